@@ -1,0 +1,64 @@
+#include "support/TestEnvironment.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <cstdlib>
+#include <memory>
+
+namespace {
+std::unique_ptr<QTemporaryDir>& home() {
+    static std::unique_ptr<QTemporaryDir> dir;
+    return dir;
+}
+} // namespace
+
+void TestEnvironment::isolateProcess() {
+    home() = std::make_unique<QTemporaryDir>(QDir::tempPath() + "/trekora-test-XXXXXX");
+    const QString r = home()->path();
+    for (const char* sub : {"home", "config", "data", "cache", "tmp", "registry", "runtime"})
+        QDir().mkpath(r + "/" + sub);
+    QFile::setPermissions(r + "/runtime", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    qputenv("HOME", (r + "/home").toUtf8());
+    qputenv("XDG_CONFIG_HOME", (r + "/config").toUtf8());
+    qputenv("XDG_DATA_HOME", (r + "/data").toUtf8());
+    qputenv("XDG_CACHE_HOME", (r + "/cache").toUtf8());
+    qputenv("XDG_RUNTIME_DIR", (r + "/runtime").toUtf8());
+    qputenv("TMPDIR", (r + "/tmp").toUtf8());
+    qputenv("TREKORA_REGISTRY_DIR", (r + "/registry").toUtf8());
+    // No session bus and no real drives leak into a test.
+    qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+    qunsetenv("TREKORA_DRIVES");
+}
+
+QString TestEnvironment::root() { return home() ? home()->path() : QString(); }
+
+ScopedEnv::ScopedEnv(const char* name, const QString& value) : FName(name) {
+    if (qEnvironmentVariableIsSet(name))
+        FOld = qgetenv(name);
+    qputenv(name, value.toUtf8());
+}
+
+ScopedEnv::~ScopedEnv() {
+    if (FOld)
+        qputenv(FName.constData(), *FOld);
+    else
+        qunsetenv(FName.constData());
+}
+
+TempFolder::TempFolder() : FDir(QDir::tempPath() + "/t-XXXXXX") {}
+
+QString TempFolder::write(const QString& relative, const QByteArray& bytes) const {
+    const QString p = file(relative);
+    QDir().mkpath(QFileInfo(p).absolutePath());
+    QFile f(p);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return {};
+    f.write(bytes);
+    return p;
+}
+
+QByteArray TempFolder::read(const QString& relative) const {
+    QFile f(file(relative));
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}

@@ -1,0 +1,40 @@
+#pragma once
+#include <QByteArray>
+#include <QString>
+#include <QTemporaryDir>
+#include <optional>
+
+// Process-wide isolation for tests: HOME, the XDG folders, TMPDIR and the registry hives all point
+// into one temporary folder that is removed when the process ends.
+namespace TestEnvironment {
+void isolateProcess();
+// Root of the isolated home of this test process.
+QString root();
+} // namespace TestEnvironment
+
+// Sets an environment variable for the lifetime of the object, restoring the old value after.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const QString& value);
+    ~ScopedEnv();
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+private:
+    QByteArray FName;
+    std::optional<QByteArray> FOld;
+};
+
+// A fresh temporary folder per test; path() ends without a separator, file() joins a relative name.
+class TempFolder {
+public:
+    TempFolder();
+    QString path() const { return FDir.path(); }
+    QString file(const QString& relative) const { return FDir.path() + "/" + relative; }
+    // Writes bytes to a relative file, creating parent folders.
+    QString write(const QString& relative, const QByteArray& bytes) const;
+    QByteArray read(const QString& relative) const;
+
+private:
+    QTemporaryDir FDir;
+};
