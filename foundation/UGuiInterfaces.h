@@ -1,7 +1,6 @@
 #pragma once
 #include <QString>
 #include <cstdint>
-#include <memory>
 
 // Progress of long work flows through these three small interfaces. Implementers that are called
 // from worker threads say so themselves and marshal to the user-interface thread where needed.
@@ -31,5 +30,6 @@ class IProgressController : public IProgress {
 public:
     virtual void SetPartitionCount(uint32_t PartitionCount) = 0;
     [[nodiscard]] virtual uint32_t GetPartitionCount() const = 0;
-    virtual void SetProgressHandler(std::shared_ptr<IProgress> ProgressHandler) = 0;
+    // The handler is not owned; it outlives the work it watches (nullptr: no sink).
+    virtual void SetProgressHandler(IProgress* ProgressHandler) = 0;
 };
