@@ -1,0 +1,44 @@
+#pragma once
+#include <QByteArray>
+#include <QString>
+#include <stdexcept>
+
+// Raised for encrypted texts that are damaged, truncated or were made with another password.
+class ECryptography : public std::runtime_error {
+public:
+    ECryptography() : std::runtime_error("Invalid data") {}
+};
+
+// Raised by HexToBytes for a pair of characters that is not a hexadecimal byte.
+class EHexConversion : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Encryption of short stored texts, signed text files and digest/signature checks.
+// Every operation is stateless and may run on any thread.
+class TCryptography {
+public:
+    TCryptography() = delete;
+
+    // Base64 of 16-byte seed + ciphertext (as long as the UTF-16LE text) + 16-byte MAC; new seed per call.
+    static QString EncryptW(const QString& text, const QString& password);
+    static QString EncryptW(const QString& text);
+    // Throws ECryptography ("Invalid data") for a wrong password or a damaged text.
+    static QString DecryptW(const QString& text, const QString& password);
+    static QString DecryptW(const QString& text);
+
+    // The password of the no-password overloads; the settings replace the built-in default at start-up,
+    // before any stored text is decrypted. Safe to read from any thread afterwards.
+    static void SetDefaultPassword(const QString& password);
+    static QString DefaultPassword();
+
+    // False for empty text and plain http(s) addresses; otherwise whether the text decrypts to one.
+    // Throws ECryptography for text that is neither.
+    static bool UrlIsEncrypted(const QString& url);
+};
+
+// Two upper-case hexadecimal digits per byte.
+QString BytesToHex(const QByteArray& bytes);
+// Reads the text in pairs of digits (an odd last digit is ignored); throws EHexConversion for a non-hex pair.
+QByteArray HexToBytes(const QString& text);
