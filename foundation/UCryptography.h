@@ -36,6 +36,22 @@ public:
     // False for empty text and plain http(s) addresses; otherwise whether the text decrypts to one.
     // Throws ECryptography for text that is neither.
     static bool UrlIsEncrypted(const QString& url);
+
+    // Writes the file (back onto inputFile when signedFile is empty) as UTF-8 with a first line
+    // ";Sig:" + encrypted MD5 of the remaining lines. 0 on success, else a Windows error code.
+    [[nodiscard]] static int SignFile(const QString& inputFile, const QString& signedFile);
+    // True only for an existing file whose signature line matches its content; never throws.
+    [[nodiscard]] static bool VerifyFileSignature(const QString& signedFile);
+
+    // MD5 digest of data; errorCode 0 on success (signature left empty on failure).
+    static void CreateMD5Signature(const QByteArray& data, int& errorCode, QByteArray& signature);
+    // True when the MD5 digest of data equals signature; errorCode reports failures, not mismatches.
+    static bool VerifyMD5Signature(const QByteArray& signature, const QByteArray& data, int& errorCode);
+    // PKCS#1 v1.5 RSA signature over the MD5 digest of data. keyBlob is a CryptoAPI PUBLICKEYBLOB,
+    // or exactly 160 bytes of a 12-byte header plus a 1024-bit blob; signature bytes are little-endian
+    // as CryptoAPI writes them. False with a non-zero errorCode for a bad key or signature.
+    static bool VerifyRSASignature(const QByteArray& signature, const QByteArray& data, int& errorCode,
+                                   const QByteArray& keyBlob);
 };
 
 // Two upper-case hexadecimal digits per byte.
