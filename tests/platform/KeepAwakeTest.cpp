@@ -62,6 +62,7 @@ TEST(KeepAwake, NothingAnsweringIsSilent) {
 TEST(KeepAwake, RealBusWithoutAnyBusIsANoOp) {
     TempFolder nowhere;
     const ScopedEnv system("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=" + nowhere.file("no-bus"));
+    const ScopedEnv session("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + nowhere.file("no-bus"));
     TKeepAwake keepAwake(MakeDBusInhibitBus());
     keepAwake.disableStandby();
     EXPECT_TRUE(keepAwake.isHeld());

@@ -1,0 +1,142 @@
+#include "foundation/UFileRoutines.h"
+
+#include "platform/UDirListing.h"
+#include "platform/UPaths.h"
+#include "platform/UVolumeRoot.h"
+#include "platform/UWindowsMask.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <unistd.h>
+
+namespace {
+// Refuses what a recursive deletion must never start from: relative paths (an empty folder would
+// otherwise name the working folder or "/"), the file-system root, and a folder that is a link.
+bool mayDeleteIn(const QString& folder) {
+    if (!folder.startsWith('/'))
+        return false;
+    const QString cleaned = QDir::cleanPath(folder);
+    return cleaned != "/" && EntryKindOf(cleaned) == TEntryKind::ekFolder;
+}
+
+bool isHidden(const QString& name) {
+    return name.startsWith('.');
+}
+
+void deleteFilesIn(const QString& base, bool recursive) {
+    const std::vector<TDirEntry> entries = ListDirectory(base);
+    for (const TDirEntry& entry : entries) {
+        if (isHidden(entry.Name))
+            continue;
+        // unlink removes a link itself, never what it points to.
+        if (entry.Kind == TEntryKind::ekFile || entry.Kind == TEntryKind::ekSymLink)
+            ::unlink(QFile::encodeName(base + entry.Name).constData());
+    }
+    if (!recursive)
+        return;
+    for (const TDirEntry& entry : entries) {
+        if (entry.Kind == TEntryKind::ekFolder && !isHidden(entry.Name))
+            deleteFilesIn(base + entry.Name + "/", true);
+    }
+}
+
+bool findFilesIn(const QString& base, const QString& mask, QStringList& list, bool recursive, bool followTop) {
+    const std::vector<TDirEntry> entries = ListDirectory(base, followTop);
+    bool found = false;
+    if (recursive) {
+        for (const TDirEntry& entry : entries) {
+            if (entry.Kind != TEntryKind::ekFolder || !MatchesWindowsMask(entry.Name, mask))
+                continue;
+            findFilesIn(base + entry.Name + "/", mask, list, true, false);
+            found = !list.isEmpty();
+        }
+    }
+    for (const TDirEntry& entry : entries) {
+        if (entry.Kind == TEntryKind::ekFile && MatchesWindowsMask(entry.Name, mask)) {
+            list << base + entry.Name;
+            found = true;
+        }
+    }
+    return found;
+}
+
+void findDirectoriesIn(QStringList& list, const QString& base, const QString& mask, bool recursive, bool followTop) {
+    for (const TDirEntry& entry : ListDirectory(base, followTop)) {
+        if (entry.Kind != TEntryKind::ekFolder || !MatchesWindowsMask(entry.Name, mask))
+            continue;
+        const QString folder = base + entry.Name + "/";
+        if (recursive)
+            findDirectoriesIn(list, folder, mask, true, false);
+        list << folder;
+    }
+}
+
+TDateTime fieldsToDateTime(const QDate& date, const QTime& time) {
+    constexpr double MsPerDay = 86400000.0;
+    return static_cast<double>(QDate(1899, 12, 30).daysTo(date)) + time.msecsSinceStartOfDay() / MsPerDay;
+}
+} // namespace
+
+bool FindFiles(const QString& Folder, const QString& Mask, QStringList& List, bool Recursive) {
+    if (!Folder.startsWith('/'))
+        return false;
+    return findFilesIn(Paths::includeTrailingDelimiter(Folder), Mask, List, Recursive, true);
+}
+
+void FindDirectories(QStringList& List, const QString& Folder, const QString& Mask, bool Recursive) {
+    if (Folder.startsWith('/'))
+        findDirectoriesIn(List, Paths::includeTrailingDelimiter(Folder), Mask, Recursive, true);
+}
+
+void DeleteFilesInDirectory(const QString& Folder, bool Recursive) {
+    if (mayDeleteIn(Folder))
+        deleteFilesIn(Paths::includeTrailingDelimiter(Folder), Recursive);
+}
+
+void RemoveEmptyDirectories(const QString& FileName) {
+    const QString folder = Paths::folderOf(FileName);
+    if (!folder.startsWith('/'))
+        return;
+    QString current = QDir::cleanPath(folder);
+    const QString root = VolumeRoot::rootOf(current);
+    // rmdir neither follows a link nor removes a folder that still holds anything.
+    while (Paths::isStrictlyInside(current, root) && ::rmdir(QFile::encodeName(current).constData()) == 0)
+        current = QDir::cleanPath(Paths::folderOf(current));
+}
+
+void DeleteDirectoryTree(const QString& Folder) {
+    if (!mayDeleteIn(Folder))
+        return;
+    const QString base = Paths::includeTrailingDelimiter(Folder);
+    DeleteFilesInDirectory(base, true);
+    QStringList folders;
+    findDirectoriesIn(folders, base, "*.*", true, false);
+    for (qsizetype i = folders.size() - 1; i >= 0; --i)
+        RemoveEmptyDirectories(folders[i]);
+    // Also when there was no subfolder to start the climb from.
+    RemoveEmptyDirectories(base);
+}
+
+qint64 GetLocalFileSize(const QString& FileName) {
+    if (!QFileInfo(FileName).isFile())
+        return 0;
+    QFile file(FileName);
+    if (!file.open(QIODevice::ReadOnly))
+        throw EFileOpenError("Cannot open file \"" + FileName.toStdString() + "\". " +
+                             file.errorString().toStdString());
+    return file.size();
+}
+
+TDateTime FileTimeToDateTime(const QDateTime& FileTime, bool KeepAsIs) {
+    if (!FileTime.isValid())
+        return DateTimeScale::Jan1900;
+    const QDateTime converted = KeepAsIs ? FileTime.toUTC() : FileTime.toLocalTime();
+    if (!converted.isValid())
+        return DateTimeScale::Jan1900;
+    return fieldsToDateTime(converted.date(), converted.time());
+}
+
+TDateTime FileTimeToDateTime(std::time_t FileTime, bool KeepAsIs) {
+    return FileTimeToDateTime(QDateTime::fromSecsSinceEpoch(static_cast<qint64>(FileTime), Qt::UTC), KeepAsIs);
+}
