@@ -1,5 +1,6 @@
 #include "foundation/USystemRoutines.h"
 #include "platform/UKeepAwake.h"
+#include "support/MockInhibitBus.h"
 #include "support/TestEnvironment.h"
 
 #include <QApplication>
@@ -142,15 +143,6 @@ TEST(SystemRoutines, BrowseForFolder) {
     BrowseForFolder("Pick", start.path(), folder);
     EXPECT_TRUE(folder.isEmpty());
 }
-
-namespace {
-class TMockInhibitBus : public IInhibitBus {
-public:
-    MOCK_METHOD(int, inhibitSleep, (const QString&, const QString&), (override));
-    MOCK_METHOD(std::optional<quint32>, inhibitScreenSaver, (const QString&, const QString&), (override));
-    MOCK_METHOD(void, uninhibitScreenSaver, (quint32), (override));
-};
-} // namespace
 
 TEST(SystemRoutines, StandbyGoesThroughTheKeepAwakeRequest) {
     auto bus = std::make_unique<TMockInhibitBus>();

@@ -1,4 +1,5 @@
 #include "platform/UKeepAwake.h"
+#include "support/MockInhibitBus.h"
 #include "support/TestEnvironment.h"
 
 #include <fcntl.h>
@@ -10,13 +11,6 @@ using ::testing::_;
 using ::testing::Return;
 
 namespace {
-class TMockInhibitBus : public IInhibitBus {
-public:
-    MOCK_METHOD(int, inhibitSleep, (const QString&, const QString&), (override));
-    MOCK_METHOD(std::optional<quint32>, inhibitScreenSaver, (const QString&, const QString&), (override));
-    MOCK_METHOD(void, uninhibitScreenSaver, (quint32), (override));
-};
-
 // The read end sees end-of-file once every copy of the write end (the sleep lock) is closed.
 bool writeEndClosed(int readEnd) {
     char byte;
