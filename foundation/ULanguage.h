@@ -1,0 +1,56 @@
+#pragma once
+#include <QHash>
+#include <QString>
+#include <cstdint>
+#include <stdexcept>
+
+// A language file that exists but cannot be read.
+class ELanguageFileError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The string table of the user-interface language, read from "<program>.<code>.res" next to the
+// program (see LanguageFileName). Loaded once on the user-interface thread before other threads
+// exist; afterwards only read, from any thread, without a lock.
+class TLanguage {
+public:
+    // The process's table, created on first call and freed at program end.
+    static TLanguage* Instance();
+
+    TLanguage();
+    virtual ~TLanguage();
+    TLanguage(const TLanguage&) = delete;
+    TLanguage& operator=(const TLanguage&) = delete;
+
+    // Adds the keys of a language file to the table (a repeated key takes the later text).
+    // Raises ELanguageFileError when the file cannot be opened.
+    bool Init(const QString& Filename);
+    // The text of the key, or an empty text for an unknown key (keys are case-sensitive).
+    [[nodiscard]] QString GetStrRes(const QString& ResID) const;
+
+    [[nodiscard]] QString LanguageID() const { return FID; }
+    // Stored upper-case ("DE", "EN", "FR", "NL").
+    virtual void SetLanguageID(const QString& Value);
+
+private:
+    void ParseLine(const QString& Line);
+
+    QHash<QString, QString> FResources;
+    QString FID;
+};
+
+// The language file of a program: its path with the extension replaced by "." + lower-case code
+// + ".res" ("/opt/trekora/trekora" and "DE" give "/opt/trekora/trekora.de.res").
+[[nodiscard]] QString LanguageFileName(const QString& ProgramPath, const QString& LanguageID);
+
+// Prefix "_" Name; the prefix alone for an empty name; empty for an empty prefix.
+[[nodiscard]] QString BuildTranslationKey(const QString& Prefix, const QString& Name);
+
+// Byte counts as the user reads them, with the texts "FormatString_Kilobytes", "..._Megabytes",
+// "..._Gigabytes" of the language table. Below 1 MiB (negative sizes too) the whole kilobytes,
+// truncated toward zero; above, megabytes or gigabytes with at most one decimal, a zero decimal
+// dropped, in the user's notation.
+[[nodiscard]] QString FormatByteSize(int64_t Size);
+// As FormatByteSize, with exactly Decimals decimals for megabytes and gigabytes.
+[[nodiscard]] QString FormatByteSizeDecimals(int64_t Size, uint8_t Decimals);

@@ -1,0 +1,315 @@
+#include "foundation/UXMLHelper.h"
+
+#include <QFile>
+#include <cctype>
+#include <charconv>
+#include <cstring>
+#include <optional>
+
+namespace {
+// Comments, CDATA and processing instructions stay in the tree (readers walk past them and the
+// GPX writer saves the document again). No DTD is processed: entities other than the predefined
+// ones and character references are left as written, so nothing outside the file is ever read.
+constexpr unsigned BaseParseOptions =
+    pugi::parse_default | pugi::parse_comments | pugi::parse_pi | pugi::parse_declaration | pugi::parse_doctype;
+
+QString fromUtf8(const char* text) {
+    return QString::fromUtf8(text);
+}
+
+// A decimal number with optional sign and exponent, always with "."; surrounding blanks allowed.
+std::optional<double> parseNumber(const QString& text) {
+    const QByteArray bytes = text.trimmed().toLatin1();
+    const char* begin = bytes.constData();
+    const char* end = begin + bytes.size();
+    if (begin != end && *begin == '+')
+        ++begin;
+    const char* digits = begin != end && *begin == '-' ? begin + 1 : begin;
+    // from_chars would also take "inf" and "nan".
+    if (digits == end || !(std::isdigit(static_cast<unsigned char>(*digits)) || *digits == '.'))
+        return std::nullopt;
+    double value = 0;
+    const auto r = std::from_chars(begin, end, value, std::chars_format::general);
+    if (r.ec != std::errc() || r.ptr != end)
+        return std::nullopt;
+    return value;
+}
+
+pugi::xpath_node_set evaluate(const TXMLNode& context, const QString& expression, const TXPathVariables& variables) {
+    try {
+        pugi::xpath_variable_set vars;
+        for (auto it = variables.begin(); it != variables.end(); ++it)
+            vars.set(it.key().toUtf8().constData(), it.value().toUtf8().constData());
+        const pugi::xpath_query query(expression.toUtf8().constData(), &vars);
+        const pugi::xpath_node item = context.Node()
+                                          ? pugi::xpath_node(context.Node())
+                                          : pugi::xpath_node(context.Attribute(), context.ParentNode().Node());
+        pugi::xpath_node_set result = query.evaluate_node_set(item);
+        result.sort();
+        return result;
+    } catch (const pugi::xpath_exception& e) {
+        throw EXMLHelperException(QStringLiteral("Invalid XPath expression \"%1\": %2").arg(expression, e.what()));
+    }
+}
+
+// Compared on the UTF-8 names: GPX readers call this for every field of every track point.
+bool hasLocalName(pugi::xml_node node, const QByteArray& localName) {
+    if (node.type() != pugi::node_element)
+        return false;
+    const char* name = node.name();
+    const char* colon = std::strchr(name, ':');
+    return std::strcmp(colon ? colon + 1 : name, localName.constData()) == 0;
+}
+
+TXMLNode firstChildByLocalName(const TXMLNode& node, const QString& name) {
+    const QByteArray localName = name.toUtf8();
+    for (pugi::xml_node child = node.Node().first_child(); child; child = child.next_sibling())
+        if (hasLocalName(child, localName))
+            return node.Wrap(child);
+    return {};
+}
+
+TXMLNode skipText(TXMLNode node) {
+    while (node && node.Node().type() == pugi::node_pcdata)
+        node = node.NextSibling();
+    return node;
+}
+
+// Line and character position (from 1) of a byte offset into UTF-8 text.
+std::pair<int, int> lineAndColumn(const QByteArray& bytes, qsizetype offset) {
+    int line = 1;
+    int column = 1;
+    for (qsizetype i = 0; i < offset && i < bytes.size(); ++i) {
+        const auto c = static_cast<unsigned char>(bytes[i]);
+        if (c == '\n') {
+            ++line;
+            column = 1;
+        } else if ((c & 0xC0) != 0x80) {
+            ++column;
+        }
+    }
+    return {line, column};
+}
+} // namespace
+
+QString TXMLNode::NodeName() const {
+    return FItem.attribute() ? fromUtf8(FItem.attribute().name()) : fromUtf8(FItem.node().name());
+}
+
+QString TXMLNode::LocalName() const {
+    const QString name = NodeName();
+    return name.mid(name.indexOf(u':') + 1);
+}
+
+QString TXMLNode::Prefix() const {
+    const QString name = NodeName();
+    const qsizetype colon = name.indexOf(u':');
+    return colon < 0 ? QString() : name.left(colon);
+}
+
+QString TXMLNode::NodeTypeString() const {
+    if (FItem.attribute())
+        return QStringLiteral("attribute");
+    switch (FItem.node().type()) {
+    case pugi::node_element:
+        return QStringLiteral("element");
+    case pugi::node_pcdata:
+        return QStringLiteral("text");
+    case pugi::node_cdata:
+        return QStringLiteral("cdatasection");
+    case pugi::node_comment:
+        return QStringLiteral("comment");
+    case pugi::node_pi:
+    case pugi::node_declaration: // the XML declaration counts as a processing instruction
+        return QStringLiteral("processinginstruction");
+    case pugi::node_doctype:
+        return QStringLiteral("documenttype");
+    case pugi::node_document:
+        return QStringLiteral("document");
+    case pugi::node_null:
+        break;
+    }
+    return {};
+}
+
+QString TXMLNode::NodeValue() const {
+    if (FItem.attribute())
+        return fromUtf8(FItem.attribute().value());
+    switch (FItem.node().type()) {
+    case pugi::node_pcdata:
+    case pugi::node_cdata:
+    case pugi::node_comment:
+    case pugi::node_pi:
+        return fromUtf8(FItem.node().value());
+    default:
+        return {};
+    }
+}
+
+TXMLNode TXMLNode::FirstChild() const {
+    return FItem.node() ? Wrap(FItem.node().first_child()) : TXMLNode();
+}
+
+TXMLNode TXMLNode::NextSibling() const {
+    return FItem.node() ? Wrap(FItem.node().next_sibling()) : TXMLNode();
+}
+
+TXMLNode TXMLNode::ParentNode() const {
+    return Wrap(FItem.parent());
+}
+
+TXMLHelper::TXMLHelper() : FXMLDocument(std::make_shared<pugi::xml_document>()) {}
+
+bool TXMLHelper::LoadDocument(const QString& FileName) {
+    FXMLDocument = std::make_shared<pugi::xml_document>();
+    FRootNode = {};
+    FErrorCode = FErrorLine = FErrorPosition = 0;
+    FErrorReason.clear();
+    QFile file(FileName);
+    if (!file.open(QIODevice::ReadOnly)) {
+        FErrorCode = file.error() == QFileDevice::OpenError && !file.exists() ? pugi::status_file_not_found
+                                                                              : pugi::status_io_error;
+        FErrorReason = file.errorString();
+        return false;
+    }
+    const QByteArray bytes = file.readAll();
+    unsigned options = BaseParseOptions;
+    if (FPreserveWhiteSpace)
+        options |= pugi::parse_ws_pcdata;
+    const pugi::xml_parse_result result = FXMLDocument->load_buffer(bytes.constData(), bytes.size(), options);
+    if (result)
+        return true;
+    FXMLDocument->reset();
+    FErrorCode = result.status;
+    std::tie(FErrorLine, FErrorPosition) = lineAndColumn(bytes, result.offset);
+    FErrorReason = fromUtf8(result.description());
+    return false;
+}
+
+bool TXMLHelper::Load(const QString& FileName) {
+    if (!LoadDocument(FileName))
+        return false;
+    FRootNode = TXMLNode(FXMLDocument, pugi::xpath_node(FXMLDocument->document_element()));
+    return true;
+}
+
+bool TXMLHelper::Load(const QString& FileName, const QString& RootNode) {
+    if (!LoadDocument(FileName))
+        return false;
+    const TXMLNode document(FXMLDocument, pugi::xpath_node(*FXMLDocument));
+    const TXMLNode selected = GetSubNode(document, RootNode);
+    if (selected.Node().type() == pugi::node_element)
+        FRootNode = selected;
+    return true;
+}
+
+bool TXMLHelper::HasAttribute(const TXMLNode& Node, const QString& AttName) {
+    return Node.Node().type() == pugi::node_element && Node.Node().attribute(AttName.toUtf8().constData());
+}
+
+QString TXMLHelper::GetAttribute(const TXMLNode& Node, const QString& AttName) {
+    if (Node.Node().type() != pugi::node_element)
+        return {};
+    return fromUtf8(Node.Node().attribute(AttName.toUtf8().constData()).value());
+}
+
+double TXMLHelper::GetAttributeAsDouble(const TXMLNode& Node, const QString& AttName) {
+    return parseNumber(GetAttribute(Node, AttName)).value_or(0.0);
+}
+
+bool TXMLHelper::GetAttributeAsBool(const TXMLNode& Node, const QString& AttName) {
+    if (!HasAttribute(Node, AttName))
+        return false;
+    const QString text = GetAttribute(Node, AttName).trimmed();
+    if (text.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0)
+        return true;
+    if (text.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0)
+        return false;
+    if (const std::optional<double> number = parseNumber(text))
+        return *number != 0.0;
+    throw EXMLHelperException(QStringLiteral("Could not convert \"%1\" into a Boolean").arg(text));
+}
+
+TXMLNode TXMLHelper::GetSubNode(const TXMLNode& Node, const QString& SubNodeName, const TXPathVariables& Variables) {
+    if (!Node)
+        throw EXMLHelperException("Undefined Node in GetSubNode");
+    const pugi::xpath_node_set found = evaluate(Node, SubNodeName, Variables);
+    return found.empty() ? TXMLNode() : TXMLNode(Node.Document(), found.first());
+}
+
+TXMLNodeList TXMLHelper::GetSubNodeList(const TXMLNode& Node, const QString& SubNodesName,
+                                        const TXPathVariables& Variables) {
+    if (!Node)
+        throw EXMLHelperException("Undefined Node in GetSubNodeList");
+    const pugi::xpath_node_set found = evaluate(Node, SubNodesName, Variables);
+    TXMLNodeList list;
+    list.reserve(static_cast<qsizetype>(found.size()));
+    for (const pugi::xpath_node& item : found)
+        list.append(TXMLNode(Node.Document(), item));
+    return list;
+}
+
+QString TXMLHelper::GetNodeText(const TXMLNode& Node, const QString& SubNodeName, const TXPathVariables& Variables) {
+    if (!Node)
+        return {};
+    return GetTextContent(SubNodeName.isEmpty() ? Node : GetSubNode(Node, SubNodeName, Variables));
+}
+
+double TXMLHelper::GetNodeTextAsDouble(const TXMLNode& Node, const QString& SubNodeName) {
+    return parseNumber(GetNodeText(Node, SubNodeName)).value_or(0.0);
+}
+
+TDateTime TXMLHelper::GetNodeTextAsDateTime(const TXMLNode& Node, const QString& SubNodeName) {
+    return DecodeXSDateTimeString(GetNodeText(Node, SubNodeName).trimmed());
+}
+
+QString TXMLHelper::GetTextContent(const TXMLNode& TextNode) {
+    // An attribute's value is the value of its (implicit) text child.
+    if (TextNode.Attribute())
+        return TextNode.NodeValue();
+    return TextNode.FirstChild().NodeValue();
+}
+
+QString TXMLHelper::BuildLocalNameXPathString(const QString& XmlTagName, bool FindAllNodes) {
+    return (FindAllNodes ? QStringLiteral("//*[local-name()=\"") : QStringLiteral("*[local-name()=\"")) + XmlTagName +
+           QStringLiteral("\"]");
+}
+
+// The namespace-free look-ups walk the direct children instead of compiling the XPath of
+// BuildLocalNameXPathString: the same first match, at a fraction of the cost on large GPX files.
+QString TXMLHelper::GetStringNoNamespace(const TXMLNode& Node, const QString& Element) {
+    return GetTextContent(firstChildByLocalName(Node, Element));
+}
+
+double TXMLHelper::GetDoubleNoNamespace(const TXMLNode& Node, const QString& Element) {
+    return parseNumber(GetStringNoNamespace(Node, Element)).value_or(0.0);
+}
+
+TDateTime TXMLHelper::GetTimestampNoNamespace(const TXMLNode& Node, const QString& Element) {
+    return DecodeXSDateTimeString(GetStringNoNamespace(Node, Element).trimmed());
+}
+
+double TXMLHelper::GetAttributeNoNamespace(const TXMLNode& Node, const QString& Attribute) {
+    return GetAttributeAsDouble(Node, Attribute);
+}
+
+TXMLNodeList TXMLHelper::SelectNodesNoNamespace(const TXMLNode& FromNode, const QString& Name) {
+    const QByteArray localName = Name.toUtf8();
+    TXMLNodeList list;
+    for (pugi::xml_node child = FromNode.Node().first_child(); child; child = child.next_sibling())
+        if (hasLocalName(child, localName))
+            list.append(FromNode.Wrap(child));
+    return list;
+}
+
+TXMLNode TXMLHelper::SelectNodeNoNamespace(const TXMLNode& FromNode, const QString& Name) {
+    return firstChildByLocalName(FromNode, Name);
+}
+
+TXMLNode TXMLHelper::GetFirstNonTextChild(const TXMLNode& Node) {
+    return skipText(Node.FirstChild());
+}
+
+TXMLNode TXMLHelper::GetNextNonTextSibling(const TXMLNode& Node) {
+    return skipText(Node.NextSibling());
+}

@@ -1,0 +1,74 @@
+#include "QtPrinters.h"
+#include "ScopedLocale.h"
+#include "foundation/UXMLHelper.h"
+#include "support/TestEnvironment.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+TDateTime at(int y, int mo, int d, int h = 0, int mi = 0, int s = 0) {
+    return static_cast<double>(QDate(1899, 12, 30).daysTo(QDate(y, mo, d))) + (h * 3600 + mi * 60 + s) / 86400.0;
+}
+
+TEST(XMLDateTime, XsDateTimeFormsReadTheTimeAsWritten) {
+    ScopedLocale locale(QLocale(QLocale::German, QLocale::Germany));
+    const TDateTime expected = at(2019, 5, 6, 10, 20, 30);
+    const char* texts[] = {
+        "2019-05-06T10:20:30",
+        "2019-05-06T10:20:30+02:00",
+        "2019-05-06T10:20:30-05:00",
+        "2019-05-06T10:20:30.123Z",
+        "2019-05-06T10:20:30Z",
+        "2019-05-06T10:20:30z",
+        // Fractions of other lengths, with or without a zone.
+        "2019-05-06T10:20:30.123456Z",
+        "2019-05-06T10:20:30.5",
+        "2019-05-06T10:20:30.123",
+        "2019-05-06T10:20:30.123456",
+        "2019-05-06T10:20:30.12+01:00",
+        "2019-05-06T10:20:30.1234-11:30",
+    };
+    for (const char* text : texts)
+        EXPECT_EQ(TXMLHelper::DecodeXSDateTimeString(text), expected) << text;
+}
+
+TEST(XMLDateTime, InvalidTextsGiveZero) {
+    ScopedLocale locale(QLocale(QLocale::English, QLocale::UnitedStates));
+    const char* texts[] = {"2019-13-06T10:20:30",
+                           "2019-13-06T10:20:30.123456Z",
+                           "2019-02-30T10:20:30Z",
+                           "2019-05-06T24:00:00+02:00",
+                           "2019-05-06T10:20:30.Z",
+                           "",
+                           "garbage",
+                           "2019-05-06 10:20:30 and more"};
+    for (const char* text : texts)
+        EXPECT_EQ(TXMLHelper::DecodeXSDateTimeString(text), 0.0) << text;
+}
+
+TEST(XMLDateTime, OtherTextsUseTheUsersRegionalSettings) {
+    {
+        ScopedLocale locale(QLocale(QLocale::German, QLocale::Germany));
+        EXPECT_EQ(TXMLHelper::DecodeXSDateTimeString("06.05.2019"), at(2019, 5, 6));
+        EXPECT_EQ(TXMLHelper::DecodeXSDateTimeString("6.5.19 10:20"), at(2019, 5, 6, 10, 20));
+        EXPECT_EQ(TXMLHelper::DecodeXSDateTimeString("2019-05-06"), 0.0); // not the XML settings
+    }
+    {
+        ScopedLocale locale(QLocale(QLocale::English, QLocale::UnitedStates));
+        // 20 characters: 19 would be read with the XML settings whatever they hold.
+        EXPECT_EQ(TXMLHelper::DecodeXSDateTimeString("5/6/2019 01:02:03 PM"), at(2019, 5, 6, 13, 2, 3));
+        EXPECT_EQ(TXMLHelper::DecodeXSDateTimeString("5/6/2019 1:02:03 PM"), 0.0);
+    }
+    {
+        ScopedLocale locale(QLocale(QLocale::Swedish, QLocale::Sweden));
+        EXPECT_EQ(TXMLHelper::DecodeXSDateTimeString("2019-05-06"), at(2019, 5, 6));
+    }
+}
+
+TEST(XMLDateTime, NodeTextIsTrimmedFirst) {
+    TempFolder dir;
+    TXMLHelper xml;
+    ASSERT_TRUE(xml.Load(dir.write("t.xml", "<r><t>\n  2019-05-06T10:20:30.123456Z  \n</t></r>")));
+    EXPECT_EQ(TXMLHelper::GetNodeTextAsDateTime(xml.RootNode(), "t"), at(2019, 5, 6, 10, 20, 30));
+}
+} // namespace

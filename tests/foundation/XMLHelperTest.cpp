@@ -1,0 +1,189 @@
+#include "QtPrinters.h"
+#include "ScopedLocale.h"
+#include "foundation/UXMLHelper.h"
+#include "support/TestEnvironment.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+class XMLHelperTest : public ::testing::Test {
+protected:
+    // Loads XML text into the helper and answers its root element.
+    TXMLNode Parse(const QByteArray& xml) {
+        EXPECT_TRUE(FXml.Load(FDir.write("doc.xml", xml))) << FXml.ErrorReason().toStdString();
+        return FXml.RootNode();
+    }
+
+    TempFolder FDir;
+    TXMLHelper FXml;
+};
+
+TEST_F(XMLHelperTest, LoadSelectsTheRootElement) {
+    const QString file = FDir.write("c.xml", "<?xml version=\"1.0\"?><!--c--><Catalog v=\"5\"/>");
+    ASSERT_TRUE(FXml.Load(file));
+    EXPECT_EQ(FXml.RootNode().NodeName(), "Catalog");
+    ASSERT_TRUE(FXml.Load(file, "Catalog"));
+    EXPECT_EQ(TXMLHelper::GetAttribute(FXml.RootNode(), "v"), "5");
+    EXPECT_EQ(FXml.ErrorCode(), 0);
+    // The document loaded; only the element is missing.
+    ASSERT_TRUE(FXml.Load(file, "software-update"));
+    EXPECT_TRUE(FXml.RootNode().IsNull());
+}
+
+TEST_F(XMLHelperTest, MalformedOrMissingFileReportsTheError) {
+    EXPECT_FALSE(FXml.Load(FDir.write("bad.xml", "<a>\n  <b>x</c>\n</a>")));
+    EXPECT_NE(FXml.ErrorCode(), 0);
+    EXPECT_EQ(FXml.ErrorLine(), 2);
+    EXPECT_GT(FXml.ErrorPosition(), 1);
+    EXPECT_FALSE(FXml.ErrorReason().isEmpty());
+    EXPECT_TRUE(FXml.RootNode().IsNull());
+
+    EXPECT_FALSE(FXml.Load(FDir.file("missing.xml")));
+    EXPECT_NE(FXml.ErrorCode(), 0);
+    EXPECT_FALSE(FXml.Load(FDir.write("empty.xml", "")));
+}
+
+TEST_F(XMLHelperTest, ExternalEntitiesAreNeverResolved) {
+    const QString secret = FDir.write("secret.txt", "secret");
+    const QByteArray xml = "<?xml version=\"1.0\"?>\n<!DOCTYPE r [<!ENTITY ext SYSTEM \"file://" + secret.toUtf8() +
+                           "\">]>\n<r><a>&ext;</a><b ref=\"&ext;\"/></r>";
+    const TXMLNode root = Parse(xml);
+    // The reference stays as written; the file is never read.
+    EXPECT_EQ(TXMLHelper::GetNodeText(root, "a"), "&ext;");
+    EXPECT_EQ(TXMLHelper::GetAttribute(TXMLHelper::GetSubNode(root, "b"), "ref"), "&ext;");
+}
+
+TEST_F(XMLHelperTest, NodeTextIsTheFirstChildsValue) {
+    const TXMLNode root = Parse("<r><a id=\"7\">x<!--c-->y</a><e/><n><b>t</b></n><w>  sp  </w>"
+                                "<c><![CDATA[<raw>]]></c></r>");
+    EXPECT_EQ(TXMLHelper::GetNodeText(root, "a"), "x");
+    EXPECT_EQ(TXMLHelper::GetNodeText(TXMLHelper::GetSubNode(root, "a"), ""), "x");
+    EXPECT_EQ(TXMLHelper::GetNodeText(root, "a/@id"), "7");
+    EXPECT_EQ(TXMLHelper::GetNodeText(root, "e"), "");
+    EXPECT_EQ(TXMLHelper::GetNodeText(root, "n"), "");
+    EXPECT_EQ(TXMLHelper::GetNodeText(root, "missing"), "");
+    EXPECT_EQ(TXMLHelper::GetNodeText(TXMLNode(), "a"), "");
+    EXPECT_EQ(TXMLHelper::GetNodeText(root, "w"), "  sp  ");
+    EXPECT_EQ(TXMLHelper::GetNodeText(root, "c"), "<raw>");
+    EXPECT_EQ(TXMLHelper::GetTextContent(TXMLHelper::GetSubNode(root, "n/b")), "t");
+    EXPECT_EQ(TXMLHelper::GetTextContent(TXMLNode()), "");
+}
+
+TEST_F(XMLHelperTest, AttributesAndNumbers) {
+    ScopedLocale locale(QLocale(QLocale::German, QLocale::Germany));
+    const TXMLNode root = Parse("<r b1=\"1\" b2=\"TRUE\" b3=\"0\" b4=\"false\" b5=\"2\" b6=\"yes\" "
+                                "d1=\"1.5\" d2=\"-2.5e3\" d3=\"+3\" d4=\"\" d5=\"1,5\" d6=\"abc\" d7=\"inf\" "
+                                "d8=\" 4.25 \" d9=\".5\"><n>12.75</n></r>");
+    EXPECT_TRUE(TXMLHelper::HasAttribute(root, "b1"));
+    EXPECT_FALSE(TXMLHelper::HasAttribute(root, "none"));
+    EXPECT_FALSE(TXMLHelper::HasAttribute(TXMLNode(), "b1"));
+    EXPECT_EQ(TXMLHelper::GetAttribute(root, "none"), "");
+
+    EXPECT_TRUE(TXMLHelper::GetAttributeAsBool(root, "b1"));
+    EXPECT_TRUE(TXMLHelper::GetAttributeAsBool(root, "b2"));
+    EXPECT_FALSE(TXMLHelper::GetAttributeAsBool(root, "b3"));
+    EXPECT_FALSE(TXMLHelper::GetAttributeAsBool(root, "b4"));
+    EXPECT_TRUE(TXMLHelper::GetAttributeAsBool(root, "b5"));
+    EXPECT_FALSE(TXMLHelper::GetAttributeAsBool(root, "none"));
+    EXPECT_THROW((void)TXMLHelper::GetAttributeAsBool(root, "b6"), EXMLHelperException);
+
+    const std::pair<const char*, double> numbers[] = {{"d1", 1.5}, {"d2", -2500}, {"d3", 3}, {"d4", 0},
+                                                      {"d5", 0},   {"d6", 0},     {"d7", 0}, {"d8", 4.25},
+                                                      {"d9", 0.5}, {"none", 0}};
+    for (const auto& [name, value] : numbers)
+        EXPECT_EQ(TXMLHelper::GetAttributeAsDouble(root, name), value) << name;
+    EXPECT_EQ(TXMLHelper::GetNodeTextAsDouble(root, "n"), 12.75);
+}
+
+TEST_F(XMLHelperTest, SubNodesAndTheirErrors) {
+    const TXMLNode root = Parse("<r><i id=\"1\"/><g><i id=\"2\"/></g><i id='x&quot;]|//*[@id'/></r>");
+    const TXMLNodeList all = TXMLHelper::GetSubNodeList(root, "//i");
+    ASSERT_EQ(all.size(), 3);
+    EXPECT_EQ(TXMLHelper::GetAttribute(all[1], "id"), "2"); // document order
+    EXPECT_EQ(TXMLHelper::GetAttribute(TXMLHelper::GetSubNode(root, "i"), "id"), "1");
+    EXPECT_TRUE(TXMLHelper::GetSubNode(root, "none").IsNull());
+    EXPECT_TRUE(TXMLHelper::GetSubNodeList(root, "none").isEmpty());
+
+    // Outside text is bound, never spliced into the expression.
+    const QString hostile = "x\"]|//*[@id";
+    const TXMLNodeList bound = TXMLHelper::GetSubNodeList(root, "//i[@id=$id]", {{"id", hostile}});
+    ASSERT_EQ(bound.size(), 1);
+    EXPECT_EQ(TXMLHelper::GetAttribute(bound[0], "id"), hostile);
+    EXPECT_EQ(TXMLHelper::GetNodeText(root, "//i[@id=$id]/@id", {{"id", "2"}}), "2");
+
+    try {
+        (void)TXMLHelper::GetSubNode(TXMLNode(), "i");
+        ADD_FAILURE() << "no exception";
+    } catch (const EXMLHelperException& e) {
+        EXPECT_STREQ(e.what(), "Undefined Node in GetSubNode");
+    }
+    try {
+        (void)TXMLHelper::GetSubNodeList(TXMLNode(), "i");
+        ADD_FAILURE() << "no exception";
+    } catch (const EXMLHelperException& e) {
+        EXPECT_STREQ(e.what(), "Undefined Node in GetSubNodeList");
+    }
+    EXPECT_THROW((void)TXMLHelper::GetSubNode(root, "i[@id="), EXMLHelperException);
+}
+
+TEST_F(XMLHelperTest, NamespaceFreeLookUps) {
+    const TXMLNode root = Parse("<gpx xmlns=\"http://www.topografix.com/GPX/1/1\" xmlns:gs=\"urn:gs\">"
+                                "<x><name>deep</name></x>"
+                                "<gs:trk><name>Track</name><gs:name>second</gs:name></gs:trk><trk/>"
+                                "<wpt lat=\"47.5\" lon=\"-8.25\"><ele>512.5</ele>"
+                                "<time>2019-05-06T10:20:30Z</time><gs:cache/></wpt></gpx>");
+    const TXMLNodeList tracks = TXMLHelper::SelectNodesNoNamespace(root, "trk");
+    ASSERT_EQ(tracks.size(), 2);
+    EXPECT_EQ(tracks[0].Prefix(), "gs");
+    EXPECT_EQ(tracks[0].LocalName(), "trk");
+    EXPECT_EQ(TXMLHelper::GetStringNoNamespace(tracks[0], "name"), "Track");
+    EXPECT_EQ(TXMLHelper::GetStringNoNamespace(root, "name"), ""); // direct children only
+    EXPECT_TRUE(TXMLHelper::SelectNodeNoNamespace(root, "name").IsNull());
+    EXPECT_TRUE(TXMLHelper::SelectNodesNoNamespace(TXMLNode(), "trk").isEmpty());
+
+    const TXMLNode wpt = TXMLHelper::SelectNodeNoNamespace(root, "wpt");
+    EXPECT_EQ(TXMLHelper::GetAttributeNoNamespace(wpt, "lat"), 47.5);
+    EXPECT_EQ(TXMLHelper::GetAttributeNoNamespace(wpt, "lon"), -8.25);
+    EXPECT_EQ(TXMLHelper::GetDoubleNoNamespace(wpt, "ele"), 512.5);
+    EXPECT_EQ(TXMLHelper::GetTimestampNoNamespace(wpt, "time"),
+              TXMLHelper::DecodeXSDateTimeString("2019-05-06T10:20:30"));
+    EXPECT_EQ(TXMLHelper::SelectNodeNoNamespace(wpt, "cache").NodeName(), "gs:cache");
+
+    EXPECT_EQ(TXMLHelper::BuildLocalNameXPathString("name", false), "*[local-name()=\"name\"]");
+    EXPECT_EQ(TXMLHelper::BuildLocalNameXPathString("name", true), "//*[local-name()=\"name\"]");
+    EXPECT_EQ(TXMLHelper::GetSubNodeList(root, TXMLHelper::BuildLocalNameXPathString("name", false)).size(), 0);
+    EXPECT_EQ(TXMLHelper::GetSubNodeList(root, TXMLHelper::BuildLocalNameXPathString("name", true)).size(), 3);
+}
+
+TEST_F(XMLHelperTest, NonTextWalkersSkipOnlyTextNodes) {
+    FXml.SetPreserveWhiteSpace(true);
+    const TXMLNode root = Parse("<r>\n  text<!--c--><![CDATA[d]]>\n<?pi x?><e/>tail</r>");
+    TXMLNode n = TXMLHelper::GetFirstNonTextChild(root);
+    QStringList types;
+    for (; n; n = TXMLHelper::GetNextNonTextSibling(n))
+        types << n.NodeTypeString();
+    EXPECT_EQ(types, QStringList({"comment", "cdatasection", "processinginstruction", "element"}));
+    EXPECT_TRUE(TXMLHelper::GetFirstNonTextChild(TXMLHelper::GetSubNode(root, "e")).IsNull());
+    EXPECT_TRUE(TXMLHelper::GetFirstNonTextChild(TXMLNode()).IsNull());
+}
+
+TEST_F(XMLHelperTest, WhiteSpaceNodesAreKeptOnlyOnRequest) {
+    const QByteArray xml = "<r>\n  <a/>\n</r>";
+    EXPECT_EQ(Parse(xml).FirstChild().NodeTypeString(), "element");
+    FXml.SetPreserveWhiteSpace(true);
+    EXPECT_EQ(Parse(xml).FirstChild().NodeValue(), "\n  ");
+}
+
+TEST_F(XMLHelperTest, NodesKeepTheirDocumentAlive) {
+    TXMLNode kept;
+    {
+        TXMLHelper xml;
+        ASSERT_TRUE(xml.Load(FDir.write("a.xml", "<r><name>first</name></r>")));
+        kept = TXMLHelper::GetSubNode(xml.RootNode(), "name");
+        ASSERT_TRUE(xml.Load(FDir.write("b.xml", "<r><name>second</name></r>")));
+        EXPECT_EQ(TXMLHelper::GetNodeText(xml.RootNode(), "name"), "second");
+    }
+    EXPECT_EQ(TXMLHelper::GetNodeText(kept, ""), "first");
+    EXPECT_EQ(kept.ParentNode().NodeName(), "r");
+}
+} // namespace
