@@ -1,4 +1,5 @@
 #include "foundation/URtfText.h"
+#include "platform/UTextCodec1252.h"
 
 #include <QList>
 #include <QSet>
@@ -45,8 +46,9 @@ private:
             bool ok = false;
             const int code = FIn.mid(FPos + 1, 2).toInt(&ok, 16);
             FPos += 3;
+            // RTF escapes are bytes of the document's ANSI code page, which is Windows-1252 here.
             if (ok)
-                Text(QString(QChar(code)));
+                Text(Cp1252::decode(QByteArray(1, static_cast<char>(code))));
         } else {
             ++FPos;
             if (d == u'*')

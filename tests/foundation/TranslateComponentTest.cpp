@@ -161,8 +161,8 @@ TEST_F(TranslateComponentTest, UnnamedFramesAndFormsTakeTheirClassName) {
 TEST(RtfText, ConvertsTheRtfOfLanguageTexts) {
     QTextEdit edit;
     edit.setHtml(RtfToHtml("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}{\\colortbl;\\red0\\green0\\blue0;}"
-                           "{\\*\\generator x;}Caf\\'e9 \\{a<b\\}\\par\\i it\\i0  \\u8364?\\tab end}"));
-    EXPECT_EQ(edit.toPlainText(), QString::fromUtf8("Caf\xC3\xA9 {a<b}\nit \xE2\x82\xAC\tend"));
+                           "{\\*\\generator x;}Caf\\'e9 \\'80 \\{a<b\\}\\par\\i it\\i0  \\u8364?\\tab end}"));
+    EXPECT_EQ(edit.toPlainText(), QString::fromUtf8("Caf\xC3\xA9 \xE2\x82\xAC {a<b}\nit \xE2\x82\xAC\tend"));
     EXPECT_TRUE(RtfToHtml("{\\rtf1 \\b bold\\b0 }").contains("<b>bold</b>"));
     EXPECT_TRUE(IsRtfText("{\\rtf1 x}"));
     EXPECT_FALSE(IsRtfText(" {\\rtf1 x}"));
