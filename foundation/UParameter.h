@@ -1,0 +1,164 @@
+#pragma once
+#include "platform/DateTime.h"
+#include "platform/URegistry.h"
+
+#include <QString>
+#include <QStringList>
+#include <array>
+#include <memory>
+#include <stdexcept>
+#include <vector>
+
+// Stored as their ordinals 0 to 3.
+enum TApplicationLanguage { alDE, alEN, alFR, alNL };
+// Language codes in the order of TApplicationLanguage; start-up hands the code to the language table.
+inline constexpr std::array<const char*, 4> ApplicationLanguageCodes{"DE", "EN", "FR", "NL"};
+
+// Stored as ordinals 0 to 2; anything but Denied lets the catalogue update run.
+enum class TUpdateManagerState { Ask, Allowed, Denied };
+
+class EParameterException : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The one settings object of the process. Values are read from the local-machine hive, then from the
+// current user's hive (a value present there overrides), under "Software\Trekora\Trekora" and its
+// subkeys "BackupMgr", "NetworkSettings" and "Shop"; they are written to the current user's hive
+// only. Proxy credentials and the saved shop login are stored encrypted with the default password,
+// which the local-machine value "DefaultPassword" may replace (read only, never written).
+// Folders are native paths ending in '/'.
+//
+// Filled on the user-interface thread before other threads start; afterwards worker threads only read.
+class TFCParameter {
+public:
+    // Creates the settings object and loads it on the first call.
+    static TFCParameter& Instance();
+
+    TFCParameter(const TFCParameter&) = delete;
+    TFCParameter& operator=(const TFCParameter&) = delete;
+    ~TFCParameter();
+
+    void LoadRegiParameter(TRootKey rootKey);
+    // Writes every saved setting to the current user's hive; registry errors reach the caller.
+    void SaveRegiParameter();
+
+    TApplicationLanguage LanguageID() const { return FLanguageID; }
+    void SetLanguageID(TApplicationLanguage value) { FLanguageID = value; }
+    QString InternetDownloadDir() const { return FInternetDownloadDir; }
+    void SetInternetDownloadDir(const QString& value) { FInternetDownloadDir = value; }
+    // Owned by the settings object: callers change its contents.
+    QStringList& HDDSearchPathList() { return FHDDSearchPathList; }
+    const QStringList& HDDSearchPathList() const { return FHDDSearchPathList; }
+    TDateTime CatalogLastModified() const { return FCatalogLastModified; }
+    void SetCatalogLastModified(TDateTime value) { FCatalogLastModified = value; }
+    TDateTime CatalogTimestamp() const { return FCatalogTimestamp; }
+    void SetCatalogTimestamp(TDateTime value) { FCatalogTimestamp = value; }
+    TUpdateManagerState UpdateCheckAllowed() const { return FUpdateCheckAllowed; }
+    void SetUpdateCheckAllowed(TUpdateManagerState value) { FUpdateCheckAllowed = value; }
+    bool SoftwareUpdateCheckAllowed() const { return FSoftwareUpdateCheckAllowed; }
+    void SetSoftwareUpdateCheckAllowed(bool value) { FSoftwareUpdateCheckAllowed = value; }
+    QString HardwareGUID() const { return FHardwareGUID; }
+    void SetHardwareGUID(const QString& value) { FHardwareGUID = value; }
+    QString SoftwareGUID() const { return FSoftwareGUID; }
+    void SetSoftwareGUID(const QString& value) { FSoftwareGUID = value; }
+    bool FirstStart() const { return FFirstStart; }
+    void SetFirstStart(bool value) { FFirstStart = value; }
+    bool MNUpdateCheckAllowed() const { return FMNUpdateCheckAllowed; }
+    void SetMNUpdateCheckAllowed(bool value) { FMNUpdateCheckAllowed = value; }
+    // Folder of the program file.
+    QString ApplicationPath() const { return FApplicationPath; }
+    QString URLSoftwareUpdateInfo() const { return FURLSoftwareUpdateInfo; }
+    bool IgnoreOSWarning() const { return FIgnoreOSWarning; }
+    void SetIgnoreOSWarning(bool value) { FIgnoreOSWarning = value; }
+    bool ShowSDCardUnsupportedHint() const { return FShowSDCardUnsupportedHint; }
+    void SetShowSDCardUnsupportedHint(bool value) { FShowSDCardUnsupportedHint = value; }
+    bool ShowGPXBackupDirHint() const { return FShowGPXBackupDirHint; }
+    void SetShowGPXBackupDirHint(bool value) { FShowGPXBackupDirHint = value; }
+    QString DefaultBackupDir() const { return FDefaultBackupDir; }
+    void SetDefaultBackupDir(const QString& value) { FDefaultBackupDir = value; }
+    int OSUpdateTimeoutSeconds() const { return FOSUpdateTimeoutSeconds; }
+    // -1: the HTTP client's own default.
+    int ConnectionTimeoutMilliSeconds() const { return FConnectionTimeoutMilliSeconds; }
+    void SetConnectionTimeoutMilliSeconds(int value) { FConnectionTimeoutMilliSeconds = value; }
+    int ReadTimeoutMilliSeconds() const { return FReadTimeoutMilliSeconds; }
+    void SetReadTimeoutMilliSeconds(int value) { FReadTimeoutMilliSeconds = value; }
+    bool UseProxyServer() const { return FUseProxyServer; }
+    void SetUseProxyServer(bool value) { FUseProxyServer = value; }
+    bool InheritProxySettings() const { return FInheritProxySettings; }
+    void SetInheritProxySettings(bool value) { FInheritProxySettings = value; }
+    QString HTTPProxyServer() const { return FHTTPProxyServer; }
+    void SetHTTPProxyServer(const QString& value) { FHTTPProxyServer = value; }
+    int HTTPProxyPort() const { return FHTTPProxyPort; }
+    void SetHTTPProxyPort(int value) { FHTTPProxyPort = value; }
+    QString HTTPProxyUserName() const { return FHTTPProxyUserName; }
+    void SetHTTPProxyUserName(const QString& value) { FHTTPProxyUserName = value; }
+    QString HTTPProxyPassword() const { return FHTTPProxyPassword; }
+    void SetHTTPProxyPassword(const QString& value) { FHTTPProxyPassword = value; }
+    QString SSLProxyServer() const { return FSSLProxyServer; }
+    void SetSSLProxyServer(const QString& value) { FSSLProxyServer = value; }
+    int SSLProxyPort() const { return FSSLProxyPort; }
+    void SetSSLProxyPort(int value) { FSSLProxyPort = value; }
+    QString SSLProxyUserName() const { return FSSLProxyUserName; }
+    void SetSSLProxyUserName(const QString& value) { FSSLProxyUserName = value; }
+    QString SSLProxyPassword() const { return FSSLProxyPassword; }
+    void SetSSLProxyPassword(const QString& value) { FSSLProxyPassword = value; }
+    QString ShopBaseURL() const { return FShopBaseURL; }
+    void SetShopBaseURL(const QString& value) { FShopBaseURL = value; }
+    QString ShopLogin() const { return FShopLogin; }
+    void SetShopLogin(const QString& value) { FShopLogin = value; }
+    QString ShopPassword() const { return FShopPassword; }
+    void SetShopPassword(const QString& value) { FShopPassword = value; }
+    bool ShopSaveLoginData() const { return FShopSaveLoginData; }
+    void SetShopSaveLoginData(bool value) { FShopSaveLoginData = value; }
+    bool ShopAutoLogin() const { return FShopAutoLogin; }
+    void SetShopAutoLogin(bool value) { FShopAutoLogin = value; }
+
+private:
+    struct TSetting;
+    struct TLoadPass;
+    friend class TFCParameterTestAccess; // tests build fresh instances over prepared hives
+
+    TFCParameter();
+    static const std::vector<TSetting>& Settings();
+    static std::unique_ptr<TFCParameter>& Singleton();
+    void ApplyDefaults();
+    void LoadValue(const TRegistry& reg, const TSetting& setting, TLoadPass& pass);
+    void SaveValue(TRegistry& reg, const TSetting& setting, bool cleared);
+
+    TApplicationLanguage FLanguageID;
+    QString FInternetDownloadDir;
+    QStringList FHDDSearchPathList;
+    TDateTime FCatalogLastModified;
+    TDateTime FCatalogTimestamp;
+    TUpdateManagerState FUpdateCheckAllowed;
+    bool FSoftwareUpdateCheckAllowed;
+    QString FHardwareGUID;
+    QString FSoftwareGUID;
+    bool FFirstStart;
+    bool FMNUpdateCheckAllowed;
+    QString FApplicationPath;
+    QString FURLSoftwareUpdateInfo;
+    bool FIgnoreOSWarning;
+    bool FShowSDCardUnsupportedHint;
+    bool FShowGPXBackupDirHint;
+    QString FDefaultBackupDir;
+    int FOSUpdateTimeoutSeconds;
+    int FConnectionTimeoutMilliSeconds;
+    int FReadTimeoutMilliSeconds;
+    bool FUseProxyServer;
+    bool FInheritProxySettings;
+    QString FHTTPProxyServer;
+    int FHTTPProxyPort;
+    QString FHTTPProxyUserName;
+    QString FHTTPProxyPassword;
+    QString FSSLProxyServer;
+    int FSSLProxyPort;
+    QString FSSLProxyUserName;
+    QString FSSLProxyPassword;
+    QString FShopBaseURL;
+    QString FShopLogin;
+    QString FShopPassword;
+    bool FShopSaveLoginData;
+    bool FShopAutoLogin;
+};
