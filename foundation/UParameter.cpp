@@ -69,8 +69,6 @@ const QString& builtInPassword() {
     return password;
 }
 
-} // namespace
-
 // srAutoLogin and srLoginData are saved as false or empty unless "ShopSaveLoginData" is set;
 // srLoginData is also read only when it is set.
 enum TSaveRule { srSaved, srReadOnly, srAutoLogin, srLoginData };
@@ -80,6 +78,8 @@ template <typename T> struct TField {
     T TFCParameter::*Member;
     T Default;
 };
+
+} // namespace
 
 // One setting: where it lives, its field and default, and how it is stored. The field's type gives the
 // registry type: texts and lists are strings, dates 8-byte binaries, everything else a DWORD.

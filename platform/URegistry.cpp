@@ -1,4 +1,5 @@
 #include "platform/URegistry.h"
+#include "platform/URegistryData.h"
 #include "platform/URegistryHive.h"
 
 #include <QDir>
@@ -51,10 +52,6 @@ QString TRegistry::HiveFilePath(TRootKey root) {
     if (config.isEmpty() || QDir::isRelativePath(config))
         config = QDir::homePath() + QStringLiteral("/.config");
     return config + QStringLiteral("/Trekora/") + name;
-}
-
-THiveData TRegistry::ReadHive(TRootKey root) {
-    return *RegistryHive::load(HiveFilePath(root));
 }
 
 QString TRegistry::resolve(const QString& key) const {

@@ -1,6 +1,4 @@
 #pragma once
-#include "platform/URegistryData.h"
-
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -21,6 +19,7 @@
 // never sees half a file and two processes never lose each other's values.
 
 enum TRootKey { rkLocalMachine, rkCurrentUser };
+enum TRegDataType { rdUnknown, rdString, rdInteger, rdBinary };
 
 // Raised for a missing value, a value read as the wrong type, a write to a key opened read-only, and
 // a hive file that cannot be written.
@@ -28,6 +27,8 @@ class ERegistryException : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
+
+struct TRegValue;
 
 class TRegistry {
 public:
@@ -73,8 +74,6 @@ public:
 
     // Where a hive's file lives right now (follows TREKORA_REGISTRY_DIR and XDG_CONFIG_HOME).
     [[nodiscard]] static QString HiveFilePath(TRootKey root);
-    // The parsed hive as it is on disk now; empty when the file is missing or unreadable.
-    [[nodiscard]] static THiveData ReadHive(TRootKey root);
 
 private:
     [[nodiscard]] QString resolve(const QString& key) const;

@@ -1,4 +1,6 @@
 #pragma once
+#include "platform/URegistry.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -18,8 +20,6 @@
 // Anything else (values before the first key, other value types, malformed lines) is ignored, so a
 // hand-edited file never stops the program. Key and value names compare without regard to letter
 // case and keep the case they were written with. Parents of a key exist implicitly.
-
-enum TRegDataType { rdUnknown, rdString, rdInteger, rdBinary };
 
 struct TRegValue {
     QString Name;
