@@ -1,11 +1,12 @@
 #include "foundation/UParameter.h"
 #include "foundation/UCryptography.h"
+#include "foundation/USystemRoutines.h"
 #include "platform/CommaText.h"
+#include "platform/UPaths.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QStandardPaths>
 #include <type_traits>
 #include <variant>
 
@@ -33,17 +34,16 @@ QString keyOf(TKeyGroup group) {
     return MainKey;
 }
 
-// The user's documents folder with a trailing '/', not created; empty when there is none.
+// The user's documents folder (kind 5) with a trailing '/', not created; empty when there is none.
 QString documentsFolder() {
-    const QString dir = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    return dir.isEmpty() ? QString() : QDir::cleanPath(dir) + u'/';
+    QString folder;
+    return GetSpecialFolderPath(5, false, folder) ? folder : QString();
 }
 
 QString applicationFolder() {
-    const QString dir = QCoreApplication::instance()
-                            ? QCoreApplication::applicationDirPath()
-                            : QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath().section(u'/', 0, -2);
-    return dir.endsWith(u'/') ? dir : dir + u'/';
+    return Paths::includeTrailingDelimiter(QCoreApplication::instance()
+                                               ? QCoreApplication::applicationDirPath()
+                                               : QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath());
 }
 
 // Booleans and enumerations keep only the low byte of their DWORD, so 256 reads as 0.
