@@ -2,6 +2,8 @@
 
 #include <QStringConverter>
 #include <QStringDecoder>
+#include <algorithm>
+#include <iterator>
 
 namespace {
 
@@ -16,6 +18,14 @@ QString decodeFile(const QByteArray& bytes) {
     return decoder(bytes);
 }
 
+// Escapes of quoted texts: the letter after the backslash and the character it stands for. A tab
+// is read as an escape but written as it is.
+struct TEscape {
+    char16_t Letter;
+    char16_t Character;
+};
+constexpr TEscape Escapes[] = {{u'\\', u'\\'}, {u'"', u'"'}, {u'n', u'\n'}, {u'r', u'\r'}, {u't', u'\t'}, {u'0', 0}};
+
 // Reads a double-quoted text starting at s[pos] == '"'; pos ends after the closing quote.
 // An unknown escape keeps its backslash, so a hand-typed "C:\dir" survives.
 bool readQuoted(const QString& s, qsizetype& pos, QString& out) {
@@ -28,29 +38,13 @@ bool readQuoted(const QString& s, qsizetype& pos, QString& out) {
             out += c;
             continue;
         }
-        switch (s[pos].unicode()) {
-        case u'\\':
-            out += u'\\';
-            break;
-        case u'"':
-            out += u'"';
-            break;
-        case u'n':
-            out += u'\n';
-            break;
-        case u'r':
-            out += u'\r';
-            break;
-        case u't':
-            out += u'\t';
-            break;
-        case u'0':
-            out += QChar(0);
-            break;
-        default:
+        const auto* escape = std::find_if(std::begin(Escapes), std::end(Escapes),
+                                          [&](const TEscape& e) { return e.Letter == s[pos].unicode(); });
+        if (escape == std::end(Escapes)) {
             out += u'\\';
             continue;
         }
+        out += QChar(escape->Character);
         ++pos;
     }
     return false;
@@ -61,23 +55,12 @@ QString quoted(const QString& text) {
     out.reserve(text.size() + 2);
     out += u'"';
     for (const QChar c : text) {
-        switch (c.unicode()) {
-        case u'\\':
-            out += u"\\\\";
-            break;
-        case u'"':
-            out += u"\\\"";
-            break;
-        case u'\n':
-            out += u"\\n";
-            break;
-        case u'\r':
-            out += u"\\r";
-            break;
-        case 0:
-            out += u"\\0";
-            break;
-        default:
+        const auto* escape = std::find_if(std::begin(Escapes), std::end(Escapes),
+                                          [&](const TEscape& e) { return e.Character == c.unicode(); });
+        if (escape != std::end(Escapes) && c != u'\t') {
+            out += u'\\';
+            out += QChar(escape->Letter);
+        } else {
             out += c;
         }
     }
