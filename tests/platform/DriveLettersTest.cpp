@@ -1,4 +1,4 @@
-#include "platform/DriveLetters.h"
+#include "platform/UDriveLetters.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "platform/SimulatedVolumeSource.h"
-#include "platform/Volumes.h"
+#include "platform/USimulatedVolumeSource.h"
+#include "platform/UVolumes.h"
 #include "support/TestEnvironment.h"
 
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "platform/VolumeMonitor.h"
+#include "platform/UVolumeMonitor.h"
 #include "support/TestEnvironment.h"
 
 #include <QDir>

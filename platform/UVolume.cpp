@@ -1,4 +1,4 @@
-#include "platform/Volume.h"
+#include "platform/UVolume.h"
 
 #include <QFile>
 #include <QFileIconProvider>

@@ -1,4 +1,4 @@
-#include "platform/SimulatedVolumeSource.h"
+#include "platform/USimulatedVolumeSource.h"
 
 #include <QCryptographicHash>
 #include <QDir>

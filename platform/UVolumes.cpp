@@ -1,8 +1,8 @@
-#include "platform/Volumes.h"
+#include "platform/UVolumes.h"
 
-#include "platform/DriveLetters.h"
-#include "platform/LinuxVolumeSource.h"
-#include "platform/SimulatedVolumeSource.h"
+#include "platform/UDriveLetters.h"
+#include "platform/ULinuxVolumeSource.h"
+#include "platform/USimulatedVolumeSource.h"
 
 #include <QDir>
 #include <QMutex>

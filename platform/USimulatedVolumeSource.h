@@ -1,5 +1,5 @@
 #pragma once
-#include "platform/Volume.h"
+#include "platform/UVolume.h"
 
 // Simulated drives for the tests and the demo, used whenever TREKORA_DRIVES=DIR is set.
 //

@@ -1,6 +1,6 @@
-#include "platform/VolumeMonitor.h"
+#include "platform/UVolumeMonitor.h"
 
-#include "platform/Volumes.h"
+#include "platform/UVolumes.h"
 
 #include <QDir>
 #include <QFile>

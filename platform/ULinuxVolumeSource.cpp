@@ -1,4 +1,4 @@
-#include "platform/LinuxVolumeSource.h"
+#include "platform/ULinuxVolumeSource.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,5 +1,5 @@
 #pragma once
-#include "platform/Volume.h"
+#include "platform/UVolume.h"
 
 #include <QHash>
 
