@@ -3,10 +3,13 @@
 #include "platform/UDriveLetters.h"
 #include "platform/ULinuxVolumeSource.h"
 #include "platform/USimulatedVolumeSource.h"
+#include "platform/UVolumeRoot.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QMutex>
 #include <memory>
+#include <mutex>
 
 namespace {
 
@@ -24,11 +27,32 @@ TVolumeTable& table() {
     return t;
 }
 
+// The root of a path under the simulated drives folder: the volume folder it lies in, or the drives
+// folder itself for what lies beside the volumes. Answered from the path alone, so a volume plugged
+// in since the last scan is already covered.
+std::optional<QString> simulatedVolumeRoot(const QString& Path) {
+    const QString env = QString::fromLocal8Bit(qgetenv("TREKORA_DRIVES"));
+    if (env.isEmpty())
+        return std::nullopt;
+    const QString folder = QDir::cleanPath(QDir(env).absolutePath());
+    const QString path = QDir::cleanPath(Path);
+    if (path == folder)
+        return folder;
+    if (!path.startsWith(folder + "/"))
+        return std::nullopt;
+    const QString first = path.mid(folder.size() + 1).section('/', 0, 0);
+    if (first.startsWith('.') || !QFileInfo(folder + "/" + first).isDir() ||
+        QFileInfo(folder + "/" + first).isSymLink())
+        return folder;
+    return folder + "/" + first;
+}
+
 // Called with the mutex held. A change of TREKORA_DRIVES starts over with the matching source.
 void ensureSource(TVolumeTable& t) {
     const QByteArray env = qgetenv("TREKORA_DRIVES");
     if (t.Source && env == t.SourceEnv)
         return;
+    Volumes::installVolumeRootProvider();
     t.SourceEnv = env;
     if (env.isEmpty())
         t.Source = std::make_unique<TLinuxVolumeSource>();
@@ -56,6 +80,11 @@ TVolumeList snapshot() {
 }
 
 } // namespace
+
+void Volumes::installVolumeRootProvider() {
+    static std::once_flag once;
+    std::call_once(once, [] { VolumeRoot::setProvider(simulatedVolumeRoot); });
+}
 
 TVolumeList Volumes::rescan() {
     TVolumeTable& t = table();

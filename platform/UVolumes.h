@@ -31,4 +31,8 @@ TVolumeList rescan();
 // Total and free bytes now; false (and -1) when the volume is not live or the sizes are unknown.
 [[nodiscard]] bool querySpace(const TVolume& Volume, int64_t& Total, int64_t& Free);
 
+// Makes deletions stop at a simulated volume's folder and never touch the drives folder itself
+// (VolumeRoot). Done by the first use of this table; callable earlier.
+void installVolumeRootProvider();
+
 } // namespace Volumes

@@ -1,4 +1,5 @@
 #include "platform/USimulatedVolumeSource.h"
+#include "platform/UVolumeRoot.h"
 #include "platform/UVolumes.h"
 #include "support/TestEnvironment.h"
 
@@ -120,6 +121,18 @@ TEST_F(SimulatedVolumesTest, ChangingTheDrivesFolderStartsOver) {
     ScopedEnv env("TREKORA_DRIVES", other.path());
     EXPECT_EQ(Volumes::current().size(), 2);
     EXPECT_EQ(Volumes::rootOfLetter('C'), other.file("x/"));
+}
+
+TEST_F(SimulatedVolumesTest, DeletionsStopAtTheVolumeFolder) {
+    QDir().mkpath(F.file("card/Maps"));
+    QDir().mkpath(F.file(".incoming/x"));
+    Volumes::current();
+    QDir().mkpath(F.file("later")); // plugged in after the last scan
+    EXPECT_EQ(VolumeRoot::rootOf(F.file("card/Maps/a.map")), F.file("card"));
+    EXPECT_EQ(VolumeRoot::rootOf(F.file("later/a")), F.file("later"));
+    EXPECT_EQ(VolumeRoot::rootOf(F.file("card.ini")), F.path());
+    EXPECT_EQ(VolumeRoot::rootOf(F.file(".incoming/x")), F.path());
+    EXPECT_EQ(VolumeRoot::rootOf(F.path()), F.path());
 }
 
 } // namespace
