@@ -226,8 +226,8 @@ TVolumeList TLinuxVolumeSource::scan() {
         v.Serial = serialFromUuid(uuids.value(info.Name));
         if (!statVolumeSpace(v.Root, v.TotalBytes, v.FreeBytes))
             v.TotalBytes = v.FreeBytes = -1;
-        if (!statVolumeRoot(v.Root, v.RootDev, v.RootIno))
-            v.RootDev = v.RootIno = 0;
+        if (!statVolumeRoot(v.Root, v.RootId))
+            v.RootId = {};
         if (m.FsRoot != QLatin1String("/"))
             boundFirst.insert(info.Name);
         else

@@ -120,8 +120,7 @@ TVolumeList TSimulatedVolumeSource::scan() {
         v.HasMedium = !iniSaysNoMedium(ini);
         if (v.HasMedium) {
             v.Root = FFolder + "/" + name + "/";
-            if (!querySpace(v.Root, iniPath, v.TotalBytes, v.FreeBytes) ||
-                !statVolumeRoot(v.Root, v.RootDev, v.RootIno))
+            if (!querySpace(v.Root, iniPath, v.TotalBytes, v.FreeBytes) || !statVolumeRoot(v.Root, v.RootId))
                 continue; // removed while we looked
         }
         out.append(v);

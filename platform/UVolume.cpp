@@ -2,15 +2,21 @@
 
 #include <QFile>
 #include <QFileIconProvider>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <sys/sysmacros.h>
 
-bool statVolumeRoot(const QString& Root, uint64_t& Dev, uint64_t& Ino) {
-    struct stat st {};
-    if (Root.isEmpty() || ::lstat(QFile::encodeName(Root).constData(), &st) != 0 || !S_ISDIR(st.st_mode))
+bool statVolumeRoot(const QString& Root, TRootIdentity& Id) {
+    struct statx st {};
+    if (Root.isEmpty() ||
+        ::statx(AT_FDCWD, QFile::encodeName(Root).constData(), AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS | STATX_BTIME,
+                &st) != 0 ||
+        !S_ISDIR(st.stx_mode))
         return false;
-    Dev = st.st_dev;
-    Ino = st.st_ino;
+    Id.Dev = makedev(st.stx_dev_major, st.stx_dev_minor);
+    Id.Ino = st.stx_ino;
+    Id.BirthNs = (st.stx_mask & STATX_BTIME) ? uint64_t(st.stx_btime.tv_sec) * 1000000000u + st.stx_btime.tv_nsec : 0;
     return true;
 }
 

@@ -10,6 +10,15 @@
 
 enum TVolumeKind { vkRemovable, vkOptical, vkFixed };
 
+// Which folder a root is: device, inode and birth time (0 where the file system keeps none). A
+// folder removed and made again, or a mount point left bare on the system disk, differs.
+struct TRootIdentity {
+    uint64_t Dev = 0;
+    uint64_t Ino = 0;
+    uint64_t BirthNs = 0;
+    bool operator==(const TRootIdentity&) const = default;
+};
+
 // Where a volume was found; decides how its liveness and free space are checked later.
 enum TVolumeOrigin { voSystem, voSimulated };
 
@@ -36,10 +45,9 @@ struct TVolume {
     int64_t FreeBytes = -1;
     // Volume serial as FAT and exFAT store it (the "1A2B-3C4D" volume id); 0 when the file system has none.
     uint32_t Serial = 0;
-    // Device and inode of Root when it was scanned: once they differ, Root is no longer this volume
-    // (unmounted, leaving a bare folder on the system disk, or a removed simulated folder).
-    uint64_t RootDev = 0;
-    uint64_t RootIno = 0;
+    // Root as it was scanned: once it differs, Root is no longer this volume (unmounted, leaving a
+    // bare folder on the system disk, or a removed simulated folder).
+    TRootIdentity RootId;
     // The .ini beside a simulated volume (it may not exist); consulted again for medium and sizes.
     QString SimIniPath;
 };
@@ -53,8 +61,8 @@ public:
     [[nodiscard]] virtual TVolumeList scan() = 0;
 };
 
-// Device and inode of a folder, without following a final symlink; false when it cannot be read.
-[[nodiscard]] bool statVolumeRoot(const QString& Root, uint64_t& Dev, uint64_t& Ino);
+// The identity of a folder, without following a final symlink; false when it is no folder.
+[[nodiscard]] bool statVolumeRoot(const QString& Root, TRootIdentity& Id);
 // Total and free bytes of the file system holding Path (free: what an ordinary user may use).
 [[nodiscard]] bool statVolumeSpace(const QString& Path, int64_t& Total, int64_t& Free);
 

@@ -18,7 +18,7 @@ constexpr int SettleMs = 150;
 
 bool sameMedium(const TVolume& A, const TVolume& B) {
     return A.Root == B.Root && A.Label == B.Label && A.Serial == B.Serial && A.TotalBytes == B.TotalBytes &&
-           A.FileSystem == B.FileSystem && A.RootDev == B.RootDev && A.RootIno == B.RootIno;
+           A.FileSystem == B.FileSystem && A.RootId == B.RootId;
 }
 
 QSet<QString> usbDevices(const TVolumeList& List) {

@@ -131,8 +131,8 @@ uint32_t Volumes::logicalDriveMask() {
 }
 
 bool Volumes::isLive(const TVolume& Volume) {
-    uint64_t dev = 0, ino = 0;
-    if (!Volume.HasMedium || !statVolumeRoot(Volume.Root, dev, ino) || dev != Volume.RootDev || ino != Volume.RootIno)
+    TRootIdentity now;
+    if (!Volume.HasMedium || !statVolumeRoot(Volume.Root, now) || !(now == Volume.RootId))
         return false;
     return Volume.Origin != voSimulated || TSimulatedVolumeSource::mediumPresent(Volume.SimIniPath);
 }

@@ -96,7 +96,7 @@ TEST_F(LinuxVolumeSourceTest, ClassifiesRecordedSystem) {
     EXPECT_EQ(stick->UsbDevice, "devices/pci0000:00/0000:00:14.0/usb1/1-2");
     EXPECT_TRUE(stick->HasMedium);
     EXPECT_GT(stick->TotalBytes, 0);
-    EXPECT_NE(stick->RootDev, 0u);
+    EXPECT_NE(stick->RootId.Dev, 0u);
 
     const TVolume* card = find(list, "/dev/mmcblk0p1");
     ASSERT_TRUE(card);

@@ -126,7 +126,7 @@ TEST_F(SimulatedVolumesTest, ChangingTheDrivesFolderStartsOver) {
 TEST_F(SimulatedVolumesTest, DeletionsStopAtTheVolumeFolder) {
     QDir().mkpath(F.file("card/Maps"));
     QDir().mkpath(F.file(".incoming/x"));
-    Volumes::current();
+    (void)Volumes::current();
     QDir().mkpath(F.file("later")); // plugged in after the last scan
     EXPECT_EQ(VolumeRoot::rootOf(F.file("card/Maps/a.map")), F.file("card"));
     EXPECT_EQ(VolumeRoot::rootOf(F.file("later/a")), F.file("later"));

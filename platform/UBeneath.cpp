@@ -1,0 +1,62 @@
+#include "platform/UBeneath.h"
+
+#include "platform/WinErrors.h"
+
+#include <QFile>
+#include <QStringList>
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+// Opens every component below Root without following links; Last receives the final component.
+int openParent(const QString& Root, const QString& Relative, QByteArray& Last) {
+    QStringList parts = Relative.split('/', Qt::SkipEmptyParts);
+    if (parts.isEmpty()) {
+        errno = EINVAL;
+        return -1;
+    }
+    Last = QFile::encodeName(parts.takeLast());
+    return Beneath::openFolder(Root, parts.join('/'));
+}
+
+int removeAt(const QString& Root, const QString& Relative, int Flags) {
+    QByteArray last;
+    const int fd = openParent(Root, Relative, last);
+    if (fd < 0)
+        return winErrorFromErrno(errno);
+    const int rc = ::unlinkat(fd, last.constData(), Flags);
+    const int err = errno;
+    ::close(fd);
+    if (rc == 0)
+        return WinError::Success;
+    if ((Flags & AT_REMOVEDIR) && (err == ENOTEMPTY || err == EEXIST))
+        return WinError::DirNotEmpty;
+    return winErrorFromErrno(err);
+}
+
+} // namespace
+
+int Beneath::openFolder(const QString& Root, const QString& Relative) {
+    int fd = ::open(QFile::encodeName(Root).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    for (const QString& part : Relative.split('/', Qt::SkipEmptyParts)) {
+        if (fd < 0)
+            break;
+        const int next =
+            ::openat(fd, QFile::encodeName(part).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        const int err = errno;
+        ::close(fd);
+        fd = next;
+        errno = err;
+    }
+    return fd;
+}
+
+int Beneath::deleteFile(const QString& Root, const QString& Relative) {
+    return removeAt(Root, Relative, 0);
+}
+
+int Beneath::removeFolder(const QString& Root, const QString& Relative) {
+    return removeAt(Root, Relative, AT_REMOVEDIR);
+}

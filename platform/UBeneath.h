@@ -1,0 +1,16 @@
+#pragma once
+#include <QString>
+
+// File operations on a path below a root that never follow a symbolic link below that root, so a
+// link planted on removable media cannot send a deletion elsewhere. Relative paths use "/" and must
+// already be checked (no "..", not absolute; see Paths::joinRelative). Results are Windows codes.
+namespace Beneath {
+
+// The folder Root/Relative opened for *at() calls, or -1 with errno set. "" opens Root itself.
+[[nodiscard]] int openFolder(const QString& Root, const QString& Relative);
+// Deletes the file (or the link itself) Root/Relative.
+[[nodiscard]] int deleteFile(const QString& Root, const QString& Relative);
+// Removes the empty folder Root/Relative; a folder that is not empty gives 145.
+[[nodiscard]] int removeFolder(const QString& Root, const QString& Relative);
+
+} // namespace Beneath

@@ -1,0 +1,86 @@
+#pragma once
+// Simulated drives and a fake device for the drive tests.
+#include "device/UDriveDevice.h"
+#include "foundation/UGuiInterfaces.h"
+#include "support/TestEnvironment.h"
+
+#include <QDir>
+#include <QStringList>
+#include <functional>
+
+// A drives folder for one test: TREKORA_DRIVES points at it while the object lives.
+class TSimDrives {
+public:
+    // Plugs in a volume the way the convention asks: .ini first, then the finished folder renamed in.
+    QString plug(const QString& Name, const QByteArray& Ini, const QStringList& Files = {}) const {
+        F.write(Name + ".ini", Ini);
+        const QString staging = F.file("." + Name);
+        QDir().mkpath(staging);
+        for (const QString& f : Files)
+            F.write("." + Name + "/" + f, "content of " + f.toUtf8());
+        QDir().rename(staging, F.file(Name));
+        return F.file(Name + "/");
+    }
+    void unplug(const QString& Name) const {
+        QDir(F.file(Name)).removeRecursively();
+        QFile::remove(F.file(Name + ".ini"));
+    }
+    QString root(const QString& Name) const { return F.file(Name + "/"); }
+    const TempFolder& folder() const { return F; }
+
+private:
+    TempFolder F;
+    ScopedEnv Env{"TREKORA_DRIVES", F.path()};
+};
+
+class TFakeDevice : public IDriveDevice {
+public:
+    bool IsConnected() const override { return Connected; }
+    QString GetInternalFlashPath() const override { return Flash; }
+    QString GetSDCardPath() const override { return SDCard; }
+    QString GetSubstDirSoftware() const override { return Software; }
+    IProgress* GetOnDeviceProgress() const override { return Progress; }
+    int GetLastError() const override { return LastError; }
+    void SetLastError(int Value) override { LastError = Value; }
+    void SetProgressCancel(bool Value) override { ProgressCancel = Value; }
+    int UpdateProgress(const QString& File, int Current, int Total, int Percent, bool) override {
+        Reports << QStringLiteral("%1 %2/%3 %4%").arg(File).arg(Current).arg(Total).arg(Percent);
+        return CancelAt >= 0 && Current >= CancelAt ? 1223 : 0;
+    }
+    int DeleteFile(const QString& FileName) override {
+        Calls << "delete " + FileName;
+        return FailDelete.contains(FileName) ? 32 : (QFile::remove(FileName) ? 0 : 2);
+    }
+    bool RenameSharedFile(const QString& FileName, const QString& Dir) override {
+        Calls << "rename " + FileName + " in " + Dir;
+        LastError = RenameError;
+        return RenameError == 0;
+    }
+    bool RemoveDirectory(const QString& DirName) override {
+        Calls << "rmdir " + DirName;
+        return QDir().rmdir(DirName);
+    }
+
+    bool Connected = true;
+    QString Flash, SDCard = "n/a", Software;
+    IProgress* Progress = nullptr;
+    int LastError = -1;
+    bool ProgressCancel = true;
+    int CancelAt = -1;
+    int RenameError = 0;
+    QStringList FailDelete;
+    QStringList Reports, Calls;
+};
+
+// Records percentages; asks to stop once AbortAt is reached.
+class TRecordingProgress : public IProgress {
+public:
+    void SetProgress(uint8_t PercentDone, bool& Aborted) override {
+        Seen << PercentDone;
+        if (AbortAt >= 0 && PercentDone >= AbortAt)
+            Aborted = true;
+    }
+    void NextPartition() override {}
+    QList<int> Seen;
+    int AbortAt = -1;
+};
