@@ -117,6 +117,7 @@ std::unique_ptr<TRemovableDrive> TRemovableDrive::Clone() const {
     QMutexLocker lock(&FCS);
     std::unique_ptr<TRemovableDrive> c(new TRemovableDrive(GetDriveLetter(), FMediumTypeLocation, false));
     c->FVolume = FVolume;
+    c->SetDirectory(GetDirectory());
     c->SetName(GetName());
     c->SetTotalCapacity(GetTotalCapacity());
     c->SetAvailableCapacity(GetAvailableCapacity());

@@ -64,6 +64,7 @@ public:
     // 15 MiB of every drive are kept free.
     static constexpr int64_t Reserve = 15 * 1024 * 1024;
 
+    // Binds to the volume the letter names in the last volume scan (see Volumes::rescan).
     // Throws ERemovableDrive("Invalid parameter value for DriveLetter!") for anything but A..Z, a..z.
     TRemovableDrive(QChar DriveLetter, TMediumTypeLocation MediumTypeLocation);
     ~TRemovableDrive() override;

@@ -81,6 +81,8 @@ TEST_F(RemovableDriveTest, SizesLessTheReserveClampAtZero) {
     EXPECT_EQ(total, 5 * MiB);
     EXPECT_EQ(available, 0);
     Drives.plug("reader", "Letter=R\nMedium=no\n");
+    (void)Volumes::rescan();
+    ASSERT_TRUE(Volumes::byLetter('R'));
     EXPECT_FALSE(TRemovableDrive('R', mtlExtSD).QuerySize(total, available)) << "a reader without a card";
     EXPECT_EQ(total, -1);
 }
