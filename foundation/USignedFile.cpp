@@ -1,0 +1,10 @@
+#include "foundation/USignedFile.h"
+#include "foundation/UCryptography.h"
+
+bool TSignedIniFile::UpdateSignature() {
+    return TCryptography::SignFile(FileName(), QString()) == 0;
+}
+
+bool TSignedIniFile::VerifySignature() const {
+    return TCryptography::VerifyFileSignature(FileName());
+}
