@@ -1,0 +1,47 @@
+#pragma once
+#include <QDialog>
+
+class QFrame;
+class QLabel;
+
+// Base of the program's dialogs: a fixed-size dialog centred on the screen with a white heading
+// panel (hidden unless a descendant shows it), a white client panel and a white status panel for
+// the buttons. Child objectNames are the component names the language keys are built from.
+//
+// A descendant gives itself its form name (objectName, e.g. "FormEditGpx"; without one the class
+// name minus its leading "T" is used), builds its components, then calls TranslateComponent(this)
+// and, last, FormCreate(), which takes the window title from the translated heading.
+class TFormBaseDlg : public QDialog {
+    Q_OBJECT
+public:
+    explicit TFormBaseDlg(QWidget* parent = nullptr);
+
+    // The heading label's text; writing it sets the window title too.
+    [[nodiscard]] QString Headline() const;
+    void SetHeadline(const QString& Value);
+    [[nodiscard]] int HeadlineTag() const { return FHeadlineTag; }
+    void SetHeadlineTag(int Value) { FHeadlineTag = Value; }
+
+    // Shows the dialog modally; true exactly when it was closed with the modal result OK (1).
+    virtual bool Execute();
+    // Every way the dialog ends (buttons, Escape, the close box) passes through here.
+    void done(int result) override;
+
+    QFrame* PanelHeading = nullptr;
+    QLabel* cxLabelHeading = nullptr;
+    QFrame* PanelClient = nullptr;
+    QFrame* PanelStatus = nullptr;
+
+protected:
+    // The creation step every descendant ends its construction with: title := heading text.
+    void FormCreate();
+    // Hooks for descendants; they do nothing here. FormClose runs whenever the dialog ends,
+    // whatever its result.
+    virtual void FormShow() {}
+    virtual void FormClose() {}
+
+    void showEvent(QShowEvent* event) override;
+
+private:
+    int FHeadlineTag = 0;
+};

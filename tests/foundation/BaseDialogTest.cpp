@@ -1,0 +1,112 @@
+#include "foundation/FBaseDialog.h"
+
+#include <QCoreApplication>
+#include <QFrame>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+#include <QTimer>
+#include <functional>
+#include <gtest/gtest.h>
+
+namespace {
+
+// A descendant built the way every program dialog is: name, components, texts, then FormCreate.
+class TFormProbe : public TFormBaseDlg {
+    Q_OBJECT
+public:
+    explicit TFormProbe(const QString& heading) {
+        setObjectName(QStringLiteral("FormProbe"));
+        cxLabelHeading->setText(heading); // what the translation puts there
+        FormCreate();
+    }
+    int Shows = 0;
+    int Closes = 0;
+
+protected:
+    void FormShow() override { ++Shows; }
+    void FormClose() override { ++Closes; }
+};
+
+bool executeAndEnd(TFormBaseDlg& dialog, const std::function<void(TFormBaseDlg&)>& end) {
+    QTimer::singleShot(0, &dialog, [&] { end(dialog); });
+    return dialog.Execute();
+}
+
+} // namespace
+
+TEST(BaseDialog, PanelsFillTheFixedClientAreaTopToBottom) {
+    QWidget owner; // dialogs centre on the screen, not on their owner
+    owner.setGeometry(0, 0, 200, 150);
+    owner.show();
+    TFormBaseDlg dialog(&owner);
+    dialog.show();
+    EXPECT_EQ(dialog.size(), QSize(510, 321));
+    EXPECT_LE((dialog.frameGeometry().center() - dialog.screen()->availableGeometry().center()).manhattanLength(), 2)
+        << "centred on the screen";
+    EXPECT_EQ(dialog.minimumSize(), dialog.maximumSize()) << "a dialog border does not resize";
+    EXPECT_FALSE(dialog.PanelHeading->isVisible());
+    EXPECT_EQ(dialog.PanelClient->geometry(), QRect(0, 0, 510, 281));
+    EXPECT_EQ(dialog.PanelStatus->geometry(), QRect(0, 281, 510, 40));
+
+    dialog.PanelHeading->show();
+    dialog.SetHeadline(QStringLiteral("Sicherung"));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    EXPECT_EQ(dialog.PanelHeading->geometry(), QRect(0, 0, 510, 57));
+    EXPECT_EQ(dialog.PanelClient->geometry(), QRect(0, 57, 510, 224));
+    EXPECT_EQ(dialog.cxLabelHeading->pos(), QPoint(15, 27));
+    EXPECT_GE(dialog.cxLabelHeading->width(), dialog.cxLabelHeading->sizeHint().width()) << "heading not clipped";
+
+    for (const QWidget* panel : {static_cast<QWidget*>(dialog.PanelHeading), static_cast<QWidget*>(dialog.PanelClient),
+                                 static_cast<QWidget*>(dialog.PanelStatus)})
+        EXPECT_EQ(panel->palette().color(QPalette::Window), QColor(Qt::white)) << panel->objectName().toStdString();
+    EXPECT_EQ(dialog.palette().color(QPalette::WindowText), QColor(0, 36, 96));
+    EXPECT_EQ(dialog.cxLabelHeading->palette().color(QPalette::WindowText), QColor(19, 19, 19));
+    EXPECT_TRUE(dialog.cxLabelHeading->font().bold());
+    EXPECT_EQ(dialog.cxLabelHeading->font().pointSize(), 12);
+    auto* button = new QPushButton(dialog.PanelStatus);
+    EXPECT_TRUE(button->font().bold()) << "components take the dialog's font";
+    EXPECT_EQ(button->font().pointSize(), 8);
+}
+
+TEST(BaseDialog, ComponentNamesAreTheLanguageKeyNames) {
+    const TFormBaseDlg dialog;
+    for (const char* name : {"PanelHeading", "cxLabelHeading", "PanelClient", "PanelStatus"})
+        EXPECT_NE(dialog.findChild<QWidget*>(QLatin1String(name)), nullptr) << name;
+    EXPECT_EQ(dialog.cxLabelHeading->parentWidget(), dialog.PanelHeading);
+}
+
+TEST(BaseDialog, CaptionIsTheHeadingAfterCreationAndFollowsHeadline) {
+    TFormProbe dialog(QStringLiteral("Karten installieren"));
+    EXPECT_EQ(dialog.windowTitle(), "Karten installieren");
+    EXPECT_EQ(dialog.Headline(), "Karten installieren");
+
+    dialog.SetHeadline(QStringLiteral("Install maps"));
+    EXPECT_EQ(dialog.windowTitle(), "Install maps");
+    EXPECT_EQ(dialog.cxLabelHeading->text(), "Install maps");
+}
+
+TEST(BaseDialog, ExecuteIsTrueOnlyForTheModalResultOk) {
+    const struct {
+        const char* how;
+        std::function<void(TFormBaseDlg&)> end;
+        bool expected;
+    } cases[] = {
+        {"accept", [](TFormBaseDlg& d) { d.accept(); }, true},
+        {"OK (1)", [](TFormBaseDlg& d) { d.done(1); }, true},
+        {"reject", [](TFormBaseDlg& d) { d.reject(); }, false},
+        {"close box", [](TFormBaseDlg& d) { d.close(); }, false},
+        {"Cancel (2)", [](TFormBaseDlg& d) { d.done(2); }, false},
+        {"Yes (6)", [](TFormBaseDlg& d) { d.done(6); }, false},
+        {"No (7)", [](TFormBaseDlg& d) { d.done(7); }, false},
+    };
+    for (const auto& c : cases) {
+        TFormProbe dialog(QStringLiteral("x"));
+        EXPECT_EQ(executeAndEnd(dialog, c.end), c.expected) << c.how;
+        EXPECT_EQ(dialog.Shows, 1) << c.how;
+        EXPECT_EQ(dialog.Closes, 1) << c.how;
+        EXPECT_FALSE(dialog.isVisible()) << c.how;
+    }
+}
+
+#include "BaseDialogTest.moc"
