@@ -1,4 +1,7 @@
 #include "foundation/FBaseDialog.h"
+#include "foundation/ULanguage.h"
+#include "foundation/UTranslateComponent.h"
+#include "support/TestEnvironment.h"
 
 #include <QCoreApplication>
 #include <QFrame>
@@ -26,6 +29,21 @@ public:
 protected:
     void FormShow() override { ++Shows; }
     void FormClose() override { ++Closes; }
+};
+
+// A descendant that takes its texts from the language table.
+class TFormTranslated : public TFormBaseDlg {
+    Q_OBJECT
+public:
+    TFormTranslated() {
+        setObjectName(QStringLiteral("FormTranslated"));
+        PanelHeading->show();
+        ButtonOK = new QPushButton(PanelStatus);
+        ButtonOK->setObjectName(QStringLiteral("ButtonOK"));
+        TranslateComponent(this);
+        FormCreate();
+    }
+    QPushButton* ButtonOK;
 };
 
 bool executeAndEnd(TFormBaseDlg& dialog, const std::function<void(TFormBaseDlg&)>& end) {
@@ -84,6 +102,27 @@ TEST(BaseDialog, CaptionIsTheHeadingAfterCreationAndFollowsHeadline) {
     dialog.SetHeadline(QStringLiteral("Install maps"));
     EXPECT_EQ(dialog.windowTitle(), "Install maps");
     EXPECT_EQ(dialog.cxLabelHeading->text(), "Install maps");
+}
+
+TEST(BaseDialog, CaptionIsTheTranslatedHeadingNotTheFormKey) {
+    const TempFolder dir;
+    delete TLanguage::Instance();
+    TLanguage::Instance()->Init(dir.write("de.res", "FormTranslated\tFormular\n"
+                                                    "FormTranslated_cxLabelHeading\tKarten l\xC3\xB6schen\n"
+                                                    "FormTranslated_ButtonOK\tOK\n"));
+    {
+        const TFormTranslated dialog;
+        EXPECT_EQ(dialog.windowTitle(), QString::fromUtf8("Karten l\xC3\xB6schen"));
+        EXPECT_EQ(dialog.Headline(), dialog.windowTitle());
+        EXPECT_EQ(dialog.ButtonOK->text(), "OK") << "components inside the panels keep the form's prefix";
+    }
+    delete TLanguage::Instance();
+    TLanguage::Instance()->Init(dir.write("fr.res", "FormTranslated\tFormulaire\n"));
+    {
+        const TFormTranslated dialog;
+        EXPECT_EQ(dialog.windowTitle(), "") << "no heading text, no caption";
+    }
+    delete TLanguage::Instance();
 }
 
 TEST(BaseDialog, ExecuteIsTrueOnlyForTheModalResultOk) {
