@@ -2,6 +2,7 @@
 
 #include "foundation/UWebServices.h"
 #include "platform/NetworkState.h"
+#include "platform/UUrlOpener.h"
 #include "platform/WinErrors.h"
 
 #include <QDesktopServices>
@@ -106,12 +107,8 @@ bool OpenURL(const QString& URL) {
         if (local.exists())
             return openWithDesktop(QUrl::fromLocalFile(local.absoluteFilePath()));
     }
-    const QString address = URL.startsWith(QLatin1String("www.")) ? QStringLiteral("http://") + URL : URL;
-    const QUrl url(address, QUrl::StrictMode);
-    const QString scheme = url.scheme().toLower();
-    if (!url.isValid() || url.host().isEmpty() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")))
-        return false;
-    return openWithDesktop(url);
+    const std::optional<QUrl> web = UrlOpener::webUrl(URL);
+    return web && openWithDesktop(*web);
 }
 
 bool IsValidURL(const QString& Text) {

@@ -1,5 +1,7 @@
 #include "foundation/UWebServices.h"
 
+#include "platform/UUrlOpener.h"
+
 #include <QMutex>
 #include <QMutexLocker>
 #include <QUrl>
@@ -18,14 +20,13 @@ QString& base() {
 
 // Keeps only scheme, host and port, so a base can never smuggle a path or credentials in.
 QString normalisedBase(const QString& text) {
-    const QUrl url(text.trimmed(), QUrl::StrictMode);
-    const QString scheme = url.scheme().toLower();
-    if (!url.isValid() || url.host().isEmpty() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")))
+    const std::optional<QUrl> url = UrlOpener::webUrl(text);
+    if (!url)
         return {};
     QUrl out;
-    out.setScheme(scheme);
-    out.setHost(url.host());
-    out.setPort(url.port());
+    out.setScheme(url->scheme());
+    out.setHost(url->host());
+    out.setPort(url->port());
     return out.toString(QUrl::FullyEncoded);
 }
 
