@@ -48,7 +48,7 @@ bool answered(const THttpOutcome& o) {
 TInternetInterface::TInternetInterface() = default;
 TInternetInterface::~TInternetInterface() = default;
 
-THttpRequest TInternetInterface::BuildRequest(TRequestKind kind, const QString& URL,
+THttpRequest TInternetInterface::BuildRequest(THttpMethod method, const QString& URL,
                                               const TInternetSettings& settings) const {
     THttpRequest r;
     r.URL = URL;
@@ -66,20 +66,18 @@ THttpRequest TInternetInterface::BuildRequest(TRequestKind kind, const QString& 
     r.OnWorkBegin = OnWorkBegin;
     r.OnWork = OnWork;
     r.OnWorkEnd = OnWorkEnd;
-    switch (kind) {
-    case TRequestKind::Get:
+    r.Method = method;
+    switch (method) {
+    case THttpMethod::Get:
         // The settings' time-outs replace the client's own for this request only.
-        r.Method = THttpMethod::Get;
         if (settings.ConnectionTimeoutMilliSeconds >= 0)
             r.ConnectTimeoutMs = settings.ConnectionTimeoutMilliSeconds;
         if (settings.ReadTimeoutMilliSeconds >= 0)
             r.ReadTimeoutMs = settings.ReadTimeoutMilliSeconds;
         break;
-    case TRequestKind::Head:
-        r.Method = THttpMethod::Head;
+    case THttpMethod::Head:
         break;
-    case TRequestKind::Post:
-        r.Method = THttpMethod::Post;
+    case THttpMethod::Post:
         if (!ContentEncoding.isEmpty())
             r.Headers.append(QStringLiteral("Content-Encoding: ") + ContentEncoding);
         break;
@@ -129,7 +127,7 @@ bool TInternetInterface::GetData(const QString& URL, QIODevice* ResponseStream, 
         ErrorCode = WinError::InvalidData;
         return false;
     }
-    THttpRequest r = BuildRequest(TRequestKind::Get, URL, CurrentInternetSettings());
+    THttpRequest r = BuildRequest(THttpMethod::Get, URL, CurrentInternetSettings());
     r.Body = ResponseStream;
     if (Progress)
         r.OnBlock = [Progress](int64_t done, int64_t total) {
@@ -155,7 +153,7 @@ bool TInternetInterface::GetData(const QString& URL, QIODevice* ResponseStream) 
 }
 
 THttpOutcome TInternetInterface::Head(const QString& URL, bool basicAtOnce) {
-    THttpRequest r = BuildRequest(TRequestKind::Head, URL, CurrentInternetSettings());
+    THttpRequest r = BuildRequest(THttpMethod::Head, URL, CurrentInternetSettings());
     if (basicAtOnce)
         r.AuthMode = THttpAuthMode::BasicAtOnce;
     THttpOutcome o = Run(r);
@@ -192,7 +190,7 @@ bool TInternetInterface::PostData(const QString& URL, const TMultiPartFormData* 
     if (URL.length() < MinimumURLLength || !Data)
         return false;
     // Posts keep the client's own time-outs; the settings' values are for downloads.
-    THttpRequest r = BuildRequest(TRequestKind::Post, URL, CurrentInternetSettings());
+    THttpRequest r = BuildRequest(THttpMethod::Post, URL, CurrentInternetSettings());
     r.Form = Data;
     r.Body = ResponseStream;
     const THttpOutcome o = Run(r);

@@ -84,8 +84,7 @@ public:
     static void SetTrustedCAFile(const QString& path) { THttpSession::SetTrustedCAFile(path); }
 
 private:
-    enum class TRequestKind { Get, Head, Post };
-    THttpRequest BuildRequest(TRequestKind kind, const QString& URL, const TInternetSettings& settings) const;
+    THttpRequest BuildRequest(THttpMethod method, const QString& URL, const TInternetSettings& settings) const;
     THttpOutcome Run(const THttpRequest& request);
     [[nodiscard]] int ResultCode(const THttpOutcome& outcome) const;
     void NoteSocketFailure();
