@@ -25,6 +25,8 @@ struct GetCase {
     QByteArray Delivered; // what the stream holds afterwards
 };
 
+void PrintTo(const GetCase& c, std::ostream* os) { *os << c.Name; }
+
 class GetCodes : public ::testing::TestWithParam<GetCase> {
 protected:
     static void SetUpTestSuite() {
@@ -142,10 +144,10 @@ TEST(InternetGet, CancelIsHeardWhileTheServerIsSilent) {
 
 TEST(InternetGet, ReadTimeOutMeansNoByteForThatLong) {
     LoopbackHttpServer server;
-    server.serveStalled("/stall", "head", 1500ms, "tail");
-    server.serveSlowly("/trickle", Body.left(2000), 200, 150ms); // 1.5 s in all, never silent for long
+    server.serveStalled("/stall", "head", 3s, "tail");
+    server.serveSlowly("/trickle", Body.left(2000), 200, 100ms); // 1 s in all, never silent for long
     TInternetInterface client;
-    client.ReadTimeout = 600;
+    client.ReadTimeout = 1000;
     MemoryStream a;
     int code = -1;
     EXPECT_FALSE(client.GetData(server.url("/stall"), &a, nullptr, code));
@@ -157,13 +159,13 @@ TEST(InternetGet, ReadTimeOutMeansNoByteForThatLong) {
 
 TEST(InternetGet, SettingsTimeOutsReplaceTheClientsForOneRequestOnly) {
     LoopbackHttpServer server;
-    server.serveStalled("/stall", "head", 1s, "tail");
+    server.serveStalled("/stall", "head", 1500ms, "tail");
     TInternetInterface client;
     client.ReadTimeout = 300;
     int code = -1;
     {
         TInternetSettings s;
-        s.ReadTimeoutMilliSeconds = 5000;
+        s.ReadTimeoutMilliSeconds = 8000;
         ScopedInternetSettings scoped(s);
         MemoryStream stream;
         EXPECT_TRUE(client.GetData(server.url("/stall"), &stream, nullptr, code)) << code;
