@@ -14,6 +14,7 @@ protected:
 };
 
 TEST_F(WebServicesAddresses, RealHostsKeepTheFixedPaths) {
+    ScopedEnv none("TREKORA_WEB_SERVICES", QString());
     WebServices::SetBaseAddress({});
     const QUrl update(WebServices::UpdateInformationURL());
     EXPECT_EQ(update.scheme(), "http");
@@ -49,6 +50,11 @@ TEST_F(WebServicesAddresses, EnvironmentSetsTheBaseUnlessOneIsGivenAndOtherSchem
     EXPECT_EQ(WebServices::HomePageURL(), "https://localhost:7001/");
     WebServices::SetBaseAddress("ftp://127.0.0.1:21");
     EXPECT_EQ(WebServices::HomePageURL(), "http://127.0.0.1:7000/");
+}
+
+TEST_F(WebServicesAddresses, TestsNeverReachTheRealHostsByDefault) {
+    WebServices::SetBaseAddress({});
+    EXPECT_EQ(WebServices::UpdateInformationURL(), "http://127.0.0.1:9/wayhub/update/wayhub_update.xml");
 }
 
 } // namespace
