@@ -1,37 +1,23 @@
 #include "foundation/UInternetSettings.h"
 
-#include <mutex>
-
-namespace {
-
-std::mutex& sourceLock() {
-    static std::mutex lock;
-    return lock;
-}
-
-std::function<TInternetSettings()>& source() {
-    static std::function<TInternetSettings()> fn;
-    return fn;
-}
-
-TInternetSettings fromParameters() {
-    return TInternetSettings{};
-}
-
-} // namespace
+#include "foundation/UParameter.h"
 
 TInternetSettings CurrentInternetSettings() {
-    std::function<TInternetSettings()> fn;
-    {
-        std::lock_guard guard(sourceLock());
-        fn = source();
-    }
-    return fn ? fn() : fromParameters();
-}
-
-void SetInternetSettingsSource(std::function<TInternetSettings()> fn) {
-    std::lock_guard guard(sourceLock());
-    source() = std::move(fn);
+    const TFCParameter& p = TFCParameter::Instance();
+    TInternetSettings s;
+    s.UseProxyServer = p.UseProxyServer();
+    s.InheritProxySettings = p.InheritProxySettings();
+    s.HTTPProxyServer = p.HTTPProxyServer();
+    s.HTTPProxyPort = p.HTTPProxyPort();
+    s.HTTPProxyUserName = p.HTTPProxyUserName();
+    s.HTTPProxyPassword = p.HTTPProxyPassword();
+    s.SSLProxyServer = p.SSLProxyServer();
+    s.SSLProxyPort = p.SSLProxyPort();
+    s.SSLProxyUserName = p.SSLProxyUserName();
+    s.SSLProxyPassword = p.SSLProxyPassword();
+    s.ConnectionTimeoutMilliSeconds = p.ConnectionTimeoutMilliSeconds();
+    s.ReadTimeoutMilliSeconds = p.ReadTimeoutMilliSeconds();
+    return s;
 }
 
 TProxyChoice SelectProxy(const QString& URL, const TInternetSettings& s) {

@@ -1,9 +1,7 @@
 #pragma once
 #include <QString>
-#include <functional>
 
-// The proxy and time-out values the HTTP client reads from the settings before every request.
-// Defaults are those of the settings object.
+// The proxy and time-out values the HTTP client reads from the settings object before every request.
 struct TInternetSettings {
     bool UseProxyServer = false;
     bool InheritProxySettings = true;
@@ -20,12 +18,8 @@ struct TInternetSettings {
     int ReadTimeoutMilliSeconds = -1;
 };
 
-// The values as they stand in the settings object now.
+// The values as they stand in TFCParameter now.
 [[nodiscard]] TInternetSettings CurrentInternetSettings();
-
-// Replaces where CurrentInternetSettings reads from (nullptr: the settings object again).
-// Tests use it; the program never does.
-void SetInternetSettingsSource(std::function<TInternetSettings()> source);
 
 // The proxy a request goes through; an empty Server means a direct connection.
 struct TProxyChoice {

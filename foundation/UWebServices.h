@@ -16,10 +16,10 @@ inline constexpr char NoDevicePictureName[] = "nodevice";
 inline constexpr char MapReportPath[] = "/csv_upload.php";
 
 // The real hosts, used while no base address is set.
-inline constexpr char HomePageHost[] = "http://www.mirt-outdoor.com";
-inline constexpr char UpdateHost[] = "http://update.mirt-outdoor.com";
-inline constexpr char MapReportHost[] = "https://reports.mirt-outdoor.com";
-inline constexpr char ShopHost[] = "https://shop.mirt-outdoor.com";
+inline constexpr char HomePageHost[] = "http://www.trekora.invalid";
+inline constexpr char UpdateHost[] = "http://update.trekora.invalid";
+inline constexpr char MapReportHost[] = "https://reports.trekora.invalid";
+inline constexpr char ShopHost[] = "https://shop.trekora.invalid";
 
 // A base is "http[s]://host[:port]"; anything after it is ignored, and an empty or unusable one
 // falls back to the environment's, else to the real hosts.

@@ -141,7 +141,7 @@ TEST(OpenURL, OnlyLocalFilesAndWebAddressesReachTheDesktop) {
         QString Opened;
     };
     const std::vector<Row> table = {
-        {"www.mirt-outdoor.com/shop", true, "http://www.mirt-outdoor.com/shop"},
+        {"www.example.org/shop", true, "http://www.example.org/shop"},
         {"https://shop.example.org/a?b=c", true, "https://shop.example.org/a?b=c"},
         {"HTTP://example.org/", true, "http://example.org/"},
         {manual, true, QUrl::fromLocalFile(manual).toString()},

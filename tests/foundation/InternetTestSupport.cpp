@@ -1,5 +1,7 @@
 #include "InternetTestSupport.h"
 
+#include "foundation/UParameter.h"
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -22,4 +24,20 @@ QByteArray patternBytes(int size) {
     for (int i = 0; i < size; ++i)
         out[i] = static_cast<char>((i * 7 + i / 251) & 0xFF);
     return out;
+}
+
+void ScopedInternetSettings::apply(const TInternetSettings& s) {
+    TFCParameter& p = TFCParameter::Instance();
+    p.SetUseProxyServer(s.UseProxyServer);
+    p.SetInheritProxySettings(s.InheritProxySettings);
+    p.SetHTTPProxyServer(s.HTTPProxyServer);
+    p.SetHTTPProxyPort(s.HTTPProxyPort);
+    p.SetHTTPProxyUserName(s.HTTPProxyUserName);
+    p.SetHTTPProxyPassword(s.HTTPProxyPassword);
+    p.SetSSLProxyServer(s.SSLProxyServer);
+    p.SetSSLProxyPort(s.SSLProxyPort);
+    p.SetSSLProxyUserName(s.SSLProxyUserName);
+    p.SetSSLProxyPassword(s.SSLProxyPassword);
+    p.SetConnectionTimeoutMilliSeconds(s.ConnectionTimeoutMilliSeconds);
+    p.SetReadTimeoutMilliSeconds(s.ReadTimeoutMilliSeconds);
 }

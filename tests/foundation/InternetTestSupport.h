@@ -7,15 +7,19 @@
 #include <functional>
 #include <vector>
 
-// Proxy and time-out values the clients read for the lifetime of the object.
+// Puts proxy and time-out values into the settings object for the lifetime of the object.
 class ScopedInternetSettings {
 public:
-    explicit ScopedInternetSettings(const TInternetSettings& settings) {
-        SetInternetSettingsSource([settings] { return settings; });
+    explicit ScopedInternetSettings(const TInternetSettings& settings) : FOld(CurrentInternetSettings()) {
+        apply(settings);
     }
-    ~ScopedInternetSettings() { SetInternetSettingsSource(nullptr); }
+    ~ScopedInternetSettings() { apply(FOld); }
     ScopedInternetSettings(const ScopedInternetSettings&) = delete;
     ScopedInternetSettings& operator=(const ScopedInternetSettings&) = delete;
+
+private:
+    static void apply(const TInternetSettings& s);
+    TInternetSettings FOld;
 };
 
 // A progress sink that keeps every percentage and cancels when AbortWhen says so.
