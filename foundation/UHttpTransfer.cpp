@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <chrono>
 #include <curl/curl.h>
+#include <exception>
 #include <mutex>
 
 namespace {
@@ -66,8 +67,29 @@ struct Exchange {
     int BodyWriteError = 0;
     Clock::time_point LastActivity = Clock::now();
     Clock::time_point LastIdleCall = Clock::now();
+    // An exception of a sink or an event, kept until libcurl's frames are left.
+    std::exception_ptr Failure;
 
     void touch() { LastActivity = Clock::now(); }
+};
+
+// Owns the handles of one exchange, so they are released however Perform is left.
+struct ExchangeHandles {
+    CURLM* Multi = nullptr;
+    CURL* Easy = nullptr;
+    curl_slist* Headers = nullptr;
+    curl_mime* Mime = nullptr;
+    bool Added = false;
+
+    ~ExchangeHandles() {
+        if (Added)
+            curl_multi_remove_handle(Multi, Easy);
+        if (Easy)
+            curl_easy_cleanup(Easy);
+        curl_slist_free_all(Headers);
+        if (Mime)
+            curl_mime_free(Mime);
+    }
 };
 
 size_t onHeader(char* data, size_t size, size_t count, void* user) {
@@ -92,10 +114,7 @@ size_t onHeader(char* data, size_t size, size_t count, void* user) {
     return n;
 }
 
-size_t onBody(char* data, size_t size, size_t count, void* user) {
-    auto* x = static_cast<Exchange*>(user);
-    const size_t n = size * count;
-    x->touch();
+size_t deliverBody(Exchange* x, char* data, size_t n) {
     // Only a successful answer's body is the resource; error and redirect pages are dropped.
     if (x->CurrentStatus < 200 || x->CurrentStatus > 299)
         return n;
@@ -125,8 +144,18 @@ size_t onBody(char* data, size_t size, size_t count, void* user) {
     return n;
 }
 
-int onTransferInfo(void* user, curl_off_t, curl_off_t, curl_off_t ultotal, curl_off_t ulnow) {
+size_t onBody(char* data, size_t size, size_t count, void* user) {
     auto* x = static_cast<Exchange*>(user);
+    x->touch();
+    try {
+        return deliverBody(x, data, size * count);
+    } catch (...) {
+        x->Failure = std::current_exception();
+        return 0;
+    }
+}
+
+void reportUpload(Exchange* x, curl_off_t ultotal, curl_off_t ulnow) {
     const THttpRequest& r = *x->Request;
     if (ultotal > 0 && !x->WriteBegun) {
         x->WriteBegun = true;
@@ -139,7 +168,17 @@ int onTransferInfo(void* user, curl_off_t, curl_off_t, curl_off_t ultotal, curl_
         if (r.OnWork)
             r.OnWork(TWorkMode::wmWrite, ulnow);
     }
-    return 0;
+}
+
+int onTransferInfo(void* user, curl_off_t, curl_off_t, curl_off_t ultotal, curl_off_t ulnow) {
+    auto* x = static_cast<Exchange*>(user);
+    try {
+        reportUpload(x, ultotal, ulnow);
+        return 0;
+    } catch (...) {
+        x->Failure = std::current_exception();
+        return 1;
+    }
 }
 
 int onPrerequest(void* user, char*, char*, int, int) {
@@ -242,15 +281,16 @@ QString THttpSession::TrustedCAFile() {
 
 THttpOutcome THttpSession::Perform(const THttpRequest& r) {
     THttpOutcome out;
-    CURL* easy = curl_easy_init();
-    if (!easy || !FImpl->Multi)
+    ExchangeHandles handles;
+    handles.Multi = FImpl->Multi;
+    handles.Easy = curl_easy_init();
+    CURL* easy = handles.Easy;
+    if (!easy || !handles.Multi)
         throw EInternetError(QStringLiteral("The HTTP library could not start a transfer"));
     Exchange x;
     x.Request = &r;
     x.Easy = easy;
     char errorText[CURL_ERROR_SIZE] = {};
-    curl_slist* headers = nullptr;
-    curl_mime* mime = nullptr;
 
     QString user = r.UserName;
     QString password = r.Password;
@@ -320,6 +360,7 @@ THttpOutcome THttpSession::Perform(const THttpRequest& r) {
             curl_easy_setopt(easy, CURLOPT_COOKIELIST, line.toUtf8().constData());
     }
 
+    curl_slist*& headers = handles.Headers;
     for (const QString& h : r.Headers)
         headers = curl_slist_append(headers, h.toUtf8().constData());
     switch (r.Method) {
@@ -327,8 +368,8 @@ THttpOutcome THttpSession::Perform(const THttpRequest& r) {
         curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
         break;
     case THttpMethod::Post:
-        mime = r.Form ? buildForm(easy, *r.Form) : curl_mime_init(easy);
-        curl_easy_setopt(easy, CURLOPT_MIMEPOST, mime);
+        handles.Mime = r.Form ? buildForm(easy, *r.Form) : curl_mime_init(easy);
+        curl_easy_setopt(easy, CURLOPT_MIMEPOST, handles.Mime);
         // Servers that never answer "100 Continue" would otherwise delay every large post.
         headers = curl_slist_append(headers, "Expect:");
         break;
@@ -338,13 +379,13 @@ THttpOutcome THttpSession::Perform(const THttpRequest& r) {
     }
     curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
 
-    CURLM* multi = FImpl->Multi;
-    curl_multi_add_handle(multi, easy);
+    CURLM* multi = handles.Multi;
+    handles.Added = curl_multi_add_handle(multi, easy) == CURLM_OK;
     const milliseconds readLimit{r.ReadTimeoutMs > 0 ? r.ReadTimeoutMs : 0};
     bool readTimedOut = false;
     int running = 1;
     while (running) {
-        if (curl_multi_perform(multi, &running) != CURLM_OK || !running || x.Cancelled || x.BodyWriteError)
+        if (curl_multi_perform(multi, &running) != CURLM_OK || !running || x.Cancelled || x.BodyWriteError || x.Failure)
             break;
         const Clock::time_point now = Clock::now();
         const auto silence = now - x.LastActivity;
@@ -371,7 +412,8 @@ THttpOutcome THttpSession::Perform(const THttpRequest& r) {
     while (CURLMsg* msg = curl_multi_info_read(multi, &queued))
         if (msg->msg == CURLMSG_DONE && msg->easy_handle == easy)
             result = msg->data.result;
-    curl_multi_remove_handle(multi, easy);
+    if (x.Failure)
+        std::rethrow_exception(x.Failure);
 
     if (x.ReadBegun && r.OnWorkEnd)
         r.OnWorkEnd(TWorkMode::wmRead);
@@ -404,10 +446,5 @@ THttpOutcome THttpSession::Perform(const THttpRequest& r) {
     out.Response.ContentLength = ok && n >= 0 ? n : -1;
     out.Response.LastModified = httpDateToLocal(out.Response.Header("Last-Modified"));
     out.Response.Date = httpDateToLocal(out.Response.Header("Date"));
-
-    curl_easy_cleanup(easy);
-    curl_slist_free_all(headers);
-    if (mime)
-        curl_mime_free(mime);
     return out;
 }

@@ -127,6 +127,22 @@ TEST(InternetGet, SinkAnsweringAbortedCancelsWith1223) {
     EXPECT_LT(stream.bytes().size(), 64 * 1024 * 1024);
 }
 
+TEST(InternetGet, AnExceptionOfTheSinkReachesTheCallerAndTheClientStaysUsable) {
+    LoopbackHttpServer server;
+    server.serveFile("/file", Body);
+    TInternetInterface client;
+    struct Throwing : IProgress {
+        void SetProgress(uint8_t, bool&) override { throw std::runtime_error("sink failed"); }
+        void NextPartition() override {}
+    } sink;
+    MemoryStream stream;
+    int code = -1;
+    EXPECT_THROW(client.GetData(server.url("/file"), &stream, &sink, code), std::runtime_error);
+    MemoryStream again;
+    EXPECT_TRUE(client.GetData(server.url("/file"), &again, nullptr, code));
+    EXPECT_EQ(again.bytes(), Body);
+}
+
 TEST(InternetGet, CancelIsHeardWhileTheServerIsSilent) {
     LoopbackHttpServer server;
     server.serveStalled("/stall", "head", 60s, "tail");
