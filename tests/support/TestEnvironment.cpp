@@ -29,6 +29,8 @@ void TestEnvironment::isolateProcess() {
     // No session bus and no real drives leak into a test.
     qunsetenv("DBUS_SESSION_BUS_ADDRESS");
     qunsetenv("TREKORA_DRIVES");
+    // The maker's web services point at a loopback port nobody serves until a test sets its own.
+    qputenv("TREKORA_WEB_SERVICES", "http://127.0.0.1:9");
 }
 
 QString TestEnvironment::root() { return home() ? home()->path() : QString(); }

@@ -1,0 +1,121 @@
+#pragma once
+#include "foundation/UGuiInterfaces.h"
+#include "foundation/UHttpResponse.h"
+#include "foundation/UHttpTransfer.h"
+#include "foundation/UInternetErrors.h"
+#include "foundation/UMultiPartFormData.h"
+#include "platform/DateTime.h"
+
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+#include <cstdint>
+#include <functional>
+
+class QIODevice;
+
+// TLS protocol floor of https requests; nothing older than TLS 1.2 is offered.
+enum class TSSLVersion { sslvTLSv1_2, sslvTLSv1_3 };
+
+// The scheme offered for the request's credentials when the server asks for them
+// (BasicAuthentication sends basic authentication at once instead).
+enum class THTTPAuthentication { haAuto, haBasic, haDigest };
+
+using TNotifyEvent = std::function<void()>;
+
+// The program's HTTP client: downloads into streams with progress and cancellation, HEAD queries
+// and multipart posts, with the proxy and time-out settings applied to every request. One object
+// is used by one thread at a time; its events and the progress sink run in that thread.
+//
+// Result codes: 0 success, 1223 cancelled, 1460 connect or read time-out, the HTTP status of a
+// failed answer (an unfollowed redirect included), 13 for an address that is too short or not
+// http/https, 38 for a body cut short, 12175 for a failed TLS check, else the socket error code.
+class TInternetInterface {
+public:
+    TInternetInterface();
+    ~TInternetInterface();
+    TInternetInterface(const TInternetInterface&) = delete;
+    TInternetInterface& operator=(const TInternetInterface&) = delete;
+
+    // Downloads the resource into the stream (open for writing). Only a 2xx answer's body is written.
+    bool GetData(const QString& URL, QIODevice* ResponseStream, IProgress* Progress, int& ErrorCode);
+    bool GetData(const QString& URL, QIODevice* ResponseStream);
+    // HEAD: True when the final status is 200, 301, 302, 307 or 401.
+    [[nodiscard]] bool URLExists(const QString& URL);
+    // HEAD: the announced length; -1 when the answer has none; 0 on any failure.
+    [[nodiscard]] int64_t GetContentLength(const QString& URL);
+    // HEAD with basic authentication: Last-Modified, else Date, in local time. False (and 0) when
+    // neither is there or the request failed.
+    bool GetINetFileTime(const QString& SourceURL, TDateTime& FileDateTime);
+    // Multipart POST; True exactly when the answer's status is 200. Without a stream the answer is dropped.
+    bool PostData(const QString& URL, const TMultiPartFormData* Data, QIODevice* ResponseStream);
+    // Status line and headers of the last request.
+    [[nodiscard]] const THTTPResponse& GetResponseData() const { return FResponse; }
+
+    QString ContentEncoding = QStringLiteral("txt/plain; charset=utf-8");
+    TSSLVersion SSLMethod = TSSLVersion::sslvTLSv1_2;
+    int RedirectMaximum = 15;
+    bool HandleRedirects = false;
+    bool AllowCookies = true;
+    // Cookies (Netscape lines) as they stood after the last successful GET.
+    [[nodiscard]] const QStringList& CookieManager() const { return FCookieManager; }
+
+    bool ConnectionCheckSilent = false;
+    // Fires once per run of socket failures of GET and POST; the next success re-arms it.
+    TNotifyEvent OnConnectionFailed;
+
+    bool BasicAuthentication = false;
+    THTTPAuthentication Authentication = THTTPAuthentication::haAuto;
+    QString Username;
+    QString Password;
+    // Extra "Name: value" header lines sent with every request.
+    QStringList CustomHeaders;
+
+    // The client's own time-outs in milliseconds; 0 or less: no limit of its own.
+    int ConnectionTimeout = 0;
+    int ReadTimeout = 0;
+
+    TWorkBeginEvent OnWorkBegin;
+    TWorkEvent OnWork;
+    TWorkEndEvent OnWorkEnd;
+
+    // File of certificate authorities trusted for https by every client of the process (empty: the
+    // system's store). Peer and host name verification are always on.
+    static void SetTrustedCAFile(const QString& path) { THttpSession::SetTrustedCAFile(path); }
+
+private:
+    THttpRequest BuildRequest(THttpMethod method, const QString& URL, const TInternetSettings& settings) const;
+    THttpOutcome Run(const THttpRequest& request);
+    [[nodiscard]] int ResultCode(const THttpOutcome& outcome) const;
+    void NoteSocketFailure();
+    THttpOutcome Head(const QString& URL, bool basicAtOnce);
+
+    THttpSession FSession;
+    THTTPResponse FResponse;
+    QStringList FCookieManager;
+    bool FConnectionFailed = false;
+};
+
+// Free routines over temporary clients. Result codes as above; DownloadFileFromURL adds 2 (the
+// target could not be opened), 5 (it could not be created) and 1392 (any other file error).
+
+// Writes to a temporary sibling and puts it in place only when the download is complete: a failed
+// or cancelled download leaves an existing file of that name untouched and no partial file behind.
+bool DownloadFileFromURL(const QString& URL, const QString& FileName, IProgress* Progress, int& ErrorCode);
+// Redirects followed, basic authentication sent at once.
+bool DownloadStreamFromURL(const QString& URL, QIODevice* Stream, IProgress* Progress, int& ErrorCode);
+[[nodiscard]] bool CheckURLExists(const QString& URL);
+bool GetInternetFileTime(const QString& SourceURL, TDateTime& FileDateTime);
+// The system reports a network connection and the maker's home page answers.
+[[nodiscard]] bool IsInternetConnected();
+// Opens an existing local file, or an http/https address ("www." gets "http://"), with the desktop's
+// handler; any other scheme is refused. True when the desktop accepted it.
+bool OpenURL(const QString& URL);
+// Starts with "http://", "https://" or "www." (in this letter case) and holds no blank.
+[[nodiscard]] bool IsValidURL(const QString& Text);
+[[nodiscard]] bool IsValidEmailAddress(const QString& Text);
+
+// Test hooks: where IsInternetConnected asks for the system's connection state, and what OpenURL
+// hands an address to (nullptr: the real ones again).
+void SetConnectionStateProbe(std::function<bool()> probe);
+void SetURLOpener(std::function<bool(const QUrl&)> opener);

@@ -1,0 +1,192 @@
+// The free routines: file and stream downloads, existence and time queries, the connectivity
+// test, opening addresses and the syntax checks.
+#include "InternetTestSupport.h"
+#include "support/LoopbackHttpServer.h"
+#include "support/TestEnvironment.h"
+
+#include "foundation/UInternetInterface.h"
+#include "foundation/UWebServices.h"
+#include "platform/WinErrors.h"
+
+#include <QDir>
+#include <QFile>
+#include <gtest/gtest.h>
+
+namespace {
+
+class Downloads : public ::testing::Test {
+protected:
+    LoopbackHttpServer Server;
+    TempFolder Temp;
+    const QByteArray Body = patternBytes(200000);
+
+    void SetUp() override {
+        Server.serveFile("/file", Body);
+        Server.serveStatus("/missing", 404, "not here");
+        Server.serveRedirect("/moved", 302, "/file");
+        Server.serveWithBasicAuth("/private", "me", "pw", "private");
+    }
+    // Names in the folder besides the expected ones show a left-over partial file.
+    QStringList entries() const { return QDir(Temp.path()).entryList(QDir::Files | QDir::Hidden | QDir::System); }
+};
+
+TEST_F(Downloads, FileArrivesWholeFollowingRedirects) {
+    const QString target = Temp.file("item.zip");
+    int code = -1;
+    ASSERT_TRUE(DownloadFileFromURL(Server.url("/moved"), target, nullptr, code)) << code;
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(Temp.read("item.zip"), Body);
+    EXPECT_EQ(entries(), QStringList{"item.zip"});
+}
+
+TEST_F(Downloads, FailureOrCancelLeavesNoFileAndAnExistingOneIntact) {
+    int code = -1;
+    EXPECT_FALSE(DownloadFileFromURL(Server.url("/missing"), Temp.file("new.zip"), nullptr, code));
+    EXPECT_EQ(code, 404);
+    EXPECT_TRUE(entries().isEmpty());
+
+    Temp.write("old.zip", "previous contents");
+    RecordingProgress cancel;
+    cancel.AbortWhen = [](size_t, uint8_t) { return true; };
+    EXPECT_FALSE(DownloadFileFromURL(Server.url("/file"), Temp.file("old.zip"), &cancel, code));
+    EXPECT_EQ(code, WinError::Cancelled);
+    EXPECT_FALSE(DownloadFileFromURL(Server.url("/missing"), Temp.file("old.zip"), nullptr, code));
+    EXPECT_EQ(Temp.read("old.zip"), "previous contents");
+    EXPECT_EQ(entries(), QStringList{"old.zip"});
+}
+
+TEST_F(Downloads, TargetThatCannotBeMadeOrOpenedGivesItsFileCode) {
+    int code = -1;
+    EXPECT_FALSE(DownloadFileFromURL(Server.url("/file"), Temp.file("no/such/folder/x.zip"), nullptr, code));
+    EXPECT_EQ(code, WinError::AccessDenied);
+    QDir(Temp.path()).mkdir("folder");
+    EXPECT_FALSE(DownloadFileFromURL(Server.url("/file"), Temp.file("folder"), nullptr, code));
+    EXPECT_EQ(code, WinError::FileNotFound);
+    EXPECT_TRUE(Server.requests().empty());
+}
+
+TEST_F(Downloads, StreamDownloadSendsBasicAuthenticationAtOnce) {
+    MemoryStream stream;
+    int code = -1;
+    ASSERT_TRUE(DownloadStreamFromURL(QStringLiteral("http://me:pw@127.0.0.1:%1/private").arg(Server.port()), &stream,
+                                      nullptr, code))
+        << code;
+    EXPECT_EQ(stream.bytes(), "private");
+    EXPECT_EQ(Server.requestsFor("/private").size(), 1u);
+}
+
+TEST_F(Downloads, ExistenceCheckFollowsRedirectsToTheFinalAnswer) {
+    Server.serveRedirect("/dead-link", 302, "/missing");
+    EXPECT_TRUE(CheckURLExists(Server.url("/moved")));
+    EXPECT_FALSE(CheckURLExists(Server.url("/dead-link")));
+    TInternetInterface plain; // without following, the redirect itself counts
+    EXPECT_TRUE(plain.URLExists(Server.url("/dead-link")));
+}
+
+TEST_F(Downloads, FileTimeOfAnEmptyAddressIsZeroAndFalse) {
+    TDateTime t = 5;
+    EXPECT_FALSE(GetInternetFileTime(QString(), t));
+    EXPECT_EQ(t, 0);
+    Server.serveFile("/cat", "x", "text/plain", {{"Last-Modified", "Wed, 21 Oct 2015 07:28:00 GMT"}});
+    EXPECT_TRUE(GetInternetFileTime(Server.url("/cat"), t));
+    EXPECT_GT(t, 0);
+}
+
+class Connectivity : public ::testing::Test {
+protected:
+    void TearDown() override {
+        SetConnectionStateProbe(nullptr);
+        WebServices::SetBaseAddress({});
+    }
+};
+
+TEST_F(Connectivity, NeedsTheSystemsConnectionAndAnExistingHomePage) {
+    LoopbackHttpServer home;
+    home.serveFile("/", "home");
+    WebServices::SetBaseAddress(home.baseUrl());
+    bool system = true;
+    SetConnectionStateProbe([&] { return system; });
+    EXPECT_TRUE(IsInternetConnected());
+    EXPECT_EQ(home.lastRequest("/").Method, "HEAD");
+
+    system = false;
+    const size_t asked = home.requests().size();
+    EXPECT_FALSE(IsInternetConnected());
+    EXPECT_EQ(home.requests().size(), asked);
+
+    system = true;
+    WebServices::SetBaseAddress(QStringLiteral("http://127.0.0.1:%1").arg(refusedPort()));
+    EXPECT_FALSE(IsInternetConnected());
+}
+
+TEST_F(Connectivity, AForbiddenHomePageIsNoConnection) {
+    LoopbackHttpServer home;
+    home.serveStatus("/", 403);
+    WebServices::SetBaseAddress(home.baseUrl());
+    SetConnectionStateProbe([] { return true; });
+    EXPECT_FALSE(IsInternetConnected());
+}
+
+TEST(OpenURL, OnlyLocalFilesAndWebAddressesReachTheDesktop) {
+    std::vector<QUrl> opened;
+    SetURLOpener([&](const QUrl& u) {
+        opened.push_back(u);
+        return true;
+    });
+    TempFolder temp;
+    const QString manual = temp.write("Manual.pdf", "%PDF");
+    struct Row {
+        QString Text;
+        bool Accepted;
+        QString Opened;
+    };
+    const std::vector<Row> table = {
+        {"www.example.org/shop", true, "http://www.example.org/shop"},
+        {"https://shop.example.org/a?b=c", true, "https://shop.example.org/a?b=c"},
+        {"HTTP://example.org/", true, "http://example.org/"},
+        {manual, true, QUrl::fromLocalFile(manual).toString()},
+        {temp.file("missing.pdf"), false, {}},
+        {"ftp://example.org/file", false, {}},
+        {"file:///etc/passwd", false, {}},
+        {"javascript:alert(1)", false, {}},
+        {"mailto:someone@example.org", false, {}},
+        {"", false, {}},
+    };
+    for (const Row& r : table) {
+        opened.clear();
+        EXPECT_EQ(OpenURL(r.Text), r.Accepted) << r.Text.toStdString();
+        if (r.Accepted) {
+            ASSERT_EQ(opened.size(), 1u) << r.Text.toStdString();
+            EXPECT_EQ(opened[0].toString(), r.Opened);
+        } else {
+            EXPECT_TRUE(opened.empty()) << r.Text.toStdString();
+        }
+    }
+    SetURLOpener([](const QUrl&) { return false; });
+    EXPECT_FALSE(OpenURL("https://example.org/"));
+    SetURLOpener(nullptr);
+}
+
+TEST(Syntax, ValidURL) {
+    const std::vector<std::pair<QString, bool>> table = {
+        {"http://example.org/x", true},  {"https://example.org", true}, {"www.example.org", true},
+        {"HTTP://example.org", false},   {"Www.example.org", false},    {"http://two words", false},
+        {"ftp://example.org", false},    {"example.org", false},        {"", false},
+        {"https://a.b/c?d=e%20f", true}, {" www.example.org", false},
+    };
+    for (const auto& [text, valid] : table)
+        EXPECT_EQ(IsValidURL(text), valid) << text.toStdString();
+}
+
+TEST(Syntax, ValidEmailAddress) {
+    const std::vector<std::pair<QString, bool>> table = {
+        {"a@bc.de", true},  {"a@b.c", true},   {"first.last@mail.example.org", true},
+        {"@bc.de", false},  {"a@.de", false},  {"a@bc.", false},
+        {"abc.de", false},  {"", false},       {"a@bcde", false},
+        {"a@b@c.de", true}, {"a.b@cd", false},
+    };
+    for (const auto& [text, valid] : table)
+        EXPECT_EQ(IsValidEmailAddress(text), valid) << text.toStdString();
+}
+
+} // namespace
