@@ -1,0 +1,3 @@
+#include "device/UCatalogHardwareItem.h"
+
+TCatalogHardwareItem::TCatalogHardwareItem(const QString& /*HardwareID*/) {}

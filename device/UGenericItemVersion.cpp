@@ -1,0 +1,15 @@
+#include "device/UGenericItemVersion.h"
+
+TGenericItemVersion::TGenericItemVersion() : FUninstall(std::make_unique<TUninstall>()) {}
+
+std::unique_ptr<TGenericItemVersion> TGenericItemVersion::Clone() const {
+    auto copy = std::make_unique<TGenericItemVersion>();
+    copy->FDisplayVersion = FDisplayVersion;
+    copy->FTimeStamp = FTimeStamp;
+    copy->FDownloadURL = FDownloadURL;
+    copy->FSize = FSize;
+    copy->FUninstall = FUninstall->Clone();
+    copy->FName = FName;
+    copy->FShopUrl = FShopUrl;
+    return copy;
+}

@@ -1,0 +1,38 @@
+#pragma once
+#include "device/UUninstall.h"
+#include "platform/DateTime.h"
+
+#include <QString>
+#include <memory>
+
+// The version record of a catalogue item: what its version element says. Owned by its item.
+class TGenericItemVersion {
+public:
+    TGenericItemVersion();
+    TGenericItemVersion(const TGenericItemVersion&) = delete;
+    TGenericItemVersion& operator=(const TGenericItemVersion&) = delete;
+    // A deep copy; the uninstall rules are copied too.
+    [[nodiscard]] std::unique_ptr<TGenericItemVersion> Clone() const;
+
+    [[nodiscard]] QString Name() const { return FName; }
+    [[nodiscard]] QString DisplayVersion() const { return FDisplayVersion; }
+    [[nodiscard]] TDateTime TimeStamp() const { return FTimeStamp; }
+    [[nodiscard]] QString DownloadURL() const { return FDownloadURL; }
+    // Bytes; 0 = unknown.
+    [[nodiscard]] qint64 Size() const { return FSize; }
+    [[nodiscard]] TUninstall* Uninstall() const { return FUninstall.get(); }
+    [[nodiscard]] QString ShopUrl() const { return FShopUrl; }
+    [[nodiscard]] bool IsDeletable() const { return FUninstall->HasEntries(); }
+
+    void SetDownloadURL(const QString& URL) { FDownloadURL = URL; }
+    void SetSize(qint64 Size) { FSize = Size; }
+
+private:
+    QString FDisplayVersion;
+    TDateTime FTimeStamp = 0;
+    QString FDownloadURL;
+    qint64 FSize = 0;
+    std::unique_ptr<TUninstall> FUninstall;
+    QString FName;
+    QString FShopUrl;
+};
