@@ -13,3 +13,7 @@ std::unique_ptr<TGenericItemVersion> TGenericItemVersion::Clone() const {
     copy->FShopUrl = FShopUrl;
     return copy;
 }
+
+void TGenericItemVersion::SetUninstall(std::unique_ptr<TUninstall> Uninstall) {
+    FUninstall = Uninstall ? std::move(Uninstall) : std::make_unique<TUninstall>();
+}

@@ -24,8 +24,14 @@ public:
     [[nodiscard]] QString ShopUrl() const { return FShopUrl; }
     [[nodiscard]] bool IsDeletable() const { return FUninstall->HasEntries(); }
 
+    void SetName(const QString& Name) { FName = Name; }
+    void SetDisplayVersion(const QString& DisplayVersion) { FDisplayVersion = DisplayVersion; }
+    void SetTimeStamp(TDateTime TimeStamp) { FTimeStamp = TimeStamp; }
     void SetDownloadURL(const QString& URL) { FDownloadURL = URL; }
     void SetSize(qint64 Size) { FSize = Size; }
+    void SetShopUrl(const QString& ShopUrl) { FShopUrl = ShopUrl; }
+    // Replaces the rule set; nullptr stands for an empty one.
+    void SetUninstall(std::unique_ptr<TUninstall> Uninstall);
 
 private:
     QString FDisplayVersion;
