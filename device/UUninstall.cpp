@@ -1,6 +1,6 @@
 #include "device/UUninstall.h"
 
-#include "device/UPathsSeam.h"
+#include "platform/UPaths.h"
 
 #include <QStringList>
 #include <optional>
@@ -32,19 +32,9 @@ qsizetype findPiece(const QString& name, qsizetype from, const QString& piece) {
     return -1;
 }
 
-QString folderOf(const QString& path) {
-    return path.left(path.lastIndexOf(QLatin1Char('/')) + 1);
-}
-QString fileNameOf(const QString& path) {
-    return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
-}
-QString withSlash(const QString& path) {
-    return path.endsWith(QLatin1Char('/')) ? path : path + QLatin1Char('/');
-}
-
 // Whether the file lies in Folder: directly in it, or anywhere below it for a recursive rule.
 bool liesIn(const QString& file, const QString& folder, bool recursive) {
-    const QString own = folderOf(file);
+    const QString own = Paths::folderOf(file);
     if (!own.startsWith(folder, Qt::CaseInsensitive))
         return false;
     return recursive || own.size() == folder.size();
@@ -52,10 +42,10 @@ bool liesIn(const QString& file, const QString& folder, bool recursive) {
 
 // Root + the rule's relative folder; nothing for a folder that would leave the root.
 std::optional<QString> ruleFolder(const QString& root, const TDirectoryItem& item) {
-    const auto joined = PathsSeam::joinRelative(root, item.Directory());
+    const auto joined = Paths::joinRelative(root, item.Directory());
     if (!joined)
         return std::nullopt;
-    return withSlash(*joined);
+    return Paths::includeTrailingDelimiter(*joined);
 }
 } // namespace
 
@@ -129,7 +119,8 @@ int TUninstall::GetFilesToDelete(QList<TScannedFile>& FileList, bool remote, boo
         const TFileItem& rule = *FDeleteFiles.GetItem(folder.Tag);
         for (qsizetype f = 0; f < FileList.size(); ++f) {
             const QString& path = FileList[f].Path;
-            if (liesIn(path, folder.Path, rule.Recursive()) && MatchesUninstallMask(fileNameOf(path), rule.FileMask()))
+            if (liesIn(path, folder.Path, rule.Recursive()) &&
+                MatchesUninstallMask(Paths::fileNameOf(path), rule.FileMask()))
                 marked[f] = true;
         }
     }
@@ -145,7 +136,8 @@ int TUninstall::GetFilesToDelete(QList<TScannedFile>& FileList, bool remote, boo
             continue;
         for (qsizetype f = 0; f < FileList.size(); ++f) {
             const QString& path = FileList[f].Path;
-            if (liesIn(path, *folder, keep.Recursive()) && MatchesUninstallMask(fileNameOf(path), keep.FileMask()))
+            if (liesIn(path, *folder, keep.Recursive()) &&
+                MatchesUninstallMask(Paths::fileNameOf(path), keep.FileMask()))
                 marked[f] = false;
         }
     }
