@@ -1,4 +1,6 @@
 #pragma once
+#include "foundation/UXMLHelper.h"
+
 #include <QString>
 
 // The catalogue's description of one device model.
@@ -6,6 +8,9 @@ class TCatalogHardwareItem {
 public:
     // The identifier the model was looked up by; it is not kept (HardwareID stays empty).
     explicit TCatalogHardwareItem(const QString& HardwareID);
+    // Node is the device-model element (the parent of its "HardwareIdentifier"); false for null.
+    bool LoadFromXML(const TXMLNode& Node);
+    [[nodiscard]] TXMLNode XMLNode() const { return FXMLNode; }
 
     [[nodiscard]] QString InternalHWID() const { return FInternalHWID; }
     [[nodiscard]] QString HardwareName() const { return FHardwareName; }
@@ -24,4 +29,5 @@ private:
     QString FSDCard;
     QString FInternalFlash;
     QString FInstallTargetRef;
+    TXMLNode FXMLNode;
 };

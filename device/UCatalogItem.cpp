@@ -2,6 +2,7 @@
 
 #include "device/UCatalogHardwareItem.h"
 #include "device/UZipReader.h"
+#include "platform/PlainName.h"
 #include "platform/WinErrors.h"
 
 #include <QFile>
@@ -41,6 +42,24 @@ QString TAbstractCatalogItem::Name() const {
 QStringList TAbstractCatalogItem::TemplateRef() const {
     auto lock = Lock();
     return FTemplateRef;
+}
+
+TXMLNode TAbstractCatalogItem::XMLNode() const {
+    auto lock = Lock();
+    return FXMLNode;
+}
+
+void TAbstractCatalogItem::SetXMLNode(const TXMLNode& Node) {
+    auto lock = Lock();
+    FXMLNode = Node;
+}
+
+void TAbstractCatalogItem::LoadTemplateRefs(const QString& XPath, const QString& AttributeName) {
+    const TXMLNode node = XMLNode();
+    if (!node)
+        return;
+    for (const TXMLNode& reference : TXMLHelper::GetSubNodeList(node, XPath))
+        AddTemplateRef(TXMLHelper::GetAttribute(reference, AttributeName));
 }
 
 void TAbstractCatalogItem::SetName(const QString& Name) {
@@ -97,8 +116,12 @@ void TAbstractCatalogItem::RemoveAvailableOnFlag(TMediumTypeLocation Location, c
     auto lock = Lock();
     if (!Recursive && !Path.isEmpty()) {
         QString key = Path;
-        if (Location == mtlHDD && key.endsWith(QLatin1Char('/')))
+        if (Location == mtlHDD && key.endsWith(QLatin1Char('/'))) {
+            // An identifier that is no plain name never named an archive.
+            if (!isPlainName(FIdentifier))
+                return;
             key += FIdentifier + QLatin1String(".zip");
+        }
         const qsizetype index = IndexOfKey(key);
         if (index >= 0)
             FAvailableOnList.removeAt(index);

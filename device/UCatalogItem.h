@@ -1,5 +1,6 @@
 #pragma once
 #include "device/ULocations.h"
+#include "foundation/UXMLHelper.h"
 #include "platform/DateTime.h"
 
 #include <QList>
@@ -66,6 +67,8 @@ public:
     // The zip archive's password; nothing sets one.
     [[nodiscard]] QByteArray Password() const { return FPassword; }
     [[nodiscard]] QStringList TemplateRef() const;
+    // The item's element in the catalogue document (null for items not read from one).
+    [[nodiscard]] TXMLNode XMLNode() const;
     // A copy of the availability list, in the order the entries were added.
     [[nodiscard]] TAvailableOnList AvailableOnList() const;
 
@@ -87,6 +90,8 @@ public:
     // On the device, an SD card, a PC folder or a CD.
     [[nodiscard]] bool IsLocallyAvailable() const;
 
+    // Reads the item from its element and keeps the element; false when a needed part is missing.
+    virtual bool LoadFromXML(const TXMLNode& Node) = 0;
     [[nodiscard]] virtual QString DownloadURL() const = 0;
     virtual void SetDownloadURL(const QString& URL) = 0;
     [[nodiscard]] virtual QString ShopUrl() const = 0;
@@ -118,6 +123,10 @@ public:
     [[nodiscard]] static bool IsRegularSoftwareItem(const TAbstractCatalogItem* Item);
 
 protected:
+    // Adds the attribute of every node the XPath selects below the item's element to the template
+    // references (a missing attribute adds an empty text).
+    void LoadTemplateRefs(const QString& XPath, const QString& AttributeName);
+    void SetXMLNode(const TXMLNode& Node);
     // Called with the lock held after entries were removed.
     virtual void EntriesRemoved() {}
     void SetName(const QString& Name);
@@ -139,6 +148,7 @@ private:
     TAvailableOnList FAvailableOnList;
     QByteArray FPassword;
     QString FName;
+    TXMLNode FXMLNode;
     QStringList FTemplateRef;
 };
 

@@ -19,16 +19,16 @@ QString TVersionedCatalogItem::ShopUrl() const {
     return FGenericItemVersion->ShopUrl();
 }
 
-QString TVersionedCatalogItem::GetDisplayName(const QString& /*ISO2Code*/) const {
-    return FGenericItemVersion->Name();
+QString TVersionedCatalogItem::GetDisplayName(const QString& ISO2Code) const {
+    return FGenericItemVersion->GetDisplayName(ISO2Code);
 }
 
 QString TVersionedCatalogItem::GetDisplayVersion() const {
     return FGenericItemVersion->DisplayVersion();
 }
 
-QString TVersionedCatalogItem::GetDescription(const QString& /*ISO2Code*/) const {
-    return {};
+QString TVersionedCatalogItem::GetDescription(const QString& ISO2Code) const {
+    return FGenericItemVersion->GetDescription(ISO2Code);
 }
 
 bool TVersionedCatalogItem::IsDeletable() const {
@@ -138,10 +138,6 @@ TTourItem::TTourItem(const QString& Identifier) : TVersionedCatalogItem(Identifi
 
 TPOIItem::TPOIItem(const QString& Identifier) : TVersionedCatalogItem(Identifier) {
     FInstallTargetName = QStringLiteral("POIItems");
-}
-
-QString TPOIItem::GetCoverage(const QString& /*ISO2Code*/) const {
-    return {};
 }
 
 TKMLPOIItem::TKMLPOIItem(const QString& Identifier) : TPOIItem(Identifier) {

@@ -26,6 +26,10 @@ public:
     [[nodiscard]] qint64 GetSize() override;
 
 protected:
+    // Reads the "GenericItemVersion" child of Node and records its download and shop addresses;
+    // false when there is none.
+    bool LoadVersion(const TXMLNode& Node);
+
     std::unique_ptr<TGenericItemVersion> FGenericItemVersion;
 };
 
@@ -36,6 +40,7 @@ class TSoftwareItem : public TVersionedCatalogItem, public IUpdateable {
 public:
     explicit TSoftwareItem(const QString& Identifier);
     [[nodiscard]] TCatalogItemClass ItemClass() const override { return cicSoftware; }
+    bool LoadFromXML(const TXMLNode& Node) override;
 
     [[nodiscard]] int VersionMajor() const { return FVersionMajor; }
     [[nodiscard]] int VersionMinor() const { return FVersionMinor; }
@@ -64,6 +69,8 @@ public:
     bool UpdateAvailable(const TCatalogItemDictionary& Items) override;
 
 protected:
+    void LoadSoftwareVersion(const TXMLNode& Node);
+
     int FVersionMajor = 0;
     int FVersionMinor = 0;
     int FVersionRelease = 0;
@@ -77,6 +84,7 @@ class TPatchItem : public TSoftwareItem {
 public:
     explicit TPatchItem(const QString& Identifier);
     [[nodiscard]] TCatalogItemClass ItemClass() const override { return cicPatch; }
+    bool LoadFromXML(const TXMLNode& Node) override;
     [[nodiscard]] TSoftwareItem* PatchFor() const { return FPatchFor; }
     void SetPatchFor(TSoftwareItem* Software) { FPatchFor = Software; }
 
@@ -88,12 +96,14 @@ class TStandAloneOSUpdateItem : public TSoftwareItem {
 public:
     explicit TStandAloneOSUpdateItem(const QString& Identifier);
     [[nodiscard]] TCatalogItemClass ItemClass() const override { return cicStandAloneOSUpdate; }
+    bool LoadFromXML(const TXMLNode& Node) override;
 };
 
 class TAnnouncerItem : public TVersionedCatalogItem {
 public:
     explicit TAnnouncerItem(const QString& Identifier);
     [[nodiscard]] TCatalogItemClass ItemClass() const override { return cicAnnouncer; }
+    bool LoadFromXML(const TXMLNode& Node) override;
     [[nodiscard]] QString Group() const { return FGroup; }
     void SetGroup(const QString& Group) { FGroup = Group; }
     [[nodiscard]] QString Language() const { return FLanguage; }
@@ -107,6 +117,7 @@ class TComponentItem : public TVersionedCatalogItem {
 public:
     explicit TComponentItem(const QString& Identifier);
     [[nodiscard]] TCatalogItemClass ItemClass() const override { return cicComponent; }
+    bool LoadFromXML(const TXMLNode& Node) override;
     [[nodiscard]] QString Group() const { return FGroup; }
     void SetGroup(const QString& Group) { FGroup = Group; }
     // The element's "variable" attribute, read once when the item is loaded.
@@ -174,6 +185,7 @@ class TMapItem : public TVersionedCatalogItem {
 public:
     explicit TMapItem(const QString& Identifier);
     [[nodiscard]] TCatalogItemClass ItemClass() const override { return cicMap; }
+    bool LoadFromXML(const TXMLNode& Node) override;
     [[nodiscard]] QString Group() const { return FGroup; }
     void SetGroup(const QString& Group) { FGroup = Group; }
     [[nodiscard]] TMapType MapType() const { return FMapType; }
@@ -191,6 +203,8 @@ class TASRMapItem : public TMapItem {
 public:
     explicit TASRMapItem(const QString& Identifier);
     [[nodiscard]] TCatalogItemClass ItemClass() const override { return cicASRMap; }
+    // Node is the "ASR" element inside its map's element; always true.
+    bool LoadFromXML(const TXMLNode& Node) override;
     [[nodiscard]] TMapItem* ASRFor() const { return FASRFor; }
     void SetASRFor(TMapItem* Map) { FASRFor = Map; }
 
@@ -202,12 +216,22 @@ class TTourItem : public TVersionedCatalogItem {
 public:
     explicit TTourItem(const QString& Identifier);
     [[nodiscard]] TCatalogItemClass ItemClass() const override { return cicTour; }
+    bool LoadFromXML(const TXMLNode& Node) override;
+    // The tour's "Region" element, given by the catalogue reader.
+    [[nodiscard]] TXMLNode RegionNode() const { return FRegionNode; }
+    void SetRegionNode(const TXMLNode& Node) { FRegionNode = Node; }
+    // The region's name in that language, the code taken as given; empty when there is none.
+    [[nodiscard]] QString GetRegion(const QString& ISO2Language) const;
+
+private:
+    TXMLNode FRegionNode;
 };
 
 class TPOIItem : public TVersionedCatalogItem {
 public:
     explicit TPOIItem(const QString& Identifier);
     [[nodiscard]] TCatalogItemClass ItemClass() const override { return cicPOI; }
+    bool LoadFromXML(const TXMLNode& Node) override;
     [[nodiscard]] QString Group() const { return FGroup; }
     void SetGroup(const QString& Group) { FGroup = Group; }
     [[nodiscard]] TPOISource POISource() const { return FPOISource; }
@@ -227,6 +251,7 @@ class TKMLPOIItem : public TPOIItem {
 public:
     explicit TKMLPOIItem(const QString& Identifier);
     [[nodiscard]] TCatalogItemClass ItemClass() const override { return cicKMLPOI; }
+    bool LoadFromXML(const TXMLNode& Node) override;
 
     [[nodiscard]] QString GetDisplayName(const QString& ISO2Code) const override;
     [[nodiscard]] QString GetDescription(const QString& ISO2Code) const override;
@@ -237,6 +262,7 @@ public:
 
     using TAbstractCatalogItem::SetName;
     using TAbstractCatalogItem::SetTemplateRef;
+    using TAbstractCatalogItem::SetXMLNode;
     void SetPOISource(TPOISource Source) { FPOISource = Source; }
     void SetPOIType(TPOIType Type) { FPOIType = Type; }
     void SetIsUserPOI(bool IsUserPOI) { FIsUserPOI = IsUserPOI; }

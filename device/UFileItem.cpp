@@ -63,3 +63,21 @@ void TDirectoryItemList::CopyFrom(const TDirectoryItemList& Source) {
     for (const auto& item : Source.FList)
         FList.push_back(item->Clone());
 }
+
+void TDirectoryItemList::LoadFromXML(const TXMLNode& Node) {
+    if (!Node)
+        return;
+    for (const TXMLNode& item : TXMLHelper::GetSubNodeList(Node, QStringLiteral("DirectoryItem")))
+        Add(std::make_unique<TDirectoryItem>(TXMLHelper::GetNodeText(item, QStringLiteral("Storage")),
+                                             TXMLHelper::GetNodeText(item, QStringLiteral("Directory"))));
+}
+
+void TFileItemList::LoadFromXML(const TXMLNode& Node) {
+    if (!Node)
+        return;
+    for (const TXMLNode& item : TXMLHelper::GetSubNodeList(Node, QStringLiteral("FileItem")))
+        Add(std::make_unique<TFileItem>(TXMLHelper::GetNodeText(item, QStringLiteral("Storage")),
+                                        TXMLHelper::GetNodeText(item, QStringLiteral("Directory")),
+                                        TXMLHelper::GetNodeText(item, QStringLiteral("FileMask")),
+                                        !TXMLHelper::GetSubNode(item, QStringLiteral("Recursive")).IsNull()));
+}

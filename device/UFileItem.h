@@ -1,5 +1,6 @@
 #pragma once
 #include "device/ULocations.h"
+#include "foundation/UXMLHelper.h"
 
 #include <QString>
 #include <memory>
@@ -57,6 +58,8 @@ public:
     [[nodiscard]] int Count() const { return static_cast<int>(FList.size()); }
     void Clear() { FList.clear(); }
     void CopyFrom(const TDirectoryItemList& Source);
+    // Appends one entry per "DirectoryItem" child of Node; a null node adds nothing.
+    virtual void LoadFromXML(const TXMLNode& Node);
 
 protected:
     std::vector<std::unique_ptr<TDirectoryItem>> FList;
@@ -69,4 +72,7 @@ public:
     [[nodiscard]] TFileItem* GetItem(int Index) const {
         return static_cast<TFileItem*>(TDirectoryItemList::GetItem(Index));
     }
+    // Appends one entry per "FileItem" child of Node; a "Recursive" child makes a rule recursive,
+    // whatever its text.
+    void LoadFromXML(const TXMLNode& Node) override;
 };

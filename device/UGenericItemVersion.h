@@ -1,5 +1,6 @@
 #pragma once
 #include "device/UUninstall.h"
+#include "foundation/UXMLHelper.h"
 #include "platform/DateTime.h"
 
 #include <QString>
@@ -13,6 +14,14 @@ public:
     TGenericItemVersion& operator=(const TGenericItemVersion&) = delete;
     // A deep copy; the uninstall rules are copied too.
     [[nodiscard]] std::unique_ptr<TGenericItemVersion> Clone() const;
+    // Node is a "GenericItemVersion" element; false for a null node.
+    bool LoadFromXML(const TXMLNode& Node);
+
+    [[nodiscard]] TXMLNode XmlNode() const { return FXmlNode; }
+    // The name in that language (two letters, any case), else the generic name.
+    [[nodiscard]] QString GetDisplayName(const QString& ISO2Code) const;
+    // The description in that language; empty when there is none.
+    [[nodiscard]] QString GetDescription(const QString& ISO2Code) const;
 
     [[nodiscard]] QString Name() const { return FName; }
     [[nodiscard]] QString DisplayVersion() const { return FDisplayVersion; }
@@ -40,5 +49,6 @@ private:
     qint64 FSize = 0;
     std::unique_ptr<TUninstall> FUninstall;
     QString FName;
+    TXMLNode FXmlNode;
     QString FShopUrl;
 };

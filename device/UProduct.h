@@ -1,4 +1,6 @@
 #pragma once
+#include "foundation/UXMLHelper.h"
+
 #include <QImage>
 #include <QString>
 #include <QStringList>
@@ -7,6 +9,9 @@
 class TProduct {
 public:
     explicit TProduct(const QString& ProductID);
+    // Node is the "Product" element; false only for null.
+    bool LoadFromXML(const TXMLNode& Node);
+    [[nodiscard]] TXMLNode XMLNode() const { return FXMLNode; }
 
     [[nodiscard]] QString ProductID() const { return FProductID; }
     [[nodiscard]] QString Name() const { return FProductName; }
@@ -39,6 +44,7 @@ private:
     QStringList FOptionalComponentsShop;
     QStringList FExcludes;
     QString FProductID;
+    TXMLNode FXMLNode;
     QString FProductName;
     QStringList FDevices;
     QStringList FNewestMapsTemplates;

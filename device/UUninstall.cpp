@@ -82,6 +82,14 @@ std::unique_ptr<TUninstall> TUninstall::Clone() const {
     return copy;
 }
 
+void TUninstall::LoadFromXML(const TXMLNode& Node) {
+    if (!Node)
+        return;
+    FDeleteFiles.LoadFromXML(TXMLHelper::GetSubNode(Node, QStringLiteral("DeleteFiles")));
+    FKeepFiles.LoadFromXML(TXMLHelper::GetSubNode(Node, QStringLiteral("KeepFiles")));
+    FDeleteEmptyDirs.LoadFromXML(TXMLHelper::GetSubNode(Node, QStringLiteral("DeleteEmptyDirectories")));
+}
+
 bool TUninstall::HasEntries() const {
     return FDeleteFiles.Count() > 0 || FKeepFiles.Count() > 0 || FDeleteEmptyDirs.Count() > 0;
 }

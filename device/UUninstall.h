@@ -21,6 +21,9 @@ public:
     TUninstall(const TUninstall&) = delete;
     TUninstall& operator=(const TUninstall&) = delete;
     [[nodiscard]] std::unique_ptr<TUninstall> Clone() const;
+    // Node is an "Uninstall" element: its "DeleteFiles", "KeepFiles" and "DeleteEmptyDirectories"
+    // children, any of which may be missing.
+    void LoadFromXML(const TXMLNode& Node);
 
     [[nodiscard]] const TFileItemList& DeleteFiles() const { return FDeleteFiles; }
     [[nodiscard]] const TFileItemList& KeepFiles() const { return FKeepFiles; }
