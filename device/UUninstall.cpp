@@ -2,6 +2,8 @@
 
 #include "platform/UPaths.h"
 
+#include <QHash>
+#include <QSet>
 #include <QStringList>
 #include <optional>
 
@@ -30,14 +32,6 @@ qsizetype findPiece(const QString& name, qsizetype from, const QString& piece) {
         if (pieceAt(name, pos, piece))
             return pos;
     return -1;
-}
-
-// Whether the file lies in Folder: directly in it, or anywhere below it for a recursive rule.
-bool liesIn(const QString& file, const QString& folder, bool recursive) {
-    const QString own = Paths::folderOf(file);
-    if (!own.startsWith(folder, Qt::CaseInsensitive))
-        return false;
-    return recursive || own.size() == folder.size();
 }
 
 // Root + the rule's relative folder; nothing for a folder that would leave the root.
@@ -121,17 +115,33 @@ int TUninstall::GetFilesToDelete(QList<TScannedFile>& FileList, bool remote, boo
         scanner->ScanDirectory(*folder, rule.Recursive(), folders, FileList, i);
     }
 
-    // 2. Mark what a rule's mask selects in the folders its scan met.
+    // Files grouped by their folder, so that each folder a rule covers is looked at once rather
+    // than every file for every folder of a large tree.
+    QHash<QString, QList<qsizetype>> filesByFolder; // lower-case folder -> indexes into FileList
+    for (qsizetype f = 0; f < FileList.size(); ++f)
+        filesByFolder[Paths::folderOf(FileList[f].Path).toLower()].append(f);
     QList<bool> marked(FileList.size(), false);
-    for (const TScannedDirectory& folder : folders) {
-        const TFileItem& rule = *FDeleteFiles.GetItem(folder.Tag);
-        for (qsizetype f = 0; f < FileList.size(); ++f) {
-            const QString& path = FileList[f].Path;
-            if (liesIn(path, folder.Path, rule.Recursive()) &&
-                MatchesUninstallMask(Paths::fileNameOf(path), rule.FileMask()))
-                marked[f] = true;
+    // Sets the mark of every file lying in Folder (directly, or anywhere below for a recursive rule)
+    // whose name matches the rule's mask.
+    const auto markIn = [&](const QString& folder, const TFileItem& rule, bool mark) {
+        const QString key = folder.toLower();
+        for (auto it = filesByFolder.cbegin(); it != filesByFolder.cend(); ++it) {
+            if (rule.Recursive() ? !it.key().startsWith(key) : it.key() != key)
+                continue;
+            for (const qsizetype f : it.value())
+                if (MatchesUninstallMask(Paths::fileNameOf(FileList[f].Path), rule.FileMask()))
+                    marked[f] = mark;
         }
-    }
+    };
+
+    // 2. Mark what a rule's mask selects in the folders its scan met (a recursive scan meets each
+    // sub-folder twice; once is enough).
+    QSet<QPair<QString, int>> seen;
+    for (const TScannedDirectory& folder : folders)
+        if (!seen.contains({folder.Path, folder.Tag})) {
+            seen.insert({folder.Path, folder.Tag});
+            markIn(folder.Path, *FDeleteFiles.GetItem(folder.Tag), true);
+        }
 
     // 3. Keep rules win over delete rules.
     for (int k = 0; k < FKeepFiles.Count(); ++k) {
@@ -139,15 +149,8 @@ int TUninstall::GetFilesToDelete(QList<TScannedFile>& FileList, bool remote, boo
         const QString root = RootOf(keep);
         if (root.isEmpty())
             continue;
-        const auto folder = ruleFolder(root, keep);
-        if (!folder)
-            continue;
-        for (qsizetype f = 0; f < FileList.size(); ++f) {
-            const QString& path = FileList[f].Path;
-            if (liesIn(path, *folder, keep.Recursive()) &&
-                MatchesUninstallMask(Paths::fileNameOf(path), keep.FileMask()))
-                marked[f] = false;
-        }
+        if (const auto folder = ruleFolder(root, keep))
+            markIn(*folder, keep, false);
     }
 
     // 4. Only marked entries stay.
