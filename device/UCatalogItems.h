@@ -26,9 +26,10 @@ public:
     [[nodiscard]] qint64 GetSize() override;
 
 protected:
-    // Reads the "GenericItemVersion" child of Node and records its download and shop addresses;
-    // false when there is none.
-    bool LoadVersion(const TXMLNode& Node);
+    // Keeps Node as the item's element, reads its "GenericItemVersion" child, records the download
+    // and shop addresses and, when given, the template references; false when there is no version.
+    bool LoadVersion(const TXMLNode& Node, const char* TemplateElement = nullptr,
+                     const char* TemplateAttribute = nullptr);
 
     std::unique_ptr<TGenericItemVersion> FGenericItemVersion;
 };
@@ -70,6 +71,8 @@ public:
 
 protected:
     void LoadSoftwareVersion(const TXMLNode& Node);
+    // Patches and stand-alone OS updates: the software version, then the version record.
+    bool LoadVersionsOnly(const TXMLNode& Node);
 
     int FVersionMajor = 0;
     int FVersionMinor = 0;

@@ -73,45 +73,36 @@ bool TCatalogItems::GetAvailableItems(TCatalogItemClass ItemClass, TCatalogItemD
     std::lock_guard<std::recursive_mutex> guard(FLock);
     const qsizetype before = Items->size();
 
+    // Classes are compared by identity, except that plain POIs exclude KML packages and components
+    // include variable ones.
     const TDictionary* source = nullptr;
-    std::function<bool(const TAbstractCatalogItem&)> wanted;
+    std::function<bool(TCatalogItemClass)> wanted = [ItemClass](TCatalogItemClass c) { return c == ItemClass; };
     switch (ItemClass) {
     case cicMap:
         if (Flags.contains(aifNoMaps))
             return false;
         source = &FMapItems;
-        wanted = [](const TAbstractCatalogItem& item) { return item.ItemClass() == cicMap; };
         break;
     case cicPOI:
-        source = &FPOIItems;
-        wanted = [](const TAbstractCatalogItem& item) { return item.ItemClass() != cicKMLPOI; };
-        break;
+        wanted = [](TCatalogItemClass c) { return c != cicKMLPOI; };
+        [[fallthrough]];
     case cicKMLPOI:
         source = &FPOIItems;
-        wanted = [](const TAbstractCatalogItem& item) { return item.ItemClass() == cicKMLPOI; };
         break;
     case cicSoftware:
-        source = &FSoftwareItems;
-        wanted = [](const TAbstractCatalogItem& item) { return item.ItemClass() == cicSoftware; };
-        break;
     case cicPatch:
     case cicStandAloneOSUpdate:
         source = &FSoftwareItems;
-        wanted = [ItemClass](const TAbstractCatalogItem& item) { return item.ItemClass() == ItemClass; };
         break;
     case cicAnnouncer:
         source = &FAnnouncerItems;
-        wanted = [](const TAbstractCatalogItem& item) { return item.ItemClass() == cicAnnouncer; };
         break;
     case cicTour:
         source = &FTourItems;
-        wanted = [](const TAbstractCatalogItem& item) { return item.ItemClass() == cicTour; };
         break;
     case cicComponent:
+        wanted = [](TCatalogItemClass c) { return c == cicComponent || c == cicVariableComponent; };
         source = &FComponentItems;
-        wanted = [](const TAbstractCatalogItem& item) {
-            return item.ItemClass() == cicComponent || item.ItemClass() == cicVariableComponent;
-        };
         break;
     case cicASRMap:
     case cicVariableComponent:
@@ -121,7 +112,7 @@ bool TCatalogItems::GetAvailableItems(TCatalogItemClass ItemClass, TCatalogItemD
         return false;
 
     for (const auto& [identifier, item] : *source) {
-        if (!wanted(*item) || Items->contains(identifier))
+        if (!wanted(item->ItemClass()) || Items->contains(identifier))
             continue;
         if (Flags.contains(aifInstalledOnly) && !item->IsAvailableOn(mtlPDA) && !item->IsAvailableOn(mtlExtSD))
             continue;

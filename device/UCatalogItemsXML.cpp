@@ -23,7 +23,11 @@ TPOISource poiSourceOf(const QString& value) {
 }
 } // namespace
 
-bool TVersionedCatalogItem::LoadVersion(const TXMLNode& Node) {
+bool TVersionedCatalogItem::LoadVersion(const TXMLNode& Node, const char* TemplateElement,
+                                        const char* TemplateAttribute) {
+    if (!Node)
+        return false;
+    SetXMLNode(Node);
     if (!FGenericItemVersion->LoadFromXML(TXMLHelper::GetSubNode(Node, QStringLiteral("GenericItemVersion"))))
         return false;
     const QString download = FGenericItemVersion->DownloadURL();
@@ -33,6 +37,8 @@ bool TVersionedCatalogItem::LoadVersion(const TXMLNode& Node) {
     if (!shop.isEmpty())
         AddAvailableOnFlag(shop, mtlShop);
     SetName(FGenericItemVersion->Name());
+    if (TemplateElement)
+        LoadTemplateRefs(QString::fromLatin1(TemplateElement), QString::fromLatin1(TemplateAttribute));
     return true;
 }
 
@@ -57,37 +63,30 @@ bool TSoftwareItem::LoadFromXML(const TXMLNode& Node) {
     return true;
 }
 
-bool TPatchItem::LoadFromXML(const TXMLNode& Node) {
+bool TSoftwareItem::LoadVersionsOnly(const TXMLNode& Node) {
     if (!Node)
         return false;
-    SetXMLNode(Node);
     LoadSoftwareVersion(Node);
     return LoadVersion(Node);
+}
+
+bool TPatchItem::LoadFromXML(const TXMLNode& Node) {
+    return LoadVersionsOnly(Node);
 }
 
 bool TStandAloneOSUpdateItem::LoadFromXML(const TXMLNode& Node) {
-    if (!Node)
-        return false;
-    SetXMLNode(Node);
-    LoadSoftwareVersion(Node);
-    return LoadVersion(Node);
+    return LoadVersionsOnly(Node);
 }
 
 bool TComponentItem::LoadFromXML(const TXMLNode& Node) {
-    if (!Node)
-        return false;
-    SetXMLNode(Node);
-    FVariable = CatalogXML::Flag(Node, QStringLiteral("variable"), Identifier());
+    if (Node)
+        FVariable = CatalogXML::Flag(Node, QStringLiteral("variable"), Identifier());
     return LoadVersion(Node);
 }
 
 bool TMapItem::LoadFromXML(const TXMLNode& Node) {
-    if (!Node)
+    if (!LoadVersion(Node, "MapTemplateRef", "compatibleMapID"))
         return false;
-    SetXMLNode(Node);
-    if (!LoadVersion(Node))
-        return false;
-    LoadTemplateRefs(QStringLiteral("MapTemplateRef"), QStringLiteral("compatibleMapID"));
     FMapType = mapTypeOf(TXMLHelper::GetAttribute(Node, QStringLiteral("mapType")));
     return true;
 }
@@ -109,32 +108,19 @@ bool TASRMapItem::LoadFromXML(const TXMLNode& Node) {
     if (!download.isEmpty())
         AddAvailableOnFlag(download, mtlWeb);
     // The companion fits wherever its map fits.
-    const TXMLNode map = Node.ParentNode();
-    if (map)
-        for (const TXMLNode& reference : TXMLHelper::GetSubNodeList(map, QStringLiteral("MapTemplateRef")))
-            AddTemplateRef(TXMLHelper::GetAttribute(reference, QStringLiteral("compatibleMapID")));
+    LoadTemplateRefs(QStringLiteral("../MapTemplateRef"), QStringLiteral("compatibleMapID"));
     return true;
 }
 
 bool TAnnouncerItem::LoadFromXML(const TXMLNode& Node) {
-    if (!Node)
+    if (!LoadVersion(Node, "AnnouncerTemplateRef", "compatibleAnnouncerID"))
         return false;
-    SetXMLNode(Node);
-    if (!LoadVersion(Node))
-        return false;
-    LoadTemplateRefs(QStringLiteral("AnnouncerTemplateRef"), QStringLiteral("compatibleAnnouncerID"));
     FLanguage = text(Node, "LanguageISO");
     return true;
 }
 
 bool TTourItem::LoadFromXML(const TXMLNode& Node) {
-    if (!Node)
-        return false;
-    SetXMLNode(Node);
-    if (!LoadVersion(Node))
-        return false;
-    LoadTemplateRefs(QStringLiteral("TourTemplateRef"), QStringLiteral("compatibleTourID"));
-    return true;
+    return LoadVersion(Node, "TourTemplateRef", "compatibleTourID");
 }
 
 QString TTourItem::GetRegion(const QString& ISO2Language) const {
@@ -145,12 +131,8 @@ QString TTourItem::GetRegion(const QString& ISO2Language) const {
 }
 
 bool TPOIItem::LoadFromXML(const TXMLNode& Node) {
-    if (!Node)
+    if (!LoadVersion(Node, "POITemplateRef", "compatiblePOIID"))
         return false;
-    SetXMLNode(Node);
-    if (!LoadVersion(Node))
-        return false;
-    LoadTemplateRefs(QStringLiteral("POITemplateRef"), QStringLiteral("compatiblePOIID"));
     FPOISource = poiSourceOf(text(Node, "Source/POISource"));
     FPOIType = ptRegularPOI;
     FIsUserPOI = false;
