@@ -1,7 +1,9 @@
 #include "device/UCatalogItems.h"
 #include "device/UZipReader.h"
+#include "foundation/UFileRoutines.h"
 
 #include <QFileInfo>
+#include <cmath>
 #include <mutex>
 
 namespace {
@@ -52,8 +54,7 @@ TDateTime TVariableComponentItem::ArchiveDate(const QString& FileName) {
     QDateTime written;
     if (!source.LastWriteTime || !source.LastWriteTime(FileName, written) || !written.isValid())
         return 0;
-    const QDate day = written.toLocalTime().date();
-    return DateTimeScale::fromQDateTime(QDateTime(day, QTime(0, 0), Qt::LocalTime));
+    return std::floor(FileTimeToDateTime(written));
 }
 
 TDateTime TVariableComponentItem::InstalledVersionTimestamp() const {
