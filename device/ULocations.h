@@ -16,6 +16,7 @@ enum TAvailableOn { aoPNDFlash, aoPNDStorageCard, aoPC, aoDisk, aoInternet, aoPC
 enum TUpdateAvailableOn { uaNewPC, uaNewDisk, uaNewInternet };
 enum TMapType { mtUnknown, mtMajorRoads, mtDetails, mtASR };
 enum TPOISource { psMirt, psKML, psUnknown };
+enum TPOIType { ptRegularPOI };
 
 // A small bit set over one of the enumerations above.
 template <typename E> class TEnumSet {

@@ -1,0 +1,64 @@
+#include "device/UProduct.h"
+
+namespace {
+// The texts of the nodes an XPath selects, in document order.
+QStringList texts(const TXMLNode& node, const QString& xpath) {
+    QStringList result;
+    for (const TXMLNode& item : TXMLHelper::GetSubNodeList(node, xpath))
+        result << TXMLHelper::GetNodeText(item, QString());
+    return result;
+}
+
+QStringList attributes(const TXMLNode& node, const QString& xpath, const QString& attribute) {
+    QStringList result;
+    for (const TXMLNode& item : TXMLHelper::GetSubNodeList(node, xpath))
+        result << TXMLHelper::GetAttribute(item, attribute);
+    return result;
+}
+} // namespace
+
+TProduct::TProduct(const QString& ProductID) : FProductID(ProductID) {}
+
+bool TProduct::LoadFromXML(const TXMLNode& Node) {
+    if (!Node)
+        return false;
+    FXMLNode = Node;
+    FProductName = TXMLHelper::GetNodeText(Node, QStringLiteral("Name/GenericName"));
+    FDevices = attributes(Node, QStringLiteral("Device"), QStringLiteral("hardwareID"));
+    FExcludes = texts(Node, QStringLiteral("ExcludedItems/IdentifierRef"));
+    FMandatoryComponents = texts(Node, QStringLiteral("Software/MandatoryComponents/IdentifierRef"));
+    FOptionalComponentsOffline = texts(Node, QStringLiteral("Software/OptionalComponents/Offline/IdentifierRef"));
+    FOptionalComponentsOnline = texts(Node, QStringLiteral("Software/OptionalComponents/Online/IdentifierRef"));
+    FOptionalComponentsShop = texts(Node, QStringLiteral("Software/OptionalComponents/Shop/IdentifierRef"));
+    FCompatibleSoftwareItems = texts(Node, QStringLiteral("Software/SoftwareItem/IdentifierRef"));
+    FFeatures = texts(Node, QStringLiteral("Feature"));
+    FNewestMapsTemplates = attributes(Node, QStringLiteral("NewestMapsTemplateRef"), QStringLiteral("newestMapsID"));
+    return true;
+}
+
+bool TProduct::HasFeature(const QString& Feature) const {
+    return FFeatures.contains(Feature, Qt::CaseSensitive);
+}
+
+bool TProduct::SupportsNewestMaps() const {
+    return HasFeature(QStringLiteral("newestMaps")) && !FNewestMapsTemplates.isEmpty();
+}
+
+bool TProduct::SupportsASR() const {
+    return HasFeature(QStringLiteral("asr"));
+}
+
+bool TProduct::SupportsInternalSDCard() const {
+    return !HasFeature(QStringLiteral("sdCardUnsupported"));
+}
+
+bool TProduct::SupportsTrainingManager() const {
+    return HasFeature(QStringLiteral("trainingManagerSupported"));
+}
+
+bool TProduct::GetNewestMapsSupport(QStringList* Templates) const {
+    if (!Templates)
+        return false;
+    *Templates = FNewestMapsTemplates;
+    return SupportsNewestMaps() && !Templates->isEmpty();
+}
