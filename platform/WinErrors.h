@@ -24,6 +24,7 @@ constexpr int AlreadyExists = 183;
 constexpr int Busy = 170;
 constexpr int OperationAborted = 995;
 constexpr int Cancelled = 1223;
+constexpr int InternalError = 1359;
 constexpr int Timeout = 1460;
 constexpr int DeviceNotConnected = 2250;
 } // namespace WinError

@@ -1,0 +1,65 @@
+#pragma once
+#include "foundation/UGuiInterfaces.h"
+#include "platform/UWorkerThread.h"
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+
+class TPendingJob;
+
+// Base of every job worker. It is created suspended and self-freeing; the job that takes it binds
+// its events, and the queue's dispatcher starts it. Execute is the frame every worker shares: the
+// start report, the worker's own steps (ExecuteJob) and the result, which is 1223 whenever the
+// worker was asked to terminate, whatever the steps returned. The worker is its own IProgress:
+// a report crosses into the user-interface thread only when the percentage has changed.
+class TJobThread : public TWorkerThread, public IProgress {
+public:
+    using TStartEvent = std::function<void(TJobThread* Sender)>;
+    using TProgressEvent = std::function<void(TJobThread* Sender, uint16_t PercentDone)>;
+
+    TJobThread();
+    ~TJobThread() override;
+
+    // IProgress, called on the worker's thread.
+    void SetProgress(uint8_t PercentDone, bool& Aborted) override;
+    void NextPartition() override {}
+
+    // The base lock, taken by the dispatcher and the job after their own locks (queue, job, worker).
+    void Lock() { FCS.lock(); }
+    void Unlock() { FCS.unlock(); }
+    void lock() { Lock(); }
+    void unlock() { Unlock(); }
+
+    // The worker's result once it has ended (0 success, 1223 cancelled, else the failing step's code).
+    [[nodiscard]] virtual int GetLastError() const { return FLastError.load(); }
+
+    // Set by the job that holds this worker; the events run on the user-interface thread.
+    [[nodiscard]] TPendingJob* JobRef() const;
+    void SetJobRef(TPendingJob* Job);
+    void SetOnStart(TStartEvent OnStart);
+    void SetOnProgress(TProgressEvent OnProgress);
+
+protected:
+    // The worker's own steps, returning its result. It runs even when the worker was asked to
+    // terminate before it started, and checks Terminated() between its steps.
+    virtual int ExecuteJob() = 0;
+    // Whether the start is reported although the worker was asked to terminate before it ran.
+    [[nodiscard]] virtual bool ReportsStartWhenTerminated() const { return false; }
+
+    // Blocking synchronised calls that fire OnStart(worker) and OnProgress(worker, PercentDone).
+    virtual void CallSynchronizedStart();
+    virtual void CallSynchronizedProgress(uint16_t PercentDone);
+
+private:
+    void Execute() final;
+
+    mutable std::recursive_mutex FCS;
+    TPendingJob* FJobRef = nullptr;
+    TStartEvent FOnStart;
+    TProgressEvent FOnProgress;
+    // Last percentage sent to the user-interface thread; -1 before the first report. Worker thread only.
+    int FProgressValue = -1;
+    std::atomic<int> FLastError{0};
+};

@@ -1,0 +1,146 @@
+#pragma once
+#include "device/UJobQueue.h"
+#include "platform/UUiBridge.h"
+
+#include <QCoreApplication>
+#include <QThread>
+#include <atomic>
+#include <condition_variable>
+#include <functional>
+#include <gtest/gtest.h>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+// What a fake worker does, controlled by the test: it reports its start, waits until the test
+// releases it or it is asked to terminate, reports the given progress and returns Result.
+struct TFakeWork {
+    std::mutex Lock;
+    std::condition_variable Changed;
+    bool Released = false;
+    int Result = 0;
+    std::vector<uint8_t> Progress;
+    // After noticing the request to terminate, one more synchronised progress report (99 %).
+    bool ReportWhenTerminated = false;
+    bool Throws = false;
+    // Once asked to terminate, it still runs on until the test allows it to end.
+    bool HoldAfterTerminate = false;
+    bool MayEnd = false;
+    std::atomic<int> Executions{0};
+    std::atomic<bool> Entered{false};
+    std::atomic<bool> AbortedSeen{false};
+    std::atomic<bool> Destroyed{false};
+
+    void release() {
+        {
+            const std::lock_guard guard(Lock);
+            Released = true;
+        }
+        Changed.notify_all();
+    }
+    void allowEnd() {
+        {
+            const std::lock_guard guard(Lock);
+            MayEnd = true;
+        }
+        Changed.notify_all();
+    }
+};
+
+class TFakeJobThread : public TJobThread {
+public:
+    explicit TFakeJobThread(std::shared_ptr<TFakeWork> Work) : FWork(std::move(Work)) {}
+    ~TFakeJobThread() override { FWork->Destroyed.store(true); }
+
+protected:
+    int ExecuteJob() override {
+        FWork->Executions.fetch_add(1);
+        FWork->Entered.store(true);
+        UiBridge::wake();
+        {
+            std::unique_lock lock(FWork->Lock);
+            FWork->Changed.wait(lock, [this] { return FWork->Released || Terminated(); });
+            if (FWork->HoldAfterTerminate)
+                FWork->Changed.wait(lock, [this] { return FWork->MayEnd; });
+        }
+        bool aborted = false;
+        if (Terminated() && FWork->ReportWhenTerminated) {
+            SetProgress(99, aborted);
+            FWork->AbortedSeen.store(aborted);
+        }
+        for (uint8_t percent : FWork->Progress)
+            SetProgress(percent, aborted);
+        if (FWork->Throws)
+            throw std::runtime_error("broken package");
+        return FWork->Result;
+    }
+    void TerminatedSet() override {
+        { const std::lock_guard guard(FWork->Lock); }
+        FWork->Changed.notify_all();
+    }
+
+private:
+    std::shared_ptr<TFakeWork> FWork;
+};
+
+// A queue, jobs over fake workers and a log of every job event ("A queued", "A finished 0", ...).
+// The finished handler frees the job, as the presenter does.
+class JobQueueTest : public ::testing::Test {
+protected:
+    static constexpr std::chrono::seconds Patience{10};
+
+    // A test's own reaction to an event ("A started"), run after it was logged.
+    std::function<void(TPendingJob*, const std::string&)> AfterEvent;
+
+    std::unique_ptr<TJobQueueWrapper> Queue = std::make_unique<TJobQueueWrapper>();
+    std::vector<std::string> Log;
+
+    TPendingJob* makeJob(const char* Name, const std::shared_ptr<TFakeWork>& Work, TQueueType QueueType = qtDevice) {
+        return new TPendingJob(
+            Name, std::make_unique<TFakeJobThread>(Work), QueueType, [this](TPendingJob* j) { note(j, "queued"); },
+            [this](TPendingJob* j) { note(j, "started"); },
+            [this](TPendingJob* j, uint16_t p) { note(j, "progress " + std::to_string(p)); },
+            [this](TPendingJob* j, int e) {
+                note(j, "finished " + std::to_string(e));
+                delete j;
+            },
+            [this](TPendingJob* j) { note(j, "dequeued"); });
+    }
+
+    void enqueue(TPendingJob* Job) {
+        const std::lock_guard guard(*Queue);
+        Queue->Enqueue(Job);
+    }
+
+    static bool pumpUntil(const std::function<bool()>& Done) { return UiBridge::waitFor(Done, Patience); }
+
+    bool logged(const std::string& Entry) const { return std::find(Log.begin(), Log.end(), Entry) != Log.end(); }
+    bool waitLogged(const std::string& Entry) {
+        return pumpUntil([&] { return logged(Entry); });
+    }
+    // The events of one job, in order.
+    std::vector<std::string> eventsOf(const std::string& Name) const {
+        std::vector<std::string> events;
+        for (const std::string& entry : Log)
+            if (entry.rfind(Name + " ", 0) == 0)
+                events.push_back(entry.substr(Name.size() + 1));
+        return events;
+    }
+    long position(const std::string& Entry) const { return std::find(Log.begin(), Log.end(), Entry) - Log.begin(); }
+
+private:
+    void note(TPendingJob* Job, const std::string& What) {
+        EXPECT_EQ(QThread::currentThread(), QCoreApplication::instance()->thread()) << What;
+        const std::string name = Job->Identifier().toStdString();
+        Log.push_back(name + " " + What);
+        if (AfterEvent)
+            AfterEvent(Job, name + " " + What);
+    }
+};
+
+inline std::shared_ptr<TFakeWork> fakeWork(int Result = 0) {
+    auto work = std::make_shared<TFakeWork>();
+    work->Result = Result;
+    return work;
+}

@@ -1,0 +1,99 @@
+#include "platform/UUiBridge.h"
+#include "platform/UWorkerThread.h"
+
+#include <QCoreApplication>
+#include <QThread>
+#include <atomic>
+#include <gtest/gtest.h>
+#include <memory>
+
+using namespace std::chrono_literals;
+
+namespace {
+constexpr auto Patience = 10s;
+
+bool onUiThread() {
+    return QThread::currentThread() == QCoreApplication::instance()->thread();
+}
+} // namespace
+
+namespace {
+struct TThreadProbe {
+    std::atomic<int> Executions{0};
+    std::atomic<bool> SawTerminated{false};
+    std::atomic<bool> Destroyed{false};
+    int SynchronizedCalls = 0;
+    bool EndHandlerOnUi = false;
+    bool EndAfterCalls = false;
+};
+
+class TProbeThread : public TWorkerThread {
+public:
+    explicit TProbeThread(std::shared_ptr<TThreadProbe> Probe) : FProbe(std::move(Probe)) {}
+    ~TProbeThread() override { FProbe->Destroyed.store(true); }
+
+protected:
+    void Execute() override {
+        FProbe->Executions.fetch_add(1);
+        FProbe->SawTerminated.store(Terminated());
+        for (int i = 0; i < 5; ++i)
+            Synchronize([p = FProbe] { ++p->SynchronizedCalls; });
+    }
+
+private:
+    std::shared_ptr<TThreadProbe> FProbe;
+};
+} // namespace
+
+// Waiting on the user-interface thread for a thread that makes synchronised calls must not hang;
+// the end handler comes after the calls, on the user-interface thread.
+TEST(WorkerThread, WaitForServesTheThreadsCalls) {
+    auto probe = std::make_shared<TThreadProbe>();
+    auto* thread = new TProbeThread(probe);
+    thread->SetOnTerminate([probe](TWorkerThread*) {
+        probe->EndHandlerOnUi = onUiThread();
+        probe->EndAfterCalls = probe->SynchronizedCalls == 5;
+    });
+    thread->Start();
+    thread->Start();
+    thread->WaitFor();
+    EXPECT_TRUE(thread->Finished());
+    delete thread;
+    EXPECT_EQ(probe->Executions.load(), 1);
+    EXPECT_TRUE(probe->EndHandlerOnUi);
+    EXPECT_TRUE(probe->EndAfterCalls);
+}
+
+TEST(WorkerThread, SelfFreeingThreadFreesItselfAfterItsEndHandler) {
+    auto probe = std::make_shared<TThreadProbe>();
+    auto* thread = new TProbeThread(probe);
+    bool destroyedBeforeHandler = true;
+    thread->SetFreeOnTerminate(true);
+    thread->SetOnTerminate([&](TWorkerThread*) { destroyedBeforeHandler = probe->Destroyed.load(); });
+    thread->Start();
+    ASSERT_TRUE(UiBridge::waitFor([&] { return probe->Destroyed.load(); }, Patience));
+    EXPECT_FALSE(destroyedBeforeHandler);
+}
+
+// An owner may turn self-freeing off from the end handler and free the thread itself.
+TEST(WorkerThread, EndHandlerMayTakeOverFreeing) {
+    auto probe = std::make_shared<TThreadProbe>();
+    auto* thread = new TProbeThread(probe);
+    thread->SetFreeOnTerminate(true);
+    thread->SetOnTerminate([](TWorkerThread* Sender) { Sender->SetFreeOnTerminate(false); });
+    thread->Terminate();
+    thread->Start();
+    thread->WaitFor();
+    EXPECT_FALSE(probe->Destroyed.load());
+    EXPECT_TRUE(probe->SawTerminated.load());
+    delete thread;
+    EXPECT_TRUE(probe->Destroyed.load());
+}
+
+TEST(WorkerThread, NeverStartedThreadIsFreedWithoutRunning) {
+    auto probe = std::make_shared<TThreadProbe>();
+    auto* thread = new TProbeThread(probe);
+    thread->WaitFor();
+    delete thread;
+    EXPECT_EQ(probe->Executions.load(), 0);
+}
