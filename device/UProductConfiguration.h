@@ -1,0 +1,78 @@
+#pragma once
+#include "platform/DateTime.h"
+
+#include <QByteArray>
+#include <QIODevice>
+#include <QString>
+#include <memory>
+#include <mutex>
+
+class TMemIniFile;
+
+// What a product configuration reads through the device it belongs to. The device object
+// implements it; tests use fakes.
+class IProductDevice {
+public:
+    virtual ~IProductDevice() = default;
+    [[nodiscard]] virtual bool IsConnected() const = 0;
+    // Root of the internal flash with a trailing "/"; empty until the device took its model data.
+    [[nodiscard]] virtual QString GetInternalFlashPath() const = 0;
+    // Appends the file's bytes to Stream; false when not connected or the file cannot be read.
+    [[nodiscard]] virtual bool ReadFileToStream(const QString& FileName, QIODevice& Stream) = 0;
+};
+
+// The connected product's settings read from the navigation software's files on the device:
+// where GPX tracks live and are imported from, the speeds of the pedestrian and cyclist profiles,
+// the folder of the map reports. One per device object; loaded on demand, cleared on disconnect.
+// All members may be called from any thread.
+class TProductConfiguration {
+public:
+    // 2147483647.0: a speed not loaded.
+    static constexpr double SpeedUnset = 2147483647.0;
+
+    // Device is the owner of this configuration (not owned; nullptr: no device).
+    explicit TProductConfiguration(IProductDevice* Device = nullptr);
+    ~TProductConfiguration();
+    TProductConfiguration(const TProductConfiguration&) = delete;
+    TProductConfiguration& operator=(const TProductConfiguration&) = delete;
+
+    // Reads the GPX folders and the speed profiles from the software folder ForSubPath ("Navigator\"
+    // or "Outdoor\") of the flash. Roots are native folders; an empty SD root: no current card.
+    bool LoadGpxConfig(const QString& FlashRoot, const QString& SDRoot, const QString& ForSubPath);
+    // True and the three folders when the track folder and the flash import folder are both known.
+    [[nodiscard]] bool GetGpxPaths(QString& GpxTrackFolder, QString& GpxImportFolderFlash,
+                                   QString& GpxImportFolderSDCard) const;
+    // True and the speeds (km/h, already with the device's factor 1.2) when both are loaded; else 0, 0.
+    [[nodiscard]] bool GetGpxSpeedProfiles(double& SpeedProfilePedestrianKmH, double& SpeedProfileCyclistKmH) const;
+
+    // Reads "MapReporterPath" from SoftwarePath + "Navigator.cfg" through the device.
+    bool LoadMapReporterConfig(const QString& SoftwarePath);
+    [[nodiscard]] bool GetReportPath(QString& MapReporterPath) const;
+
+    // ApplicationPath := InstallationPath (the installed software item's installation path; empty
+    // when there is no item or it has none) + the sub path. False for a sub path other than
+    // "Navigator\" and "Outdoor\", and for "Outdoor\" on a device that is not cross-hybrid.
+    bool GetSoftwarePathFor(const QString& InstallationPath, const QString& ForSubPath, QString& ApplicationPath) const;
+
+    void ClearProductConfiguration();
+    // "productfeature.dll" in the folder "Outdoor\" of the flash; false without a device.
+    [[nodiscard]] bool IsCrossHybridProduct() const;
+
+    // "Timestamp" of section "General" as yyyy-mm-dd; 0 for nullptr or anything else.
+    [[nodiscard]] static TDateTime ReadProductFeatureTimeStamp(const TMemIniFile* ProductFeatureIniFile);
+    // The same over the Windows-1252 text of a feature file.
+    [[nodiscard]] static TDateTime ReadProductFeatureTimeStamp(const QByteArray& FeatureText);
+
+private:
+    void loadSpeedProfiles(const QString& ForSubPath);
+
+    IProductDevice* const FDevice;
+    mutable std::mutex FLock;
+    QString FGpxTrackFolder;
+    QString FGpxImportFolderFlash;
+    QString FGpxImportFolderSDCard;
+    double FSpeedProfilePedestrianKmH = SpeedUnset;
+    double FSpeedProfileCyclistKmH = SpeedUnset;
+    std::unique_ptr<TMemIniFile> FMapReporterConfig;
+    QString FMapReporterPath;
+};
