@@ -3,6 +3,7 @@
 #include "device/UDeviceLog.h"
 #include "foundation/UMemIniFile.h"
 #include "platform/UPaths.h"
+#include "platform/UVolumes.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -71,6 +72,14 @@ QString NormaliseSubPath(const QString& SubPath) {
     QString sub = SubPath;
     sub.replace(u'/', u'\\');
     return sub.isEmpty() || sub.endsWith(u'\\') ? sub : sub + u'\\';
+}
+
+TTrackFolders::TTrackFolders(QChar DriveLetterFlash, QChar DriveLetterSD) {
+    const auto root = [](QChar letter) {
+        return letter.isLetter() ? Volumes::rootOfLetter(letter.toUpper()) : QString();
+    };
+    FDriveLetterFlash = root(DriveLetterFlash);
+    FDriveLetterSD = root(DriveLetterSD);
 }
 
 TTrackFolders TTrackFolders::AtRoots(const QString& FlashRoot, const QString& SDRoot) {

@@ -24,6 +24,8 @@ struct TResolvedFolder {
 // that would lead outside those two storages (or to the SD card when there is none) is unknown.
 class TTrackFolders {
 public:
+    // Drive letters of the flash and the current SD card (a blank: none); their roots are taken now.
+    explicit TTrackFolders(QChar DriveLetterFlash, QChar DriveLetterSD = QChar(' '));
     // Roots as native folders with a trailing "/"; an empty SD root: no card.
     [[nodiscard]] static TTrackFolders AtRoots(const QString& FlashRoot, const QString& SDRoot);
 

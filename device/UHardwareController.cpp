@@ -1,11 +1,15 @@
 #include "device/UHardwareController.h"
 
 #include "device/UDeviceInfo.h"
+#include "device/UMessageHandling.h"
 #include "foundation/UCryptography.h"
+#include "platform/UPaths.h"
+#include "platform/UVolumes.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 namespace {
 QByteArray readAll(const QString& path, bool& ok) {
@@ -43,4 +47,41 @@ QString TDeviceController::PublicKeyFile() {
 
 bool TDeviceController::ValidateDevice(const QString& Path) {
     return validatedInfo(Path) != nullptr;
+}
+
+bool TDeviceController::GetWin32Devices(QStringList* Devices) {
+    if (!Devices)
+        return false;
+    for (char c = 'C'; c <= 'Z'; ++c) {
+        const auto volume = Volumes::byLetter(QChar(c));
+        if (!volume || volume->Kind != vkRemovable || volume->Root.isEmpty() || !Volumes::isLive(*volume))
+            continue;
+        const auto info = Paths::findCaseInsensitive(volume->Root, QStringLiteral("DeviceInfo.txt"));
+        if (info && QFileInfo(*info).isFile() && ValidateDevice(*info))
+            Devices->append(*info);
+    }
+    return true;
+}
+
+std::unique_ptr<TDeviceInfo> TDeviceController::CreateConnectedMassStorageDeviceInfo() {
+    QStringList devices;
+    GetWin32Devices(&devices);
+    for (const QString& path : devices)
+        if (auto info = validatedInfo(path))
+            return info;
+    return nullptr;
+}
+
+TConnectionStatus TDeviceController::GetConnectionStatus() {
+    bool hasDevice = false;
+    TConnectionType type = ctNone;
+    if (const TStateSubject* subject = TStateSubject::Existing())
+        subject->ConnectionState(hasDevice, type);
+    return ConnectionStatusOf(hasDevice, type);
+}
+
+TConnectionStatus TDeviceController::ConnectionStatusOf(bool HasDevice, TConnectionType Type) {
+    if (HasDevice && Type == ctMassStorage)
+        return csMassStorage;
+    return HasDevice || Type != ctNone ? csError : csNone;
 }

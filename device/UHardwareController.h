@@ -1,4 +1,6 @@
 #pragma once
+#include "device/UEventTypes.h"
+
 #include <QString>
 #include <QStringList>
 #include <memory>
@@ -26,6 +28,9 @@ public:
     [[nodiscard]] static std::unique_ptr<TDeviceInfo> CreateConnectedMassStorageDeviceInfo();
     // From the state subject's device object and connection type alone.
     [[nodiscard]] static TConnectionStatus GetConnectionStatus();
+    // csMassStorage for a device object held as mass storage; csError for a device object of any
+    // other connection type or a connection type without a device object; else csNone.
+    [[nodiscard]] static TConnectionStatus ConnectionStatusOf(bool HasDevice, TConnectionType Type);
 
     // The key file the check uses.
     [[nodiscard]] static QString PublicKeyFile();

@@ -94,6 +94,11 @@ bool TProductConfiguration::LoadGpxConfig(const QString& FlashRoot, const QStrin
     return true;
 }
 
+bool TProductConfiguration::LoadGpxConfig(QChar DriveLetterFlash, QChar DriveLetterSD, const QString& ForSubPath) {
+    const TTrackFolders folders(DriveLetterFlash, DriveLetterSD);
+    return LoadGpxConfig(folders.FlashRoot(), folders.SDRoot(), ForSubPath);
+}
+
 void TProductConfiguration::loadSpeedProfiles(const QString& ForSubPath) {
     const QString flash = FDevice ? FDevice->GetInternalFlashPath() : QString();
     const QString sub = NormaliseSubPath(ForSubPath);

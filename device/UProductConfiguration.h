@@ -39,6 +39,8 @@ public:
     // Reads the GPX folders and the speed profiles from the software folder ForSubPath ("Navigator\"
     // or "Outdoor\") of the flash. Roots are native folders; an empty SD root: no current card.
     bool LoadGpxConfig(const QString& FlashRoot, const QString& SDRoot, const QString& ForSubPath);
+    // The same with drive letters: the flash's and the current card's (a blank: none).
+    bool LoadGpxConfig(QChar DriveLetterFlash, QChar DriveLetterSD, const QString& ForSubPath);
     // True and the three folders when the track folder and the flash import folder are both known.
     [[nodiscard]] bool GetGpxPaths(QString& GpxTrackFolder, QString& GpxImportFolderFlash,
                                    QString& GpxImportFolderSDCard) const;

@@ -131,6 +131,8 @@ public:
     [[nodiscard]] bool WriteStreamToFile(QIODevice& Stream, const QString& FileName);
     // Moves an in-use file to FileName.<n>.DELETE and lists it in the cleanup file.
     [[nodiscard]] bool RenameSharedFile(const QString& FileName);
+    // The same, answering the Windows error of a failure in Error (the device keeps it as its LastError).
+    [[nodiscard]] bool RenameSharedFile(const QString& FileName, int& Error);
     // Lists FileName (on this drive) in the cleanup file, written as "X:\rest".
     [[nodiscard]] bool AppendToCleanupFile(const QString& FileName);
     void ProcessCleanupFile();

@@ -143,12 +143,18 @@ void TRemovableDrive::SetCleanupDeleter(TCleanupDeleter Deleter) {
 }
 
 bool TRemovableDrive::RenameSharedFile(const QString& FileName) {
+    int error = 0;
+    return RenameSharedFile(FileName, error);
+}
+
+bool TRemovableDrive::RenameSharedFile(const QString& FileName, int& Error) {
     QMutexLocker lock(&FCS);
+    Error = WinError::InvalidParameter;
     if (FileName.isEmpty())
         return false;
     FLastError = WinError::Success;
-    int error = 0;
-    return renameShared(FileName, error);
+    Error = WinError::Success;
+    return renameShared(FileName, Error);
 }
 
 bool TRemovableDrive::renameShared(const QString& FileName, int& Error) {
