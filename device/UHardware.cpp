@@ -1,5 +1,6 @@
 #include "device/UHardware.h"
 
+#include "device/UCatalogHardwareItem.h"
 #include "device/UDeviceInfo.h"
 #include "device/UHardwareController.h"
 #include "device/UMessageHandling.h"
@@ -98,14 +99,14 @@ TDateTime TDevice::GetFirstUsageDate() const {
     return FDeviceInfo->GetFirstUsageDate();
 }
 
-void TDevice::UpdateDevice(const TDeviceModelData& CatalogHwItem) {
+void TDevice::UpdateDevice(const TCatalogHardwareItem& CatalogHwItem) {
     if (!FConnected)
         return;
     {
         const std::lock_guard guard(FLock);
-        FHardwareName = CatalogHwItem.HardwareName;
-        FInternalHWID = CatalogHwItem.InternalHWID;
-        FInstallTargetRef = CatalogHwItem.InstallTargetRef;
+        FHardwareName = CatalogHwItem.HardwareName();
+        FInternalHWID = CatalogHwItem.InternalHWID();
+        FInstallTargetRef = CatalogHwItem.InstallTargetRef();
         FSDCard.PathName = QStringLiteral("n/a");
         FInternalFlash.PathName = FRemovableDrive->GetRoot();
     }

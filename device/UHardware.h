@@ -16,6 +16,7 @@
 #include <stdexcept>
 
 class IProgress;
+class TCatalogHardwareItem;
 class TDeviceInfo;
 class TRemovableDrive;
 
@@ -38,13 +39,6 @@ class TDevice;
 // Progress of ReadFileToStream; clearing bContinue stops the read.
 using TFileProgressEvent = std::function<void(TDevice* Sender, const QString& Filename, int ProgrPerc, int64_t ProgrAbs,
                                               int64_t ProgrTot, bool& bContinue)>;
-
-// The model data the catalogue has for the connected device.
-struct TDeviceModelData {
-    QString HardwareName;
-    QString InternalHWID;
-    QString InstallTargetRef;
-};
 
 // The connected navigation device: its identity file, its two storages, its product configuration,
 // and the file and installer operations it forwards to the removable drive of its flash.
@@ -87,7 +81,7 @@ public:
     // Takes the catalogue's model data (only while connected), places the flash at the identity
     // file's volume, recomputes the spaces and runs the cleanup files of the flash and of the
     // current card when that is a prepared card.
-    void UpdateDevice(const TDeviceModelData& CatalogHwItem);
+    void UpdateDevice(const TCatalogHardwareItem& CatalogHwItem);
     // Flash sizes less the 50 MiB reserve (never below 0); the SD card always 0.
     bool UpdateDiskSpaces();
     // Total and free bytes of the volume holding Directory; -1 when it lies on no present volume.

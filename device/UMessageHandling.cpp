@@ -1,5 +1,6 @@
 #include "device/UMessageHandling.h"
 
+#include "device/UCatalogItems.h"
 #include "device/UDeviceInfo.h"
 #include "device/UDeviceLog.h"
 #include "device/UHardware.h"
@@ -8,6 +9,7 @@
 #include "foundation/USystemRoutines.h"
 #include "platform/UVolumeMonitor.h"
 #include "platform/UVolumes.h"
+#include "platform/WinErrors.h"
 
 #include <algorithm>
 
@@ -98,6 +100,15 @@ TStateSubject& TStateSubject::Instance() {
         const std::lock_guard guard(GInstanceLock);
         return GInstance ? GInstance->Device() : nullptr;
     });
+    // Variable components date their archives through the device this subject holds.
+    TVariableComponentItem::SetDateSource(
+        {[](const QByteArray& FeatureText) { return TProductConfiguration::ReadProductFeatureTimeStamp(FeatureText); },
+         [](const QString& FileName, QDateTime& LastWriteUtc) {
+             const TStateSubject* s = Existing();
+             QDateTime created, accessed;
+             return s && s->PNDConnected() &&
+                    TDevice::GetFileTimePDA(FileName, created, accessed, LastWriteUtc) == WinError::Success;
+         }});
     return *subject;
 }
 
@@ -115,6 +126,7 @@ void TStateSubject::FreeInstance() {
     if (!subject)
         return;
     TRemovableDrive::SetDeviceProvider({});
+    TVariableComponentItem::SetDateSource({});
     // The observers are told while the subject still answers their questions.
     for (IObserver* observer : QList<IObserver*>(subject->FObservers))
         subject->DetachObserver(observer);

@@ -1,6 +1,7 @@
 #include "device/UProductConfiguration.h"
 
 #include "device/TrackFolders.h"
+#include "device/UCatalogItems.h"
 #include "device/UDeviceLog.h"
 #include "foundation/UDateText.h"
 #include "foundation/UMemIniFile.h"
@@ -189,6 +190,12 @@ bool TProductConfiguration::GetReportPath(QString& MapReporterPath) const {
     const std::lock_guard guard(FLock);
     MapReporterPath = FMapReporterPath;
     return !MapReporterPath.isEmpty();
+}
+
+bool TProductConfiguration::GetSoftwarePath(const TSoftwareItem* InstalledSoftwareItem, const QString& ForSubPath,
+                                            QString& ApplicationPath) const {
+    return GetSoftwarePathFor(InstalledSoftwareItem ? InstalledSoftwareItem->GetInstallationPath() : QString(),
+                              ForSubPath, ApplicationPath);
 }
 
 bool TProductConfiguration::GetSoftwarePathFor(const QString& InstallationPath, const QString& ForSubPath,

@@ -8,6 +8,7 @@
 #include <mutex>
 
 class TMemIniFile;
+class TSoftwareItem;
 
 // What a product configuration reads through the device it belongs to. The device object
 // implements it; tests use fakes.
@@ -51,9 +52,12 @@ public:
     bool LoadMapReporterConfig(const QString& SoftwarePath);
     [[nodiscard]] bool GetReportPath(QString& MapReporterPath) const;
 
-    // ApplicationPath := InstallationPath (the installed software item's installation path; empty
-    // when there is no item or it has none) + the sub path. False for a sub path other than
-    // "Navigator\" and "Outdoor\", and for "Outdoor\" on a device that is not cross-hybrid.
+    // ApplicationPath := the installed software item's installation path + the sub path. False
+    // without an item or an installation path, for a sub path other than "Navigator\" and
+    // "Outdoor\", and for "Outdoor\" on a device that is not cross-hybrid.
+    bool GetSoftwarePath(const TSoftwareItem* InstalledSoftwareItem, const QString& ForSubPath,
+                         QString& ApplicationPath) const;
+    // The same for an installation path (empty: none).
     bool GetSoftwarePathFor(const QString& InstallationPath, const QString& ForSubPath, QString& ApplicationPath) const;
 
     void ClearProductConfiguration();

@@ -1,6 +1,7 @@
 #pragma once
 // A signed device on simulated drives, found by the state subject as at start-up.
 #include "SignedDevice.h"
+#include "device/UCatalogHardwareItem.h"
 #include "device/UHardware.h"
 #include "device/UMessageHandling.h"
 #include "device/URemovableDrive.h"
@@ -10,6 +11,21 @@
 #include <gtest/gtest.h>
 
 constexpr int64_t MiB = 1024 * 1024;
+
+// The catalogue's model "Outdoor 5" (internal id HW5, install targets "TargetSet5").
+inline const TCatalogHardwareItem& model() {
+    static const TCatalogHardwareItem item = [] {
+        TCatalogHardwareItem m("MIRT-5");
+        TempFolder dir;
+        TXMLHelper xml;
+        EXPECT_TRUE(xml.Load(dir.write("model.xml", "<Model><HardwareIdentifier hwid=\"HW5\" name=\"Outdoor 5\">"
+                                                    "MIRT-5</HardwareIdentifier><InstallTargetsRef "
+                                                    "targetSetID=\"TargetSet5\"/></Model>")));
+        EXPECT_TRUE(m.LoadFromXML(xml.RootNode()));
+        return m;
+    }();
+    return item;
+}
 
 // Records what reaches the flash drive's operations and answers with codes of its own.
 class TRecordingOperations : public IFileOperation, public IInstaller {
@@ -83,7 +99,7 @@ protected:
         auto device = Subject->Device();
         EXPECT_TRUE(device && device->Connect());
         if (device)
-            device->UpdateDevice({"Outdoor 5", "HW5", "TargetSet5"});
+            device->UpdateDevice(model());
         return device;
     }
 

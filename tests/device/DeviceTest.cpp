@@ -1,7 +1,7 @@
 #include "DeviceFixture.h"
+#include "QtPrinters.h"
 #include "device/UDeviceInfo.h"
 #include "device/UHardwareController.h"
-#include "foundation/QtPrinters.h"
 #include "platform/WinErrors.h"
 
 #include <QBuffer>
@@ -60,7 +60,7 @@ TEST_F(DeviceTest, ConnectDisconnectAndStorages) {
     EXPECT_EQ(device->GetHardwareID(), "MIRT-OUTDOOR-5");
     EXPECT_TRUE(device->GetDeviceConfigValid());
 
-    device->UpdateDevice({"Outdoor 5", "HW5", "TargetSet5"});
+    device->UpdateDevice(model());
     EXPECT_EQ(device->GetHardwareName(), "Outdoor 5");
     EXPECT_EQ(Subject->HardwareID(), "HW5");
     EXPECT_EQ(device->GetInstallTargetRef(), "TargetSet5");

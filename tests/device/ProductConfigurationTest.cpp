@@ -1,6 +1,7 @@
+#include "QtPrinters.h"
 #include "device/TrackFolders.h"
+#include "device/UCatalogItems.h"
 #include "device/UProductConfiguration.h"
-#include "foundation/QtPrinters.h"
 #include "foundation/UMemIniFile.h"
 #include "support/TestEnvironment.h"
 
@@ -249,6 +250,13 @@ TEST_F(ProductConfiguration, SoftwarePathAndCrossHybridProducts) {
     EXPECT_TRUE(config.IsCrossHybridProduct());
     EXPECT_TRUE(config.GetSoftwarePathFor(flash(), "outdoor", path));
     EXPECT_EQ(path, flash() + "OUTDOOR/");
+
+    TSoftwareItem software("SW");
+    EXPECT_FALSE(config.GetSoftwarePath(nullptr, "Navigator\\", path));
+    EXPECT_FALSE(config.GetSoftwarePath(&software, "Navigator\\", path)) << "not installed";
+    software.AddAvailableOnFlag(flash(), mtlPDA);
+    EXPECT_TRUE(config.GetSoftwarePath(&software, "Navigator\\", path));
+    EXPECT_EQ(path, flash() + "Navigator/");
 
     EXPECT_FALSE(TProductConfiguration(nullptr).IsCrossHybridProduct());
     Device.Flash.clear();

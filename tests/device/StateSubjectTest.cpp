@@ -1,6 +1,9 @@
 #include "DeviceFixture.h"
+#include "QtPrinters.h"
+#include "ZipFixture.h"
+#include "device/UCatalogItems.h"
 #include "device/UHardwareController.h"
-#include "foundation/QtPrinters.h"
+#include "foundation/UFileRoutines.h"
 #include "platform/UVolumeMonitor.h"
 #include "platform/WinErrors.h"
 
@@ -84,7 +87,7 @@ TEST_F(StateSubjectTest, DeviceAndCardReaderComeAndGo) {
     EXPECT_EQ(Subject->ConnectionType(), ctMassStorage);
     EXPECT_TRUE(Subject->HasApplicationState(asDeviceConnected));
     // The presenter places the device once the catalogue knows the model.
-    device->UpdateDevice({"Outdoor 5", "HW5", "Set5"});
+    device->UpdateDevice(model());
     EXPECT_EQ(Subject->SubstDirInternalFlash(), Drives.root("flash"));
     EXPECT_EQ(Subject->SubstDirSDCard(), "n/a");
 
@@ -136,7 +139,7 @@ TEST_F(StateSubjectTest, VolumesThatAreNotTheConnectedDevice) {
 
     // The volume of a device object that is not connected goes without an event; the object stays.
     const auto device = Subject->Device();
-    device->UpdateDevice({"Outdoor 5", "HW5", "Set5"});
+    device->UpdateDevice(model());
     device->Disconnect();
     EXPECT_EQ(step([&] { Drives.unplug("flash"); }), QStringList({"USBDeviceRemoved"}));
     EXPECT_EQ(Subject->Device(), device);
@@ -146,7 +149,7 @@ TEST_F(StateSubjectTest, OwnLetterAgainIsNoEventAndCleanupRunsOnArrivals) {
     plugVolume(Drives, "card", "Letter=F\nUsb=card\n",
                {{"old.map.5.DELETE", "x"}, {"MirtIdentifiers/Cleanup.DLL", "F:\\old.map.5.DELETE\r\n"}});
     step([&] { plugDevice(); });
-    Subject->Device()->UpdateDevice({"Outdoor 5", "HW5", "Set5"});
+    Subject->Device()->UpdateDevice(model());
     TRemovableDrive* card = nullptr;
     ASSERT_TRUE(TRemovableDrives::Instance().GetDriveByLetter('F', card));
     TRemovableDrives::Instance().SetCurrentDrive(card);
@@ -214,6 +217,22 @@ TEST_F(StateSubjectTest, Observers) {
     EXPECT_EQ(TStateSubject::Existing(), nullptr);
 }
 
+TEST_F(StateSubjectTest, VariableComponentsAreDatedThroughTheDevice) {
+    const QString withFeature = Drives.folder().file("feature.zip");
+    const QString plain = Drives.folder().file("plain.zip");
+    ASSERT_TRUE(writeZip(withFeature, {{"Comp/x.feature", "[General]\r\nTimestamp=2019-05-06\r\n"}}));
+    ASSERT_TRUE(writeZip(plain, {{"Comp/x.map", "map"}}));
+    const QDateTime when(QDate(2020, 2, 3), QTime(12, 0), Qt::UTC);
+    QFile file(plain);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite) && file.setFileTime(when, QFileDevice::FileModificationTime));
+    file.close();
+
+    EXPECT_EQ(TVariableComponentItem::ArchiveDate(withFeature), double(QDate(1899, 12, 30).daysTo(QDate(2019, 5, 6))));
+    EXPECT_EQ(TVariableComponentItem::ArchiveDate(plain), 0.0) << "no connected device";
+    step([&] { plugDevice(); });
+    EXPECT_EQ(TVariableComponentItem::ArchiveDate(plain), std::floor(FileTimeToDateTime(when)));
+}
+
 TEST(MessageReceiver, VolumeChangesBecomeEventsInSystemOrder) {
     const auto volume = [](char letter, TVolumeKind kind, const QString& usb, bool medium = true) {
         TVolume v;
@@ -275,7 +294,7 @@ TEST_F(StateSubjectTest, WorkersKeepTheirDeviceAfterRemoval) {
     step([&] { plugDevice(); });
     const std::shared_ptr<TDevice> held = Subject->Device();
     ASSERT_NE(held, nullptr);
-    held->UpdateDevice({"Outdoor 5", "HW5", "Set5"});
+    held->UpdateDevice(model());
     TRemovableDrive* card = nullptr;
     ASSERT_TRUE(TRemovableDrives::Instance().GetDriveByLetter('F', card));
     const std::unique_ptr<TRemovableDrive> cardCopy = card->Clone();
