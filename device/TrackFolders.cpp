@@ -5,9 +5,6 @@
 #include "platform/UPaths.h"
 #include "platform/UVolumes.h"
 
-#include <QFile>
-#include <QFileInfo>
-
 namespace {
 
 const QString InternalFlashTag = QStringLiteral("{InternalFlash}\\");
@@ -18,12 +15,7 @@ std::optional<TMemIniFile> readConfig(const QString& flashRoot, const QString& s
     if (flashRoot.isEmpty())
         return std::nullopt;
     const auto path = Paths::findCaseInsensitive(flashRoot, subPath + fileName);
-    if (!path || !QFileInfo(*path).isFile())
-        return std::nullopt;
-    QFile file(*path);
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    return TMemIniFile::FromAnsi(file.readAll());
+    return path ? TMemIniFile::FromAnsiFile(*path) : std::nullopt;
 }
 
 } // namespace

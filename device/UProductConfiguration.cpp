@@ -8,7 +8,6 @@
 #include "platform/UPaths.h"
 
 #include <QBuffer>
-#include <QFile>
 #include <QFileInfo>
 
 namespace {
@@ -23,47 +22,23 @@ struct TSpeedKey {
     double Default;
 };
 
-// By profile level; nullptr: the level has no key and the default stays.
-const TSpeedKey* pedestrianKey(uint8_t level) {
-    static const TSpeedKey keys[] = {{"PedestrianNormal", 3.9}, {"PedestrianSlow", 3.0}, {"PedestrianFast", 5.0}};
-    switch (level) {
-    case 0:
-    case 2:
-        return &keys[0];
-    case 1:
-        return &keys[1];
-    case 3:
-        return &keys[2];
-    default:
-        return nullptr;
-    }
-}
+// By profile level (one byte); a level without an entry keeps the profile's default speed.
+const TSpeedKey PedestrianKeys[] = {
+    {"PedestrianNormal", 3.9}, {"PedestrianSlow", 3.0}, {"PedestrianNormal", 3.9}, {"PedestrianFast", 5.0}};
+const TSpeedKey CyclistKeys[] = {{"CyclistNormal", 10.8},
+                                 {"CyclistSlow", 10.0},
+                                 {"CyclistNormal", 10.8},
+                                 {"CyclistFast", 20.0},
+                                 {"CyclistVeryFast", 27.0}};
 
-const TSpeedKey* cyclistKey(uint8_t level) {
-    static const TSpeedKey keys[] = {
-        {"CyclistNormal", 10.8}, {"CyclistSlow", 10.0}, {"CyclistFast", 20.0}, {"CyclistVeryFast", 27.0}};
-    switch (level) {
-    case 0:
-    case 2:
-        return &keys[0];
-    case 1:
-        return &keys[1];
-    case 3:
-        return &keys[2];
-    case 4:
-        return &keys[3];
-    default:
-        return nullptr;
-    }
+double readSpeed(const TMemIniFile& ini, const auto& keys, uint8_t level, double fallback) {
+    if (level >= std::size(keys))
+        return fallback;
+    return ini.ReadFloat(QStringLiteral("SpeedProfiles"), QLatin1String(keys[level].Key), keys[level].Default);
 }
 
 std::optional<TMemIniFile> readLocalIni(const std::optional<QString>& path) {
-    if (!path || !QFileInfo(*path).isFile())
-        return std::nullopt;
-    QFile file(*path);
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    return TMemIniFile::FromAnsi(file.readAll());
+    return path ? TMemIniFile::FromAnsiFile(*path) : std::nullopt;
 }
 
 } // namespace
@@ -73,14 +48,18 @@ TProductConfiguration::TProductConfiguration(IProductDevice* Device)
 
 TProductConfiguration::~TProductConfiguration() = default;
 
+void TProductConfiguration::clearGpxConfig() {
+    FGpxTrackFolder.clear();
+    FGpxImportFolderFlash.clear();
+    FGpxImportFolderSDCard.clear();
+    FSpeedProfilePedestrianKmH = SpeedUnset;
+    FSpeedProfileCyclistKmH = SpeedUnset;
+}
+
 bool TProductConfiguration::LoadGpxConfig(const QString& FlashRoot, const QString& SDRoot, const QString& ForSubPath) {
     {
         const std::lock_guard guard(FLock);
-        FGpxTrackFolder.clear();
-        FGpxImportFolderFlash.clear();
-        FGpxImportFolderSDCard.clear();
-        FSpeedProfilePedestrianKmH = SpeedUnset;
-        FSpeedProfileCyclistKmH = SpeedUnset;
+        clearGpxConfig();
     }
     QString track, importFlash, importSD, timeTrial;
     if (!TTrackFolders::AtRoots(FlashRoot, SDRoot).GetPaths(ForSubPath, track, importFlash, importSD, timeTrial))
@@ -118,11 +97,8 @@ void TProductConfiguration::loadSpeedProfiles(const QString& ForSubPath) {
             cyclistLevel = uint8_t(settings->ReadInteger(QStringLiteral("User"), QStringLiteral("SpeedProfileCyc"), 2));
         }
         if (const auto navigator = readLocalIni(Paths::findCaseInsensitive(flash, sub + "Navigator.cfg"))) {
-            const QString section = QStringLiteral("SpeedProfiles");
-            if (const TSpeedKey* key = pedestrianKey(pedestrianLevel))
-                pedestrian = navigator->ReadFloat(section, QLatin1String(key->Key), key->Default);
-            if (const TSpeedKey* key = cyclistKey(cyclistLevel))
-                cyclist = navigator->ReadFloat(section, QLatin1String(key->Key), key->Default);
+            pedestrian = readSpeed(*navigator, PedestrianKeys, pedestrianLevel, pedestrian);
+            cyclist = readSpeed(*navigator, CyclistKeys, cyclistLevel, cyclist);
         }
     }
     const std::lock_guard guard(FLock);
@@ -215,11 +191,7 @@ bool TProductConfiguration::GetSoftwarePathFor(const QString& InstallationPath, 
 
 void TProductConfiguration::ClearProductConfiguration() {
     const std::lock_guard guard(FLock);
-    FGpxTrackFolder.clear();
-    FGpxImportFolderFlash.clear();
-    FGpxImportFolderSDCard.clear();
-    FSpeedProfilePedestrianKmH = SpeedUnset;
-    FSpeedProfileCyclistKmH = SpeedUnset;
+    clearGpxConfig();
     FMapReporterConfig->Clear();
     FMapReporterPath.clear();
 }

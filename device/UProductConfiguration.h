@@ -71,6 +71,8 @@ public:
 
 private:
     void loadSpeedProfiles(const QString& ForSubPath);
+    // With the lock held.
+    void clearGpxConfig();
 
     IProductDevice* const FDevice;
     mutable std::mutex FLock;

@@ -1,5 +1,7 @@
 #include "foundation/UIniFile.h"
 
+#include "foundation/UMemIniFile.h"
+
 #include <QFile>
 #include <QRegularExpression>
 #include <QSaveFile>
@@ -81,19 +83,6 @@ void checkWritable(const QString& fileName, const QString& section, const QStrin
         throw EIniFileException(QStringLiteral("Invalid section, key or value for %1").arg(fileName).toStdString());
 }
 
-int parseInteger(const QString& raw, int fallback) {
-    const QString text = raw.trimmed();
-    bool ok = false;
-    int value = 0;
-    if (text.startsWith(QLatin1String("0x"), Qt::CaseInsensitive))
-        value = text.mid(2).toInt(&ok, 16);
-    else if (text.startsWith(u'$'))
-        value = text.mid(1).toInt(&ok, 16);
-    else
-        value = text.toInt(&ok, 10);
-    return ok ? value : fallback;
-}
-
 } // namespace
 
 TIniFile::TIniFile(const QString& FileName) : FFileName(FileName) {}
@@ -136,7 +125,7 @@ QString TIniFile::ReadString(const QString& Section, const QString& Ident, const
 }
 
 int TIniFile::ReadInteger(const QString& Section, const QString& Ident, int Default) const {
-    return parseInteger(ReadString(Section, Ident, QString()), Default);
+    return TMemIniFile::ToInteger(ReadString(Section, Ident, QString()), Default);
 }
 
 bool TIniFile::ReadBool(const QString& Section, const QString& Ident, bool Default) const {

@@ -2,6 +2,8 @@
 
 #include "platform/UTextCodec1252.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QLocale>
 #include <QRegularExpression>
 
@@ -17,6 +19,13 @@ TMemIniFile::TMemIniFile(const QStringList& Lines) {
 
 TMemIniFile TMemIniFile::FromAnsi(const QByteArray& Bytes) {
     return TMemIniFile(SplitLines(Cp1252::decode(Bytes)));
+}
+
+std::optional<TMemIniFile> TMemIniFile::FromAnsiFile(const QString& FileName) {
+    QFile file(FileName);
+    if (!QFileInfo(FileName).isFile() || !file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    return FromAnsi(file.readAll());
 }
 
 QStringList TMemIniFile::SplitLines(const QString& Text) {
@@ -84,7 +93,11 @@ QString TMemIniFile::ReadString(const QString& Section, const QString& Ident, co
 }
 
 int TMemIniFile::ReadInteger(const QString& Section, const QString& Ident, int Default) const {
-    const QString text = ReadString(Section, Ident, {});
+    return ToInteger(ReadString(Section, Ident, {}), Default);
+}
+
+int TMemIniFile::ToInteger(const QString& Text, int Default) {
+    const QString text = Text.trimmed();
     bool ok = false;
     int value = 0;
     if (text.startsWith(QLatin1String("0x"), Qt::CaseInsensitive))

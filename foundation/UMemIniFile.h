@@ -2,6 +2,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <optional>
 
 // An INI document held in memory, read the way the system's INI readers read one:
 // - section and key names are compared ignoring case; the first section and the first key of a
@@ -15,6 +16,8 @@ public:
     explicit TMemIniFile(const QStringList& Lines);
     // Lines of Windows-1252 text, the encoding of the device's configuration files.
     [[nodiscard]] static TMemIniFile FromAnsi(const QByteArray& Bytes);
+    // A file of Windows-1252 text; nullopt when it is no file or cannot be read.
+    [[nodiscard]] static std::optional<TMemIniFile> FromAnsiFile(const QString& FileName);
     // The lines of a text, split at CR LF, LF or CR.
     [[nodiscard]] static QStringList SplitLines(const QString& Text);
 
@@ -29,6 +32,10 @@ public:
     [[nodiscard]] int ReadInteger(const QString& Section, const QString& Ident, int Default) const;
     // A decimal number with "." or "," as the decimal mark; Default for anything else.
     [[nodiscard]] double ReadFloat(const QString& Section, const QString& Ident, double Default) const;
+
+    // An INI number: decimal, or hexadecimal after "$" or "0x", blanks around it ignored; Default
+    // for anything else.
+    [[nodiscard]] static int ToInteger(const QString& Text, int Default);
 
 private:
     struct TEntry {
