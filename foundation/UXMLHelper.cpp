@@ -1,6 +1,7 @@
 #include "foundation/UXMLHelper.h"
 
 #include <QFile>
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <cstring>
@@ -49,6 +50,101 @@ pugi::xpath_node_set evaluate(const TXMLNode& context, const QString& expression
         return result;
     } catch (const pugi::xpath_exception& e) {
         throw EXMLHelperException(QStringLiteral("Invalid XPath expression \"%1\": %2").arg(expression, e.what()));
+    }
+}
+
+// A relative path of element names and "." or ".." steps ("Version", "Name/GenericName",
+// "../MapTemplateRef"): most expressions the readers use. Such a path is evaluated by walking the
+// tree, which reaches the same nodes in the same (document) order as the XPath would, without
+// compiling an expression on every call; a catalogue of thousands of items reads a dozen of them
+// per item. Held in a buffer of its own, as ASCII.
+class TPlainPath {
+public:
+    explicit TPlainPath(const QString& path) {
+        const qsizetype size = path.size();
+        if (size == 0 || size >= qsizetype(sizeof FText))
+            return;
+        bool segmentStart = true;
+        for (qsizetype i = 0; i < size; ++i) {
+            const char16_t c = path[i].unicode();
+            if (c == '/') {
+                if (segmentStart)
+                    return;
+                segmentStart = true;
+            } else if (c == '.' && segmentStart) {
+                // Only "." and "..": a name never starts with a dot.
+                const bool twice = i + 1 < size && path[i + 1] == u'.';
+                const qsizetype end = i + (twice ? 2 : 1);
+                if (end < size && path[end] != u'/')
+                    return;
+                segmentStart = false;
+                FText[i] = '.';
+                if (twice)
+                    FText[++i] = '.';
+                continue;
+            } else {
+                const bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
+                const bool more = (c >= '0' && c <= '9') || c == '-' || c == '.';
+                if (segmentStart ? !letter : !(letter || more))
+                    return;
+                segmentStart = false;
+            }
+            FText[i] = static_cast<char>(c);
+        }
+        FText[std::min<size_t>(static_cast<size_t>(size), sizeof FText - 1)] = 0;
+        FPlain = !segmentStart;
+    }
+    [[nodiscard]] bool IsPlain() const { return FPlain; }
+    [[nodiscard]] const char* Text() const { return FText; }
+
+private:
+    char FText[128];
+    bool FPlain = false;
+};
+
+// Hands each node reached from node through the steps of path to found, in document order, until
+// found answers false; answers false when it stopped early.
+template <typename Found> bool walkPlainPath(pugi::xml_node node, const char* path, Found& found) {
+    const char* slash = std::strchr(path, '/');
+    const size_t length = slash ? static_cast<size_t>(slash - path) : std::strlen(path);
+    const auto step = [&](pugi::xml_node next) { return slash ? walkPlainPath(next, slash + 1, found) : found(next); };
+    if (path[0] == '.')
+        return length == 1 ? step(node) : !node.parent() || step(node.parent());
+    for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling()) {
+        if (child.type() != pugi::node_element)
+            continue;
+        const char* name = child.name();
+        if (std::strncmp(name, path, length) != 0 || name[length] != 0)
+            continue;
+        if (!step(child))
+            return false;
+    }
+    return true;
+}
+
+// The first node a plain path reaches from node; null when none.
+pugi::xml_node firstOnPlainPath(pugi::xml_node node, const TPlainPath& path) {
+    pugi::xml_node first;
+    auto take = [&](pugi::xml_node reached) {
+        first = reached;
+        return false;
+    };
+    walkPlainPath(node, path.Text(), take);
+    return first;
+}
+
+// The value of a node's first child, when that child has one (text, CDATA, comment, processing
+// instruction).
+QString firstChildValue(pugi::xml_node node) {
+    const pugi::xml_node child = node.first_child();
+    switch (child.type()) {
+    case pugi::node_pcdata:
+    case pugi::node_cdata:
+    case pugi::node_comment:
+    case pugi::node_pi:
+        return QString::fromUtf8(child.value());
+    default:
+        return {};
     }
 }
 
@@ -172,11 +268,30 @@ bool TXMLHelper::LoadDocument(const QString& FileName) {
         FErrorReason = file.errorString();
         return false;
     }
-    const QByteArray bytes = file.readAll();
     unsigned options = BaseParseOptions;
     if (FPreserveWhiteSpace)
         options |= pugi::parse_ws_pcdata;
-    const pugi::xml_parse_result result = FXMLDocument->load_buffer(bytes.constData(), bytes.size(), options);
+    // A regular file is read straight into a buffer that the document takes over and parses in
+    // place: a catalogue is tens of megabytes, and a second copy of it costs about as much as
+    // parsing it. Anything else (a pipe, a file of unknown size) is read whole first.
+    const qint64 size = file.size();
+    void* buffer = size > 0 ? pugi::get_memory_allocation_function()(static_cast<size_t>(size)) : nullptr;
+    pugi::xml_parse_result result;
+    QByteArray bytes;
+    if (buffer && file.read(static_cast<char*>(buffer), size) == size && file.atEnd()) {
+        result = FXMLDocument->load_buffer_inplace_own(buffer, static_cast<size_t>(size), options);
+        if (!result) {
+            // Parsing in place rewrote the buffer; the error's line is counted on the file as it is.
+            file.seek(0);
+            bytes = file.readAll();
+        }
+    } else {
+        if (buffer)
+            pugi::get_memory_deallocation_function()(buffer);
+        file.seek(0);
+        bytes = file.readAll();
+        result = FXMLDocument->load_buffer(bytes.constData(), static_cast<size_t>(bytes.size()), options);
+    }
     if (result)
         return true;
     FXMLDocument->reset();
@@ -233,6 +348,13 @@ bool TXMLHelper::GetAttributeAsBool(const TXMLNode& Node, const QString& AttName
 TXMLNode TXMLHelper::GetSubNode(const TXMLNode& Node, const QString& SubNodeName, const TXPathVariables& Variables) {
     if (!Node)
         throw EXMLHelperException("Undefined Node in GetSubNode");
+    // Attributes have no children; they are left to the XPath engine.
+    if (Variables.isEmpty() && Node.Node()) {
+        if (const TPlainPath path(SubNodeName); path.IsPlain()) {
+            const pugi::xml_node first = firstOnPlainPath(Node.Node(), path);
+            return first ? Node.Wrap(first) : TXMLNode();
+        }
+    }
     const pugi::xpath_node_set found = evaluate(Node, SubNodeName, Variables);
     return found.empty() ? TXMLNode() : TXMLNode(Node.Document(), found.first());
 }
@@ -241,8 +363,18 @@ TXMLNodeList TXMLHelper::GetSubNodeList(const TXMLNode& Node, const QString& Sub
                                         const TXPathVariables& Variables) {
     if (!Node)
         throw EXMLHelperException("Undefined Node in GetSubNodeList");
-    const pugi::xpath_node_set found = evaluate(Node, SubNodesName, Variables);
     TXMLNodeList list;
+    if (Variables.isEmpty() && Node.Node()) {
+        if (const TPlainPath path(SubNodesName); path.IsPlain()) {
+            auto add = [&](pugi::xml_node reached) {
+                list.append(Node.Wrap(reached));
+                return true;
+            };
+            walkPlainPath(Node.Node(), path.Text(), add);
+            return list;
+        }
+    }
+    const pugi::xpath_node_set found = evaluate(Node, SubNodesName, Variables);
     list.reserve(static_cast<qsizetype>(found.size()));
     for (const pugi::xpath_node& item : found)
         list.append(TXMLNode(Node.Document(), item));
@@ -252,7 +384,13 @@ TXMLNodeList TXMLHelper::GetSubNodeList(const TXMLNode& Node, const QString& Sub
 QString TXMLHelper::GetNodeText(const TXMLNode& Node, const QString& SubNodeName, const TXPathVariables& Variables) {
     if (!Node)
         return {};
-    return GetTextContent(SubNodeName.isEmpty() ? Node : GetSubNode(Node, SubNodeName, Variables));
+    if (SubNodeName.isEmpty())
+        return GetTextContent(Node);
+    if (Variables.isEmpty() && Node.Node()) {
+        if (const TPlainPath path(SubNodeName); path.IsPlain())
+            return firstChildValue(firstOnPlainPath(Node.Node(), path));
+    }
+    return GetTextContent(GetSubNode(Node, SubNodeName, Variables));
 }
 
 double TXMLHelper::GetNodeTextAsDouble(const TXMLNode& Node, const QString& SubNodeName) {
@@ -267,7 +405,7 @@ QString TXMLHelper::GetTextContent(const TXMLNode& TextNode) {
     // An attribute's value is the value of its (implicit) text child.
     if (TextNode.Attribute())
         return TextNode.NodeValue();
-    return TextNode.FirstChild().NodeValue();
+    return firstChildValue(TextNode.Node());
 }
 
 QString TXMLHelper::BuildLocalNameXPathString(const QString& XmlTagName, bool FindAllNodes) {

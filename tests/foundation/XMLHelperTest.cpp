@@ -126,6 +126,46 @@ TEST_F(XMLHelperTest, SubNodesAndTheirErrors) {
     EXPECT_THROW((void)TXMLHelper::GetSubNode(root, "i[@id="), EXMLHelperException);
 }
 
+// Paths of plain names and "." or ".." steps are walked rather than compiled: they must select
+// what the XPath engine selects (spelled here with axes so that it runs), in the same order.
+TEST_F(XMLHelperTest, PlainPathsSelectWhatXPathSelects) {
+    const TXMLNode root = Parse("<r><a><c>1</c></a><a><b><c>2</c><c>3</c></b><b/></a><a><b><c>4</c></b></a>"
+                                "<x:b xmlns:x='urn:x'><c>5</c></x:b><b.1>t</b.1><a>text<!--c--></a></r>");
+    const TXMLNode b = TXMLHelper::GetSubNode(root, "a/b");
+    const TXMLNode text = TXMLHelper::GetSubNode(root, "a/b/c").FirstChild();
+    const struct {
+        TXMLNode Context;
+        const char* Plain;
+        const char* XPath;
+    } cases[] = {
+        {root, "a", "child::a"},
+        {root, "a/b/c", "child::a/child::b/child::c"},
+        {root, "b", "child::b"},
+        {root, "b.1", "child::b.1"},
+        {root, "a/c/..", "child::a/child::c/parent::node()"},
+        {b, "../../a", "parent::node()/parent::node()/child::a"},
+        {b, ".", "self::node()"},
+        {b, "./c", "self::node()/child::c"},
+        {text, "..", "parent::node()"},
+        {text, "c", "child::c"},
+        {TXMLNode(root.Document(), pugi::xpath_node(*root.Document())), "r/a", "child::r/child::a"},
+        {TXMLNode(root.Document(), pugi::xpath_node(*root.Document())), "..", "parent::node()"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Plain);
+        EXPECT_EQ(TXMLHelper::GetSubNodeList(c.Context, c.Plain), TXMLHelper::GetSubNodeList(c.Context, c.XPath));
+        EXPECT_EQ(TXMLHelper::GetSubNode(c.Context, c.Plain), TXMLHelper::GetSubNode(c.Context, c.XPath));
+        EXPECT_EQ(TXMLHelper::GetNodeText(c.Context, c.Plain), TXMLHelper::GetNodeText(c.Context, c.XPath));
+    }
+    EXPECT_EQ(TXMLHelper::GetNodeText(root, "a/b/c"), "2");
+    EXPECT_EQ(TXMLHelper::GetSubNodeList(root, "a/b/c").size(), 3);
+    EXPECT_EQ(TXMLHelper::GetNodeText(root, "a"), "") << "the first a's first child is an element";
+    // Paths that are not plain still go to the engine, errors included.
+    EXPECT_THROW((void)TXMLHelper::GetSubNode(root, "a//"), EXMLHelperException);
+    EXPECT_THROW((void)TXMLHelper::GetSubNode(root, "a/.../b"), EXMLHelperException);
+    EXPECT_THROW((void)TXMLHelper::GetSubNodeList(root, "a/"), EXMLHelperException);
+}
+
 TEST_F(XMLHelperTest, NamespaceFreeLookUps) {
     const TXMLNode root = Parse("<gpx xmlns=\"http://www.topografix.com/GPX/1/1\" xmlns:gs=\"urn:gs\">"
                                 "<x><name>deep</name></x>"
