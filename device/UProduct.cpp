@@ -15,6 +15,13 @@ QStringList attributes(const TXMLNode& node, const QString& xpath, const QString
         result << TXMLHelper::GetAttribute(item, attribute);
     return result;
 }
+QSet<QString> folded(std::initializer_list<const QStringList*> Lists) {
+    QSet<QString> set;
+    for (const QStringList* list : Lists)
+        for (const QString& identifier : *list)
+            set.insert(identifier.toCaseFolded());
+    return set;
+}
 } // namespace
 
 TProduct::TProduct(const QString& ProductID) : FProductID(ProductID) {}
@@ -33,7 +40,23 @@ bool TProduct::LoadFromXML(const TXMLNode& Node) {
     FCompatibleSoftwareItems = texts(Node, QStringLiteral("Software/SoftwareItem/IdentifierRef"));
     FFeatures = texts(Node, QStringLiteral("Feature"));
     FNewestMapsTemplates = attributes(Node, QStringLiteral("NewestMapsTemplateRef"), QStringLiteral("newestMapsID"));
+    FSoftwareSet = folded({&FCompatibleSoftwareItems});
+    FComponentSet = folded(
+        {&FMandatoryComponents, &FOptionalComponentsOffline, &FOptionalComponentsOnline, &FOptionalComponentsShop});
+    FExcludeSet = folded({&FExcludes});
     return true;
+}
+
+bool TProduct::ListsSoftware(const QString& Identifier) const {
+    return FSoftwareSet.contains(Identifier.toCaseFolded());
+}
+
+bool TProduct::ListsComponent(const QString& Identifier) const {
+    return FComponentSet.contains(Identifier.toCaseFolded());
+}
+
+bool TProduct::IsExcluded(const QString& Identifier) const {
+    return FExcludeSet.contains(Identifier.toCaseFolded());
 }
 
 bool TProduct::HasFeature(const QString& Feature) const {

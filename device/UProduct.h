@@ -2,6 +2,7 @@
 #include "foundation/UXMLHelper.h"
 
 #include <QImage>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -23,6 +24,12 @@ public:
     [[nodiscard]] const QStringList& Excludes() const { return FExcludes; }
     [[nodiscard]] const QStringList& Devices() const { return FDevices; }
     [[nodiscard]] const QStringList& CompatibleSoftwareItems() const { return FCompatibleSoftwareItems; }
+
+    // Whether the identifier is among the compatible software items, among the mandatory and
+    // optional components, or among the excluded items; letter case is ignored.
+    [[nodiscard]] bool ListsSoftware(const QString& Identifier) const;
+    [[nodiscard]] bool ListsComponent(const QString& Identifier) const;
+    [[nodiscard]] bool IsExcluded(const QString& Identifier) const;
 
     // A feature is present when one of the product's Feature texts equals its name exactly.
     [[nodiscard]] bool HasFeature(const QString& Feature) const;
@@ -51,4 +58,8 @@ private:
     QStringList FCompatibleSoftwareItems;
     QStringList FFeatures;
     QImage FProductImage;
+    // The identifier lists in case-folded form, for compatibility questions asked of every item.
+    QSet<QString> FSoftwareSet;
+    QSet<QString> FComponentSet;
+    QSet<QString> FExcludeSet;
 };
