@@ -1,0 +1,270 @@
+#include "device/CatalogFixture.h"
+#include "device/QtPrinters.h"
+#include "device/UCatalog.h"
+#include "device/UCatalogHardwareItem.h"
+#include "device/UCatalogItems.h"
+#include "device/UProduct.h"
+#include "foundation/UCryptography.h"
+
+#include <functional>
+#include <gtest/gtest.h>
+
+namespace {
+const TCatalogCategorySet AllCategories{citAnnouncer,          citTours,    citSoftware,
+                                        citSoftwareComponents, citMapItems, citPOIItems};
+
+TCatalog& fixtureCatalog() {
+    static TCatalog catalog;
+    static const bool loaded = catalog.LoadXMLFile(CatalogFixture("Cat5.xml"));
+    EXPECT_TRUE(loaded) << catalog.LoadError().toStdString();
+    return catalog;
+}
+
+QString groupOf(const TAbstractCatalogItem& Item) {
+    if (const auto* map = dynamic_cast<const TMapItem*>(&Item))
+        return map->Group();
+    if (const auto* poi = dynamic_cast<const TPOIItem*>(&Item))
+        return poi->Group();
+    if (const auto* software = dynamic_cast<const TSoftwareItem*>(&Item))
+        return software->GroupName();
+    if (const auto* component = dynamic_cast<const TComponentItem*>(&Item))
+        return component->Group();
+    if (const auto* announcer = dynamic_cast<const TAnnouncerItem*>(&Item))
+        return announcer->Group();
+    return {};
+}
+} // namespace
+
+TEST(CatalogReader, HeaderAndCategories) {
+    const TCatalog& catalog = fixtureCatalog();
+    EXPECT_EQ(catalog.Version(), "5.2");
+    EXPECT_DOUBLE_EQ(catalog.TimeStamp(), DateTimeOf(2024, 3, 15, 8, 30));
+    EXPECT_EQ(catalog.DownloadURL(), "http://downloads.trekora.example/catalog/Cat5.zip");
+    EXPECT_EQ(catalog.AvailableCatalogCategory(), AllCategories);
+    EXPECT_TRUE(catalog.LoadError().isEmpty());
+
+    TempFolder dir;
+    TCatalog partial;
+    // A version of another major number loads as any other; only the categories present count.
+    ASSERT_TRUE(partial.LoadXMLFile(WriteCatalog(
+        dir, "<Version>4.0</Version><CatalogItems><MapItems/><TourItems/></CatalogItems><Other><POIItems/></Other>")));
+    EXPECT_EQ(partial.Version(), "4.0");
+    EXPECT_EQ(partial.TimeStamp(), 0);
+    EXPECT_EQ(partial.AvailableCatalogCategory(), (TCatalogCategorySet{citMapItems, citTours}));
+}
+
+TEST(CatalogReader, EncryptedDownloadAddress) {
+    TempFolder dir;
+    TCatalog catalog;
+    const QString address = "https://downloads.trekora.example/private/Cat5.zip";
+    ASSERT_TRUE(catalog.LoadXMLFile(
+        WriteCatalog(dir, "<DownloadURL>" + TCryptography::EncryptW(address).toUtf8() + "</DownloadURL>")));
+    EXPECT_EQ(catalog.DownloadURL(), address);
+
+    // Neither an address nor a valid encryption: the header cannot be read.
+    EXPECT_FALSE(catalog.LoadXMLFile(WriteCatalog(dir, "<DownloadURL>garbage</DownloadURL>")));
+    EXPECT_FALSE(catalog.LoadError().isEmpty());
+}
+
+TEST(CatalogReader, MalformedCatalogue) {
+    TempFolder dir;
+    const QString file = dir.write("Cat5.xml", "<Catalog>\n<Version>5.2</Version>\n<CatalogItems><MapItems>\n"
+                                               "</CatalogItems></Catalog>");
+    TCatalog catalog;
+    // A catalogue loaded before leaves nothing behind.
+    ASSERT_TRUE(catalog.LoadXMLFile(CatalogFixture("Cat5.xml")));
+    EXPECT_FALSE(catalog.LoadXMLFile(file));
+    EXPECT_EQ(catalog.Version(), "");
+    EXPECT_EQ(catalog.TimeStamp(), 0);
+    EXPECT_TRUE(catalog.AvailableCatalogCategory().empty());
+    EXPECT_EQ(catalog.BuildCatalogItem("MAP_EU_2024"), nullptr);
+    EXPECT_EQ(catalog.BuildProduct("Velonix2P"), nullptr);
+    const auto hardware = catalog.BuildHardwareItem("HW_VELONIX_2");
+    ASSERT_NE(hardware, nullptr);
+    EXPECT_EQ(hardware->InternalFlashPath(), "");
+
+    TXMLHelper parser;
+    ASSERT_FALSE(parser.Load(file));
+    EXPECT_EQ(parser.ErrorLine(), 4);
+    EXPECT_EQ(catalog.LoadError(), QString::asprintf("Error %8x loading XML-File in line %d, position %d:\n",
+                                                     parser.ErrorCode(), parser.ErrorLine(), parser.ErrorPosition()) +
+                                       parser.ErrorReason());
+    EXPECT_TRUE(catalog.LoadError().startsWith("Error        ")) << "code in eight places";
+
+    EXPECT_FALSE(catalog.LoadXMLFile(dir.file("missing.xml")));
+    EXPECT_FALSE(catalog.LoadError().isEmpty());
+}
+
+TEST(CatalogReader, CatalogVersionFromFile) {
+    TempFolder dir;
+    const QString malformed = dir.write("bad.xml", "<Catalog><Version>9.9</Version>");
+    const struct {
+        QString File;
+        QString Version;
+        TDateTime TimeStamp;
+    } cases[] = {
+        {CatalogFixture("Cat5.xml"), "5.2", DateTimeOf(2024, 3, 15, 8, 30)},
+        {WriteCatalog(dir, "<Version>6.1</Version>", "plain.xml"), "6.1", 0},
+        // Not parsed: no version, and the caller's time stamp stays.
+        {malformed, "", 42.0},
+        {dir.file("missing.xml"), "", 42.0},
+    };
+    for (const auto& c : cases) {
+        QString version = "old";
+        TDateTime timestamp = 42.0;
+        EXPECT_TRUE(TCatalog::GetCatalogVersionFromXML(c.File, version, timestamp)) << c.File.toStdString();
+        EXPECT_EQ(version, c.Version);
+        EXPECT_DOUBLE_EQ(timestamp, c.TimeStamp) << c.File.toStdString();
+    }
+}
+
+TEST(CatalogReader, BuildsEveryKindFromItsElement) {
+    const TCatalog& catalog = fixtureCatalog();
+    const struct {
+        const char* Identifier;
+        TCatalogItemClass Class;
+        const char* Group;
+    } cases[] = {
+        {"SW_NAV_4_2_0", cicSoftware, "Navigator"},
+        {"SW_NAV_4_1_5", cicSoftware, "Navigator"},
+        {"OS_UPDATE_2024", cicStandAloneOSUpdate, "Navigator"},
+        {"PATCH_NAV_4_2_1", cicPatch, ""},
+        {"COMP_SPEEDCAMS", cicVariableComponent, "Speed cameras"},
+        {"COMP_TRAFFIC", cicComponent, "Voice"},
+        {"COMP_VOICE_ENGINE", cicComponent, "Voice"},
+        {"MAP_EU_2024", cicMap, "Europe"},
+        {"MAP_EU_2024_ASR", cicASRMap, "Europe"},
+        {"MAP_ALPS_2023", cicMap, "Alps"},
+        {"POI_FUEL", cicPOI, "Fuel"},
+        {"TOUR_BAVARIA_LAKES", cicTour, ""},
+        {"ANN_DE_ANNA", cicAnnouncer, "German voices"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Identifier);
+        const std::unique_ptr<TAbstractCatalogItem> item = catalog.BuildCatalogItem(c.Identifier);
+        ASSERT_NE(item, nullptr);
+        EXPECT_EQ(item->Identifier(), c.Identifier);
+        EXPECT_EQ(item->ItemClass(), c.Class);
+        EXPECT_EQ(groupOf(*item), c.Group);
+    }
+
+    const auto software = catalog.BuildCatalogItem("SW_NAV_4_2_0");
+    const auto& sw = dynamic_cast<const TSoftwareItem&>(*software);
+    EXPECT_EQ(sw.VersionNumber(), 40200);
+    EXPECT_TRUE(sw.ContainsOsUpdate());
+    EXPECT_EQ(sw.InstallTargetRef(), "SW42_TARGETS");
+
+    const auto asr = catalog.BuildCatalogItem("MAP_EU_2024_ASR");
+    EXPECT_EQ(asr->TemplateRef(), (QStringList{"MAPS_V4", "MAPS_V3"})) << "the map's templates";
+    EXPECT_TRUE(asr->IsAvailableOn(mtlWeb, "http://downloads.trekora.example/maps/MAP_EU_2024_ASR.zip"));
+
+    const auto tour = catalog.BuildCatalogItem("TOUR_BAVARIA_LAKES");
+    EXPECT_EQ(dynamic_cast<const TTourItem&>(*tour).GetRegion("de"), "Bayern");
+    const auto poi = catalog.BuildCatalogItem("POI_FUEL");
+    EXPECT_EQ(dynamic_cast<const TPOIItem&>(*poi).GetCoverage("DE"), "Europa");
+    EXPECT_EQ(poi->GetDisplayName("de"), "Tankstellen");
+    // Items keep their document: they answer after the catalogue is gone.
+    std::unique_ptr<TAbstractCatalogItem> kept;
+    {
+        TCatalog transient;
+        ASSERT_TRUE(transient.LoadXMLFile(CatalogFixture("Cat5.xml")));
+        kept = transient.BuildCatalogItem("MAP_EU_2024");
+    }
+    EXPECT_EQ(kept->GetDisplayName("de"), "Europa 2024");
+}
+
+TEST(CatalogReader, ItemElementsAndTheirEdges) {
+    const auto element = [](const QByteArray& Name, const QByteArray& Identifier, const QByteArray& Attributes = {}) {
+        return "<" + Name + " " + Attributes + ">" + VersionOf(Identifier) + "</" + Name + ">";
+    };
+    const QByteArray maps =
+        "<MapItems><MapGroup name='G1'>"
+        // The element holding the version record decides the class: a map without one is still a
+        // map, if not a loaded one.
+        "<MapItem><Info><Identifier>BROKEN_MAP</Identifier></Info></MapItem>" +
+        element("MapItem", "TWICE") + "</MapGroup><MapGroup name='G2'>" + element("MapItem", "TWICE") +
+        element("MapItem", " PADDED ") +
+        "<MapItem><GenericItemVersion><?Identifier PI?></GenericItemVersion></MapItem></MapGroup></MapItems>";
+    const QByteArray software = "<SoftwareItems><G name='S'>" +
+                                element("SoftwareItemVersion", "SW_LOWER", "osUpdate='osonly'") +
+                                element("SoftwareComponent", "COMP_ONE", "variable='1'") +
+                                element("SoftwareComponent", "COMP_ODD", "variable='maybe'") + "</G></SoftwareItems>";
+    TempFolder dir;
+    TCatalog catalog;
+    ASSERT_TRUE(catalog.LoadXMLFile(
+        WriteCatalog(dir, "<CatalogItems>" + maps + "<Unknown>" + element("Thing", "THING") + "</Unknown>" + software +
+                              "</CatalogItems><Elsewhere>" + element("MapItem", "OUTSIDE") + "</Elsewhere>")));
+
+    const auto broken = catalog.BuildCatalogItem("BROKEN_MAP");
+    ASSERT_NE(broken, nullptr);
+    EXPECT_EQ(broken->ItemClass(), cicMap);
+    EXPECT_EQ(dynamic_cast<const TMapItem&>(*broken).Group(), "G1");
+
+    const auto first = catalog.BuildCatalogItem("TWICE");
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(dynamic_cast<const TMapItem&>(*first).Group(), "G1") << "the first in document order";
+
+    EXPECT_NE(catalog.BuildCatalogItem(" PADDED "), nullptr);
+    EXPECT_EQ(catalog.BuildCatalogItem("PADDED"), nullptr) << "identifiers are not trimmed";
+    EXPECT_EQ(catalog.BuildCatalogItem("twice"), nullptr) << "letter case counts";
+    EXPECT_EQ(catalog.BuildCatalogItem("THING"), nullptr) << "no item element";
+    EXPECT_EQ(catalog.BuildCatalogItem("OUTSIDE"), nullptr) << "only below the catalogue items";
+    EXPECT_EQ(catalog.BuildCatalogItem(""), nullptr) << "a processing instruction is no identifier";
+    EXPECT_EQ(catalog.BuildCatalogItem("PI"), nullptr);
+
+    EXPECT_EQ(catalog.BuildCatalogItem("SW_LOWER")->ItemClass(), cicSoftware) << "\"OsOnly\" is exact";
+    EXPECT_EQ(catalog.BuildCatalogItem("COMP_ONE")->ItemClass(), cicVariableComponent);
+    EXPECT_EQ(catalog.BuildCatalogItem("COMP_ODD")->ItemClass(), cicComponent);
+}
+
+// Identifiers are looked up, never made part of an expression: text that would select another
+// item if it were spliced into one finds nothing, and an identifier full of XPath syntax is found
+// as it is.
+TEST(CatalogReader, CraftedIdentifiersFindOnlyThemselves) {
+    TempFolder dir;
+    const QByteArray odd = "Q&quot;]|//Identifier[.=&quot;A";
+    TCatalog catalog;
+    ASSERT_TRUE(catalog.LoadXMLFile(WriteCatalog(
+        dir, "<CatalogItems><MapItems><G name='g'><MapItem>" + VersionOf("A") + "</MapItem><MapItem>" + VersionOf(odd) +
+                 "</MapItem></G></MapItems></CatalogItems>"
+                 "<HardwareItems><H><HardwareIdentifier>HW_A</HardwareIdentifier>"
+                 "<InternalFlash>Flash</InternalFlash></H></HardwareItems>"
+                 "<Products><Product pid='P'/></Products>")));
+    for (const QString& crafted : {QString("X\"] | //Identifier[.=\"A"), QString("X'] | //Identifier | x['"),
+                                   QString("\"] | /Catalog/CatalogItems//Identifier[\"")}) {
+        EXPECT_EQ(catalog.BuildCatalogItem(crafted), nullptr) << crafted.toStdString();
+        EXPECT_EQ(catalog.BuildHardwareItem(crafted)->InternalFlashPath(), "") << crafted.toStdString();
+        EXPECT_EQ(catalog.BuildProduct(crafted), nullptr) << crafted.toStdString();
+    }
+    const auto found = catalog.BuildCatalogItem("Q\"]|//Identifier[.=\"A");
+    ASSERT_NE(found, nullptr);
+    EXPECT_EQ(found->Identifier(), "Q\"]|//Identifier[.=\"A");
+    EXPECT_EQ(catalog.BuildHardwareItem("HW_A")->InternalFlashPath(), "\\Flash\\");
+}
+
+TEST(CatalogReader, DeviceModelsAndProducts) {
+    const TCatalog& catalog = fixtureCatalog();
+    const auto velonix = catalog.BuildHardwareItem("HW_VELONIX_2");
+    ASSERT_NE(velonix, nullptr);
+    EXPECT_EQ(velonix->InternalFlashPath(), "\\Flash\\");
+    EXPECT_EQ(velonix->SDCardPath(), "\\SD Card\\");
+    EXPECT_EQ(velonix->InternalHWID(), "0x2A01");
+    EXPECT_EQ(velonix->HardwareName(), "Velonix 2 Plus");
+    EXPECT_EQ(velonix->InstallTargetRef(), "VELONIX_TARGETS");
+    EXPECT_EQ(velonix->HardwareID(), "");
+
+    const auto unknown = catalog.BuildHardwareItem("HW_UNKNOWN");
+    ASSERT_NE(unknown, nullptr) << "always an object";
+    EXPECT_EQ(unknown->InternalFlashPath(), "");
+    EXPECT_TRUE(unknown->XMLNode().IsNull());
+
+    const auto product = catalog.BuildProduct("Velonix2P");
+    ASSERT_NE(product, nullptr);
+    EXPECT_EQ(product->ProductID(), "Velonix2P");
+    EXPECT_EQ(product->Name(), "Velonix 2 Plus");
+    EXPECT_EQ(product->Devices(), QStringList{"HW_VELONIX_2"});
+    EXPECT_TRUE(product->SupportsNewestMaps());
+    EXPECT_EQ(catalog.BuildProduct(""), nullptr);
+    EXPECT_EQ(catalog.BuildProduct("velonix2p"), nullptr);
+    EXPECT_EQ(catalog.BuildProduct("Unknown"), nullptr);
+}
