@@ -1,0 +1,24 @@
+#pragma once
+#include <QIODevice>
+#include <QString>
+
+// Writes synthetic catalogues in the format of "Cat5.xml", for load tests, benchmarks and the demo.
+//
+// A catalogue of N items holds exactly N item identifiers, of every kind in a fixed rotation:
+// maps (two in five with an ASR companion), POI packages, tours, announcers, components (some
+// variable), software versions with patches, and stand-alone OS updates. Every item names one or two
+// templates of its kind; the templates cover overlapping ranges of the software versions (some with
+// no upper or no lower bound, one identifier given twice). Products (each running its share of the
+// software and components and excluding a few maps), one device model per product, install-target
+// sets and newest-maps templates complete it. The output depends on N alone.
+namespace CatalogGenerator {
+// Item identifiers are the kind's prefix and the item's number, six digits: "MAP_000000".
+[[nodiscard]] QString IdentifierOf(const char* Prefix, int Number);
+// Identifiers of the products ("Product_00" ...) and of their device models ("HW_00" ...).
+[[nodiscard]] QString ProductId(int Index);
+[[nodiscard]] QString HardwareId(int Index);
+
+// False when the device cannot be written.
+bool Write(QIODevice& Out, int Items);
+bool WriteFile(const QString& FileName, int Items);
+} // namespace CatalogGenerator
