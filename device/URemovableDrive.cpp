@@ -1,5 +1,6 @@
 #include "device/URemovableDrive.h"
 
+#include "device/UDriveInstallation.h"
 #include "foundation/UGuiInterfaces.h"
 #include "platform/UBeneath.h"
 #include "platform/UPaths.h"
@@ -106,9 +107,8 @@ void TRemovableDrive::createOperations() {
         const std::lock_guard guard(hooks().Mutex);
         factory = hooks().OperationsFactory;
     }
-    if (!factory)
-        return;
-    TDriveOperations ops = factory(*this, FMediumTypeLocation);
+    TDriveOperations ops =
+        factory ? factory(*this, FMediumTypeLocation) : CreateDriveOperations(*this, FMediumTypeLocation);
     FDriveInstallation = std::move(ops.DriveInstallation);
     FDriveFileOperation = std::move(ops.DriveFileOperation);
 }
