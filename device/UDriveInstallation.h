@@ -3,6 +3,7 @@
 #include "device/URemovableDrive.h"
 
 class IProgressController;
+struct TScannedFile;
 
 // Installs packages onto, and removes and moves items on, the storage of one drive object (the
 // device's flash drive or an SD card). It works only on the drive (a job's clone) and the device
@@ -32,6 +33,8 @@ public:
 
 private:
     friend class TInstallEvents;
+    // The files the rules list (sizes included), scanned below the rules' own roots.
+    [[nodiscard]] QList<TScannedFile> FilesToDelete(const TUninstall& Rules, bool Remote, bool IgnoreAsSoftware);
     TRemovableDrive& FRemovableDrive;
     IProgressController* FProgressController = nullptr; // set only while Move runs
     TMediumTypeLocation FMediumTypeLocation;

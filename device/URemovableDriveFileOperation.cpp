@@ -78,6 +78,8 @@ bool copyBlocks(QIODevice& Stream, int Fd, qint64 Count, QByteArray& Buffer, qin
     return true;
 }
 
+thread_local TFlushBatch* CurrentBatch = nullptr;
+
 QByteArray siblingName(const QString& Name) {
     return QFile::encodeName("." + Name + "." + QString::number(QRandomGenerator::global()->bounded(1000000)) + ".tmp");
 }
@@ -208,7 +210,8 @@ int TRemovableDriveFileOperation::WriteFile(const QString& FileName, QIODevice& 
         if (rc == WinError::Success)
             rc = aborted ? WinError::Cancelled : (copied == size ? WinError::Success : WinError::WriteFault);
     }
-    if (rc == WinError::Success && ::fsync(fd) != 0)
+    const bool batched = TFlushBatch::Active();
+    if (rc == WinError::Success && !batched && ::fsync(fd) != 0)
         rc = winErrorFromErrno(errno);
     if (::close(fd) != 0 && rc == WinError::Success)
         rc = winErrorFromErrno(errno);
@@ -218,7 +221,7 @@ int TRemovableDriveFileOperation::WriteFile(const QString& FileName, QIODevice& 
         ::unlinkat(folder.fd(), temp.constData(), 0);
         return rc;
     }
-    return ::fsync(folder.fd()) == 0 ? WinError::Success : winErrorFromErrno(errno);
+    return batched || ::fsync(folder.fd()) == 0 ? WinError::Success : winErrorFromErrno(errno);
 }
 
 int TRemovableDriveFileOperation::ForceDirectories(const QString&, const QString& DirName) {
@@ -262,4 +265,23 @@ int64_t TRemovableDriveFileOperation::GetFileSize(const QString& FileName) {
     const int64_t size = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) ? int64_t(st.st_size) : 0;
     ::close(fd);
     return size;
+}
+
+TFlushBatch::TFlushBatch() : FOuter(CurrentBatch) {
+    CurrentBatch = this;
+}
+
+TFlushBatch::~TFlushBatch() {
+    CurrentBatch = FOuter;
+}
+
+bool TFlushBatch::Active() {
+    return CurrentBatch != nullptr;
+}
+
+int TFlushBatch::Flush(const QString& Folder) {
+    const TFolderFd folder(Folder);
+    if (folder.fd() < 0)
+        return folderError(errno);
+    return ::syncfs(folder.fd()) == 0 ? WinError::Success : winErrorFromErrno(errno);
 }

@@ -22,3 +22,19 @@ public:
     // The full 64-bit size; 0 when the file does not exist or cannot be read.
     int64_t GetFileSize(const QString& FileName) override;
 };
+
+// While one lives on a thread, WriteFile on that thread leaves flushing to the batch, so that many
+// files are put on the medium with one flush of its file system instead of one each.
+class TFlushBatch {
+public:
+    TFlushBatch();
+    ~TFlushBatch();
+    TFlushBatch(const TFlushBatch&) = delete;
+    TFlushBatch& operator=(const TFlushBatch&) = delete;
+    // Flushes the file system holding Folder; 0 or a Windows code.
+    [[nodiscard]] int Flush(const QString& Folder);
+    [[nodiscard]] static bool Active();
+
+private:
+    TFlushBatch* FOuter;
+};

@@ -1,4 +1,4 @@
-#include "SimDrives.h"
+#include "DriveFixture.h"
 #include "device/PackageBuilder.h"
 #include "device/UDriveInstallation.h"
 #include "device/UZipExtractor.h"
@@ -12,46 +12,16 @@
 
 namespace {
 
-// An SD card (F) and the device's flash (E); the installer of the card's drive object.
-class DriveInstall : public ::testing::Test {
+class DriveInstall : public DriveFixture {
 protected:
-    void SetUp() override {
-        Drives.plug("card", "Letter=F\n");
-        Drives.plug("flash", "Letter=E\n", {"DeviceInfo.txt"});
-        Device->Flash = Drives.root("flash");
-        Device->SDCard = Drives.root("card");
-        Device->Software = Drives.root("flash");
-        Device->Progress = &Sink;
-        Card = std::make_unique<TRemovableDrive>('F', mtlExtSD);
-        Card->SetDevice(Device);
-    }
     void TearDown() override { TZipExtractor::SetWriteHook(nullptr); }
-
     IInstaller& installer() const { return *Card->GetDriveInstallation(); }
     QString package(const QList<PackageEntry>& entries, const QByteArray& password = {}) const {
         const QString file = Packages.file("item.zip");
         EXPECT_TRUE(writePackage(file, entries, password));
         return file;
     }
-    // Every entry on both media, relative to the drives folder.
-    QStringList media() const {
-        QStringList found;
-        QDirIterator it(Drives.folder().path(), QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
-                        QDirIterator::Subdirectories);
-        while (it.hasNext()) {
-            const QString path = it.next().mid(Drives.folder().path().size() + 1);
-            if (!path.endsWith(".ini") && path != "flash/DeviceInfo.txt")
-                found << path;
-        }
-        found.sort();
-        return found;
-    }
-
-    TSimDrives Drives;
     TempFolder Packages;
-    TRecordingProgress Sink;
-    std::shared_ptr<TFakeDevice> Device = std::make_shared<TFakeDevice>();
-    std::unique_ptr<TRemovableDrive> Card;
 };
 
 TEST_F(DriveInstall, StorageKeywordsChooseTheRoot) {
