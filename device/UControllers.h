@@ -1,5 +1,8 @@
 #pragma once
 #include "foundation/UGuiInterfaces.h"
+#include "platform/DateTime.h"
+
+#include <QString>
 
 #include <cstdint>
 
@@ -31,4 +34,26 @@ private:
     uint32_t FPartition = 1;
     uint8_t FTotalPercentDone = 0;
     double FFullPartitionRatio = 0;
+};
+
+// Downloads that replace their target only once complete, and the catalogue download.
+class TDownloadController {
+public:
+    // Download failed (10000), could not be put in place (10001), cancelled (10002).
+    static constexpr int DownloadFailed = 10000;
+    static constexpr int MoveFailed = 10001;
+    static constexpr int DownloadCancelled = 10002;
+
+    // Downloads SourceURL into the program's private temporary folder, then replaces DestPath +
+    // FileName with it (DestPath ends with "/"); a failed or cancelled download leaves an existing
+    // target as it was. 0, 10000-10002, the file errors 2, 3, 5, 13 and 29, or the HTTP client's code
+    // (an HTTP status, a socket error, 1460). An existing read-only target gives 5.
+    [[nodiscard]] static int GetInternetFileOverTempDir(const QString& SourceURL, const QString& DestPath,
+                                                        const QString& FileName, IProgress* Progress);
+    // Fetches "Cat5.zip" from CatalogURL and unpacks its "Cat5.xml" into DownloadDir (replacing the
+    // old one only with a complete copy). CatalogLastModified is the server's time of the file, or
+    // now when the server does not tell. True when the archive arrived, also when it holds no
+    // catalogue; false when the download or the unpacking failed.
+    [[nodiscard]] static bool GetLatestCatalog(const QString& CatalogURL, const QString& DownloadDir,
+                                               TDateTime& CatalogLastModified);
 };

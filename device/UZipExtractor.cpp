@@ -167,7 +167,7 @@ int TZipExtractor::Extract(IZipExtractEvents& Events) {
                 int fd = -1;
                 rc = FFolders->OpenFolder(entry.Destination.Root, entry.Destination.Parts, fd);
             } else {
-                rc = ExtractFile(entry, Events, retried, bytesDone);
+                rc = ExtractFile(entry, Events, retried || FReplaceByRename, bytesDone);
             }
             if (rc == WinError::Success)
                 break;

@@ -81,6 +81,10 @@ public:
     // Puts everything written on the medium (one flush per file system); 0 or a Windows code.
     [[nodiscard]] int Flush();
 
+    // Every file is written beside its target and renamed over it, so an old file stays whole
+    // until its replacement is complete (as for a second try).
+    void SetReplaceByRename(bool Value) { FReplaceByRename = Value; }
+
     static void SetWriteHook(TZipWriteHook Hook);
 
 private:
@@ -100,6 +104,7 @@ private:
     int FFileCount = 0;
     std::unique_ptr<TTargetFolders> FFolders;
     QByteArray FBuffer;
+    bool FReplaceByRename = false;
 };
 
 // Splits a stored name at "/" and "\" and marks what may never be written.
