@@ -2,6 +2,7 @@
 
 #include "device/UTargetFolders.h"
 #include "device/UZipErrors.h"
+#include "device/UZipFileSource.h"
 #include "platform/WinErrors.h"
 
 #include <QFile>
@@ -90,7 +91,7 @@ TZipExtractor::TZipExtractor(const QString& FileName, const QByteArray& Password
         return;
     }
     int error = 0;
-    FArchive = zip_open(QFile::encodeName(FileName).constData(), ZIP_RDONLY, &error);
+    FArchive = OpenZipArchive(FileName, error);
     if (!FArchive) {
         FOpenResult = WinError::NotReady;
         return;
