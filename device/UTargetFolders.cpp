@@ -33,6 +33,18 @@ void TTargetFolders::Close() {
     FRoots.clear();
 }
 
+void TTargetFolders::CloseBelowRoots() {
+    for (auto it = FByKey.begin(); it != FByKey.end();) {
+        if (FRoots.contains(it.key())) {
+            ++it;
+            continue;
+        }
+        FByFd.remove((*it)->Fd);
+        ::close((*it)->Fd);
+        it = FByKey.erase(it);
+    }
+}
+
 TTargetFolders::TFolder* TTargetFolders::FolderOf(int Fd) {
     const auto it = FByFd.constFind(Fd);
     return it == FByFd.constEnd() ? nullptr : it->get();
@@ -123,6 +135,9 @@ int TTargetFolders::OpenFolder(const QString& Root, const QStringList& Parts, in
         FByFd.insert(fd, current);
         FRoots << rootKey;
     }
+    // Deep packages would otherwise run out of descriptors; roots stay open for the final flush.
+    if (FByFd.size() > MaxOpenFolders)
+        CloseBelowRoots();
     QString key = rootKey;
     for (const QString& part : Parts) {
         key += "/" + keyOf(part);

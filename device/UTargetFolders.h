@@ -18,7 +18,7 @@ public:
     TTargetFolders& operator=(const TTargetFolders&) = delete;
 
     // The folder Parts below Root, created where missing; Fd receives an open descriptor that stays
-    // owned by this object. Root itself must exist.
+    // owned by this object and valid until the next call. Root itself must exist.
     [[nodiscard]] int OpenFolder(const QString& Root, const QStringList& Parts, int& Fd);
     // Name as it exists in the folder (any letter case), or Name itself when nothing matches.
     [[nodiscard]] QString ExistingName(int FolderFd, const QString& Name);
@@ -31,6 +31,7 @@ public:
     void Close();
 
 private:
+    static constexpr qsizetype MaxOpenFolders = 64;
     struct TFolder {
         int Fd = -1;
         QString Path;                  // native, without trailing "/"
@@ -38,6 +39,7 @@ private:
         QHash<QString, QString> Names; // case-folded name -> name on disk
     };
     TFolder* FolderOf(int Fd);
+    void CloseBelowRoots();
     void List(TFolder& Folder);
     [[nodiscard]] int OpenChild(TFolder& Parent, const QString& Part, int& Fd, QString& Path);
 

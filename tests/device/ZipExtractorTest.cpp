@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <cerrno>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace {
@@ -259,4 +260,27 @@ TEST_F(ZipExtractor, CancelStopsAtOnce) {
     EXPECT_EQ(extractor.Extract(events), WinError::Cancelled);
     EXPECT_TRUE(events.Failures.empty());
     EXPECT_EQ(tree(), QStringList({"outside", "root"}));
+}
+
+TEST_F(ZipExtractor, DeepPackagesDoNotRunOutOfDescriptors) {
+    QList<PackageEntry> entries;
+    for (int i = 0; i < 1500; ++i)
+        entries.append(PackageEntry{QStringLiteral("tiles/%1/%2/t.bin").arg(i % 40).arg(i), "t"});
+    entries.append(PackageEntry{"tiles/0/0/again.bin", "a"});
+    TZipExtractor extractor(package(entries), {});
+    ASSERT_EQ(extractor.Plan(intoRoot()), 0);
+    Events events;
+    // Far fewer descriptors than the package has folders.
+    rlimit old{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &old), 0);
+    rlimit low = old;
+    low.rlim_cur = 256;
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &low), 0);
+    const int rc = extractor.Extract(events);
+    ::setrlimit(RLIMIT_NOFILE, &old);
+    EXPECT_EQ(rc, 0);
+    EXPECT_EQ(extractor.Flush(), 0);
+    EXPECT_EQ(FTemp.read("root/tiles/19/1499/t.bin"), "t");
+    EXPECT_EQ(FTemp.read("root/tiles/0/0/again.bin"), "a");
+    EXPECT_EQ(int(events.Started.size()), 1501);
 }
