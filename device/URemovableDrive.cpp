@@ -5,6 +5,7 @@
 #include "platform/UBeneath.h"
 #include "platform/UPaths.h"
 #include "platform/UVolumes.h"
+#include "platform/UWriteAll.h"
 #include "platform/WinErrors.h"
 
 #include <QDir>
@@ -49,19 +50,6 @@ QString formatSerial(uint32_t Serial) {
 bool sameFolder(const QString& A, const QString& B) {
     return !A.isEmpty() && !B.isEmpty() &&
            Paths::includeTrailingDelimiter(A).compare(Paths::includeTrailingDelimiter(B), Qt::CaseInsensitive) == 0;
-}
-
-bool writeAll(int Fd, const char* Data, qint64 Size) {
-    while (Size > 0) {
-        const ssize_t n = ::write(Fd, Data, size_t(Size));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        Data += n;
-        Size -= n;
-    }
-    return true;
 }
 
 bool syncFolder(const QString& Folder) {
@@ -347,7 +335,7 @@ bool TRemovableDrive::WriteStreamToFile(QIODevice& Stream, const QString& FileNa
             }
             FPNDConnected = true;
         }
-        if (!writeAll(fd, block.constData(), n)) {
+        if (WriteAll(fd, block.constData(), size_t(n)) != 0) {
             FLastError = WinError::WriteFault;
             stopped = true;
             break;

@@ -3,6 +3,7 @@
 #include "foundation/UGuiInterfaces.h"
 #include "platform/UBeneath.h"
 #include "platform/UPaths.h"
+#include "platform/UWriteAll.h"
 #include "platform/WinErrors.h"
 
 #include <QDir>
@@ -41,22 +42,6 @@ int folderError(int Errno) {
     return Errno == ENOENT ? WinError::PathNotFound : winErrorFromErrno(Errno);
 }
 
-bool writeAll(int Fd, const char* Data, qint64 Size) {
-    while (Size > 0) {
-        const ssize_t n = ::write(Fd, Data, size_t(Size));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            if (n == 0)
-                errno = ENOSPC;
-            return false;
-        }
-        Data += n;
-        Size -= n;
-    }
-    return true;
-}
-
 // Copies up to Count bytes of Stream to Fd in fixed blocks; Copied counts what was written whole.
 // Error receives the Windows code of a failed read or write.
 bool copyBlocks(QIODevice& Stream, int Fd, qint64 Count, QByteArray& Buffer, qint64& Copied, int& Error) {
@@ -68,8 +53,8 @@ bool copyBlocks(QIODevice& Stream, int Fd, qint64 Count, QByteArray& Buffer, qin
         }
         if (n == 0)
             return true;
-        if (!writeAll(Fd, Buffer.constData(), n)) {
-            Error = winErrorFromErrno(errno);
+        if (const int err = WriteAll(Fd, Buffer.constData(), size_t(n)); err != 0) {
+            Error = winErrorFromErrno(err);
             return false;
         }
         Copied += n;

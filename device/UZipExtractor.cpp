@@ -3,6 +3,7 @@
 #include "device/UTargetFolders.h"
 #include "device/UZipErrors.h"
 #include "device/UZipFileSource.h"
+#include "platform/UWriteAll.h"
 #include "platform/WinErrors.h"
 
 #include <QFile>
@@ -27,22 +28,6 @@ std::mutex& hookMutex() {
 TZipWriteHook& writeHook() {
     static TZipWriteHook hook;
     return hook;
-}
-
-// 0, or the errno of the failed write.
-int writeAll(const TZipWriteHook& Hook, int Fd, const char* Data, size_t Size) {
-    while (Size > 0) {
-        const ssize_t n = Hook ? Hook(Fd, Data, Size) : ::write(Fd, Data, Size);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return errno;
-        if (n == 0)
-            return ENOSPC;
-        Data += n;
-        Size -= size_t(n);
-    }
-    return 0;
 }
 
 bool isSymLinkEntry(zip_t* Archive, zip_uint64_t Index) {
@@ -244,7 +229,7 @@ int TZipExtractor::CopyEntry(uint64_t Index, int Fd, IZipExtractEvents& Events, 
         }
         if (n == 0)
             break;
-        if (const int err = writeAll(hook, Fd, FBuffer.constData(), size_t(n)); err != 0) {
+        if (const int err = WriteAll(Fd, FBuffer.constData(), size_t(n), hook); err != 0) {
             rc = ZipErrors::fromWriteErrno(err);
             break;
         }

@@ -1,4 +1,6 @@
 #pragma once
+#include "platform/UWriteAll.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -49,7 +51,7 @@ public:
 };
 
 // Test seam: the call that writes a block to a target file (write(2) by default).
-using TZipWriteHook = std::function<ssize_t(int Fd, const char* Data, size_t Size)>;
+using TZipWriteHook = TWriteFunction;
 
 // Our own extraction loop over a zip archive: every entry name is checked and resolved before
 // anything is written, entries are copied in blocks of 1 MiB (never a whole file in memory),

@@ -18,7 +18,8 @@ zip_int64_t addBuffer(zip_t* archive, const QString& name, const QByteArray& dat
     zip_source_t* source = zip_source_buffer(archive, copy, size, 1);
     if (!source)
         return -1;
-    const zip_int64_t index = zip_file_add(archive, name.toUtf8().constData(), source, ZIP_FL_ENC_UTF_8);
+    const zip_int64_t index =
+        zip_file_add(archive, name.toUtf8().constData(), source, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE);
     if (index < 0)
         zip_source_free(source);
     return index;
