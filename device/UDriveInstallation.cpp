@@ -89,6 +89,10 @@ int TRemoveableDriveInstallation::Install(const QString& ZipFile, const QString&
     const std::shared_ptr<IDriveDevice> device = FRemovableDrive.GetDevice();
     if (!device || !device->IsConnected())
         return WinError::Timeout;
+    // A medium pulled since the drive object was made may leave a bare mount folder on the system
+    // disk under the same path; nothing is written there.
+    if (!FRemovableDrive.HasMedium())
+        return WinError::NotReady;
     FRemovableDrive.SetLastError(WinError::Success);
     FRemovableDrive.ClearFileTransferList();
     FZipRetryOnce = false;

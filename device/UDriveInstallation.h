@@ -15,7 +15,8 @@ public:
     TMediumTypeLocation GetWorkingMediumTypeLocation() override { return FMediumTypeLocation; }
     // Unpacks ZipFile: entries whose stored path starts with a storage keyword ("SDCard",
     // "Anywhere", "InternalFlash", "AsSoftware") go below that storage's root, all others below
-    // AnywherePath. 2 for a missing package, 1460 without a connected device, 50 when an entry
+    // AnywherePath. 2 for a missing package, 1460 without a connected device, 21 when the drive's
+    // medium is gone or the archive cannot be read, 50 when an entry
     // would leave its root (nothing is written then), 1223 when cancelled, else the first error.
     // Success is reported only once everything written is on the medium.
     int Install(const QString& ZipFile, const QString& Password, const QString& AnywherePath,

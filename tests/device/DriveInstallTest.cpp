@@ -76,6 +76,14 @@ TEST_F(DriveInstall, PreconditionsTouchNothing) {
     EXPECT_EQ(Card->GetLastError(), 7);
     EXPECT_EQ(Card->GetFileTransferList(), QStringList{"kept"});
     EXPECT_EQ(media(), QStringList({"card", "flash"}));
+
+    // The card was pulled; a folder of the same name is no medium.
+    Device->Connected = true;
+    Card->SetDevice(Device);
+    Drives.unplug("card");
+    QDir().mkpath(Drives.root("card"));
+    EXPECT_EQ(installer().Install(zip, {}, Drives.root("card"), false), WinError::NotReady);
+    EXPECT_EQ(media(), QStringList({"card", "flash"}));
 }
 
 TEST_F(DriveInstall, EscapingEntriesRefuseThePackage) {
