@@ -137,7 +137,7 @@ TEST_F(ZipExtractor, UnsafeEntriesRefuseTheWholePackage) {
     const QList<PackageEntry> bad[] = {
         {{"../escape.txt", "x"}},
         {{"a/../../escape.txt", "x"}},
-        {{"/tmp/escape.txt", "x"}},
+        {{"/escape.txt", "x"}},
         {{"C:\\escape.txt", "x"}},
         {{"link", "/etc", PackageEntry::SymLink}},
     };
