@@ -1,9 +1,11 @@
 #include "device/URemovableDrive.h"
 
+#include "device/UDriveInstallation.h"
 #include "foundation/UGuiInterfaces.h"
 #include "platform/UBeneath.h"
 #include "platform/UPaths.h"
 #include "platform/UVolumes.h"
+#include "platform/UWriteAll.h"
 #include "platform/WinErrors.h"
 
 #include <QDir>
@@ -50,19 +52,6 @@ bool sameFolder(const QString& A, const QString& B) {
            Paths::includeTrailingDelimiter(A).compare(Paths::includeTrailingDelimiter(B), Qt::CaseInsensitive) == 0;
 }
 
-bool writeAll(int Fd, const char* Data, qint64 Size) {
-    while (Size > 0) {
-        const ssize_t n = ::write(Fd, Data, size_t(Size));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        Data += n;
-        Size -= n;
-    }
-    return true;
-}
-
 bool syncFolder(const QString& Folder) {
     const int fd = ::open(QFile::encodeName(Folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
@@ -106,9 +95,8 @@ void TRemovableDrive::createOperations() {
         const std::lock_guard guard(hooks().Mutex);
         factory = hooks().OperationsFactory;
     }
-    if (!factory)
-        return;
-    TDriveOperations ops = factory(*this, FMediumTypeLocation);
+    TDriveOperations ops =
+        factory ? factory(*this, FMediumTypeLocation) : CreateDriveOperations(*this, FMediumTypeLocation);
     FDriveInstallation = std::move(ops.DriveInstallation);
     FDriveFileOperation = std::move(ops.DriveFileOperation);
 }
@@ -347,7 +335,7 @@ bool TRemovableDrive::WriteStreamToFile(QIODevice& Stream, const QString& FileNa
             }
             FPNDConnected = true;
         }
-        if (!writeAll(fd, block.constData(), n)) {
+        if (WriteAll(fd, block.constData(), size_t(n)) != 0) {
             FLastError = WinError::WriteFault;
             stopped = true;
             break;

@@ -44,7 +44,8 @@ private:
 
 class TRemovableDrive;
 
-// The drive's installer and file-operation objects; the installation module provides the factory.
+// The drive's installer and file-operation objects. Without a factory set (tests set one) the
+// installation module's CreateDriveOperations makes them.
 struct TDriveOperations {
     std::unique_ptr<IInstaller> DriveInstallation;
     std::unique_ptr<IFileOperation> DriveFileOperation;

@@ -122,19 +122,6 @@ std::optional<QString> cleanupEntryBelow(const QString& Root, const QString& Lin
     return joined->mid(Root.size());
 }
 
-int renameNoReplace(int DirFd, const QByteArray& From, const QByteArray& To) {
-    if (::renameat2(DirFd, From.constData(), DirFd, To.constData(), RENAME_NOREPLACE) == 0)
-        return WinError::Success;
-    if (errno != EINVAL && errno != ENOSYS)
-        return winErrorFromErrno(errno);
-    // File systems without no-replace renames.
-    struct stat st {};
-    if (::fstatat(DirFd, To.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0)
-        return WinError::FileExists;
-    return ::renameat(DirFd, From.constData(), DirFd, To.constData()) == 0 ? WinError::Success
-                                                                           : winErrorFromErrno(errno);
-}
-
 } // namespace
 
 void TRemovableDrive::SetCleanupDeleter(TCleanupDeleter Deleter) {
@@ -174,7 +161,7 @@ bool TRemovableDrive::renameShared(const QString& FileName, int& Error) {
     }
     const QString name = Paths::fileNameOf(relative);
     const QString moved = name + "." + QString::number(QRandomGenerator::global()->bounded(100000)) + ".DELETE";
-    Error = renameNoReplace(dir, QFile::encodeName(name), QFile::encodeName(moved));
+    Error = Beneath::renameNoReplace(dir, QFile::encodeName(name), dir, QFile::encodeName(moved));
     ::close(dir);
     if (Error != WinError::Success)
         return false;

@@ -2,10 +2,12 @@
 
 #include "platform/WinErrors.h"
 
+#include <QByteArray>
 #include <QFile>
 #include <QStringList>
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -59,4 +61,19 @@ int Beneath::deleteFile(const QString& Root, const QString& Relative) {
 
 int Beneath::removeFolder(const QString& Root, const QString& Relative) {
     return removeAt(Root, Relative, AT_REMOVEDIR);
+}
+
+int Beneath::renameNoReplace(int FromDir, const QByteArray& From, int ToDir, const QByteArray& To) {
+    if (::renameat2(FromDir, From.constData(), ToDir, To.constData(), RENAME_NOREPLACE) == 0)
+        return WinError::Success;
+    if (errno == EXDEV)
+        return WinError::NotSameDevice;
+    if (errno != EINVAL && errno != ENOSYS)
+        return winErrorFromErrno(errno);
+    struct stat st {};
+    if (::fstatat(ToDir, To.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0)
+        return WinError::FileExists;
+    if (::renameat(FromDir, From.constData(), ToDir, To.constData()) == 0)
+        return WinError::Success;
+    return errno == EXDEV ? WinError::NotSameDevice : winErrorFromErrno(errno);
 }

@@ -12,5 +12,9 @@ namespace Beneath {
 [[nodiscard]] int deleteFile(const QString& Root, const QString& Relative);
 // Removes the empty folder Root/Relative; a folder that is not empty gives 145.
 [[nodiscard]] int removeFolder(const QString& Root, const QString& Relative);
+// Renames From (in folder FromDir) to To (in folder ToDir) unless To exists; 80 when it does,
+// 17 (ERROR_NOT_SAME_DEVICE) across file systems. File systems without no-replace renames get a
+// check before a plain rename.
+[[nodiscard]] int renameNoReplace(int FromDir, const QByteArray& From, int ToDir, const QByteArray& To);
 
 } // namespace Beneath

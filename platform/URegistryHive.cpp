@@ -1,5 +1,6 @@
 #include "platform/URegistryHive.h"
 #include "platform/URegistry.h"
+#include "platform/UWriteAll.h"
 
 #include <QDir>
 #include <QFile>
@@ -59,19 +60,6 @@ private:
     int FFd;
 };
 
-bool writeAll(int fd, const QByteArray& bytes) {
-    qsizetype done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.constData() + done, static_cast<size_t>(bytes.size() - done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += n;
-    }
-    return true;
-}
-
 void replaceFile(const QString& file, const QByteArray& bytes, int newFileMode) {
     const QByteArray target = QFile::encodeName(file);
     const QFileInfo info(file);
@@ -82,7 +70,8 @@ void replaceFile(const QString& file, const QByteArray& bytes, int newFileMode) 
     TFd fd(::open(temp.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600));
     if (fd.get() < 0)
         fail("write", file, errno);
-    if (::fchmod(fd.get(), mode) != 0 || !writeAll(fd.get(), bytes) || ::fsync(fd.get()) != 0) {
+    if (::fchmod(fd.get(), mode) != 0 || WriteAll(fd.get(), bytes.constData(), size_t(bytes.size())) != 0 ||
+        ::fsync(fd.get()) != 0) {
         const int err = errno;
         ::unlink(temp.constData());
         fail("write", file, err);

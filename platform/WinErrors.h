@@ -10,6 +10,7 @@ constexpr int InvalidHandle = 6;
 constexpr int NotEnoughMemory = 8;
 constexpr int InvalidData = 13;
 constexpr int InvalidDrive = 15;
+constexpr int NotSameDevice = 17;
 constexpr int NotReady = 21;
 constexpr int WriteFault = 29;
 constexpr int ReadFault = 30;

@@ -1,0 +1,59 @@
+#pragma once
+#include "foundation/UGuiInterfaces.h"
+#include "platform/DateTime.h"
+
+#include <QString>
+
+#include <cstdint>
+
+// Splits one progress sink into equal partitions, so that work made of several steps (files, an
+// item and its dependents, a copy and a deletion) reports one rising percentage. Used by one
+// thread at a time; the sink decides how the figure reaches the user interface.
+class TProgressController : public IProgressController {
+public:
+    // Starts in partition 1 at 0 %. The handler is not owned (nullptr: no sink).
+    TProgressController(IProgress* TotalProgressHandler, uint32_t PartitionCount);
+
+    // PercentDone (at most 100) of the current partition becomes an overall percentage, rounded
+    // half to even. Without a sink Aborted is left as the caller set it.
+    void SetProgress(uint8_t PercentDone, bool& Aborted) override;
+    // Never moves past the last partition.
+    void NextPartition() override;
+    // Back to partition 1 at 0 %.
+    void SetPartitionCount(uint32_t PartitionCount) override;
+    [[nodiscard]] uint32_t GetPartitionCount() const override { return FPartitionCount; }
+    void SetProgressHandler(IProgress* ProgressHandler) override { FTotalProgressHandler = ProgressHandler; }
+
+    // The last overall percentage.
+    [[nodiscard]] uint8_t GetTotalPercentDone() const { return FTotalPercentDone; }
+    [[nodiscard]] uint32_t GetPartition() const { return FPartition; }
+
+private:
+    IProgress* FTotalProgressHandler;
+    uint32_t FPartitionCount = 0;
+    uint32_t FPartition = 1;
+    uint8_t FTotalPercentDone = 0;
+    double FFullPartitionRatio = 0;
+};
+
+// Downloads that replace their target only once complete, and the catalogue download.
+class TDownloadController {
+public:
+    // Download failed (10000), could not be put in place (10001), cancelled (10002).
+    static constexpr int DownloadFailed = 10000;
+    static constexpr int MoveFailed = 10001;
+    static constexpr int DownloadCancelled = 10002;
+
+    // Downloads SourceURL into the program's private temporary folder, then replaces DestPath +
+    // FileName with it (DestPath ends with "/"); a failed or cancelled download leaves an existing
+    // target as it was. 0, 10000-10002, the file errors 2, 3, 5, 13 and 29, or the HTTP client's code
+    // (an HTTP status, a socket error, 1460). An existing read-only target gives 5.
+    [[nodiscard]] static int GetInternetFileOverTempDir(const QString& SourceURL, const QString& DestPath,
+                                                        const QString& FileName, IProgress* Progress);
+    // Fetches "Cat5.zip" from CatalogURL and unpacks its "Cat5.xml" into DownloadDir (replacing the
+    // old one only with a complete copy). CatalogLastModified is the server's time of the file, or
+    // now when the server does not tell. True when the archive arrived, also when it holds no
+    // catalogue; false when the download or the unpacking failed.
+    [[nodiscard]] static bool GetLatestCatalog(const QString& CatalogURL, const QString& DownloadDir,
+                                               TDateTime& CatalogLastModified);
+};

@@ -1,0 +1,113 @@
+#pragma once
+#include "platform/UWriteAll.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <sys/types.h>
+
+struct zip;
+class TTargetFolders;
+
+// One entry of a package as stored in its central directory.
+struct TZipItem {
+    uint64_t Index = 0;
+    QString Name;      // as stored
+    QStringList Parts; // Name split at "/" and "\", empty and "." parts left out
+    uint64_t Size = 0; // uncompressed
+    bool IsDirectory = false;
+    // "..", a leading separator, a drive prefix or a symbolic link: never written anywhere.
+    bool Unsafe = false;
+};
+
+// Where an entry goes: Parts below the folder Root. Skip leaves the entry out.
+struct TZipDestination {
+    QString Root;
+    QStringList Parts;
+    bool Skip = false;
+};
+
+// Decides the destination of an entry; nullopt refuses it (the whole package is then refused).
+using TZipResolver = std::function<std::optional<TZipDestination>(const TZipItem& Item)>;
+
+// What the extraction tells its owner, on the extracting thread.
+class IZipExtractEvents {
+public:
+    virtual ~IZipExtractEvents() = default;
+    // A file entry is about to be written to FullPath (the spelling that exists on disk).
+    virtual void FileStarting(const TZipItem& Item, const QString& FullPath) {}
+    // BytesDone bytes of all files are written; false stops the extraction as cancelled.
+    virtual bool Progress(uint64_t BytesDone) { return true; }
+    virtual void FileDone(const TZipItem& Item) {}
+    // An entry failed with a Windows code; true asks for one more try, which writes a fresh copy
+    // beside the target and renames it over the old file (a file held open elsewhere is replaced
+    // that way). Retried tells that the failure was such a second try.
+    virtual bool Failed(const TZipItem& Item, int Code, bool Retried) { return false; }
+};
+
+// Test seam: the call that writes a block to a target file (write(2) by default).
+using TZipWriteHook = TWriteFunction;
+
+// Our own extraction loop over a zip archive: every entry name is checked and resolved before
+// anything is written, entries are copied in blocks of 1 MiB (never a whole file in memory),
+// folders and files below each destination root are opened without following links, and the
+// data is flushed once at the end.
+class TZipExtractor {
+public:
+    static constexpr size_t BlockSize = 1 << 20;
+
+    // The password is passed to the archive as it is (8-bit text).
+    TZipExtractor(const QString& FileName, const QByteArray& Password);
+    ~TZipExtractor();
+    TZipExtractor(const TZipExtractor&) = delete;
+    TZipExtractor& operator=(const TZipExtractor&) = delete;
+
+    // 0, 2 when the file does not exist, 21 when it is no readable zip archive.
+    [[nodiscard]] int OpenResult() const { return FOpenResult; }
+    [[nodiscard]] const QList<TZipItem>& Items() const { return FItems; }
+    // Uncompressed bytes and number of the file entries (folders left out).
+    [[nodiscard]] uint64_t TotalBytes() const { return FTotalBytes; }
+    [[nodiscard]] int FileCount() const { return FFileCount; }
+
+    // Resolves every entry; 50 when one is unsafe, refused or would not lie strictly inside its
+    // root. Nothing is written.
+    [[nodiscard]] int Plan(const TZipResolver& Resolver);
+    // Extracts the planned entries in archive order. 0 when every entry is done, 1223 when
+    // Progress stopped it, else the code of the failure that ended it.
+    [[nodiscard]] int Extract(IZipExtractEvents& Events);
+    // Puts everything written on the medium (one flush per file system); 0 or a Windows code.
+    [[nodiscard]] int Flush();
+
+    // Every file is written beside its target and renamed over it, so an old file stays whole
+    // until its replacement is complete (as for a second try).
+    void SetReplaceByRename(bool Value) { FReplaceByRename = Value; }
+
+    static void SetWriteHook(TZipWriteHook Hook);
+
+private:
+    struct TPlanned {
+        const TZipItem* Item;
+        TZipDestination Destination;
+    };
+    void ReadEntries();
+    [[nodiscard]] int ExtractFile(const TPlanned& Entry, IZipExtractEvents& Events, bool Replace, uint64_t& BytesDone);
+    [[nodiscard]] int CopyEntry(uint64_t Index, int Fd, IZipExtractEvents& Events, uint64_t& BytesDone);
+
+    zip* FArchive = nullptr;
+    int FOpenResult = 0;
+    QList<TZipItem> FItems;
+    QList<TPlanned> FPlan;
+    uint64_t FTotalBytes = 0;
+    int FFileCount = 0;
+    std::unique_ptr<TTargetFolders> FFolders;
+    QByteArray FBuffer;
+    bool FReplaceByRename = false;
+};
+
+// Splits a stored name at "/" and "\" and marks what may never be written.
+[[nodiscard]] TZipItem ParseZipName(const QString& Name);

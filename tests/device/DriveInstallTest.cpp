@@ -1,0 +1,170 @@
+#include "DriveFixture.h"
+#include "device/PackageBuilder.h"
+#include "device/UDriveInstallation.h"
+#include "device/UZipExtractor.h"
+#include "platform/WinErrors.h"
+
+#include <QDirIterator>
+#include <QRandomGenerator>
+#include <cerrno>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+namespace {
+
+class DriveInstall : public DriveFixture {
+protected:
+    void TearDown() override { TZipExtractor::SetWriteHook(nullptr); }
+    IInstaller& installer() const { return *Card->GetDriveInstallation(); }
+    QString package(const QList<PackageEntry>& entries, const QByteArray& password = {}) const {
+        const QString file = Packages.file("item.zip");
+        EXPECT_TRUE(writePackage(file, entries, password));
+        return file;
+    }
+    TempFolder Packages;
+};
+
+TEST_F(DriveInstall, StorageKeywordsChooseTheRoot) {
+    const QString zip = package({{"SDCard\\Maps\\a.map", "aaaa"},
+                                 {"internalflash/Voice/v.dat", "vv"},
+                                 {"AsSoftware\\Skin\\s.dat", "s"},
+                                 {"Anywhere/top.txt", "top"},
+                                 {"Other\\x.txt", "xx"},
+                                 {"plain.txt", "p"},
+                                 {"SDCard/Empty/", {}, PackageEntry::Folder}});
+    QDir().mkpath(Drives.root("card") + "Items");
+    Card->AddToFileTransferList("left from before");
+    Card->SetLastError(99);
+    ASSERT_EQ(installer().Install(zip, {}, Drives.root("card") + "Items/", false), 0);
+
+    EXPECT_EQ(media(), QStringList({"card", "card/Empty", "card/Items", "card/Items/Other", "card/Items/Other/x.txt",
+                                    "card/Items/plain.txt", "card/Maps", "card/Maps/a.map", "card/top.txt", "flash",
+                                    "flash/Skin", "flash/Skin/s.dat", "flash/Voice", "flash/Voice/v.dat"}));
+    const QString card = Drives.root("card"), flash = Drives.root("flash");
+    EXPECT_EQ(Card->GetFileTransferList(),
+              QStringList({card + "Maps/a.map", flash + "Voice/v.dat", flash + "Skin/s.dat", card + "top.txt",
+                           card + "Items/Other/x.txt", card + "Items/plain.txt"}));
+    EXPECT_EQ(Card->GetLastError(), 0);
+    EXPECT_EQ(Card->GetProgressTotalFiles(), 6);
+    EXPECT_EQ(Card->GetProgressFilesTransferred(), 6);
+    EXPECT_EQ(Card->GetProgressTotalBytes(), 13u);
+    EXPECT_EQ(Card->GetProgressBytesTransferred(), 13u);
+    // Each percentage once, rising, and 100 at the end.
+    ASSERT_FALSE(Sink.Seen.isEmpty());
+    EXPECT_EQ(Sink.Seen.back(), 100);
+    for (qsizetype i = 1; i + 1 < Sink.Seen.size(); ++i)
+        EXPECT_LT(Sink.Seen[i - 1], Sink.Seen[i]);
+
+    // Software installed on the card: its files go to the card.
+    Device->Software = Drives.root("card");
+    ASSERT_EQ(installer().Install(package({{"AsSoftware/Skin/t.dat", "t"}}), {}, card, false), 0);
+    EXPECT_EQ(Drives.folder().read("card/Skin/t.dat"), "t");
+}
+
+TEST_F(DriveInstall, PreconditionsTouchNothing) {
+    const QString zip = package({{"SDCard/a.map", "a"}});
+    Card->AddToFileTransferList("kept");
+    Card->SetLastError(7);
+    EXPECT_EQ(installer().Install(Packages.file("missing.zip"), {}, Drives.root("card"), false),
+              WinError::FileNotFound);
+    EXPECT_EQ(installer().Install({}, {}, Drives.root("card"), false), WinError::FileNotFound);
+    Device->Connected = false;
+    EXPECT_EQ(installer().Install(zip, {}, Drives.root("card"), false), WinError::Timeout);
+    Card->SetDevice(nullptr);
+    EXPECT_EQ(installer().Install(zip, {}, Drives.root("card"), false), WinError::Timeout)
+        << "an SD card install needs the device as well";
+    EXPECT_EQ(Card->GetLastError(), 7);
+    EXPECT_EQ(Card->GetFileTransferList(), QStringList{"kept"});
+    EXPECT_EQ(media(), QStringList({"card", "flash"}));
+
+    // The card was pulled; a folder of the same name is no medium.
+    Device->Connected = true;
+    Card->SetDevice(Device);
+    Drives.unplug("card");
+    QDir().mkpath(Drives.root("card"));
+    EXPECT_EQ(installer().Install(zip, {}, Drives.root("card"), false), WinError::NotReady);
+    EXPECT_EQ(media(), QStringList({"card", "flash"}));
+}
+
+TEST_F(DriveInstall, EscapingEntriesRefuseThePackage) {
+    for (const char* bad : {"SDCard\\..\\..\\evil.txt", "..\\evil.txt", "/evil.txt", "C:\\evil.txt"}) {
+        const QString zip = package({{"SDCard/Maps/good.map", "g"}, {bad, "e"}});
+        EXPECT_EQ(installer().Install(zip, {}, Drives.root("card"), false), WinError::NotSupported) << bad;
+        EXPECT_EQ(Card->GetLastError(), WinError::NotSupported);
+        EXPECT_TRUE(Card->GetFileTransferList().isEmpty());
+        EXPECT_EQ(media(), QStringList({"card", "flash"})) << bad;
+    }
+    const QString link = package({{"SDCard/Maps/good.map", "g"}, {"SDCard/Maps/l", "/", PackageEntry::SymLink}});
+    EXPECT_EQ(installer().Install(link, {}, Drives.root("card"), false), WinError::NotSupported);
+    EXPECT_EQ(installer().Install(package({{"plain.txt", "p"}}), {}, QString(), false), WinError::NotSupported)
+        << "no base folder for entries without a storage keyword";
+    EXPECT_EQ(media(), QStringList({"card", "flash"}));
+}
+
+TEST_F(DriveInstall, PasswordIsTheWindowsCodePageText) {
+    const QString zip = package({{"SDCard/secret.map", "s"}}, "Kennwort\xe4");
+    EXPECT_EQ(installer().Install(zip, QStringLiteral("Kennwort\u00e4"), Drives.root("card"), false), 0);
+    EXPECT_EQ(Drives.folder().read("card/secret.map"), "s");
+    EXPECT_EQ(installer().Install(zip, "wrong", Drives.root("card"), false), WinError::InvalidData);
+}
+
+TEST_F(DriveInstall, DamagedArchiveIsAnArchiveFailure) {
+    QByteArray noise(100000, Qt::Uninitialized);
+    for (char& c : noise)
+        c = char(QRandomGenerator::global()->bounded(256));
+    const QString zip = package({{"SDCard/a.bin", noise}});
+    ASSERT_TRUE(writeTruncatedCopy(zip, Packages.file("cut.zip"), 50000));
+    EXPECT_EQ(installer().Install(Packages.file("cut.zip"), {}, Drives.root("card"), false), WinError::NotReady);
+}
+
+TEST_F(DriveInstall, CancelFromTheDeviceSink) {
+    const QString zip =
+        package({{"SDCard/a.bin", QByteArray(3 << 20, 'a')}, {"SDCard/b.bin", QByteArray(3 << 20, 'b')}});
+    Sink.AbortAt = 30;
+    EXPECT_EQ(installer().Install(zip, {}, Drives.root("card"), false), WinError::Cancelled);
+    EXPECT_TRUE(Card->GetProgressCancel());
+    EXPECT_EQ(Card->GetLastError(), WinError::Cancelled);
+    EXPECT_NE(Sink.Seen.back(), 100);
+    EXPECT_EQ(media(), QStringList({"card"}) + QStringList({"flash"})) << "the cut-off file is removed";
+    EXPECT_EQ(Card->GetFileTransferList(), QStringList{Drives.root("card") + "a.bin"});
+}
+
+TEST_F(DriveInstall, DiskFullStopsWithTheFirstError) {
+    for (const int err : {ENOSPC, EFBIG}) {
+        int calls = 0;
+        TZipExtractor::SetWriteHook([&](int fd, const char* data, size_t size) -> ssize_t {
+            if (++calls == 3) {
+                errno = err;
+                return -1;
+            }
+            return ::write(fd, data, size);
+        });
+        const QString zip = package({{"SDCard/a.bin", "a"}, {"SDCard/b.bin", QByteArray(3 << 20, 'b')}, {"c", "c"}});
+        Sink.Seen.clear();
+        EXPECT_EQ(installer().Install(zip, {}, Drives.root("card"), false), WinError::DiskFull) << err;
+        EXPECT_EQ(Card->GetLastError(), WinError::DiskFull);
+        EXPECT_FALSE(Sink.Seen.contains(100));
+        EXPECT_EQ(media(), QStringList({"card", "card/a.bin", "flash"})) << err;
+    }
+}
+
+TEST_F(DriveInstall, ALockedFileIsRetriedOnceAndItsErrorKept) {
+    // A link where a package file belongs cannot be opened for writing: the retry replaces it.
+    Drives.folder().write("outside.txt", "untouched");
+    ASSERT_EQ(::symlink(QFile::encodeName(Drives.folder().file("outside.txt")).constData(),
+                        QFile::encodeName(Drives.root("card") + "held.dat").constData()),
+              0);
+    const QString zip = package({{"SDCard/held.dat", "new"}, {"SDCard/next.dat", "n"}});
+    EXPECT_EQ(installer().Install(zip, {}, Drives.root("card"), false), WinError::AccessDenied);
+    EXPECT_EQ(Drives.folder().read("card/held.dat"), "new");
+    EXPECT_EQ(Drives.folder().read("card/next.dat"), "n");
+    EXPECT_EQ(Drives.folder().read("outside.txt"), "untouched");
+
+    // A folder in the way fails twice: the installation ends there.
+    QDir().mkpath(Drives.root("card") + "blocked.dat/x");
+    const QString blocked = package({{"SDCard/blocked.dat", "b"}, {"SDCard/after.dat", "a"}});
+    EXPECT_EQ(installer().Install(blocked, {}, Drives.root("card"), false), WinError::AccessDenied);
+    EXPECT_FALSE(QFile::exists(Drives.root("card") + "after.dat"));
+}
+
+} // namespace

@@ -1,0 +1,286 @@
+#include "device/PackageBuilder.h"
+#include "device/UZipExtractor.h"
+#include "platform/WinErrors.h"
+#include "support/TestEnvironment.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <cerrno>
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+namespace {
+// Every entry goes below one folder, at its stored path.
+class ZipExtractor : public ::testing::Test {
+protected:
+    void SetUp() override {
+        QDir().mkpath(FTemp.file("root"));
+        QDir().mkpath(FTemp.file("outside"));
+        FRoot = FTemp.file("root");
+    }
+    void TearDown() override { TZipExtractor::SetWriteHook(nullptr); }
+
+    TZipResolver intoRoot() const {
+        return [root = FRoot](const TZipItem& item) { return TZipDestination{root, item.Parts}; };
+    }
+    QString package(const QList<PackageEntry>& entries, const QByteArray& password = {}) {
+        const QString file = FTemp.file("p" + QString::number(++FPackages) + ".zip");
+        EXPECT_TRUE(writePackage(file, entries, password));
+        return file;
+    }
+    // Every file and link below the temporary folder except the packages, relative to it.
+    QStringList tree() const {
+        QStringList found;
+        QDirIterator it(FTemp.path(), QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            if (!path.endsWith(".zip"))
+                found << path.mid(FTemp.path().size() + 1);
+        }
+        found.sort();
+        return found;
+    }
+
+    TempFolder FTemp;
+    QString FRoot;
+    int FPackages = 0;
+};
+
+// Records the events and answers as told.
+class Events : public IZipExtractEvents {
+public:
+    void FileStarting(const TZipItem&, const QString& FullPath) override { Started << FullPath; }
+    bool Progress(uint64_t BytesDone) override {
+        Bytes.push_back(BytesDone);
+        return CancelAfter < 0 || int(Bytes.size()) < CancelAfter;
+    }
+    bool Failed(const TZipItem& Item, int Code, bool Retried) override {
+        Failures.push_back({Item.Name, Code, Retried});
+        return RetryAnswer;
+    }
+    struct Failure {
+        QString Name;
+        int Code;
+        bool Retried;
+    };
+    QStringList Started;
+    std::vector<uint64_t> Bytes;
+    std::vector<Failure> Failures;
+    int CancelAfter = -1;
+    bool RetryAnswer = false;
+};
+} // namespace
+
+TEST(ZipNames, UnsafeNamesAreMarked) {
+    struct Case {
+        const char* Name;
+        bool Unsafe;
+        const char* Parts;
+    };
+    const Case cases[] = {
+        {"Maps/x.map", false, "Maps|x.map"},
+        {"SDCard\\Maps\\x.map", false, "SDCard|Maps|x.map"},
+        {"a//./b\\\\c", false, "a|b|c"},
+        {"Maps/", false, "Maps"},
+        {"../x", true, ""},
+        {"a/../../x", true, ""},
+        {"a\\..\\x", true, ""},
+        {"/etc/passwd", true, ""},
+        {"\\Windows\\x", true, ""},
+        {"C:\\x", true, ""},
+        {"C:x", true, ""},
+        {"a/b:stream", true, ""},
+        {"", true, ""},
+    };
+    for (const Case& c : cases) {
+        const TZipItem item = ParseZipName(c.Name);
+        EXPECT_EQ(item.Unsafe, c.Unsafe) << c.Name;
+        if (!c.Unsafe) {
+            EXPECT_EQ(item.Parts.join('|').toStdString(), c.Parts) << c.Name;
+        }
+    }
+}
+
+TEST_F(ZipExtractor, ExtractsFoldersAndFilesAndOverwrites) {
+    FTemp.write("root/maps/old.map", "old");
+    FTemp.write("root/maps/X.MAP", "previous content that is longer");
+    const QString zip = package({{"Maps/", {}, PackageEntry::Folder},
+                                 {"Maps\\x.map", "new"},
+                                 {"Maps/sub/deep.bin", QByteArray(3 * 1024 * 1024 + 17, 'd')},
+                                 {"Empty/", {}, PackageEntry::Folder},
+                                 {"top.txt", ""}});
+    TZipExtractor extractor(zip, {});
+    ASSERT_EQ(extractor.OpenResult(), 0);
+    EXPECT_EQ(extractor.FileCount(), 3);
+    EXPECT_EQ(extractor.TotalBytes(), uint64_t(3 + 3 * 1024 * 1024 + 17));
+    ASSERT_EQ(extractor.Plan(intoRoot()), 0);
+    Events events;
+    ASSERT_EQ(extractor.Extract(events), 0);
+    ASSERT_EQ(extractor.Flush(), 0);
+
+    // Existing folders and files are reused whatever their letter case.
+    EXPECT_EQ(tree(), QStringList({"outside", "root", "root/Empty", "root/maps", "root/maps/X.MAP", "root/maps/old.map",
+                                   "root/maps/sub", "root/maps/sub/deep.bin", "root/top.txt"}));
+    EXPECT_EQ(FTemp.read("root/maps/X.MAP"), "new");
+    EXPECT_EQ(FTemp.read("root/maps/sub/deep.bin"), QByteArray(3 * 1024 * 1024 + 17, 'd'));
+    EXPECT_EQ(events.Started, QStringList({FRoot + "/maps/X.MAP", FRoot + "/maps/sub/deep.bin", FRoot + "/top.txt"}));
+    // Streamed in blocks, never as one piece.
+    EXPECT_GE(events.Bytes.size(), 4u);
+    EXPECT_EQ(events.Bytes.back(), extractor.TotalBytes());
+}
+
+TEST_F(ZipExtractor, UnsafeEntriesRefuseTheWholePackage) {
+    const QList<PackageEntry> bad[] = {
+        {{"../escape.txt", "x"}},
+        {{"a/../../escape.txt", "x"}},
+        {{"/escape.txt", "x"}},
+        {{"C:\\escape.txt", "x"}},
+        {{"link", "/etc", PackageEntry::SymLink}},
+    };
+    for (const auto& entries : bad) {
+        QList<PackageEntry> withGood = {{"good/first.txt", "x"}};
+        withGood += entries;
+        TZipExtractor extractor(package(withGood), {});
+        ASSERT_EQ(extractor.OpenResult(), 0) << entries.first().Name.toStdString();
+        EXPECT_EQ(extractor.Plan(intoRoot()), WinError::NotSupported) << entries.first().Name.toStdString();
+        Events events;
+        EXPECT_EQ(extractor.Extract(events), 0);
+        EXPECT_EQ(tree(), QStringList({"outside", "root"})) << entries.first().Name.toStdString();
+    }
+}
+
+TEST_F(ZipExtractor, ALinkOnTheMediumIsNeverFollowed) {
+    const QString outside = FTemp.file("outside");
+    ASSERT_EQ(::symlink(QFile::encodeName(outside).constData(), QFile::encodeName(FRoot + "/Maps").constData()), 0);
+    TZipExtractor extractor(package({{"Maps/x.map", "x"}}), {});
+    ASSERT_EQ(extractor.Plan(intoRoot()), 0);
+    Events events;
+    EXPECT_EQ(extractor.Extract(events), WinError::AccessDenied);
+    EXPECT_TRUE(QDir(outside).isEmpty());
+}
+
+TEST_F(ZipExtractor, RetryReplacesALinkedOrHeldFileByRenaming) {
+    FTemp.write("outside/target.txt", "keep me");
+    ASSERT_EQ(::symlink(QFile::encodeName(FTemp.file("outside/target.txt")).constData(),
+                        QFile::encodeName(FRoot + "/x.txt").constData()),
+              0);
+    TZipExtractor extractor(package({{"x.txt", "fresh"}, {"y.txt", "y"}}), {});
+    ASSERT_EQ(extractor.Plan(intoRoot()), 0);
+    Events events;
+    events.RetryAnswer = true;
+    EXPECT_EQ(extractor.Extract(events), 0);
+    ASSERT_EQ(events.Failures.size(), 1u);
+    EXPECT_EQ(events.Failures[0].Code, WinError::AccessDenied);
+    EXPECT_FALSE(events.Failures[0].Retried);
+    EXPECT_EQ(FTemp.read("outside/target.txt"), "keep me");
+    EXPECT_FALSE(QFileInfo(FRoot + "/x.txt").isSymLink());
+    EXPECT_EQ(FTemp.read("root/x.txt"), "fresh");
+    EXPECT_EQ(tree(), QStringList({"outside", "outside/target.txt", "root", "root/x.txt", "root/y.txt"}));
+}
+
+TEST_F(ZipExtractor, ASecondFailureEndsTheExtraction) {
+    QDir().mkpath(FRoot + "/x.txt/inside");
+    TZipExtractor extractor(package({{"x.txt", "x"}, {"later.txt", "y"}}), {});
+    ASSERT_EQ(extractor.Plan(intoRoot()), 0);
+    Events events;
+    events.RetryAnswer = true;
+    EXPECT_EQ(extractor.Extract(events), WinError::AccessDenied);
+    ASSERT_EQ(events.Failures.size(), 2u);
+    EXPECT_TRUE(events.Failures[1].Retried);
+    EXPECT_FALSE(QFileInfo::exists(FRoot + "/later.txt"));
+}
+
+TEST_F(ZipExtractor, PasswordProtectedPackages) {
+    const QString zip = package({{"secret.txt", "classified"}}, "Geheim\xe4");
+    {
+        TZipExtractor extractor(zip, "Geheim\xe4");
+        ASSERT_EQ(extractor.Plan(intoRoot()), 0);
+        Events events;
+        EXPECT_EQ(extractor.Extract(events), 0);
+        EXPECT_EQ(FTemp.read("root/secret.txt"), "classified");
+    }
+    for (const QByteArray& wrong : {QByteArray("wrong"), QByteArray()}) {
+        QFile::remove(FRoot + "/secret.txt");
+        TZipExtractor extractor(zip, wrong);
+        ASSERT_EQ(extractor.Plan(intoRoot()), 0);
+        Events events;
+        EXPECT_EQ(extractor.Extract(events), WinError::InvalidData) << wrong.constData();
+        EXPECT_FALSE(QFileInfo::exists(FRoot + "/secret.txt"));
+    }
+}
+
+TEST_F(ZipExtractor, MissingAndDamagedArchives) {
+    EXPECT_EQ(TZipExtractor(FTemp.file("none.zip"), {}).OpenResult(), WinError::FileNotFound);
+    EXPECT_EQ(TZipExtractor(QString(), {}).OpenResult(), WinError::FileNotFound);
+    const QString zip = package({{"a.bin", QByteArray(200000, 'a')}, {"b.bin", QByteArray(5000, 'b')}});
+    const QString cut = FTemp.file("cut.zip");
+    ASSERT_TRUE(writeTruncatedCopy(zip, cut, QFileInfo(zip).size() / 2));
+    EXPECT_EQ(TZipExtractor(cut, {}).OpenResult(), WinError::NotReady);
+    FTemp.write("text.zip", "this is no archive");
+    EXPECT_EQ(TZipExtractor(FTemp.file("text.zip"), {}).OpenResult(), WinError::NotReady);
+}
+
+TEST_F(ZipExtractor, WriteFailuresMapByMeaningAndLeaveNoPartialFile) {
+    const struct {
+        int Errno;
+        int Expected;
+    } cases[] = {{ENOSPC, WinError::DiskFull},
+                 {EDQUOT, WinError::DiskFull},
+                 {EFBIG, WinError::DiskFull},
+                 {EIO, WinError::WriteFault}};
+    const QString zip = package({{"big.bin", QByteArray(3 * 1024 * 1024, 'b')}});
+    for (const auto& c : cases) {
+        int calls = 0;
+        TZipExtractor::SetWriteHook([&](int fd, const char* data, size_t size) -> ssize_t {
+            if (++calls == 2) {
+                errno = c.Errno;
+                return -1;
+            }
+            return ::write(fd, data, size);
+        });
+        TZipExtractor extractor(zip, {});
+        ASSERT_EQ(extractor.Plan(intoRoot()), 0);
+        Events events;
+        EXPECT_EQ(extractor.Extract(events), c.Expected) << c.Errno;
+        ASSERT_EQ(events.Failures.size(), 1u);
+        EXPECT_EQ(events.Failures[0].Code, c.Expected);
+        EXPECT_EQ(tree(), QStringList({"outside", "root"})) << c.Errno;
+    }
+}
+
+TEST_F(ZipExtractor, CancelStopsAtOnce) {
+    TZipExtractor extractor(package({{"a.bin", QByteArray(3 * 1024 * 1024, 'a')}, {"b.bin", "b"}}), {});
+    ASSERT_EQ(extractor.Plan(intoRoot()), 0);
+    Events events;
+    events.CancelAfter = 2;
+    EXPECT_EQ(extractor.Extract(events), WinError::Cancelled);
+    EXPECT_TRUE(events.Failures.empty());
+    EXPECT_EQ(tree(), QStringList({"outside", "root"}));
+}
+
+TEST_F(ZipExtractor, DeepPackagesDoNotRunOutOfDescriptors) {
+    QList<PackageEntry> entries;
+    for (int i = 0; i < 1500; ++i)
+        entries.append(PackageEntry{QStringLiteral("tiles/%1/%2/t.bin").arg(i % 40).arg(i), "t"});
+    entries.append(PackageEntry{"tiles/0/0/again.bin", "a"});
+    TZipExtractor extractor(package(entries), {});
+    ASSERT_EQ(extractor.Plan(intoRoot()), 0);
+    Events events;
+    // Far fewer descriptors than the package has folders.
+    rlimit old{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &old), 0);
+    rlimit low = old;
+    low.rlim_cur = 256;
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &low), 0);
+    const int rc = extractor.Extract(events);
+    ::setrlimit(RLIMIT_NOFILE, &old);
+    EXPECT_EQ(rc, 0);
+    EXPECT_EQ(extractor.Flush(), 0);
+    EXPECT_EQ(FTemp.read("root/tiles/19/1499/t.bin"), "t");
+    EXPECT_EQ(FTemp.read("root/tiles/0/0/again.bin"), "a");
+    EXPECT_EQ(int(events.Started.size()), 1501);
+}
