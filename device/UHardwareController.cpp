@@ -6,8 +6,6 @@
 #include "platform/UPaths.h"
 #include "platform/UVolumes.h"
 
-#include <QCoreApplication>
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -39,10 +37,7 @@ std::unique_ptr<TDeviceInfo> validatedInfo(const QString& path) {
 } // namespace
 
 QString TDeviceController::PublicKeyFile() {
-    QString folder = qEnvironmentVariable("TREKORA_KEY_DIR");
-    if (folder.isEmpty())
-        folder = QCoreApplication::applicationDirPath();
-    return QDir(folder).filePath(QStringLiteral("ActiveSyncCoverApp.pub"));
+    return ProgramKeyFile(QStringLiteral("ActiveSyncCoverApp.pub"));
 }
 
 bool TDeviceController::ValidateDevice(const QString& Path) {

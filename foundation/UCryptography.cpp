@@ -1,5 +1,8 @@
 #include "foundation/UCryptography.h"
 
+#include <QCoreApplication>
+#include <QDir>
+
 #include <openssl/core_names.h>
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
@@ -203,4 +206,11 @@ QByteArray HexToBytes(const QString& text) {
         bytes.append(char(high << 4 | low));
     }
     return bytes;
+}
+
+QString ProgramKeyFile(const QString& Name) {
+    QString folder = qEnvironmentVariable("TREKORA_KEY_DIR");
+    if (folder.isEmpty())
+        folder = QCoreApplication::applicationDirPath();
+    return QDir(folder).filePath(Name);
 }

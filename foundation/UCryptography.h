@@ -52,9 +52,20 @@ public:
     // as CryptoAPI writes them. False with a non-zero errorCode for a bad key or signature.
     static bool VerifyRSASignature(const QByteArray& signature, const QByteArray& data, int& errorCode,
                                    const QByteArray& keyBlob);
+    // Detached PKCS#1 v1.5 RSA signature with SHA-256 over the whole file, checked against a PEM
+    // public key ("-----BEGIN PUBLIC KEY-----", SubjectPublicKeyInfo) of an RSA key. True only for a
+    // match; otherwise errorCode is 13 for a bad key or a signature that does not match, or the
+    // Windows code of the file's read error.
+    static bool VerifyFileSignatureSHA256(const QString& fileName, const QByteArray& signature,
+                                          const QByteArray& publicKeyPem, int& errorCode);
 };
 
 // Two upper-case hexadecimal digits per byte.
 QString BytesToHex(const QByteArray& bytes);
 // Reads the text in pairs of digits (an odd last digit is ignored); throws EHexConversion for a non-hex pair.
 QByteArray HexToBytes(const QString& text);
+
+// The file of a public key the program checks signatures against: in the program's folder, or in
+// the folder the environment variable TREKORA_KEY_DIR names (tests and the demo bring their own
+// keys). The file need not exist.
+[[nodiscard]] QString ProgramKeyFile(const QString& Name);

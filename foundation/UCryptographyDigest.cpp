@@ -1,12 +1,17 @@
-// MD5 digests and the RSA check of the device identity file, reading the CryptoAPI key format.
+// MD5 digests, the RSA check of the device identity file (reading the CryptoAPI key format) and the
+// detached SHA-256 signature check of downloaded installers (PEM keys).
 #include "foundation/UCryptography.h"
 #include "platform/WinErrors.h"
+
+#include <QFile>
+#include <QFileInfo>
 
 #include <openssl/bn.h>
 #include <openssl/core_names.h>
 #include <openssl/err.h>
 #include <openssl/evp.h>
 #include <openssl/param_build.h>
+#include <openssl/pem.h>
 #include <openssl/rsa.h>
 
 #include <algorithm>
@@ -24,6 +29,8 @@ struct OsslDeleter {
     void operator()(BIGNUM* p) const { BN_free(p); }
     void operator()(OSSL_PARAM_BLD* p) const { OSSL_PARAM_BLD_free(p); }
     void operator()(OSSL_PARAM* p) const { OSSL_PARAM_free(p); }
+    void operator()(EVP_MD_CTX* p) const { EVP_MD_CTX_free(p); }
+    void operator()(BIO* p) const { BIO_free(p); }
 };
 template <typename T> using Owned = std::unique_ptr<T, OsslDeleter>;
 
@@ -140,6 +147,57 @@ bool TCryptography::VerifyRSASignature(const QByteArray& signature, const QByteA
         return false;
     if (EVP_PKEY_verify(ctx.get(), reinterpret_cast<const unsigned char*>(bigEndian.constData()),
                         size_t(bigEndian.size()), digest, Md5Size) != 1)
+        return false;
+    errorCode = WinError::Success;
+    return true;
+}
+
+namespace {
+
+// An RSA public key from PEM SubjectPublicKeyInfo; null for anything else.
+Owned<EVP_PKEY> importPublicKeyPem(const QByteArray& pem) {
+    const Owned<BIO> bio(BIO_new_mem_buf(pem.constData(), int(pem.size())));
+    if (!bio)
+        return nullptr;
+    Owned<EVP_PKEY> key(PEM_read_bio_PUBKEY(bio.get(), nullptr, nullptr, nullptr));
+    if (!key || EVP_PKEY_get_base_id(key.get()) != EVP_PKEY_RSA)
+        return nullptr;
+    return key;
+}
+
+} // namespace
+
+bool TCryptography::VerifyFileSignatureSHA256(const QString& fileName, const QByteArray& signature,
+                                              const QByteArray& publicKeyPem, int& errorCode) {
+    const ErrorQueueScope errors;
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly)) {
+        errorCode = QFileInfo::exists(fileName) ? WinError::AccessDenied : WinError::FileNotFound;
+        return false;
+    }
+    errorCode = WinError::InvalidData;
+    const Owned<EVP_PKEY> key = importPublicKeyPem(publicKeyPem);
+    const Owned<EVP_MD_CTX> ctx(EVP_MD_CTX_new());
+    EVP_PKEY_CTX* keyCtx = nullptr; // owned by ctx
+    if (!key || signature.isEmpty() || !ctx ||
+        EVP_DigestVerifyInit_ex(ctx.get(), &keyCtx, "SHA256", nullptr, nullptr, key.get(), nullptr) != 1 ||
+        EVP_PKEY_CTX_set_rsa_padding(keyCtx, RSA_PKCS1_PADDING) <= 0)
+        return false;
+    // Installers are large: the file is hashed block by block.
+    QByteArray block(64 * 1024, Qt::Uninitialized);
+    for (;;) {
+        const qint64 got = file.read(block.data(), block.size());
+        if (got < 0) {
+            errorCode = WinError::ReadFault;
+            return false;
+        }
+        if (got == 0)
+            break;
+        if (EVP_DigestVerifyUpdate(ctx.get(), block.constData(), size_t(got)) != 1)
+            return false;
+    }
+    if (EVP_DigestVerifyFinal(ctx.get(), reinterpret_cast<const unsigned char*>(signature.constData()),
+                              size_t(signature.size())) != 1)
         return false;
     errorCode = WinError::Success;
     return true;

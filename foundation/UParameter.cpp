@@ -1,6 +1,7 @@
 #include "foundation/UParameter.h"
 #include "foundation/UCryptography.h"
 #include "foundation/USystemRoutines.h"
+#include "foundation/UWebServices.h"
 #include "platform/CommaText.h"
 #include "platform/UPaths.h"
 
@@ -14,9 +15,10 @@ namespace {
 
 const QString MainKey = QStringLiteral("\\Software\\Trekora\\Trekora");
 const QString DefaultPasswordValue = QStringLiteral("DefaultPassword");
-const char* const DefaultUpdateUrl = "http://update.trekora.invalid/wayhub/update/wayhub_update.xml";
 const char* const DefaultShopUrl = "https://shop.trekora.invalid/";
 const char* const DataFolderName = "TrekoraData/";
+const char* const BuiltInNewestMapsLogin = "trekora-maps";
+const char* const BuiltInNewestMapsPassword = "nm-7Qe4-Lw2x";
 
 enum TKeyGroup { kgMain, kgBackupMgr, kgNetworkSettings, kgShop };
 
@@ -113,13 +115,19 @@ const std::vector<TFCParameter::TSetting>& TFCParameter::Settings() {
         {kgMain, "SoftwareGUID", TField<QString>{&P::FSoftwareGUID, {}}},
         {kgMain, "FirstStart", TField<bool>{&P::FFirstStart, true}},
         {kgMain, "CheckMNUpdates", TField<bool>{&P::FMNUpdateCheckAllowed, true}},
-        {kgMain, "UpdateUrl", TField<QString>{&P::FURLSoftwareUpdateInfo, DefaultUpdateUrl}, srReadOnly},
+        // Empty stands for the web services' update address, which tests and the demo can move.
+        {kgMain, "UpdateUrl", TField<QString>{&P::FURLSoftwareUpdateInfo, {}}, srReadOnly},
         {kgMain, "CatalogTimestamp", TField<TDateTime>{&P::FCatalogTimestamp, 0.0}},
         {kgMain, "CatalogLastModified", TField<TDateTime>{&P::FCatalogLastModified, 0.0}},
         {kgMain, "IgnoreWarningOSNotSupported", TField<bool>{&P::FIgnoreOSWarning, false}},
         {kgMain, "EnableSDCardUnsupportedHint", TField<bool>{&P::FShowSDCardUnsupportedHint, true}},
         {kgMain, "EnableGPXBackupHint", TField<bool>{&P::FShowGPXBackupDirHint, true}},
         {kgMain, "OSUpdateTimeoutSeconds", TField<int>{&P::FOSUpdateTimeoutSeconds, 500}, srReadOnly},
+        // The account of the newest-maps downloads: built in, replaceable by an encrypted value.
+        {kgMain, "NewestMapsLogin", TField<QString>{&P::FNewestMapsLoginName, BuiltInNewestMapsLogin}, srReadOnly,
+         tfEncrypted},
+        {kgMain, "NewestMapsPassword", TField<QString>{&P::FNewestMapsPassword, BuiltInNewestMapsPassword}, srReadOnly,
+         tfEncrypted},
         // "BackupMgr"
         {kgBackupMgr, "DefaultBackupDir", TField<QString>{&P::FDefaultBackupDir, DataFolderName}, srSaved,
          tfInDocuments},
@@ -194,6 +202,7 @@ void TFCParameter::ApplyDefaults() {
             s.Field);
     }
     FApplicationPath = applicationFolder();
+    FURLSoftwareUpdateInfo = WebServices::UpdateInformationURL();
 }
 
 void TFCParameter::LoadValue(const TRegistry& reg, const TSetting& s, TLoadPass& pass) {
@@ -246,7 +255,7 @@ void TFCParameter::LoadRegiParameter(TRootKey rootKey) {
     }
     reg.CloseKey();
     if (FURLSoftwareUpdateInfo.trimmed().isEmpty())
-        FURLSoftwareUpdateInfo = QString::fromLatin1(DefaultUpdateUrl);
+        FURLSoftwareUpdateInfo = WebServices::UpdateInformationURL();
 
     const QString documents = documentsFolder();
     if (pass.SearchPaths.isEmpty() && !documents.isEmpty())

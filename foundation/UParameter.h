@@ -69,6 +69,10 @@ public:
     // Folder of the program file.
     QString ApplicationPath() const { return FApplicationPath; }
     QString URLSoftwareUpdateInfo() const { return FURLSoftwareUpdateInfo; }
+    // The newest-maps download account; read only, never written back, never to be logged or put
+    // into an address.
+    QString NewestMapsLoginName() const { return FNewestMapsLoginName; }
+    QString NewestMapsPassword() const { return FNewestMapsPassword; }
     bool IgnoreOSWarning() const { return FIgnoreOSWarning; }
     void SetIgnoreOSWarning(bool value) { FIgnoreOSWarning = value; }
     bool ShowSDCardUnsupportedHint() const { return FShowSDCardUnsupportedHint; }
@@ -144,6 +148,8 @@ private:
     bool FShowGPXBackupDirHint;
     QString FDefaultBackupDir;
     int FOSUpdateTimeoutSeconds;
+    QString FNewestMapsLoginName;
+    QString FNewestMapsPassword;
     int FConnectionTimeoutMilliSeconds;
     int FReadTimeoutMilliSeconds;
     bool FUseProxyServer;

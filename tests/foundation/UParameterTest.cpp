@@ -1,5 +1,6 @@
 #include "foundation/UParameter.h"
 #include "foundation/UCryptography.h"
+#include "foundation/UWebServices.h"
 #include "support/FCParameterTestAccess.h"
 #include "support/TestEnvironment.h"
 
@@ -172,6 +173,26 @@ TEST_F(ParameterTest, HivesMapToSettingsValueByValue) {
              EXPECT_EQ(p.ShopLogin(), "shopper");
              EXPECT_EQ(p.ShopBaseURL(), "https://shop.local/");
          }},
+        {"the newest-maps account is built in",
+         {},
+         {},
+         [](const TFCParameter& p, const QString&) {
+             EXPECT_FALSE(p.NewestMapsLoginName().isEmpty());
+             EXPECT_FALSE(p.NewestMapsPassword().isEmpty());
+         }},
+        {"the newest-maps account may be replaced by encrypted values",
+         main + "\"NewestMapsLogin\"=\"" + TCryptography::EncryptW("nm-user") + "\"\n",
+         main + "\"NewestMapsPassword\"=\"" + TCryptography::EncryptW("nm-secret") + "\"\n",
+         [](const TFCParameter& p, const QString&) {
+             EXPECT_EQ(p.NewestMapsLoginName(), "nm-user");
+             EXPECT_EQ(p.NewestMapsPassword(), "nm-secret");
+         }},
+        {"the update address follows the web services",
+         {},
+         {},
+         [](const TFCParameter& p, const QString&) {
+             EXPECT_EQ(p.URLSoftwareUpdateInfo(), WebServices::UpdateInformationURL());
+         }},
         {"a download folder from the hive is kept",
          {},
          main + "\"InternetDownloadDir\"=\"/srv/downloads/\"\n",
@@ -257,8 +278,9 @@ TEST_F(ParameterTest, EverySavedValueSurvivesASaveAndLoad) {
     EXPECT_NE(q.ShopBaseURL(), "https://changed/");
 
     const QByteArray file = hiveBytes(rkCurrentUser);
-    for (const char* never : {"UpdateUrl", "OSUpdateTimeoutSeconds", "ConnectionTimeoutMilliSeconds",
-                              "ReadTimeoutMilliSeconds", "ShopBaseURL", "DefaultPassword"})
+    for (const char* never :
+         {"UpdateUrl", "OSUpdateTimeoutSeconds", "ConnectionTimeoutMilliSeconds", "ReadTimeoutMilliSeconds",
+          "ShopBaseURL", "DefaultPassword", "NewestMapsLogin", "NewestMapsPassword"})
         EXPECT_FALSE(file.contains(never)) << never;
     EXPECT_TRUE(hiveBytes(rkLocalMachine).isEmpty()) << "nothing is written to the machine hive";
 

@@ -103,14 +103,23 @@ QByteArray TCryptoApiKey::PublicKeyBlob() const {
     return blob + modulus;
 }
 
-QByteArray TCryptoApiKey::SignMd5(const QByteArray& Data) const {
+QByteArray TCryptoApiKey::PublicKeyPem() const {
+    const Owned<BIO, BIO_free_all> bio(BIO_new(BIO_s_mem()));
+    check(bio && PEM_write_bio_PUBKEY(bio.get(), FKey) == 1, "export failed");
+    char* data = nullptr;
+    const long size = BIO_get_mem_data(bio.get(), &data);
+    return QByteArray(data, qsizetype(size));
+}
+
+QByteArray TCryptoApiKey::Sign(const char* Digest, const QByteArray& Data) const {
+    const EVP_MD* md = EVP_get_digestbyname(Digest);
+    check(md != nullptr, "unknown digest");
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int digestSize = 0;
-    check(EVP_Digest(Data.constData(), size_t(Data.size()), digest, &digestSize, EVP_md5(), nullptr) == 1,
-          "digest failed");
+    check(EVP_Digest(Data.constData(), size_t(Data.size()), digest, &digestSize, md, nullptr) == 1, "digest failed");
     const Owned<EVP_PKEY_CTX, EVP_PKEY_CTX_free> ctx(EVP_PKEY_CTX_new(FKey, nullptr));
     check(ctx && EVP_PKEY_sign_init(ctx.get()) == 1 && EVP_PKEY_CTX_set_rsa_padding(ctx.get(), RSA_PKCS1_PADDING) > 0 &&
-              EVP_PKEY_CTX_set_signature_md(ctx.get(), EVP_md5()) > 0,
+              EVP_PKEY_CTX_set_signature_md(ctx.get(), md) > 0,
           "signing set-up failed");
     size_t size = 0;
     check(EVP_PKEY_sign(ctx.get(), nullptr, &size, digest, digestSize) == 1, "signature size unknown");
@@ -118,6 +127,15 @@ QByteArray TCryptoApiKey::SignMd5(const QByteArray& Data) const {
     check(EVP_PKEY_sign(ctx.get(), reinterpret_cast<unsigned char*>(signature.data()), &size, digest, digestSize) == 1,
           "signing failed");
     signature.resize(qsizetype(size));
+    return signature;
+}
+
+QByteArray TCryptoApiKey::SignMd5(const QByteArray& Data) const {
+    QByteArray signature = Sign("MD5", Data);
     std::reverse(signature.begin(), signature.end());
     return signature;
+}
+
+QByteArray TCryptoApiKey::SignSha256(const QByteArray& Data) const {
+    return Sign("SHA256", Data);
 }

@@ -1,9 +1,8 @@
 #include "tools/signing/UDeviceInfoSigner.h"
 
 #include "platform/UTextCodec1252.h"
+#include "tools/signing/UKeyFiles.h"
 
-#include <QFile>
-#include <QSaveFile>
 #include <stdexcept>
 
 namespace DeviceInfoSigner {
@@ -11,19 +10,6 @@ namespace {
 
 const QByteArray LineEnd("\r\n");
 const QByteArray SignatureTag(";Sig:");
-
-bool writeFile(const QString& path, const QByteArray& bytes) {
-    QSaveFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
-}
-
-// Created owner-only, so the key is never readable by others, not even for a moment.
-bool writePrivateFile(const QString& path, const QByteArray& bytes) {
-    const QFileDevice::Permissions ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate, ownerOnly) && file.setPermissions(ownerOnly) &&
-           file.write(bytes) == bytes.size() && file.flush();
-}
 
 } // namespace
 
@@ -52,11 +38,12 @@ QByteArray SignedFile(const QByteArray& Section, const TCryptoApiKey& Key) {
 }
 
 bool WriteSignedFile(const QString& Path, const TDeviceIdentity& Identity, const TCryptoApiKey& Key) {
-    return writeFile(Path, SignedFile(SectionText(Identity), Key));
+    return KeyFiles::WriteFile(Path, SignedFile(SectionText(Identity), Key));
 }
 
 bool WriteKeyPair(const TCryptoApiKey& Key, const QString& PrivateKeyPath, const QString& PublicKeyPath) {
-    return writePrivateFile(PrivateKeyPath, Key.PrivateKeyPem()) && writeFile(PublicKeyPath, Key.PublicKeyBlob());
+    return KeyFiles::WritePrivateFile(PrivateKeyPath, Key.PrivateKeyPem()) &&
+           KeyFiles::WriteFile(PublicKeyPath, Key.PublicKeyBlob());
 }
 
 } // namespace DeviceInfoSigner
