@@ -86,7 +86,7 @@ QString LoopbackHttpServer::urlOnHost(const QString& host, const QString& path) 
     return QStringLiteral("%1://%2:%3%4").arg(FSecure ? "https" : "http", host).arg(FPort).arg(path);
 }
 
-void LoopbackHttpServer::record(const httplib::Request& req) {
+LoopbackRequest LoopbackHttpServer::record(const httplib::Request& req) {
     LoopbackRequest r;
     r.Method = QByteArray::fromStdString(req.method);
     r.Target = QByteArray::fromStdString(req.target);
@@ -98,7 +98,8 @@ void LoopbackHttpServer::record(const httplib::Request& req) {
         r.Parts.append({QByteArray::fromStdString(part.name), QByteArray::fromStdString(part.filename),
                         QByteArray::fromStdString(part.content_type), QByteArray::fromStdString(part.content)});
     std::lock_guard guard(FLock);
-    FRequests.push_back(std::move(r));
+    FRequests.push_back(r);
+    return r;
 }
 
 bool LoopbackHttpServer::pause(Millis duration) {
@@ -233,6 +234,14 @@ void LoopbackHttpServer::serveFormEcho(const QString& path, int status, Millis d
         res.status = status;
         res.set_content("ok", "text/plain");
     });
+}
+
+void LoopbackHttpServer::serveFormEcho(const QString& path, std::function<int(const LoopbackRequest&)> statusFor) {
+    FServer->Post(exactPattern(path),
+                  [this, statusFor = std::move(statusFor)](const httplib::Request& req, httplib::Response& res) {
+                      res.status = statusFor(record(req));
+                      res.set_content("ok", "text/plain");
+                  });
 }
 
 std::vector<LoopbackRequest> LoopbackHttpServer::requests() const {

@@ -86,6 +86,8 @@ public:
                             const QByteArray& body);
     // POST: records the multipart fields and answers with `status` and "ok" after `delay`.
     void serveFormEcho(const QString& path, int status = 200, Millis delay = Millis{0});
+    // POST: records the multipart fields and answers with the status chosen for that request.
+    void serveFormEcho(const QString& path, std::function<int(const LoopbackRequest&)> statusFor);
     // Your own handler (GET and HEAD), recorded like the others.
     void serveCustom(const QString& path, std::function<void(const httplib::Request&, httplib::Response&)> handler);
 
@@ -99,7 +101,7 @@ public:
 
 private:
     void start();
-    void record(const httplib::Request& req);
+    LoopbackRequest record(const httplib::Request& req);
     // Sleeps unless the server is being stopped; false when it is.
     bool pause(Millis duration);
     void get(const QString& path, std::function<void(const httplib::Request&, httplib::Response&)> handler);

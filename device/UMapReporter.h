@@ -1,0 +1,39 @@
+#pragma once
+#include "foundation/UInternetInterface.h"
+
+#include <QString>
+#include <QStringList>
+
+// Uploads the map-report files the navigation software left on the connected device (and its
+// "crash.log") to the maker's report service, deleting each from the device once the service has
+// accepted it. A file that cannot be read or is not accepted stays on the device for the next
+// connection. Only files inside the device's flash are read or deleted; links are never followed.
+// Runs on the calling thread; each post blocks it.
+class TMapReporter {
+public:
+    // Result codes besides 0 and the HTTP status of a refused post.
+    static constexpr int NoDevice = 5;        // no connected device
+    static constexpr int NoReportFolder = 3;  // the report folder is unknown, missing or not on the device
+    static constexpr int NoDeviceObject = 15; // the device object is gone
+    static constexpr int ReadFailed = 30;     // a file could not be read from the device
+    static constexpr int NoAnswer = 10057;    // the post got no answer at all (no connection)
+
+    // SoftwarePath: the device's software folder; PCTempDir: where the local copies go. Loads the
+    // device's map-report configuration from the software folder when there is a device object.
+    TMapReporter(const QString& SoftwarePath, const QString& PCTempDir);
+
+    // Told once per run of failed connections.
+    void SetOnConnectionFailed(TNotifyEvent Event) { FOnConnectionFailed = std::move(Event); }
+
+    // Uploads every report file, then "crash.log": 0, or the last non-zero result of a file.
+    [[nodiscard]] int UploadMapReporterData();
+
+private:
+    [[nodiscard]] int CollectFiles(QStringList& Files) const;
+    [[nodiscard]] int UploadFile(const QString& FileName) const;
+    [[nodiscard]] QString CrashLog() const;
+
+    QString FSoftwarePath;
+    QString FTempDir;
+    TNotifyEvent FOnConnectionFailed;
+};
