@@ -69,6 +69,8 @@ TXMLNode requiredElement(const TXMLNode& root, const QString& name) {
     return node;
 }
 
+// What the download controller promises: the target is replaced only by a complete download, and a
+// cancelled one reports 10002.
 int downloadOverTempFile(const QString& SourceURL, const QString& DestPath, const QString& FileName,
                          IProgress* Progress) {
     int code = WinError::Success;
