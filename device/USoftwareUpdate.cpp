@@ -1,5 +1,6 @@
 #include "device/USoftwareUpdate.h"
 
+#include "device/UControllers.h"
 #include "device/UFileVersion.h"
 #include "device/UVersionCompare.h"
 #include "foundation/UCryptography.h"
@@ -67,16 +68,6 @@ TXMLNode requiredElement(const TXMLNode& root, const QString& name) {
     if (!node)
         throw EXMLHelperException(QStringLiteral("Undefined Node in GetSubNode"));
     return node;
-}
-
-// What the download controller promises: the target is replaced only by a complete download, and a
-// cancelled one reports 10002.
-int downloadOverTempFile(const QString& SourceURL, const QString& DestPath, const QString& FileName,
-                         IProgress* Progress) {
-    int code = WinError::Success;
-    if (DownloadFileFromURL(SourceURL, DestPath + FileName, Progress, code))
-        return WinError::Success;
-    return code == WinError::Cancelled ? 10002 : code;
 }
 
 void removeFile(const QString& fileName) {
@@ -160,8 +151,7 @@ int TSoftwareUpdate::Download(const QString& SourceURL, const QString& FileName,
     const QString folder = GetTempDirectory();
     if (folder.isEmpty())
         return WinError::PathNotFound;
-    return FDownloader ? FDownloader(SourceURL, folder, FileName, Progress)
-                       : downloadOverTempFile(SourceURL, folder, FileName, Progress);
+    return TDownloadController::GetInternetFileOverTempDir(SourceURL, folder, FileName, Progress);
 }
 
 bool TSoftwareUpdate::SignatureVerifies(const QString& Installer, const QString& Signature) const {

@@ -5,7 +5,6 @@
 #include <QPair>
 #include <QString>
 #include <cstdint>
-#include <functional>
 
 class IProgress;
 
@@ -45,11 +44,6 @@ private:
 
 // Language code in upper case -> text, in the order of the document.
 using TLocalizedTexts = QList<QPair<QString, TLocalizedText>>;
-
-// Downloads SourceURL into DestPath + FileName over a temporary file, replacing the target only
-// after a complete download: 0, or the download controller's result code.
-using TFileDownloader =
-    std::function<int(const QString& SourceURL, const QString& DestPath, const QString& FileName, IProgress* Progress)>;
 
 // One check for a newer program: the update information ("software-update" document) read from
 // the settings' update address, and the download, verification and start of its installer.
@@ -93,8 +87,6 @@ public:
 
     // The installer's full path in the temporary folder.
     [[nodiscard]] static QString InstallerPath();
-    // Replaces the download controller (tests); nullptr restores it.
-    void SetDownloader(TFileDownloader Downloader) { FDownloader = std::move(Downloader); }
 
 private:
     [[nodiscard]] int Download(const QString& SourceURL, const QString& FileName, IProgress* Progress) const;
@@ -107,7 +99,6 @@ private:
     int64_t FDownloadSize = 0;
     QString FMd5sum;
     TLocalizedTexts FVersionInfo;
-    TFileDownloader FDownloader;
     // Set only by a download whose digest and signature both matched.
     bool FInstallerVerified = false;
 };

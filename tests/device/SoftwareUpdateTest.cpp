@@ -3,6 +3,7 @@
 #include "QtPrinters.h"
 #include "TrekoraVersion.h"
 #include "device/USoftwareUpdate.h"
+#include "foundation/UGuiInterfaces.h"
 #include "foundation/USystemRoutines.h"
 #include "foundation/UWebServices.h"
 #include "support/CryptoApiBlob.h"
@@ -284,16 +285,18 @@ TEST_F(SoftwareUpdateTest, FailedDownloadsReturnTheirCodeAndLeaveNoInstaller) {
     EXPECT_TRUE(Server->requestsFor("/files/missing.bin.sig").empty());
 }
 
-TEST_F(SoftwareUpdateTest, TheDownloadControllerGetsTheInstallerAndSignatureRequests) {
-    QStringList calls;
-    TSoftwareUpdate update;
-    update.SetDownloader([&](const QString& url, const QString& dest, const QString& name, IProgress*) {
-        calls << url + " -> " + name;
-        EXPECT_EQ(dest, GetTempDirectory());
-        return 10002;
-    });
-    EXPECT_EQ(update.DownloadSoftwareUpdate(nullptr), 10002);
-    EXPECT_EQ(calls, QStringList{" -> TrekoraInstaller.exe"});
+TEST_F(SoftwareUpdateTest, ACancelledDownloadLeavesNoInstaller) {
+    Server->serveGenerated(SetupPath, 4 << 20);
+    TUpdateDocument doc;
+    doc.Url = Server->url(SetupPath);
+    auto update = loaded(doc);
+    struct TCancelAtOnce : IProgress {
+        void SetProgress(uint8_t, bool& Aborted) override { Aborted = true; }
+        void NextPartition() override {}
+    } cancel;
+    EXPECT_EQ(update->DownloadSoftwareUpdate(&cancel), 10002);
+    EXPECT_FALSE(QFileInfo::exists(TSoftwareUpdate::InstallerPath()));
+    EXPECT_TRUE(Server->requestsFor(SetupPath + ".sig").empty());
 }
 
 } // namespace
