@@ -109,7 +109,15 @@ int TRemoveableDriveInstallation::Install(const QString& ZipFile, const QString&
     FRemovableDrive.SetProgressTotalBytes(archive.TotalBytes());
     FRemovableDrive.SetProgressBytesTransferred(0);
 
-    const QString base = Paths::excludeTrailingDelimiter(QDir::cleanPath(AnywherePath));
+    QString base = Paths::excludeTrailingDelimiter(QDir::cleanPath(AnywherePath));
+    // A base folder that does not exist yet (the first package of its kind on a card) is made below
+    // the drive's root like the package's own folders.
+    QStringList baseParts;
+    const QString driveRoot = Paths::includeTrailingDelimiter(FRemovableDrive.GetRoot());
+    if (!QFileInfo(base).isDir() && driveRoot != QStringLiteral("/") && base.startsWith(driveRoot)) {
+        baseParts = base.mid(driveRoot.size()).split('/', Qt::SkipEmptyParts);
+        base = Paths::excludeTrailingDelimiter(driveRoot);
+    }
     const int planned = archive.Plan([&](const TZipItem& Item) -> std::optional<TZipDestination> {
         QString dir, rootDir;
         if (FRemovableDrive.SubstPath(Item.Parts.join('\\'), dir, rootDir)) {
@@ -121,7 +129,7 @@ int TRemoveableDriveInstallation::Install(const QString& ZipFile, const QString&
         }
         if (AnywherePath.isEmpty() || !base.startsWith('/'))
             return std::nullopt;
-        return TZipDestination{base, Item.Parts};
+        return TZipDestination{base, baseParts + Item.Parts};
     });
     if (planned != WinError::Success) {
         FRemovableDrive.SetLastError(planned);

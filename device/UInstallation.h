@@ -3,11 +3,17 @@
 #include "device/UPathList.h"
 
 #include <QIODevice>
+#include <QList>
 #include <QString>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 class IProgress;
+class TAbstractCatalogItem;
+class TCatalogHardwareItem;
+class TCatalogItems;
+class TProduct;
 class TUninstall;
 
 // Everything the program does to a storage goes through these two interfaces. Every removable
@@ -51,4 +57,34 @@ public:
     [[nodiscard]] virtual int Move(const TUninstall* UninstallInformation, const QString& AnywherePath,
                                    const QString& DestinationAnywherePath,
                                    IFileOperation* DestinationFileOperations) = 0;
+};
+
+// Items in the order they were selected; the list does not own them.
+using TCatalogItemList = QList<TAbstractCatalogItem*>;
+
+// Whether an item fits the connected device and its software; the catalogue controller supplies it.
+using TCheckCompatibilityMethod = std::function<bool(const TAbstractCatalogItem* CatalogItem)>;
+
+// How one kind of catalogue item is installed and removed, what stands in the way of installing
+// it, what goes with it when it is removed and what must be installed with it. The lists belong to
+// the caller; the operations only append to them.
+class IItemInstallation {
+public:
+    virtual ~IItemInstallation() = default;
+    // Installs the item's package with DiskInstaller below AnywherePath; 2 without a package.
+    [[nodiscard]] virtual int Install(TAbstractCatalogItem* InstallItem, IInstaller& DiskInstaller,
+                                      const QString& AnywherePath) = 0;
+    [[nodiscard]] virtual int Uninstall(const TUninstall* UninstallInformation, IInstaller& DiskInstaller,
+                                        const QString& AnywherePath) = 0;
+    // Appends the installed items that must be removed before Item is installed.
+    virtual bool IsInstallable(TAbstractCatalogItem* Item, const TCatalogItems* CatalogItems,
+                               TCatalogItemList* ConflictedItems) = 0;
+    // Appends the installed items that are removed together with Item; true when it appended any.
+    virtual bool GetDependendInstalledItems(TAbstractCatalogItem* Item, const TCatalogItems* CatalogItems,
+                                            TCatalogItemList* CleanUpItems) = 0;
+    // Appends the items to install together with Item; true when it appended any.
+    virtual bool GetDependendItemsToInstall(TAbstractCatalogItem* Item, const TCatalogItems* CatalogItems,
+                                            const TProduct* Product, const TCatalogHardwareItem* CatalogHardwareItem,
+                                            const TCheckCompatibilityMethod& CheckCompatibilityMethod,
+                                            TCatalogItemList* DependentItems) = 0;
 };
