@@ -2,7 +2,6 @@
 
 #include "device/UCatalogHardwareItem.h"
 #include "device/UZipReader.h"
-#include "platform/PlainName.h"
 #include "platform/WinErrors.h"
 
 #include <QFile>
@@ -19,6 +18,11 @@ bool isSeparator(QChar c) {
 // "/media/SD" never claims entries of "/media/SD2".
 bool isPathLocation(TMediumTypeLocation location) {
     return location == mtlPDA || location == mtlCDROM || location == mtlHDD || location == mtlExtSD;
+}
+
+// Keys of these locations are full paths of zip archives named after the item.
+bool isArchiveLocation(TMediumTypeLocation location) {
+    return location == mtlHDD || location == mtlCDROM;
 }
 
 bool liesUnder(const QString& key, const QString& prefix, TMediumTypeLocation location) {
@@ -115,16 +119,18 @@ void TAbstractCatalogItem::AddAvailableOnFlag(const QString& Path, TMediumTypeLo
 void TAbstractCatalogItem::RemoveAvailableOnFlag(TMediumTypeLocation Location, const QString& Path, bool Recursive) {
     auto lock = Lock();
     if (!Recursive && !Path.isEmpty()) {
-        QString key = Path;
-        if (Location == mtlHDD && key.endsWith(QLatin1Char('/'))) {
-            // An identifier that is no plain name never named an archive.
-            if (!isPlainName(FIdentifier))
-                return;
-            key += FIdentifier + QLatin1String(".zip");
-        }
-        const qsizetype index = IndexOfKey(key);
-        if (index >= 0)
+        if (isArchiveLocation(Location) && Path.endsWith(QLatin1Char('/'))) {
+            // The folder's archives of this item, under the name they were recorded with: the
+            // extension is matched in any letter case, as the folder scan finds it.
+            const QString archive = Path + FIdentifier;
+            FAvailableOnList.removeIf([&](const TAvailableOnEntry& entry) {
+                return entry.Location == Location && entry.Key.size() == archive.size() + 4 &&
+                       entry.Key.startsWith(archive) &&
+                       QStringView(entry.Key).sliced(archive.size()).compare(u".zip", Qt::CaseInsensitive) == 0;
+            });
+        } else if (const qsizetype index = IndexOfKey(Path); index >= 0) {
             FAvailableOnList.removeAt(index);
+        }
     } else {
         FAvailableOnList.removeIf([&](const TAvailableOnEntry& entry) {
             return entry.Location == Location && (Path.isEmpty() || liesUnder(entry.Key, Path, Location));

@@ -76,8 +76,9 @@ public:
     virtual void ClearAvailabelOnFlags();
     // An entry whose key is present already is left as it is.
     virtual void AddAvailableOnFlag(const QString& Path, TMediumTypeLocation Location);
-    // Not recursive with a path: removes that one key (for mtlHDD a folder path ending in "/" stands
-    // for folder + identifier + ".zip"). Otherwise removes every entry of the location, with a path
+    // Not recursive with a path: removes that one key; for mtlHDD and mtlCDROM a folder path ending
+    // in "/" stands for the item's archives there, folder + identifier + ".zip" with the extension in
+    // any letter case. Otherwise removes every entry of the location, with a path
     // only those lying under it (letter case ignored).
     virtual void RemoveAvailableOnFlag(TMediumTypeLocation Location, const QString& Path, bool Recursive);
     // With an empty path, or for mtlWeb, whether any entry has the location; with IncludeSubDirs

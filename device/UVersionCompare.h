@@ -7,6 +7,13 @@
 // offered version is newer than another: program updates, catalogue items and newest maps.
 [[nodiscard]] int CompareDottedVersions(const QString& Left, const QString& Right);
 
+// Display versions of catalogue items ("2024.03", "2.10", "1.2b"): as CompareDottedVersions, with
+// leading zeros part of the number ("02" is 2) and numbers of any length, except that a part that
+// is no number is compared as text with the other side's part (ordinal, letter case counts), so
+// "1.2a" and "1.2b" are different editions. Used for the versions within an item group and the
+// newest-maps offer.
+[[nodiscard]] int CompareItemVersions(const QString& Left, const QString& Right);
+
 // Left is a newer version than Right.
 [[nodiscard]] inline bool IsNewerVersion(const QString& Left, const QString& Right) {
     return CompareDottedVersions(Left, Right) > 0;

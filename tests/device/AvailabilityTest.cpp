@@ -112,6 +112,21 @@ TEST(Availability, RemoveAvailableOnFlagTable) {
     }
 }
 
+// A folder scan records an archive under the name it has on disk, so a rescan of the folder must
+// drop "ABC.ZIP" as well as "ABC.zip", while another identifier's spelling stays.
+TEST(Availability, FolderRemovalMatchesTheRecordedArchiveName) {
+    const auto item = itemWith({{"/Maps/ABC.ZIP", mtlHDD},
+                                {"/Maps/ABC.zip", mtlHDD},
+                                {"/Maps/abc.zip", mtlHDD},
+                                {"/Maps/ABC.zipx", mtlHDD},
+                                {"/Maps/sub/ABC.zip", mtlHDD},
+                                {"/cd/ABC.Zip", mtlCDROM}});
+    item->RemoveAvailableOnFlag(mtlHDD, "/Maps/", false);
+    EXPECT_EQ(keysOf(*item), QStringList({"/Maps/abc.zip", "/Maps/ABC.zipx", "/Maps/sub/ABC.zip", "/cd/ABC.Zip"}));
+    item->RemoveAvailableOnFlag(mtlCDROM, "/cd/", false);
+    EXPECT_EQ(keysOf(*item), QStringList({"/Maps/abc.zip", "/Maps/ABC.zipx", "/Maps/sub/ABC.zip"}));
+}
+
 TEST(Availability, InstallationLocationsAndPath) {
     TCatalogHardwareItem model("HW");
     model.SetInternalFlashPath("\\Flash\\");

@@ -35,6 +35,36 @@ TEST(VersionCompare, PartsCompareAsNumbers) {
     }
 }
 
+// Item versions of a group: numbers as above, other parts as text.
+TEST(VersionCompare, ItemVersionsFallBackToTextForOtherParts) {
+    const struct {
+        const char* left;
+        const char* right;
+        int expected;
+    } cases[] = {
+        {"2.10", "2.9", 1},
+        {"1.0", "1", 0},
+        {"1.0.1", "1", 1},
+        {"02.1", "2.1", 0},
+        {"2024.03", "2024.3", 0},
+        {"2024.10", "2024.9", 1},
+        {"4.2.1", "4.10", -1},
+        {"100000000000000000001", "99999999999999999999", 1},
+        {"1.a", "1.b", -1},
+        {"1.b", "1.B", 1},
+        {"2.1b", "2.10", 1},
+        {"1.2a", "1.2", 1},
+        {"variable", "variable", 0},
+        {"", "", 0},
+        {"", "0", -1},
+        {"1..2", "1.0.2", -1},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(CompareItemVersions(c.left, c.right), c.expected) << c.left << " vs " << c.right;
+        EXPECT_EQ(CompareItemVersions(c.right, c.left), -c.expected) << c.right << " vs " << c.left;
+    }
+}
+
 TEST(FileVersion, TheRunningProgramCarriesTheBuildsVersion) {
     const QString expected = QStringLiteral("%1.%2.%3.%4")
                                  .arg(TREKORA_VERSION_MAJOR)
