@@ -4,10 +4,14 @@
 #include "platform/UPaths.h"
 #include "platform/UVolumeRoot.h"
 #include "platform/UWindowsMask.h"
+#include "platform/WinErrors.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
+#include <cerrno>
+#include <cstdio>
 #include <unistd.h>
 
 namespace {
@@ -139,4 +143,30 @@ TDateTime FileTimeToDateTime(const QDateTime& FileTime, bool KeepAsIs) {
 
 TDateTime FileTimeToDateTime(std::time_t FileTime, bool KeepAsIs) {
     return FileTimeToDateTime(QDateTime::fromSecsSinceEpoch(static_cast<qint64>(FileTime), Qt::UTC), KeepAsIs);
+}
+
+int ReplaceFile(const QString& From, const QString& To) {
+    if (::rename(QFile::encodeName(From).constData(), QFile::encodeName(To).constData()) == 0)
+        return WinError::Success;
+    if (errno == ENOENT && !QFileInfo(Paths::folderOf(To)).isDir())
+        return WinError::PathNotFound;
+    if (errno != EXDEV)
+        return winErrorFromErrno(errno);
+    QFile source(From);
+    QSaveFile target(To);
+    if (!source.open(QIODevice::ReadOnly))
+        return WinError::FileNotFound;
+    if (!target.open(QIODevice::WriteOnly))
+        return QFileInfo(Paths::folderOf(To)).isDir() ? WinError::AccessDenied : WinError::PathNotFound;
+    while (!source.atEnd()) {
+        const QByteArray block = source.read(1 << 20);
+        if (block.isEmpty() && source.error() != QFileDevice::NoError)
+            return WinError::ReadFault;
+        if (target.write(block) != block.size())
+            return WinError::WriteFault;
+    }
+    if (!target.commit())
+        return WinError::WriteFault;
+    QFile::remove(From);
+    return WinError::Success;
 }

@@ -36,6 +36,10 @@ void RemoveEmptyDirectories(const QString& FileName);
 // Deletes the files below Folder and removes every subfolder, then Folder itself and each parent that
 // has become empty, stopping below the volume root. Hidden files keep their folders.
 void DeleteDirectoryTree(const QString& Folder);
+// Puts the file From in place of To in one step, replacing an existing To: a rename, or across
+// file systems a complete copy beside To renamed over it, after which From is deleted. 0 or the
+// Windows code of the failure (To is then as it was).
+[[nodiscard]] int ReplaceFile(const QString& From, const QString& To);
 // 0 for a missing file, else its size; an existing file that cannot be opened raises EFileOpenError.
 [[nodiscard]] qint64 GetLocalFileSize(const QString& FileName);
 // A file time as a TDateTime in local time, or, with KeepAsIs, with its UTC fields taken as they

@@ -8,6 +8,7 @@ constexpr int PathNotFound = 3;
 constexpr int AccessDenied = 5;
 constexpr int InvalidHandle = 6;
 constexpr int NotEnoughMemory = 8;
+constexpr int BadFormat = 11;
 constexpr int InvalidData = 13;
 constexpr int InvalidDrive = 15;
 constexpr int NotSameDevice = 17;

@@ -1,0 +1,168 @@
+#include "ControllerFixture.h"
+#include "platform/WinErrors.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+namespace {
+using CatalogControllerLoad = ControllerFixture;
+
+// A catalogue that names where it came from in its download address.
+QByteArray copyOf(const char* Origin, const char* Timestamp) {
+    return QByteArray("<Version>5.0</Version>") +
+           (Timestamp ? QByteArray("<Timestamp>") + Timestamp + "</Timestamp>" : "") +
+           "<DownloadURL>http://127.0.0.1:9/" + Origin + "</DownloadURL>";
+}
+
+enum TCopy { None, Valid, Broken };
+
+struct LoadCase {
+    const char* Title;
+    TCopy Program;
+    const char* ProgramStamp;
+    TCopy Download;
+    const char* DownloadStamp;
+    bool Loaded;
+    const char* Taken; // the chosen copy's origin; "" for a copy that did not parse
+};
+
+void writeCopy(const TempFolder& Folder, TCopy Copy, const char* Origin, const char* Stamp) {
+    if (Copy == Valid)
+        WriteCatalog(Folder, copyOf(Origin, Stamp));
+    else if (Copy == Broken)
+        Folder.write("Cat5.xml", QByteArray("<Catalog><DownloadURL>http://127.0.0.1:9/") + Origin + "</DownloadURL>");
+}
+} // namespace
+
+// Which copy of "Cat5.xml" is loaded, and the callbacks a connected device sees on every path: it is
+// announced as removed before the reload and as arrived (connected again) after it, once the
+// packages are scanned.
+TEST_F(CatalogControllerLoad, TheNewerCopyAndTheCallbacksAroundIt) {
+    const char* T = "2024-03-15T08:30:00";
+    const char* Later = "2024-03-15T08:30:01";
+    const LoadCase cases[] = {
+        {"no copy", None, nullptr, None, nullptr, false, nullptr},
+        {"program folder only", Valid, T, None, nullptr, true, "program"},
+        {"download folder only", None, nullptr, Valid, T, true, "download"},
+        {"program folder later", Valid, Later, Valid, T, true, "program"},
+        {"program folder earlier", Valid, T, Valid, Later, true, "download"},
+        {"a tie goes to the download folder", Valid, T, Valid, T, true, "download"},
+        {"broken program copy", Broken, nullptr, Valid, T, true, "download"},
+        {"broken download copy loses the tie at 0", Valid, nullptr, Broken, nullptr, true, "program"},
+        {"broken download copy against a dated one", Valid, T, Broken, nullptr, true, "program"},
+        {"only a broken copy is still taken", Broken, nullptr, None, nullptr, true, ""},
+        {"two broken copies: the download folder's", Broken, nullptr, Broken, nullptr, true, ""},
+    };
+    const auto device = connectDevice();
+    ASSERT_NE(device, nullptr);
+    // A package of an item the container holds already: scanned even when the catalogue knows nothing.
+    std::unique_ptr<TAbstractCatalogItem> known = std::make_unique<TMapItem>("KNOWN");
+    TAbstractCatalogItem* knownItem = known.get();
+    ASSERT_TRUE(items().AddItem(known));
+
+    for (const LoadCase& c : cases) {
+        SCOPED_TRACE(c.Title);
+        QFile::remove(Program.file("Cat5.xml"));
+        QFile::remove(Download.file("Cat5.xml"));
+        QFile::remove(Search.file("KNOWN.zip"));
+        writeCopy(Program, c.Program, "program", c.ProgramStamp);
+        writeCopy(Download, c.Download, "download", c.DownloadStamp);
+        Search.write("KNOWN.zip", "zip");
+        knownItem->ClearAvailabelOnFlags();
+
+        QStringList seen;
+        const bool loaded = controller().LoadMainCatalog([&](TEventTypes event) {
+            if (event == etMassStoragePNDRemoved) {
+                seen << "removed";
+                device->Disconnect(); // as the presenter tears the device down
+            } else {
+                seen << QStringLiteral("arrived connected=%1 scanned=%2")
+                            .arg(device->IsConnected())
+                            .arg(knownItem->IsAvailableOn(mtlHDD));
+            }
+        });
+        EXPECT_EQ(loaded, c.Loaded);
+        EXPECT_EQ(subject().HasApplicationState(asCatalogLoaded), c.Loaded);
+        EXPECT_EQ(seen, QStringList({"removed", QStringLiteral("arrived connected=1 scanned=%1").arg(c.Loaded)}));
+        EXPECT_TRUE(device->IsConnected());
+        if (c.Taken) {
+            const QString url = controller().GetCatalogDownloadURL();
+            EXPECT_EQ(url, *c.Taken ? QStringLiteral("http://127.0.0.1:9/") + c.Taken : QString());
+        } else {
+            EXPECT_EQ(controller().GetCatalogDownloadURL(), "");
+            EXPECT_EQ(controller().GetCatalogTimeStamp(), 0);
+        }
+    }
+}
+
+TEST_F(CatalogControllerLoad, NoCallbackWithoutAConnectedDevice) {
+    WriteCatalog(Download, copyOf("download", "2024-01-01T00:00:00"));
+    QStringList seen;
+    EXPECT_TRUE(controller().LoadMainCatalog([&](TEventTypes event) { seen << QString::number(event); }));
+    EXPECT_TRUE(seen.isEmpty());
+    EXPECT_EQ(controller().GetCatalogTimeStamp(), DateTimeOf(2024, 1, 1));
+    // Without a callback a connected device is left alone.
+    const auto device = connectDevice();
+    EXPECT_TRUE(controller().LoadMainCatalog());
+    EXPECT_TRUE(device->IsConnected());
+}
+
+// What the presenter calls on a device's arrival must hold up when no catalogue could be loaded.
+TEST_F(CatalogControllerLoad, EverythingAnswersWithoutACatalogue) {
+    EXPECT_FALSE(controller().LoadMainCatalog());
+    EXPECT_EQ(controller().GetAvailableCatalogCategory(), TCatalogCategorySet());
+    EXPECT_EQ(controller().GetCatalogDownloadURL(), "");
+    EXPECT_EQ(controller().BuildCatalogItem("SW_A"), nullptr);
+    EXPECT_EQ(controller().BuildProduct("Velonix2P"), nullptr);
+    EXPECT_EQ(controller().GetProductName("Velonix2P"), "");
+    const auto hardware = controller().BuildHardwareItem("HW_1");
+    ASSERT_NE(hardware, nullptr);
+    EXPECT_EQ(hardware->HardwareName(), "");
+    EXPECT_TRUE(controller().PopulateInstallableItems().isEmpty());
+    EXPECT_EQ(controller().GetAllowedInstallationLocations("MapItems"), TInstallationLocationSet());
+    connectDevice("SN-1", {{"MirtIdentifiers/Product.DLL", ProductFile::Encode("Velonix2P", "SN-1")}});
+    EXPECT_EQ(controller().CheckForProduct(), nullptr);
+    auto map = std::make_unique<TMapItem>("MAP");
+    EXPECT_FALSE(controller().IsCatalogItemCompatible(map.get()));
+    EXPECT_FALSE(controller().IsBreakingUpdate(nullptr));
+}
+
+TEST_F(CatalogControllerLoad, MoveCatalogFile) {
+    TempFolder from, to;
+    const QString source = from.file("Cat5.xml");
+    const QString target = to.file("Cat5.xml");
+    EXPECT_EQ(TCatalogController::MoveCatalogFile(from.path(), to.path()), WinError::FileNotFound);
+
+    // Into an empty folder.
+    WriteCatalog(from, copyOf("first", "2024-01-01T00:00:00"));
+    EXPECT_EQ(TCatalogController::MoveCatalogFile(from.path(), to.path() + "/"), 0);
+    EXPECT_FALSE(QFileInfo::exists(source));
+    EXPECT_TRUE(QFile(target).open(QIODevice::ReadOnly));
+
+    // An older or equally old source stays where it is.
+    for (const char* stamp : {"2023-12-31T00:00:00", "2024-01-01T00:00:00"}) {
+        WriteCatalog(from, copyOf("other", stamp));
+        EXPECT_EQ(TCatalogController::MoveCatalogFile(from.path(), to.path()), 0);
+        EXPECT_TRUE(QFileInfo::exists(source));
+        EXPECT_TRUE(to.read("Cat5.xml").contains("first"));
+    }
+    // A newer one replaces the destination.
+    WriteCatalog(from, copyOf("newer", "2024-01-02T00:00:00"));
+    EXPECT_EQ(TCatalogController::MoveCatalogFile(from.path(), to.path()), 0);
+    EXPECT_FALSE(QFileInfo::exists(source));
+    EXPECT_TRUE(to.read("Cat5.xml").contains("newer"));
+
+    // A broken source (time stamp 0) is not moved; a broken destination is replaced.
+    from.write("Cat5.xml", "<Catalog>");
+    EXPECT_EQ(TCatalogController::MoveCatalogFile(from.path(), to.path()), 0);
+    EXPECT_TRUE(QFileInfo::exists(source));
+    to.write("Cat5.xml", "not xml");
+    WriteCatalog(from, copyOf("fixed", "2024-01-03T00:00:00"));
+    EXPECT_EQ(TCatalogController::MoveCatalogFile(from.path(), to.path()), 0);
+    EXPECT_TRUE(to.read("Cat5.xml").contains("fixed"));
+
+    // A destination folder that does not exist.
+    WriteCatalog(from, copyOf("lost", "2024-01-04T00:00:00"));
+    EXPECT_EQ(TCatalogController::MoveCatalogFile(from.path(), to.file("missing")), WinError::PathNotFound);
+    EXPECT_TRUE(QFileInfo::exists(source));
+}
