@@ -1,0 +1,109 @@
+// The demo environment as the program meets it: its settings, drives, device, catalogue and
+// packages must fit together, or trying the program by hand shows nothing.
+#include "QtPrinters.h"
+#include "device/UCatalogController.h"
+#include "device/UCatalogHardwareItem.h"
+#include "device/UCatalogItems.h"
+#include "device/UCatalogItemsList.h"
+#include "device/UHardware.h"
+#include "device/UMessageHandling.h"
+#include "device/UProduct.h"
+#include "device/UZipReader.h"
+#include "foundation/UParameter.h"
+#include "platform/UVolumes.h"
+#include "support/FCParameterTestAccess.h"
+#include "support/TestEnvironment.h"
+#include "tools/demo/UDemoEnvironment.h"
+
+#include <QDir>
+#include <QFile>
+#include <gtest/gtest.h>
+
+namespace {
+const QString Nowhere = QStringLiteral("http://127.0.0.1:9/");
+
+QStringList linesOf(const QString& File) {
+    QFile file(File);
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << File.toStdString();
+    return QString::fromLatin1(file.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+}
+
+class DemoEnvironmentTest : public ::testing::Test {
+protected:
+    void TearDown() override {
+        TStateSubject::FreeInstance();
+        TFCParameterTestAccess::drop();
+    }
+    TempFolder Root;
+};
+} // namespace
+
+TEST_F(DemoEnvironmentTest, TheProgramFindsWhatTheDemoPromises) {
+    const QString demo = Root.file("demo/");
+    QString error;
+    ASSERT_TRUE(DemoEnvironment::Create(Root.file("demo"), 64 * 1024, error)) << error.toStdString();
+    EXPECT_FALSE(DemoEnvironment::Create(Root.file("demo"), 64 * 1024, error)) << "never over an existing one";
+    EXPECT_EQ(QFile(demo + "keys/demo-device.pem").permissions() & (QFile::ReadOther | QFile::ReadGroup), 0);
+
+    const ScopedEnv drives("TREKORA_DRIVES", demo + "drives");
+    const ScopedEnv keys("TREKORA_KEY_DIR", demo + "keys");
+    const ScopedEnv registry("TREKORA_REGISTRY_DIR", demo + "registry");
+    TFCParameter& settings = TFCParameterTestAccess::fresh();
+    EXPECT_EQ(settings.InternetDownloadDir(), demo + "downloads/");
+    EXPECT_EQ(settings.HDDSearchPathList(), QStringList{demo + "packages/"});
+    EXPECT_EQ(settings.DefaultBackupDir(), demo + "backup/");
+    EXPECT_TRUE(settings.URLSoftwareUpdateInfo().startsWith(Nowhere));
+    EXPECT_TRUE(settings.ShopBaseURL().startsWith(Nowhere));
+
+    Volumes::rescan();
+    TStateSubject& subject = TStateSubject::Instance();
+    EXPECT_EQ(subject.CDROMDrives(), QStringList{demo + "drives/disc/"});
+    ASSERT_EQ(subject.CheckForConnectedDevice(), ctMassStorage);
+    const auto device = subject.Device();
+    ASSERT_TRUE(device && device->Connect());
+
+    TCatalogController controller(Root.file("program/"));
+    ASSERT_TRUE(controller.LoadMainCatalog());
+    EXPECT_TRUE(controller.GetCatalogDownloadURL().startsWith(Nowhere));
+    std::unique_ptr<TCatalogHardwareItem> model = controller.BuildHardwareItem(device->GetHardwareIdentifier());
+    ASSERT_FALSE(model->HardwareName().isEmpty()) << "the catalogue knows the device's model";
+    device->UpdateDevice(*model);
+    std::unique_ptr<TProduct> product = controller.CheckForProduct();
+    ASSERT_NE(product, nullptr);
+    EXPECT_TRUE(product->Devices().contains(device->GetHardwareIdentifier()));
+    controller.SetProduct(std::move(product));
+    controller.SetCatalogHardwareItem(std::move(model));
+
+    // Every item on the device and the card is a catalogue item; the software fits the product
+    // and everything else fits the software.
+    TCatalogItems& items = controller.AvailableCatalogItems();
+    const QStringList installed = linesOf(demo + "drives/flash/MirtIdentifiers/Version.DLL") +
+                                  linesOf(demo + "drives/card/MirtIdentifiers/Version.DLL");
+    controller.AddIdentifierListToAvailableIdentifiers(installed);
+    for (const QString& line : linesOf(demo + "drives/flash/MirtIdentifiers/Version.DLL"))
+        items.Find(line)->AddAvailableOnFlag("\\Flash\\", mtlPDA);
+    TSoftwareItem* software = controller.DetectInstalledSoftwareItem();
+    ASSERT_NE(software, nullptr);
+    EXPECT_TRUE(controller.IsCatalogItemCompatible(software));
+    controller.SetInstalledSoftwareItem(software);
+    for (const QString& identifier : installed) {
+        ASSERT_NE(items.Find(identifier), nullptr) << identifier.toStdString();
+        EXPECT_TRUE(controller.IsCatalogItemCompatible(items.Find(identifier))) << identifier.toStdString();
+    }
+
+    // Each package was found where it lies, is a readable archive and fits the device.
+    QStringList packages;
+    for (const QString& folder : {demo + "packages/", demo + "downloads/", demo + "drives/disc/voices/"})
+        for (const QString& name : QDir(folder).entryList({"*.zip"}, QDir::Files))
+            packages << folder + name;
+    EXPECT_GE(packages.size(), 10);
+    for (const QString& package : packages) {
+        SCOPED_TRACE(package.toStdString());
+        const TAbstractCatalogItem* item = items.Find(QFileInfo(package).completeBaseName());
+        ASSERT_NE(item, nullptr);
+        EXPECT_TRUE(item->IsAvailableOn(package.contains("/disc/") ? mtlCDROM : mtlHDD, package));
+        EXPECT_TRUE(item->DownloadURL().startsWith(Nowhere));
+        EXPECT_TRUE(TZipReader(package).IsOpen());
+        EXPECT_TRUE(controller.IsCatalogItemCompatible(item));
+    }
+}
