@@ -32,6 +32,7 @@ TEST_F(CatalogPackages, FolderScanRecordsArchivesAndForgetsDeletedOnes) {
     Search.write("POI_FUEL.zip", "zip");
     Search.write("map_eu_2_10.zip", "zip"); // identifiers keep their letter case
     Search.write("UNKNOWN.zip", "zip");
+    Search.write("POI\\ODD.zip", "zip"); // an identifier the catalogue has, but no plain file name
     Search.write("ANN_ANNA.zip.part", "zip");
     Search.write("sub/MAP_ALPS.zip", "zip"); // not recursive
     ASSERT_EQ(::symlink(Search.file("POI_FUEL.zip").toLocal8Bit().constData(),
@@ -41,8 +42,9 @@ TEST_F(CatalogPackages, FolderScanRecordsArchivesAndForgetsDeletedOnes) {
     controller().CollectZIPFiles(Search.path(), false);
     EXPECT_EQ(entriesOf(items().Find("MAP_EU_2_9")), QStringList{"HDD " + folder + "MAP_EU_2_9.ZIP"});
     EXPECT_EQ(entriesOf(items().Find("POI_FUEL")), QStringList{"HDD " + folder + "POI_FUEL.zip"});
-    for (const char* absent : {"MAP_EU_2_10", "UNKNOWN", "ANN_ANNA", "MAP_ALPS", "MAP_EU_3"})
+    for (const char* absent : {"MAP_EU_2_10", "UNKNOWN", "ANN_ANNA", "MAP_ALPS", "MAP_EU_3", "POI\\ODD"})
         EXPECT_EQ(items().Find(absent), nullptr) << absent;
+    EXPECT_NE(controller().BuildCatalogItem("POI\\ODD"), nullptr);
 
     // A rescan after the upper-case archive went drops it; the other stays once.
     QFile::remove(Search.file("MAP_EU_2_9.ZIP"));

@@ -62,7 +62,8 @@ inline QByteArray ControllerCatalogItems() {
            map("MAP_ALPS", "2.12", "MAPS_4") + "</MapGroup><MapGroup name=\"\">" + map("MAP_NOGROUP", "9.0", "MAPS_4") +
            "</MapGroup></MapItems>"
            "<POIItems><POIGroup name=\"Fuel\"><POIItem>" +
-           version("POI_FUEL", "1.0") +
+           version("POI_FUEL", "1.0") + "<POITemplateRef compatiblePOIID=\"MAPS_4\"/></POIItem><POIItem>" +
+           version("POI\\ODD", "1.0") +
            "<POITemplateRef compatiblePOIID=\"MAPS_4\"/></POIItem></POIGroup></POIItems>"
            "<AnnouncerItems><AnnouncerGroup name=\"Voices\"><AnnouncerItem>" +
            version("ANN_ANNA", "1.0") +

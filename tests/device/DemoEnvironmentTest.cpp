@@ -28,6 +28,7 @@ QStringList linesOf(const QString& File) {
     return QString::fromLatin1(file.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
 }
 
+// The program's view of the demo: its drives, key and hives, as scripts/demo sets them.
 class DemoEnvironmentTest : public ::testing::Test {
 protected:
     void TearDown() override {
@@ -35,19 +36,20 @@ protected:
         TFCParameterTestAccess::drop();
     }
     TempFolder Root;
+    const QString Demo = Root.file("demo/");
+    const ScopedEnv Drives{"TREKORA_DRIVES", Demo + "drives"};
+    const ScopedEnv Keys{"TREKORA_KEY_DIR", Demo + "keys"};
+    const ScopedEnv Registry{"TREKORA_REGISTRY_DIR", Demo + "registry"};
 };
 } // namespace
 
 TEST_F(DemoEnvironmentTest, TheProgramFindsWhatTheDemoPromises) {
-    const QString demo = Root.file("demo/");
+    const QString& demo = Demo;
     QString error;
     ASSERT_TRUE(DemoEnvironment::Create(Root.file("demo"), 64 * 1024, error)) << error.toStdString();
     EXPECT_FALSE(DemoEnvironment::Create(Root.file("demo"), 64 * 1024, error)) << "never over an existing one";
     EXPECT_EQ(QFile(demo + "keys/demo-device.pem").permissions() & (QFile::ReadOther | QFile::ReadGroup), 0);
 
-    const ScopedEnv drives("TREKORA_DRIVES", demo + "drives");
-    const ScopedEnv keys("TREKORA_KEY_DIR", demo + "keys");
-    const ScopedEnv registry("TREKORA_REGISTRY_DIR", demo + "registry");
     TFCParameter& settings = TFCParameterTestAccess::fresh();
     EXPECT_EQ(settings.InternetDownloadDir(), demo + "downloads/");
     EXPECT_EQ(settings.HDDSearchPathList(), QStringList{demo + "packages/"});
