@@ -179,7 +179,7 @@ bool TCatalogController::IsLaterInGroup(const TAbstractCatalogItem* Candidate, c
     if (!Best)
         return true;
     const QString bestVersion = Best->GetDisplayVersion();
-    return !bestVersion.isEmpty() && CompareDottedVersions(Candidate->GetDisplayVersion(), bestVersion) > 0;
+    return !bestVersion.isEmpty() && CompareItemVersions(Candidate->GetDisplayVersion(), bestVersion) > 0;
 }
 
 TAbstractCatalogItem* TCatalogController::LatestInGroup(const QString& Identifier, const TSoftwareItem* Software,

@@ -1,6 +1,7 @@
 #include "device/UControllers.h"
 
 #include "device/UZipExtractor.h"
+#include "foundation/UFileRoutines.h"
 #include "foundation/UInternetInterface.h"
 #include "platform/UPaths.h"
 #include "platform/USpecialFolders.h"
@@ -8,9 +9,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
-#include <cerrno>
-#include <cstdio>
 #include <sys/stat.h>
 
 namespace {
@@ -31,33 +29,6 @@ int moveError(int Error) {
     }
 }
 
-// Puts From in place of To in one step: a rename, or across file systems a complete copy beside
-// To that is renamed over it. 0 or a Windows code.
-int replaceWith(const QString& From, const QString& To) {
-    if (::rename(QFile::encodeName(From).constData(), QFile::encodeName(To).constData()) == 0)
-        return WinError::Success;
-    if (errno == ENOENT && !QFileInfo(Paths::folderOf(To)).isDir())
-        return WinError::PathNotFound;
-    if (errno != EXDEV)
-        return winErrorFromErrno(errno);
-    QFile source(From);
-    QSaveFile target(To);
-    if (!source.open(QIODevice::ReadOnly))
-        return WinError::FileNotFound;
-    if (!target.open(QIODevice::WriteOnly))
-        return QFileInfo(Paths::folderOf(To)).isDir() ? WinError::AccessDenied : WinError::PathNotFound;
-    while (!source.atEnd()) {
-        const QByteArray block = source.read(1 << 20);
-        if (block.isEmpty() && source.error() != QFileDevice::NoError)
-            return WinError::ReadFault;
-        if (target.write(block) != block.size())
-            return WinError::WriteFault;
-    }
-    if (!target.commit())
-        return WinError::WriteFault;
-    QFile::remove(From);
-    return WinError::Success;
-}
 } // namespace
 
 int TDownloadController::GetInternetFileOverTempDir(const QString& SourceURL, const QString& DestPath,
@@ -95,7 +66,7 @@ int TDownloadController::GetInternetFileOverTempDir(const QString& SourceURL, co
         QFile::remove(temp);
         return WinError::AccessDenied;
     }
-    const int rc = replaceWith(temp, target);
+    const int rc = ReplaceFile(temp, target);
     if (rc != WinError::Success) {
         QFile::remove(temp);
         return moveError(rc);

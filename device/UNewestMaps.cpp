@@ -140,7 +140,7 @@ QString TNewestMaps::NewestVersionOfGroup(const TMapItem* Map, const QList<TMapI
         if (other->Group() != Map->Group() || other->Identifier() == Map->Identifier() ||
             other->MapType() != Map->MapType() || !IsCompatible(other))
             continue;
-        if (IsNewerVersion(other->GetDisplayVersion(), newest))
+        if (CompareItemVersions(other->GetDisplayVersion(), newest) > 0)
             newest = other->GetDisplayVersion();
     }
     return newest;
@@ -176,7 +176,7 @@ bool TNewestMaps::NewerMapsAvailable(QString& NewestVersion, TNewestMapLocation&
     }
     for (const TMapItem* map : local) {
         NewestVersion = NewestVersionOfGroup(map, maps);
-        if (CompareDottedVersions(map->GetDisplayVersion(), NewestVersion) != 0)
+        if (CompareItemVersions(map->GetDisplayVersion(), NewestVersion) != 0)
             continue;
         keep();
         NewestVersionFoundOn = map->IsAvailableOn(mtlPDA) ? nlFoundOnPDA : nlFoundOnPC;
