@@ -14,7 +14,7 @@
 #include "platform/UPaths.h"
 #include "platform/WinErrors.h"
 
-#include <QBuffer>
+#include <QIODevice>
 #include <QFileInfo>
 #include <exception>
 #include <optional>
@@ -220,14 +220,16 @@ std::unique_ptr<TProduct> TCatalogController::CheckForProduct() const {
         Paths::resolveCaseInsensitive(flash, QString::fromLatin1(ProductFile::RelativePath));
     if (!file)
         return nullptr;
-    QBuffer content;
-    content.open(QIODevice::WriteOnly);
-    if (!device->ReadFileToStream(*file, content) || content.data().isEmpty())
+    std::unique_ptr<QIODevice> stream;
+    if (device->ReadFile(*file, stream, nullptr) != WinError::Success || !stream)
+        return nullptr;
+    const QByteArray content = stream->readAll();
+    if (content.isEmpty())
         return nullptr;
     const QString serial = device->GetSerialNumber();
     const QString productId = serial.startsWith(FixedProductSerialPrefix, Qt::CaseSensitive)
                                   ? FixedProductID
-                                  : ProductFile::Decode(content.data(), serial);
+                                  : ProductFile::Decode(content, serial);
     return BuildProduct(productId);
 }
 
