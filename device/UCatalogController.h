@@ -49,9 +49,9 @@ public:
     // --- Catalogue
 
     // Loads the newer of the program folder's and the download folder's "Cat5.xml" and scans for
-    // packages; false when there is none or it cannot be loaded. A copy that does not parse is
-    // taken only when there is no other. Around the reload a connected device is announced as
-    // removed and, on every path, connected again and announced as arrived.
+    // packages; false when there is none or it cannot be loaded. A copy that parses is preferred
+    // over one that does not, which is still taken when it is all there is. Around the reload a connected device is
+    // announced as removed and, on every path, connected again and announced as arrived.
     bool LoadMainCatalog(const TStateEventCallback& StateEventCallback = {});
     // Moves "Cat5.xml" from SourceDir to DestinationDir unless the destination holds one as new or
     // newer (a copy that does not parse counts as time stamp 0). 0 (moved or nothing to do), 2 (no
@@ -144,9 +144,9 @@ public:
     // The same counting only versions with both a download and a shop address.
     [[nodiscard]] TAbstractCatalogItem*
     GetLatestCompatibleVersionForItemWithBothURLs(const QString& Identifier, const TSoftwareItem* Software) const;
-    // Whether Candidate replaces Best as the newest of Group: same non-empty group, and a display
-    // version later than Best's (as dotted numbers); any candidate of the group replaces nothing,
-    // none replaces a best without version.
+    // Whether Candidate replaces Best as the newest of Group: it must be of that non-empty group;
+    // it replaces no best at all, and otherwise only a best with a version that its own display
+    // version is later than (CompareItemVersions).
     [[nodiscard]] static bool IsLaterInGroup(const TAbstractCatalogItem* Candidate, const TAbstractCatalogItem* Best,
                                              const QString& Group);
 
