@@ -8,6 +8,7 @@
 #include "device/UHardware.h"
 #include "device/UMessageHandling.h"
 #include "device/UProduct.h"
+#include "device/UVersionDLL.h"
 #include "device/UZipReader.h"
 #include "foundation/UParameter.h"
 #include "platform/UVolumes.h"
@@ -21,12 +22,6 @@
 
 namespace {
 const QString Nowhere = QStringLiteral("http://127.0.0.1:9/");
-
-QStringList linesOf(const QString& File) {
-    QFile file(File);
-    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << File.toStdString();
-    return QString::fromLatin1(file.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
-}
 
 // The program's view of the demo: its drives, key and hives, as scripts/demo sets them.
 class DemoEnvironmentTest : public ::testing::Test {
@@ -79,11 +74,17 @@ TEST_F(DemoEnvironmentTest, TheProgramFindsWhatTheDemoPromises) {
     // Every item on the device and the card is a catalogue item; the software fits the product
     // and everything else fits the software.
     TCatalogItems& items = controller.AvailableCatalogItems();
-    const QStringList installed = linesOf(demo + "drives/flash/MirtIdentifiers/Version.DLL") +
-                                  linesOf(demo + "drives/card/MirtIdentifiers/Version.DLL");
+    const QStringList onFlash = TVersionDLL::GetInstalledIdentifiers(*device, demo + "drives/flash/");
+    const QStringList onCard = TVersionDLL::GetInstalledIdentifiers(*device, demo + "drives/card/");
+    ASSERT_FALSE(onFlash.isEmpty());
+    ASSERT_FALSE(onCard.isEmpty());
+    const QStringList installed = onFlash + onCard;
     controller.AddIdentifierListToAvailableIdentifiers(installed);
-    for (const QString& line : linesOf(demo + "drives/flash/MirtIdentifiers/Version.DLL"))
-        items.Find(line)->AddAvailableOnFlag("\\Flash\\", mtlPDA);
+    for (const QString& identifier : onFlash) {
+        EXPECT_GT(TVersionDLL::GetLastModifiedDate(*device, demo + "drives/flash/", identifier), 0);
+        ASSERT_NE(items.Find(identifier), nullptr) << identifier.toStdString();
+        items.Find(identifier)->AddAvailableOnFlag("\\Flash\\", mtlPDA);
+    }
     TSoftwareItem* software = controller.DetectInstalledSoftwareItem();
     ASSERT_NE(software, nullptr);
     EXPECT_TRUE(controller.IsCatalogItemCompatible(software));

@@ -1,28 +1,21 @@
 // The demo's simulated drives: the device's flash, a prepared SD card and a CD.
 #include "device/UProductFile.h"
+#include "device/UVersionDLL.h"
 #include "tools/demo/UDemoEnvironment.h"
 #include "tools/demo/UDemoFiles.h"
 #include "tools/signing/UDeviceInfoSigner.h"
 
 #include <QDateTime>
 #include <QDir>
-#include <QLocale>
 #include <QtMath>
 
 namespace {
-// "Lastmodified.dll" writes dates as the en-US settings do; midnight has no time part.
-QString usDate(const QDateTime& When) {
-    const QLocale us(QLocale::English, QLocale::UnitedStates);
-    return When.time() == QTime(0, 0) ? us.toString(When.date(), QStringLiteral("M/d/yyyy"))
-                                      : us.toString(When, QStringLiteral("M/d/yyyy h:mm:ss AP"));
-}
-
 // The identifier files of a storage: its installed items and their dates.
 bool writeIdentifiers(const QString& Root, const QList<QPair<QString, QDateTime>>& Installed) {
     QStringList versions, dates;
     for (const auto& [identifier, date] : Installed) {
         versions << identifier;
-        dates << identifier + QLatin1Char('\t') + usDate(date);
+        dates << identifier + QLatin1Char('\t') + TVersionDLL::DateToText(DateTimeScale::fromQDateTime(date));
     }
     return DemoFiles::write(Root + "MirtIdentifiers/Version.DLL", DemoFiles::ansiLines(versions)) &&
            DemoFiles::write(Root + "MirtIdentifiers/Lastmodified.dll", DemoFiles::ansiLines(dates));
