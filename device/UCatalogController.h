@@ -2,6 +2,7 @@
 #include "device/UCatalogIndex.h"
 #include "device/UCatalogItem.h"
 #include "device/UEventTypes.h"
+#include "device/UInstallation.h"
 #include "device/ULocations.h"
 #include "platform/DateTime.h"
 
@@ -23,9 +24,6 @@ class TStandAloneOSUpdateItem;
 // Tells the presenter that the connected device goes away (etMassStoragePNDRemoved) and comes back
 // (etMassStoragePNDArrived) around a catalogue reload.
 using TStateEventCallback = std::function<void(TEventTypes EventType)>;
-
-// Items in the order they were selected; not owning.
-using TCatalogItemList = QList<TAbstractCatalogItem*>;
 
 // The one object through which the program reaches the catalogue: it loads "Cat5.xml", owns the
 // container of item objects, records the packages (zip archives named after item identifiers)
