@@ -1,5 +1,6 @@
 #include "device/UItemInstallation.h"
 
+#include "device/UCatalogController.h"
 #include "device/UCatalogItems.h"
 #include "device/UCatalogItemsList.h"
 #include "device/UProduct.h"
@@ -22,15 +23,6 @@ bool isListed(const TCatalogItemList& List, const TAbstractCatalogItem* Item) {
 void appendOnce(TCatalogItemList& List, TAbstractCatalogItem* Item) {
     if (!isListed(List, Item))
         List.append(Item);
-}
-
-// The group of a map or point-of-interest package; other kinds have none here.
-QString groupOf(const TAbstractCatalogItem* Item) {
-    if (const auto* map = dynamic_cast<const TMapItem*>(Item))
-        return map->Group();
-    if (const auto* poi = dynamic_cast<const TPOIItem*>(Item))
-        return poi->Group();
-    return {};
 }
 
 // The items of exactly that class on the device or an SD card.
@@ -91,9 +83,9 @@ bool TGroupedItemInstallation::IsInstallable(TAbstractCatalogItem* Item, const T
     bool result = DefaultIsInstallable(Item, CatalogItems, ConflictedItems);
     if (!Item || !CatalogItems || !ConflictedItems)
         return result;
-    const QString group = groupOf(Item);
+    const QString group = TCatalogController::GetGroupForItem(Item);
     for (TAbstractCatalogItem* installed : installedOfClass(*CatalogItems, Item->ItemClass())) {
-        if (groupOf(installed) != group || isListed(*ConflictedItems, installed))
+        if (TCatalogController::GetGroupForItem(installed) != group || isListed(*ConflictedItems, installed))
             continue;
         ConflictedItems->append(installed);
         result = false;
