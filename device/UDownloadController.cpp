@@ -4,7 +4,7 @@
 #include "foundation/UFileRoutines.h"
 #include "foundation/UInternetInterface.h"
 #include "platform/UPaths.h"
-#include "platform/USpecialFolders.h"
+#include "platform/UShellFolders.h"
 #include "platform/WinErrors.h"
 
 #include <QFile>

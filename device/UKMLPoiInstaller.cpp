@@ -4,7 +4,7 @@
 #include "device/UZipExtractor.h"
 #include "platform/PlainName.h"
 #include "platform/UPaths.h"
-#include "platform/USpecialFolders.h"
+#include "platform/UShellFolders.h"
 #include "platform/UTextCodec1252.h"
 #include "platform/WinErrors.h"
 

@@ -2,7 +2,7 @@
 
 #include "platform/UKeepAwake.h"
 #include "platform/UPaths.h"
-#include "platform/USpecialFolders.h"
+#include "platform/UShellFolders.h"
 #include "platform/UUrlOpener.h"
 
 #include <QApplication>

@@ -1,7 +1,7 @@
 #include "SimDrives.h"
 #include "device/PackageBuilder.h"
 #include "device/UControllers.h"
-#include "platform/USpecialFolders.h"
+#include "platform/UShellFolders.h"
 #include "platform/WinErrors.h"
 #include "support/LoopbackHttpServer.h"
 

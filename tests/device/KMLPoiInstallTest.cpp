@@ -4,7 +4,7 @@
 #include "device/PackageBuilder.h"
 #include "device/UCatalogItems.h"
 #include "device/UItemInstallation.h"
-#include "platform/USpecialFolders.h"
+#include "platform/UShellFolders.h"
 #include "platform/WinErrors.h"
 
 #include <QDir>

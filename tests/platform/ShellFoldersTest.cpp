@@ -1,4 +1,4 @@
-#include "platform/USpecialFolders.h"
+#include "platform/UShellFolders.h"
 #include "support/TestEnvironment.h"
 
 #include <QDir>
