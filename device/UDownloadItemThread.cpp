@@ -10,13 +10,12 @@
 #include <QFileInfo>
 
 void TDownloadItemThread::SetCredentials(const TAbstractCatalogItem* Item, const TInternetCredentials& Credentials) {
-    auto all = Get(FCredentials);
-    all.insert(Item, Credentials);
-    Put(FCredentials, all);
+    const auto lock = LockSettings();
+    FCredentials.insert(Item, Credentials);
 }
 
 int TDownloadItemThread::ExecuteJob() {
-    const TJobItemList items = DownloadItems();
+    const TCatalogItemList items = DownloadItems();
     TProgressController progress(this, uint32_t(items.size()));
     int result = WinError::Success;
     for (TAbstractCatalogItem* item : items) {

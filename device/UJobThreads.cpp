@@ -1,7 +1,9 @@
 #include "device/UJobThreads.h"
 
+#include "device/UCatalogItem.h"
 #include "device/UHardware.h"
 #include "device/URemovableDrive.h"
+#include "device/UUninstall.h"
 
 TDeviceJobThread::TDeviceScope::TDeviceScope(TDeviceJobThread& Worker, IProgress* Progress) : FDevice(Worker.Device()) {
     // Nothing on the worker's thread may ask for the live device: the copy works for this one, and
@@ -39,6 +41,19 @@ IFileOperation* TDeviceJobThread::FileAccessOf(TMediumTypeLocation Medium) const
     return nullptr;
 }
 
+std::unique_ptr<TUninstall> TDeviceJobThread::RulesFor(const TAbstractCatalogItem* Item, const QString& AnywherePath,
+                                                       const QString& SoftwarePath) const {
+    const TUninstall* own = Item ? Item->Uninstall() : nullptr;
+    if (own == nullptr)
+        return nullptr;
+    std::unique_ptr<TUninstall> rules = own->Clone();
+    rules->SetInternalFlashPath(FlashRoot());
+    rules->SetSDCardPath(DriveRoot());
+    rules->SetAnyWherePath(AnywherePath);
+    rules->SetSoftwarePath(SoftwarePath);
+    return rules;
+}
+
 void TDeviceJobThread::ChangeItemSynchronized(TAbstractCatalogItem* Item, const std::function<bool()>& Change) {
     Synchronize([this, Item, &Change] {
         if (!Change())
@@ -46,4 +61,41 @@ void TDeviceJobThread::ChangeItemSynchronized(TAbstractCatalogItem* Item, const 
         if (const TItemAvailabilityChangedEvent handler = Get(FOnItemAvailabilityChanged); handler && Item)
             handler(this, Item);
     });
+}
+
+namespace {
+// Binds a worker's availability event to the job's own. The job is found through the worker's link
+// to it, which is cleared whenever the job lets go of the worker, so a freed job is never reached.
+template <typename TJob, typename TWorker> void bindAvailabilityRelay(TJob& Job) {
+    auto* worker = dynamic_cast<TWorker*>(Job.JobThread());
+    if (worker == nullptr)
+        return;
+    worker->SetOnItemAvailabilityChanged([](TJobThread* Sender, TAbstractCatalogItem* Item) {
+        if (dynamic_cast<TWorker*>(Sender) == nullptr || Item == nullptr)
+            return;
+        auto* job = dynamic_cast<TJob*>(Sender->JobRef());
+        if (job != nullptr && job->OnItemAvailabilityChanged)
+            job->OnItemAvailabilityChanged(job, Item);
+    });
+}
+} // namespace
+
+TInstallJob::TInstallJob(const QString& Identifier, std::unique_ptr<TJobThread> JobThread, TQueueType QueueType,
+                         TJobNotifyEvent OnJobQueued, TJobNotifyEvent OnJobStarted, TJobProgressEvent OnJobProgress,
+                         TJobFinishedEvent OnJobFinished, TJobNotifyEvent OnJobDeQueued,
+                         TJobItemAvailabilityChangedEvent OnItemAvailabilityChanged)
+    : TPendingJob(Identifier, std::move(JobThread), QueueType, std::move(OnJobQueued), std::move(OnJobStarted),
+                  std::move(OnJobProgress), std::move(OnJobFinished), std::move(OnJobDeQueued)),
+      OnItemAvailabilityChanged(std::move(OnItemAvailabilityChanged)) {
+    bindAvailabilityRelay<TInstallJob, TInstallItemThread>(*this);
+}
+
+TDeleteJob::TDeleteJob(const QString& Identifier, std::unique_ptr<TJobThread> JobThread, TQueueType QueueType,
+                       TJobNotifyEvent OnJobQueued, TJobNotifyEvent OnJobStarted, TJobProgressEvent OnJobProgress,
+                       TJobFinishedEvent OnJobFinished, TJobNotifyEvent OnJobDeQueued,
+                       TJobItemAvailabilityChangedEvent OnItemAvailabilityChanged)
+    : TPendingJob(Identifier, std::move(JobThread), QueueType, std::move(OnJobQueued), std::move(OnJobStarted),
+                  std::move(OnJobProgress), std::move(OnJobFinished), std::move(OnJobDeQueued)),
+      OnItemAvailabilityChanged(std::move(OnItemAvailabilityChanged)) {
+    bindAvailabilityRelay<TDeleteJob, TDeleteItemThread>(*this);
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include "device/UInstallation.h"
 #include "device/UJobThread.h"
 #include "device/ULocations.h"
 #include "device/UPendingJob.h"
@@ -12,22 +13,18 @@
 #include <mutex>
 
 class ICatalogController;
-class IFileOperation;
-class IInstaller;
 class IItemInstallation;
 class IProgress;
 class TAbstractCatalogItem;
 class TDevice;
 class TRemovableDrive;
+class TUninstall;
 
 // The worker has changed where Item is available and has updated the medium's identifier file
 // (user-interface thread).
 using TItemAvailabilityChangedEvent = std::function<void(TJobThread* Sender, TAbstractCatalogItem* Item)>;
 // The same, relayed by the job that holds the worker; Sender is the job.
 using TJobItemAvailabilityChangedEvent = std::function<void(TPendingJob* Sender, TAbstractCatalogItem* Item)>;
-
-// Items a worker works on, in order; the catalogue owns them.
-using TJobItemList = QList<TAbstractCatalogItem*>;
 
 // Base of the four job workers: a lock of its own guarding the settings the presenter gives before
 // the worker starts. It is held only while a setting is read or written, never with another lock.
@@ -41,6 +38,7 @@ protected:
         const std::lock_guard guard(FCS);
         Field = std::move(Value);
     }
+    [[nodiscard]] std::unique_lock<std::mutex> LockSettings() const { return std::unique_lock(FCS); }
 
 private:
     mutable std::mutex FCS;
@@ -86,6 +84,11 @@ protected:
     [[nodiscard]] QString FlashRoot() const;
     // The file access of a medium: the device's for the flash, the drive's for an SD card.
     [[nodiscard]] IFileOperation* FileAccessOf(TMediumTypeLocation Medium) const;
+    // A copy of the item's uninstall rules with the storage roots filled in: the device's flash, the
+    // drive copy's root as the SD card, and Anywhere and Software as given. The item's own rules are
+    // read by the user-interface thread meanwhile and are never written here. nullptr without rules.
+    [[nodiscard]] std::unique_ptr<TUninstall> RulesFor(const TAbstractCatalogItem* Item, const QString& AnywherePath,
+                                                       const QString& SoftwarePath) const;
 
 private:
     std::shared_ptr<TDevice> FDevice;
@@ -103,8 +106,8 @@ public:
     static constexpr int DownloadedFileInvalid = 8002;
 
     // A copy of the list is kept.
-    [[nodiscard]] TJobItemList DownloadItems() const { return Get(FDownloadItems); }
-    void SetDownloadItems(const TJobItemList& Items) { Put(FDownloadItems, Items); }
+    [[nodiscard]] TCatalogItemList DownloadItems() const { return Get(FDownloadItems); }
+    void SetDownloadItems(const TCatalogItemList& Items) { Put(FDownloadItems, Items); }
     // The folder on the PC.
     [[nodiscard]] QString DestinationPath() const { return Get(FDestinationPath); }
     void SetDestinationPath(const QString& Path) { Put(FDestinationPath, Path); }
@@ -122,8 +125,180 @@ private:
     // One item: 0 when its package is in the folder, valid, and recorded.
     [[nodiscard]] int DownloadItem(TAbstractCatalogItem* Item, IProgress* Progress);
 
-    TJobItemList FDownloadItems;
+    TCatalogItemList FDownloadItems;
     QString FDestinationPath;
     bool FSkipExistingFiles = false;
     QHash<const TAbstractCatalogItem*, TInternetCredentials> FCredentials;
+};
+
+// Installs one catalogue item on the flash or an SD card, in three progress partitions: it removes
+// the installed items that conflict with it (a failure there is skipped), installs the item through
+// its strategy and then the items the strategy says go with it, recording each of those. The item
+// itself is recorded by the presenter once the job has ended with 0. An install onto an SD card
+// whose device went meanwhile ends with 2250.
+class TInstallItemThread : public TDeviceJobThread {
+public:
+    // Installation path of the device software installed now, or empty.
+    [[nodiscard]] QString SoftwareInstallationPath() const { return Get(FSoftwareInstallationPath); }
+    void SetSoftwareInstallationPath(const QString& Path) { Put(FSoftwareInstallationPath, Path); }
+    [[nodiscard]] TAbstractCatalogItem* InstallItem() const { return Get(FInstallItem); }
+    void SetInstallItem(TAbstractCatalogItem* Item) { Put(FInstallItem, Item); }
+    // The item's strategy.
+    [[nodiscard]] std::shared_ptr<IItemInstallation> ItemInstallation() const { return Get(FItemInstallation); }
+    void SetItemInstallation(std::shared_ptr<IItemInstallation> Strategy) { Put(FItemInstallation, Strategy); }
+    // mtlPDA (the flash) or mtlExtSD (an SD card).
+    [[nodiscard]] TMediumTypeLocation InstallationTarget() const { return Get(FInstallationTarget); }
+    void SetInstallationTarget(TMediumTypeLocation Target) { Put(FInstallationTarget, Target); }
+    // The root to install into.
+    [[nodiscard]] QString InstallationPath() const { return Get(FInstallationPath); }
+    void SetInstallationPath(const QString& Path) { Put(FInstallationPath, Path); }
+    // The target medium's installer: the device's or the drive copy's.
+    [[nodiscard]] IInstaller* DeviceInstaller() const { return Get(FDeviceInstaller); }
+    void SetDeviceInstaller(IInstaller* Installer) { Put(FDeviceInstaller, Installer); }
+
+protected:
+    int ExecuteJob() override;
+
+private:
+    void RemoveConflictingItems(IProgress& Progress);
+    void InstallDependingItems(IProgress& Progress);
+    void MarkAsInstalled(TAbstractCatalogItem* Item, const QString& InstallationPath, TMediumTypeLocation Target);
+
+    QString FSoftwareInstallationPath;
+    TAbstractCatalogItem* FInstallItem = nullptr;
+    std::shared_ptr<IItemInstallation> FItemInstallation;
+    TMediumTypeLocation FInstallationTarget = mtlPDA;
+    QString FInstallationPath;
+    IInstaller* FDeviceInstaller = nullptr;
+};
+
+// Deletes one item from the flash, an SD card or the PC. On the flash or a card the installed items
+// that depend on it go first, each in a progress partition of its own; the first failure ends the
+// job. The item itself is unrecorded by the presenter once the job has ended with 0.
+class TDeleteItemThread : public TDeviceJobThread {
+public:
+    [[nodiscard]] TAbstractCatalogItem* DeleteItem() const { return Get(FDeleteItem); }
+    void SetDeleteItem(TAbstractCatalogItem* Item) { Put(FDeleteItem, Item); }
+    [[nodiscard]] std::shared_ptr<IItemInstallation> ItemInstallation() const { return Get(FItemInstallation); }
+    void SetItemInstallation(std::shared_ptr<IItemInstallation> Strategy) { Put(FItemInstallation, Strategy); }
+    [[nodiscard]] QString SoftwareInstallationPath() const { return Get(FSoftwareInstallationPath); }
+    void SetSoftwareInstallationPath(const QString& Path) { Put(FSoftwareInstallationPath, Path); }
+    // The medium's root.
+    [[nodiscard]] QString TargetPath() const { return Get(FTargetPath); }
+    void SetTargetPath(const QString& Path) { Put(FTargetPath, Path); }
+    [[nodiscard]] IInstaller* DeviceInstaller() const { return Get(FDeviceInstaller); }
+    void SetDeviceInstaller(IInstaller* Installer) { Put(FDeviceInstaller, Installer); }
+    // mtlPDA, mtlExtSD or mtlHDD (the item's packages on the PC); anything else gives 13.
+    [[nodiscard]] TMediumTypeLocation DeleteTarget() const { return Get(FDeleteTarget); }
+    void SetDeleteTarget(TMediumTypeLocation Target) { Put(FDeleteTarget, Target); }
+
+protected:
+    int ExecuteJob() override;
+
+private:
+    [[nodiscard]] int DeleteDependingItems(IProgressController& Progress);
+    [[nodiscard]] int UninstallItem(TAbstractCatalogItem* Item, const QString& Path, IItemInstallation* Strategy);
+    void MarkAsDeleted(TAbstractCatalogItem* Item, const QString& RemovalPath, TMediumTypeLocation Medium);
+
+    TAbstractCatalogItem* FDeleteItem = nullptr;
+    std::shared_ptr<IItemInstallation> FItemInstallation;
+    QString FSoftwareInstallationPath;
+    QString FTargetPath;
+    IInstaller* FDeviceInstaller = nullptr;
+    TMediumTypeLocation FDeleteTarget = mtlPDA;
+};
+
+// Moves one installed item between the flash and an SD card in two progress partitions: first the
+// items on the target that conflict with it are removed (the first failure ends the job), then the
+// source medium's installer moves the files. The moved item's records are updated by the presenter
+// once the job has ended with 0.
+class TMoveItemThread : public TDeviceJobThread {
+public:
+    [[nodiscard]] TAbstractCatalogItem* MoveItem() const { return Get(FMoveItem); }
+    void SetMoveItem(TAbstractCatalogItem* Item) { Put(FMoveItem, Item); }
+    // Roots of the two media.
+    [[nodiscard]] QString SourceDir() const { return Get(FSourceDir); }
+    void SetSourceDir(const QString& Dir) { Put(FSourceDir, Dir); }
+    [[nodiscard]] QString TargetDir() const { return Get(FTargetDir); }
+    void SetTargetDir(const QString& Dir) { Put(FTargetDir, Dir); }
+    // mtlPDA and mtlExtSD in either order; any other pair moves without removing conflicts.
+    [[nodiscard]] TMediumTypeLocation SourceLocation() const { return Get(FSourceLocation); }
+    void SetSourceLocation(TMediumTypeLocation Location) { Put(FSourceLocation, Location); }
+    [[nodiscard]] TMediumTypeLocation TargetLocation() const { return Get(FTargetLocation); }
+    void SetTargetLocation(TMediumTypeLocation Location) { Put(FTargetLocation, Location); }
+    // The source medium's installer, which moves the files.
+    [[nodiscard]] IInstaller* SourceInstaller() const { return Get(FSourceInstaller); }
+    void SetSourceInstaller(IInstaller* Installer) { Put(FSourceInstaller, Installer); }
+    [[nodiscard]] IFileOperation* SourceFileOperation() const { return Get(FSourceFileOperation); }
+    void SetSourceFileOperation(IFileOperation* Files) { Put(FSourceFileOperation, Files); }
+    [[nodiscard]] IFileOperation* TargetFileOperation() const { return Get(FTargetFileOperation); }
+    void SetTargetFileOperation(IFileOperation* Files) { Put(FTargetFileOperation, Files); }
+
+protected:
+    int ExecuteJob() override;
+
+private:
+    // Removes from the target medium the installed items of the moved item's kind that conflict
+    // with it, one partition each; the first failure's code or 0.
+    [[nodiscard]] int DeleteExistingItems(IProgressController& Progress, bool ToFlash);
+    // Uninstalls Item from Medium (the flash or the drive copy's card) and clears its records and
+    // identifier there; 0 without doing anything unless it lies there and the device is connected.
+    [[nodiscard]] int DeleteConflictedVersion(TAbstractCatalogItem* Item, TMediumTypeLocation Medium);
+    // The installed device software's installation path, or empty.
+    [[nodiscard]] QString InstalledSoftwarePath() const;
+
+    TAbstractCatalogItem* FMoveItem = nullptr;
+    QString FSourceDir;
+    QString FTargetDir;
+    TMediumTypeLocation FSourceLocation = mtlWeb;
+    TMediumTypeLocation FTargetLocation = mtlWeb;
+    IInstaller* FSourceInstaller = nullptr;
+    IFileOperation* FSourceFileOperation = nullptr;
+    IFileOperation* FTargetFileOperation = nullptr;
+};
+
+// An install job: what the presenter's end handler needs of the worker (which frees itself when it
+// ends), and the worker's availability events relayed as the job's own.
+class TInstallJob : public TPendingJob {
+public:
+    TInstallJob(const QString& Identifier, std::unique_ptr<TJobThread> JobThread, TQueueType QueueType,
+                TJobNotifyEvent OnJobQueued, TJobNotifyEvent OnJobStarted, TJobProgressEvent OnJobProgress,
+                TJobFinishedEvent OnJobFinished, TJobNotifyEvent OnJobDeQueued,
+                TJobItemAvailabilityChangedEvent OnItemAvailabilityChanged);
+
+    TMediumTypeLocation InstallationTarget = mtlPDA;
+    QString InstallationPath;
+    // The announcers installed before a software item is installed, to be installed again after it.
+    TCatalogItemList PreviouslyInstalledAnnouncers;
+    std::shared_ptr<IItemInstallation> ItemInstallation;
+    IInstaller* DeviceInstaller = nullptr;
+    QString SoftwareInstallationPath;
+    std::shared_ptr<TRemovableDrive> RemovableDrive;
+    TJobItemAvailabilityChangedEvent OnItemAvailabilityChanged;
+};
+
+class TDeleteJob : public TPendingJob {
+public:
+    TDeleteJob(const QString& Identifier, std::unique_ptr<TJobThread> JobThread, TQueueType QueueType,
+               TJobNotifyEvent OnJobQueued, TJobNotifyEvent OnJobStarted, TJobProgressEvent OnJobProgress,
+               TJobFinishedEvent OnJobFinished, TJobNotifyEvent OnJobDeQueued,
+               TJobItemAvailabilityChangedEvent OnItemAvailabilityChanged);
+
+    TMediumTypeLocation DeleteTarget = mtlPDA;
+    QString TargetPath;
+    QString SoftwareInstallationPath;
+    std::shared_ptr<IItemInstallation> ItemInstallation;
+    IInstaller* DeviceInstaller = nullptr;
+    std::shared_ptr<TRemovableDrive> RemovableDrive;
+    TJobItemAvailabilityChangedEvent OnItemAvailabilityChanged;
+};
+
+class TMoveJob : public TPendingJob {
+public:
+    using TPendingJob::TPendingJob;
+
+    TMediumTypeLocation SourceLocation = mtlWeb;
+    TMediumTypeLocation TargetLocation = mtlWeb;
+    QString SourceDir;
+    QString TargetDir;
 };

@@ -22,7 +22,7 @@ protected:
         result->SetDownloadURL(Server.url(Path));
         return result;
     }
-    std::unique_ptr<TDownloadItemThread> worker(const TJobItemList& List, bool SkipExisting = false) {
+    std::unique_ptr<TDownloadItemThread> worker(const TCatalogItemList& List, bool SkipExisting = false) {
         auto result = std::make_unique<TDownloadItemThread>();
         result->SetDownloadItems(List);
         result->SetDestinationPath(Dest.path() + "/");
