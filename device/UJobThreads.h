@@ -257,19 +257,34 @@ private:
     IFileOperation* FTargetFileOperation = nullptr;
 };
 
-// An install job: what the presenter's end handler needs of the worker (which frees itself when it
-// ends), and the worker's availability events relayed as the job's own.
-class TInstallJob : public TPendingJob {
-public:
-    TInstallJob(const QString& Identifier, std::unique_ptr<TJobThread> JobThread, TQueueType QueueType,
-                TJobNotifyEvent OnJobQueued, TJobNotifyEvent OnJobStarted, TJobProgressEvent OnJobProgress,
-                TJobFinishedEvent OnJobFinished, TJobNotifyEvent OnJobDeQueued,
-                TJobItemAvailabilityChangedEvent OnItemAvailabilityChanged);
+// The jobs keep what the presenter's end handlers need of their workers, which free themselves when
+// they end; the presenter copies it from the worker when it makes the job.
 
-    TMediumTypeLocation InstallationTarget = mtlPDA;
-    QString InstallationPath;
-    // The announcers installed before a software item is installed, to be installed again after it.
-    TCatalogItemList PreviouslyInstalledAnnouncers;
+// An install or delete job: the settings both keep, and the availability changes of its worker (of
+// class TWorker) relayed as the job's own OnItemAvailabilityChanged.
+template <typename TWorker> class TDeviceItemJob : public TPendingJob {
+public:
+    TDeviceItemJob(const QString& Identifier, std::unique_ptr<TJobThread> JobThread, TQueueType QueueType,
+                   TJobNotifyEvent OnJobQueued, TJobNotifyEvent OnJobStarted, TJobProgressEvent OnJobProgress,
+                   TJobFinishedEvent OnJobFinished, TJobNotifyEvent OnJobDeQueued,
+                   TJobItemAvailabilityChangedEvent OnItemAvailabilityChanged)
+        : TPendingJob(Identifier, std::move(JobThread), QueueType, std::move(OnJobQueued), std::move(OnJobStarted),
+                      std::move(OnJobProgress), std::move(OnJobFinished), std::move(OnJobDeQueued)),
+          OnItemAvailabilityChanged(std::move(OnItemAvailabilityChanged)) {
+        auto* worker = dynamic_cast<TWorker*>(this->JobThread());
+        if (worker == nullptr)
+            return;
+        // The job is found through the worker's link to it, which is cleared whenever the job lets
+        // go of the worker, so a freed job is never reached.
+        worker->SetOnItemAvailabilityChanged([](TJobThread* Sender, TAbstractCatalogItem* Item) {
+            if (dynamic_cast<TWorker*>(Sender) == nullptr || Item == nullptr)
+                return;
+            auto* job = dynamic_cast<TDeviceItemJob*>(Sender->JobRef());
+            if (job != nullptr && job->OnItemAvailabilityChanged)
+                job->OnItemAvailabilityChanged(job, Item);
+        });
+    }
+
     std::shared_ptr<IItemInstallation> ItemInstallation;
     IInstaller* DeviceInstaller = nullptr;
     QString SoftwareInstallationPath;
@@ -277,20 +292,22 @@ public:
     TJobItemAvailabilityChangedEvent OnItemAvailabilityChanged;
 };
 
-class TDeleteJob : public TPendingJob {
+class TInstallJob : public TDeviceItemJob<TInstallItemThread> {
 public:
-    TDeleteJob(const QString& Identifier, std::unique_ptr<TJobThread> JobThread, TQueueType QueueType,
-               TJobNotifyEvent OnJobQueued, TJobNotifyEvent OnJobStarted, TJobProgressEvent OnJobProgress,
-               TJobFinishedEvent OnJobFinished, TJobNotifyEvent OnJobDeQueued,
-               TJobItemAvailabilityChangedEvent OnItemAvailabilityChanged);
+    using TDeviceItemJob::TDeviceItemJob;
+
+    TMediumTypeLocation InstallationTarget = mtlPDA;
+    QString InstallationPath;
+    // The announcers installed before a software item is installed, to be installed again after it.
+    TCatalogItemList PreviouslyInstalledAnnouncers;
+};
+
+class TDeleteJob : public TDeviceItemJob<TDeleteItemThread> {
+public:
+    using TDeviceItemJob::TDeviceItemJob;
 
     TMediumTypeLocation DeleteTarget = mtlPDA;
     QString TargetPath;
-    QString SoftwareInstallationPath;
-    std::shared_ptr<IItemInstallation> ItemInstallation;
-    IInstaller* DeviceInstaller = nullptr;
-    std::shared_ptr<TRemovableDrive> RemovableDrive;
-    TJobItemAvailabilityChangedEvent OnItemAvailabilityChanged;
 };
 
 class TMoveJob : public TPendingJob {
