@@ -1,5 +1,6 @@
 #pragma once
 #include "foundation/UGuiInterfaces.h"
+#include "foundation/UInternetInterface.h"
 #include "platform/DateTime.h"
 
 #include <QString>
@@ -47,9 +48,11 @@ public:
     // Downloads SourceURL into the program's private temporary folder, then replaces DestPath +
     // FileName with it (DestPath ends with "/"); a failed or cancelled download leaves an existing
     // target as it was. 0, 10000-10002, the file errors 2, 3, 5, 13 and 29, or the HTTP client's code
-    // (an HTTP status, a socket error, 1460). An existing read-only target gives 5.
+    // (an HTTP status, a socket error, 1460). An existing read-only target gives 5. Credentials, when
+    // given, go with the request as basic authentication.
     [[nodiscard]] static int GetInternetFileOverTempDir(const QString& SourceURL, const QString& DestPath,
-                                                        const QString& FileName, IProgress* Progress);
+                                                        const QString& FileName, IProgress* Progress,
+                                                        const TInternetCredentials& Credentials = {});
     // Fetches "Cat5.zip" from CatalogURL and unpacks its "Cat5.xml" into DownloadDir (replacing the
     // old one only with a complete copy). CatalogLastModified is the server's time of the file, or
     // now when the server does not tell. True when the archive arrived, also when it holds no

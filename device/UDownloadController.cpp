@@ -32,7 +32,8 @@ int moveError(int Error) {
 } // namespace
 
 int TDownloadController::GetInternetFileOverTempDir(const QString& SourceURL, const QString& DestPath,
-                                                    const QString& FileName, IProgress* Progress) {
+                                                    const QString& FileName, IProgress* Progress,
+                                                    const TInternetCredentials& Credentials) {
     // The temporary copy lives in this user's private folder, where no one else can plant or read it.
     const QString tempDir = SpecialFolders::privateTempDir();
     if (tempDir.isEmpty() || FileName.isEmpty() || FileName.contains('/'))
@@ -43,7 +44,7 @@ int TDownloadController::GetInternetFileOverTempDir(const QString& SourceURL, co
     int code = WinError::Success;
     bool ok = false;
     try {
-        ok = DownloadFileFromURL(SourceURL, temp, Progress, code);
+        ok = DownloadFileFromURL(SourceURL, temp, Progress, code, Credentials);
     } catch (const std::exception&) {
         ok = false;
         code = DownloadFailed;

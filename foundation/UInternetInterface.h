@@ -96,14 +96,24 @@ private:
     bool FConnectionFailed = false;
 };
 
+// The account of one download. It travels only as the request's basic authentication, never
+// inside an address, and the client offers it to no host but the address's own.
+struct TInternetCredentials {
+    QString Username;
+    QString Password;
+    [[nodiscard]] bool IsEmpty() const { return Username.isEmpty() && Password.isEmpty(); }
+};
+
 // Free routines over temporary clients. Result codes as above; DownloadFileFromURL adds 2 (the
 // target could not be opened), 5 (it could not be created) and 1392 (any other file error).
 
 // Writes to a temporary sibling and puts it in place only when the download is complete: a failed
 // or cancelled download leaves an existing file of that name untouched and no partial file behind.
-bool DownloadFileFromURL(const QString& URL, const QString& FileName, IProgress* Progress, int& ErrorCode);
-// Redirects followed, basic authentication sent at once.
-bool DownloadStreamFromURL(const QString& URL, QIODevice* Stream, IProgress* Progress, int& ErrorCode);
+bool DownloadFileFromURL(const QString& URL, const QString& FileName, IProgress* Progress, int& ErrorCode,
+                         const TInternetCredentials& Credentials = {});
+// Redirects followed, basic authentication sent at once (Credentials, else the address's user info).
+bool DownloadStreamFromURL(const QString& URL, QIODevice* Stream, IProgress* Progress, int& ErrorCode,
+                           const TInternetCredentials& Credentials = {});
 [[nodiscard]] bool CheckURLExists(const QString& URL);
 bool GetInternetFileTime(const QString& SourceURL, TDateTime& FileDateTime);
 // The system reports a network connection and the maker's home page answers.

@@ -40,7 +40,8 @@ bool openWithDesktop(const QUrl& url) {
 
 } // namespace
 
-bool DownloadFileFromURL(const QString& URL, const QString& FileName, IProgress* Progress, int& ErrorCode) {
+bool DownloadFileFromURL(const QString& URL, const QString& FileName, IProgress* Progress, int& ErrorCode,
+                         const TInternetCredentials& Credentials) {
     ErrorCode = WinError::Success;
     // An existing target that cannot be written "could not be opened"; putting the new file in
     // place by rename must not get round that.
@@ -55,7 +56,7 @@ bool DownloadFileFromURL(const QString& URL, const QString& FileName, IProgress*
         ErrorCode = WinError::AccessDenied;
         return false;
     }
-    if (!DownloadStreamFromURL(URL, &file, Progress, ErrorCode)) {
+    if (!DownloadStreamFromURL(URL, &file, Progress, ErrorCode, Credentials)) {
         file.cancelWriting();
         return false;
     }
@@ -67,10 +68,13 @@ bool DownloadFileFromURL(const QString& URL, const QString& FileName, IProgress*
     return true;
 }
 
-bool DownloadStreamFromURL(const QString& URL, QIODevice* Stream, IProgress* Progress, int& ErrorCode) {
+bool DownloadStreamFromURL(const QString& URL, QIODevice* Stream, IProgress* Progress, int& ErrorCode,
+                           const TInternetCredentials& Credentials) {
     TInternetInterface client;
     client.HandleRedirects = true;
     client.BasicAuthentication = true;
+    client.Username = Credentials.Username;
+    client.Password = Credentials.Password;
     return client.GetData(URL, Stream, Progress, ErrorCode);
 }
 

@@ -72,6 +72,19 @@ TEST_F(DownloadController, ATargetThatCannotGoIsReported) {
     EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(' ').toStdString();
 }
 
+TEST_F(DownloadController, CredentialsTravelAsBasicAuthenticationOnly) {
+    Server.serveWithBasicAuth("/account/item.zip", "walker", "s3cret", Body);
+    const QString url = Server.url("/account/item.zip");
+    EXPECT_EQ(TDownloadController::GetInternetFileOverTempDir(url, Dest.path() + "/", "item.zip", nullptr), 401);
+    EXPECT_EQ(TDownloadController::GetInternetFileOverTempDir(url, Dest.path() + "/", "item.zip", nullptr,
+                                                              {"walker", "s3cret"}),
+              0);
+    EXPECT_EQ(Dest.read("item.zip"), Body);
+    const LoopbackRequest request = Server.lastRequest("/account/item.zip");
+    EXPECT_EQ(request.Target, "/account/item.zip");
+    EXPECT_EQ(request.header("Authorization"), "Basic " + QByteArray("walker:s3cret").toBase64());
+}
+
 TEST_F(DownloadController, LatestCatalogUnpacksCat5Xml) {
     TempFolder packages;
     ASSERT_TRUE(writePackage(packages.file("cat.zip"), {{"Cat5.xml", "<Catalog/>"}, {"../evil.xml", "x"}}));

@@ -1,6 +1,7 @@
 #pragma once
-// A catalogue controller as the offer and the update information see it: a product, the item
-// container and a compatibility rule the test chooses.
+// A catalogue controller as the offer, the update information and the job workers see it: a
+// product, the item container, the device model, the installed software and a compatibility rule
+// the test chooses.
 #include "device/UCatalogControllerIntf.h"
 #include "device/UCatalogItemsList.h"
 #include "device/UProduct.h"
@@ -12,6 +13,8 @@ class TFakeCatalogController : public ICatalogController {
 public:
     TProduct* Product() const override { return FProduct.get(); }
     TCatalogItems* AvailableCatalogItems() const override { return FItems.get(); }
+    TCatalogHardwareItem* CatalogHardwareItem() const override { return HardwareItem; }
+    TSoftwareItem* InstalledSoftwareItem() const override { return InstalledSoftware; }
     bool IsCatalogItemCompatible(const TAbstractCatalogItem* Item) const override {
         return Item && !Incompatible.contains(Item->Identifier());
     }
@@ -21,6 +24,8 @@ public:
 
     QString CatalogURL;
     QSet<QString> Incompatible;
+    TCatalogHardwareItem* HardwareItem = nullptr;
+    TSoftwareItem* InstalledSoftware = nullptr;
 
 private:
     std::unique_ptr<TProduct> FProduct;

@@ -84,10 +84,10 @@ private:
     std::shared_ptr<TFakeWork> FWork;
 };
 
-// A queue, jobs over fake workers and a log of every job event ("A queued", "A finished 0", ...).
-// The finished handler frees the job, as the presenter does.
-class JobQueueTest : public ::testing::Test {
-protected:
+// A queue, jobs over fake or real workers and a log of every job event ("A queued", "A finished 0",
+// ...). The finished handler frees the job, as the presenter does.
+class TJobHarness {
+public:
     static constexpr std::chrono::seconds Patience{10};
 
     // A test's own reaction to an event ("A started"), run after it was logged.
@@ -97,15 +97,20 @@ protected:
     std::vector<std::string> Log;
 
     TPendingJob* makeJob(const char* Name, const std::shared_ptr<TFakeWork>& Work, TQueueType QueueType = qtDevice) {
-        return new TPendingJob(
-            Name, std::make_unique<TFakeJobThread>(Work), QueueType, [this](TPendingJob* j) { note(j, "queued"); },
+        return makeJob<TPendingJob>(Name, std::make_unique<TFakeJobThread>(Work), QueueType);
+    }
+    // A job of class TJob (the job classes add their own trailing arguments) over Worker.
+    template <typename TJob = TPendingJob, typename... TMore>
+    TJob* makeJob(const char* Name, std::unique_ptr<TJobThread> Worker, TQueueType QueueType, TMore&&... More) {
+        return new TJob(
+            Name, std::move(Worker), QueueType, [this](TPendingJob* j) { note(j, "queued"); },
             [this](TPendingJob* j) { note(j, "started"); },
             [this](TPendingJob* j, uint16_t p) { note(j, "progress " + std::to_string(p)); },
             [this](TPendingJob* j, int e) {
                 note(j, "finished " + std::to_string(e));
                 delete j;
             },
-            [this](TPendingJob* j) { note(j, "dequeued"); });
+            [this](TPendingJob* j) { note(j, "dequeued"); }, std::forward<TMore>(More)...);
     }
 
     void enqueue(TPendingJob* Job) {
@@ -128,6 +133,21 @@ protected:
         return events;
     }
     long position(const std::string& Entry) const { return std::find(Log.begin(), Log.end(), Entry) - Log.begin(); }
+    // The job's result once it has finished, else -1.
+    int finishedCode(const std::string& Name) const {
+        for (const std::string& event : eventsOf(Name))
+            if (event.rfind("finished ", 0) == 0)
+                return std::stoi(event.substr(9));
+        return -1;
+    }
+    // Every percentage the job reported, in order.
+    std::vector<int> progressOf(const std::string& Name) const {
+        std::vector<int> seen;
+        for (const std::string& event : eventsOf(Name))
+            if (event.rfind("progress ", 0) == 0)
+                seen.push_back(std::stoi(event.substr(9)));
+        return seen;
+    }
 
 private:
     void note(TPendingJob* Job, const std::string& What) {
@@ -138,6 +158,8 @@ private:
             AfterEvent(Job, name + " " + What);
     }
 };
+
+class JobQueueTest : public ::testing::Test, public TJobHarness {};
 
 inline std::shared_ptr<TFakeWork> fakeWork(int Result = 0) {
     auto work = std::make_shared<TFakeWork>();

@@ -1,0 +1,132 @@
+// The install worker on a simulated device with the demo-style catalogue.
+#include "QtPrinters.h"
+#include "WorkerFixture.h"
+#include "device/UItemInstallation.h"
+#include "device/UProduct.h"
+#include "platform/WinErrors.h"
+
+namespace {
+class InstallWorker : public WorkerOnDevice {
+protected:
+    // A worker installing Item onto the flash, or onto the card through Drive.
+    std::unique_ptr<TInstallItemThread> worker(TAbstractCatalogItem* Item,
+                                               const std::shared_ptr<TRemovableDrive>& Drive = nullptr) {
+        auto result = std::make_unique<TInstallItemThread>();
+        result->SetDevice(Device);
+        result->SetCatalogController(&Controller);
+        result->SetInstallItem(Item);
+        result->SetItemInstallation(TCatalogItemInstaller::GetInstallationForItem(Item));
+        result->SetSoftwareInstallationPath(Flash);
+        result->SetRemovableDrive(Drive);
+        if (Drive) {
+            result->SetInstallationTarget(mtlExtSD);
+            result->SetInstallationPath(Card);
+            result->SetDeviceInstaller(Drive->GetDriveInstallation());
+        } else {
+            result->SetInstallationTarget(mtlPDA);
+            result->SetInstallationPath(Flash);
+            result->SetDeviceInstaller(Device.get());
+        }
+        return result;
+    }
+    TInstallJob* job(std::unique_ptr<TInstallItemThread> Worker) {
+        return makeJob<TInstallJob>("install", std::move(Worker), qtDevice, availabilityLog());
+    }
+    TMapItem* mapWithCompanion() {
+        auto* map = item<TMapItem>("MAP_EU_2024");
+        auto* companion = item<TASRMapItem>("MAP_EU_2024_ASR");
+        map->SetASR(companion);
+        companion->SetASRFor(map);
+        return map;
+    }
+};
+} // namespace
+
+TEST_F(InstallWorker, RemovesTheConflictingMapOfItsGroupFirst) {
+    TAbstractCatalogItem* old = item("MAP_EU_2024");
+    TAbstractCatalogItem* alps = item("MAP_ALPS_2023");
+    TAbstractCatalogItem* roads = item("MAP_EU_ROADS");
+    installedOn(old, Flash, mtlPDA, {"Maps/Europe/eu.map"});
+    installedOn(alps, Flash, mtlPDA, {"Maps/Alps/alps.map"});
+    packageOnPC(roads, {{"Maps\\Roads\\roads.map", "roads"}});
+
+    EXPECT_EQ(run(job(worker(roads))), 0);
+    EXPECT_EQ(readFile(Flash + "Maps/Roads/roads.map"), "roads");
+    EXPECT_FALSE(QFile::exists(Flash + "Maps/Europe/eu.map"));
+    EXPECT_TRUE(keysOn(old, mtlPDA).isEmpty());
+    // Another group's map stays; the new map itself is recorded by the presenter once the job ended.
+    EXPECT_TRUE(QFile::exists(Flash + "Maps/Alps/alps.map"));
+    EXPECT_EQ(keysOn(alps, mtlPDA), QStringList{Flash});
+    EXPECT_EQ(identifiersOn(Flash), QStringList{"MAP_ALPS_2023"});
+    EXPECT_TRUE(keysOn(roads, mtlPDA).isEmpty());
+
+    EXPECT_LT(position("install started"), position("install available MAP_EU_2024"));
+    EXPECT_LT(position("install available MAP_EU_2024"), position("install dequeued"));
+    const std::vector<int> progress = progressOf("install");
+    EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
+    EXPECT_EQ(progress.back(), 100);
+    EXPECT_EQ(Device->GetOnDeviceProgress(), nullptr);
+}
+
+TEST_F(InstallWorker, MandatoryComponentsAreInstalledWithTheSoftwareWhenTheyCan) {
+    struct Case {
+        const char* Name;
+        bool Package;
+        bool Compatible;
+        bool Recorded;
+    };
+    for (const Case& c : {Case{"with its package", true, true, true}, Case{"without a package", false, true, false},
+                          Case{"incompatible", true, false, false}}) {
+        SCOPED_TRACE(c.Name);
+        Controller.AvailableCatalogItems()->RemoveItem("SW_NAV_4_2_0");
+        Controller.AvailableCatalogItems()->RemoveItem("COMP_VOICE_ENGINE");
+        Log.clear();
+        QDir(Flash + "MirtIdentifiers").removeRecursively();
+        Controller.SetProduct(Catalog.BuildProduct("Velonix2P"));
+        Controller.Incompatible = c.Compatible ? QSet<QString>{} : QSet<QString>{"COMP_VOICE_ENGINE"};
+        TAbstractCatalogItem* software = item("SW_NAV_4_2_0");
+        TAbstractCatalogItem* voice = item("COMP_VOICE_ENGINE");
+        packageOnPC(software, {{"Navigator\\nav.bin", "nav"}});
+        if (c.Package)
+            packageOnPC(voice, {{"Voice\\engine.dat", "voice"}});
+
+        // A dependent item that cannot be installed does not change the result.
+        EXPECT_EQ(run(job(worker(software))), 0);
+        EXPECT_EQ(readFile(Flash + "Navigator/nav.bin"), "nav");
+        EXPECT_EQ(keysOn(voice, mtlPDA), c.Recorded ? QStringList{Flash} : QStringList{});
+        EXPECT_EQ(identifiersOn(Flash), c.Recorded ? QStringList{"COMP_VOICE_ENGINE"} : QStringList{});
+        EXPECT_EQ(logged("install available COMP_VOICE_ENGINE"), c.Recorded);
+    }
+}
+
+TEST_F(InstallWorker, ADeviceUnpluggedDuringAnSDCardInstallEndsIt) {
+    Controller.SetProduct(Catalog.BuildProduct("Velonix2P"));
+    TMapItem* map = mapWithCompanion();
+    QList<PackageEntry> files;
+    for (int i = 0; i < 8; ++i)
+        files.append({QStringLiteral("Maps\\Europe\\part%1.map").arg(i), QByteArray(64 * 1024, char('a' + i))});
+    packageOnPC(map, files);
+    packageOnPC(map->ASR(), {{"Maps\\Europe\\eu.asr", "asr"}});
+    std::weak_ptr<TDevice> watched = Device;
+
+    bool unplugged = false;
+    AfterEvent = [&](TPendingJob*, const std::string& Event) {
+        // Once the package is being written: the device goes, and the state subject drops its object.
+        if (!unplugged && Event.rfind("install progress ", 0) == 0 && std::stoi(Event.substr(17)) > 33) {
+            unplugged = true;
+            Drives.unplug("flash");
+            Subject->MessageReceiver().CheckNow();
+        }
+    };
+    const std::shared_ptr<TRemovableDrive> card = cardCopy();
+    auto install = worker(map, card);
+    Device.reset(); // from here only the worker keeps the device object
+    EXPECT_EQ(run(job(std::move(install))), WinError::DeviceNotConnected);
+    EXPECT_TRUE(unplugged);
+    EXPECT_EQ(Subject->Device(), nullptr);
+    EXPECT_TRUE(pumpUntil([&] { return watched.expired(); })) << "the worker lets go of the device object";
+    EXPECT_FALSE(QFile::exists(Card + "Maps/Europe/eu.asr")) << "no dependent item after the device went";
+    EXPECT_TRUE(keysOn(map->ASR(), mtlExtSD).isEmpty());
+    EXPECT_TRUE(identifiersOn(Card).isEmpty());
+    EXPECT_TRUE(card->GetPNDConnected());
+}
