@@ -1,4 +1,5 @@
 #pragma once
+#include "device/UCatalogControllerIntf.h"
 #include "device/UCatalogIndex.h"
 #include "device/UCatalogItem.h"
 #include "device/UEventTypes.h"
@@ -35,7 +36,7 @@ using TStateEventCallback = std::function<void(TEventTypes EventType)>;
 // The user-interface thread loads, scans and sets the device data; job workers ask compatibility
 // and version questions meanwhile. The catalogue, product and hardware item are held so that a
 // question in progress keeps the ones it started with; the breaking lists have a lock of their own.
-class TCatalogController {
+class TCatalogController : public ICatalogController {
 public:
     // ProgramFolder: where the catalogue shipped with the program lies (empty: the settings'
     // program folder).
@@ -59,7 +60,7 @@ public:
     // Of the loaded catalogue; empty, 0 or empty without one.
     [[nodiscard]] TCatalogCategorySet GetAvailableCatalogCategory() const;
     [[nodiscard]] TDateTime GetCatalogTimeStamp() const;
-    [[nodiscard]] QString GetCatalogDownloadURL() const;
+    [[nodiscard]] QString GetCatalogDownloadURL() const override;
     // A new item with its patches (software) or its ASR companion (maps) linked and registered in
     // the container; for a component, the product's optional lists decide whether its web and shop
     // addresses are offered. nullptr for an identifier the catalogue does not know. The caller adds
@@ -72,7 +73,7 @@ public:
     [[nodiscard]] std::unique_ptr<TProduct> BuildProduct(const QString& Identifier) const;
     // Identifiers installable for the installed software and the product.
     [[nodiscard]] QStringList PopulateInstallableItems() const;
-    [[nodiscard]] TCatalogItems& AvailableCatalogItems() const { return *FAvailableCatalogItems; }
+    [[nodiscard]] TCatalogItems* AvailableCatalogItems() const override { return FAvailableCatalogItems.get(); }
 
     // --- Packages
 
@@ -109,19 +110,19 @@ public:
     [[nodiscard]] TStandAloneOSUpdateItem* GetLatestStandAloneOSUpdate() const;
 
     // The connected device's model; owned, replaced (and the old one freed) by the setter.
-    [[nodiscard]] TCatalogHardwareItem* CatalogHardwareItem() const;
+    [[nodiscard]] TCatalogHardwareItem* CatalogHardwareItem() const override;
     void SetCatalogHardwareItem(std::unique_ptr<TCatalogHardwareItem> HardwareItem);
     // The connected device's product; owned, replaced by the setter.
-    [[nodiscard]] TProduct* Product() const;
+    [[nodiscard]] TProduct* Product() const override;
     void SetProduct(std::unique_ptr<TProduct> Product);
     // The software on the device: an item of the container.
-    [[nodiscard]] TSoftwareItem* InstalledSoftwareItem() const;
+    [[nodiscard]] TSoftwareItem* InstalledSoftwareItem() const override;
     void SetInstalledSoftwareItem(TSoftwareItem* Software);
 
     // --- Compatibility and versions
 
     // With the product and installed software (or another software item).
-    [[nodiscard]] bool IsCatalogItemCompatible(const TAbstractCatalogItem* CatalogItem) const;
+    [[nodiscard]] bool IsCatalogItemCompatible(const TAbstractCatalogItem* CatalogItem) const override;
     [[nodiscard]] bool IsCatalogItemCompatible(const TAbstractCatalogItem* CatalogItem,
                                                const TSoftwareItem* Software) const;
     // For the device model and installed software.

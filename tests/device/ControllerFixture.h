@@ -131,7 +131,7 @@ protected:
         }
         return *FController;
     }
-    TCatalogItems& items() { return controller().AvailableCatalogItems(); }
+    TCatalogItems& items() { return *controller().AvailableCatalogItems(); }
     // The controller with the test catalogue loaded from the download folder.
     TCatalogController& loaded() {
         WriteCatalog(Download, ControllerCatalog());

@@ -73,7 +73,7 @@ TEST_F(DemoEnvironmentTest, TheProgramFindsWhatTheDemoPromises) {
 
     // Every item on the device and the card is a catalogue item; the software fits the product
     // and everything else fits the software.
-    TCatalogItems& items = controller.AvailableCatalogItems();
+    TCatalogItems& items = *controller.AvailableCatalogItems();
     const QStringList onFlash = TVersionDLL::GetInstalledIdentifiers(*device, demo + "drives/flash/");
     const QStringList onCard = TVersionDLL::GetInstalledIdentifiers(*device, demo + "drives/card/");
     ASSERT_FALSE(onFlash.isEmpty());
