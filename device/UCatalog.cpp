@@ -14,10 +14,6 @@ QString attribute(pugi::xml_node Node, const char* Name) {
     return QString::fromUtf8(Node.attribute(Name).value());
 }
 
-bool named(pugi::xml_node Node, const char* Name) {
-    return Node.type() == pugi::node_element && std::strcmp(Node.name(), Name) == 0;
-}
-
 // The component's "variable" attribute as a Boolean; an odd value is reported once, when the
 // component reads it.
 bool variable(const TXMLNode& Component) {
@@ -40,16 +36,16 @@ std::unique_ptr<TAbstractCatalogItem> inGroup(const QString& Identifier, const Q
 std::unique_ptr<TAbstractCatalogItem> createItem(const QString& Identifier, pugi::xml_node E,
                                                  const TXMLNode& ElementNode) {
     const QString group = attribute(E.parent(), "name");
-    if (named(E, "MapItem"))
+    if (TXMLHelper::IsElement(E, "MapItem"))
         return inGroup<TMapItem>(Identifier, group);
-    if (named(E, "POIItem"))
+    if (TXMLHelper::IsElement(E, "POIItem"))
         return inGroup<TPOIItem>(Identifier, group);
-    if (named(E, "AnnouncerItem"))
+    if (TXMLHelper::IsElement(E, "AnnouncerItem"))
         return inGroup<TAnnouncerItem>(Identifier, group);
-    if (named(E, "SoftwareComponent"))
+    if (TXMLHelper::IsElement(E, "SoftwareComponent"))
         return variable(ElementNode) ? inGroup<TVariableComponentItem>(Identifier, group)
                                      : inGroup<TComponentItem>(Identifier, group);
-    if (named(E, "SoftwareItemVersion")) {
+    if (TXMLHelper::IsElement(E, "SoftwareItemVersion")) {
         std::unique_ptr<TSoftwareItem> software;
         if (attribute(E, "osUpdate") == QLatin1String("OsOnly"))
             software = std::make_unique<TStandAloneOSUpdateItem>(Identifier);
@@ -58,9 +54,9 @@ std::unique_ptr<TAbstractCatalogItem> createItem(const QString& Identifier, pugi
         software->SetGroupName(group);
         return software;
     }
-    if (named(E, "PatchItem"))
+    if (TXMLHelper::IsElement(E, "PatchItem"))
         return std::make_unique<TPatchItem>(Identifier);
-    if (named(E, "TourItemVersion")) {
+    if (TXMLHelper::IsElement(E, "TourItemVersion")) {
         auto tour = std::make_unique<TTourItem>(Identifier);
         if (const pugi::xml_node region = E.parent().child("Region"))
             tour->SetRegionNode(ElementNode.Wrap(region));
@@ -85,8 +81,9 @@ TXMLNode TCatalog::DocumentNode() const {
 }
 
 bool TCatalog::LoadXMLFile(const QString& FileName) {
-    FCatalog.reset();
+    // The index refers to the document's text: it goes first.
     FIndex = TCatalogIndex();
+    FCatalog.reset();
     FVersion.clear();
     FTimeStamp = 0;
     FDownloadURL.clear();
@@ -161,7 +158,7 @@ std::unique_ptr<TAbstractCatalogItem> TCatalog::BuildCatalogItem(const QString& 
     const pugi::xml_node p = identifier.parent();
     std::unique_ptr<TAbstractCatalogItem> item;
     TXMLNode element;
-    if (named(p, "ASR")) {
+    if (TXMLHelper::IsElement(p, "ASR")) {
         // The companion's own element holds its identifier; its group is its map's group.
         element = Wrap(p);
         auto asr = std::make_unique<TASRMapItem>(Identifier);

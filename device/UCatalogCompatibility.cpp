@@ -28,7 +28,7 @@ qint64 boundOf(pugi::xml_node Entry, const char* Bound, qint64 Missing) {
         if (!version)
             continue;
         const auto part = [&](const char* name) {
-            return static_cast<qint64>(CatalogXML::Integer(QString::fromUtf8(version.attribute(name).value())));
+            return static_cast<qint64>(CatalogXML::Integer(version.attribute(name).value()));
         };
         return versionNumber(part("major"), part("minor"), part("release"));
     }

@@ -33,6 +33,27 @@ void insertFirst(QHash<QByteArray, pugi::xml_node>& Table, QByteArray Key, pugi:
         Table.insert(std::move(Key), Node);
 }
 
+// A view of a text of the document, which outlives the index.
+QByteArray view(const char* Text) {
+    return QByteArray::fromRawData(Text, qsizetype(std::strlen(Text)));
+}
+
+// Calls Use with the UTF-8 form of Key, made on the stack when it is ASCII (identifiers are).
+template <typename Use> auto withUtf8(const QString& Key, Use use) {
+    constexpr qsizetype Room = 128;
+    const qsizetype size = Key.size();
+    if (size <= Room) {
+        char bytes[Room];
+        const char16_t* text = reinterpret_cast<const char16_t*>(Key.utf16());
+        qsizetype i = 0;
+        for (; i < size && text[i] < 0x80; ++i)
+            bytes[i] = static_cast<char>(text[i]);
+        if (i == size)
+            return use(QByteArray::fromRawData(bytes, size));
+    }
+    return use(Key.toUtf8());
+}
+
 struct TCategoryElement {
     const char* Name;
     TCatalogCategory Category;
@@ -55,6 +76,17 @@ constexpr TTemplateRefElement TemplateRefElements[TemplateRefKindCount] = {
     {"TourTemplateRef", "compatibleTourID"},
 };
 } // namespace
+
+pugi::xml_node TCatalogIndex::find(const TTable& Table, const QString& Key) {
+    return withUtf8(Key, [&](const QByteArray& utf8) { return Table.value(utf8); });
+}
+
+QByteArray TCatalogIndex::KeyOf(pugi::xml_node Node) {
+    const pugi::xml_node first = Node.first_child();
+    if (first && !first.next_sibling() && (first.type() == pugi::node_pcdata || first.type() == pugi::node_cdata))
+        return view(first.value());
+    return StringValue(Node);
+}
 
 QByteArray TCatalogIndex::StringValue(pugi::xml_node Node) {
     const pugi::xml_node first = Node.first_child();
@@ -93,7 +125,7 @@ public:
                     if (Node.child(category.Name))
                         FIndex.FCategories.include(category.Category);
         } else if (named(Node, name, "HardwareIdentifier")) {
-            insertFirst(FIndex.FHardwareIdentifiers, StringValue(Node), Node);
+            insertFirst(FIndex.FHardwareIdentifiers, KeyOf(Node), Node);
         }
         return true;
     }
@@ -113,18 +145,18 @@ void TCatalogIndex::Build(pugi::xml_node Document, pugi::xml_node Root) {
     for (pugi::xml_node products = Root.child("Products"); products; products = products.next_sibling("Products"))
         for (pugi::xml_node product = products.child("Product"); product; product = product.next_sibling("Product"))
             if (const pugi::xml_attribute pid = product.attribute("pid"))
-                insertFirst(FProducts, QByteArray(pid.value()), product);
+                insertFirst(FProducts, view(pid.value()), product);
     for (pugi::xml_node templates = Root.child("Templates"); templates; templates = templates.next_sibling("Templates"))
         for (pugi::xml_node sets = templates.child("InstallTargetSets"); sets;
              sets = sets.next_sibling("InstallTargetSets"))
             for (pugi::xml_node set = sets.child("InstallTargetSet"); set; set = set.next_sibling("InstallTargetSet"))
                 if (const pugi::xml_attribute id = set.attribute("targetSetID"))
-                    insertFirst(FInstallTargetSets, QByteArray(id.value()), set);
+                    insertFirst(FInstallTargetSets, view(id.value()), set);
 }
 
 void TCatalogIndex::IndexItem(pugi::xml_node Node, const char* Name) {
     if (named(Node, Name, "Identifier")) {
-        insertFirst(FIdentifiers, StringValue(Node), Node);
+        insertFirst(FIdentifiers, KeyOf(Node), Node);
         return;
     }
     for (int kind = 0; kind < TemplateRefKindCount; ++kind) {
@@ -132,18 +164,12 @@ void TCatalogIndex::IndexItem(pugi::xml_node Node, const char* Name) {
         if (!named(Node, Name, reference.Name))
             continue;
         if (const pugi::xml_attribute id = Node.attribute(reference.Attribute)) {
-            // Thousands of references name a few templates: the key is copied only when it is new.
-            QHash<QByteArray, QList<pugi::xml_node>>& table = FTemplateRefs[kind];
-            const auto found = table.find(QByteArray::fromRawData(id.value(), qsizetype(std::strlen(id.value()))));
-            if (found != table.end())
-                found->append(Node);
-            else
-                table.insert(QByteArray(id.value()), {Node});
+            FTemplateRefs[kind][view(id.value())].append(Node);
         }
         return;
     }
 }
 
 QList<pugi::xml_node> TCatalogIndex::TemplateRefs(TTemplateRefKind Kind, const QString& TemplateId) const {
-    return FTemplateRefs[Kind].value(TemplateId.toUtf8());
+    return withUtf8(TemplateId, [&](const QByteArray& utf8) { return FTemplateRefs[Kind].value(utf8); });
 }

@@ -19,7 +19,8 @@ inline constexpr int TemplateRefKindCount = 4;
 // question about an identifier scans the document again, and no outside text ever becomes part of
 // an XPath expression. Keys are the texts exactly as the document has them (not trimmed, letter
 // case counts); where several elements share a key, the first in document order wins, as a
-// selection of the first match would.
+// selection of the first match would. Keys are mostly views of the document's own text: an index
+// must not outlive the document it was built on.
 class TCatalogIndex {
 public:
     // Document is the document node, Root its "Catalog" element (when null, only the hardware
@@ -49,9 +50,9 @@ public:
 
 private:
     using TTable = QHash<QByteArray, pugi::xml_node>;
-    [[nodiscard]] static pugi::xml_node find(const TTable& Table, const QString& Key) {
-        return Table.value(Key.toUtf8());
-    }
+    [[nodiscard]] static pugi::xml_node find(const TTable& Table, const QString& Key);
+    // The element's string value, as a view of the document's text when it is one text node.
+    [[nodiscard]] static QByteArray KeyOf(pugi::xml_node Node);
     class TWalker;
     // A node below /Catalog/CatalogItems, with its name (empty for text).
     void IndexItem(pugi::xml_node Node, const char* Name);

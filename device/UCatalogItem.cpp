@@ -58,12 +58,18 @@ void TAbstractCatalogItem::SetXMLNode(const TXMLNode& Node) {
     FXMLNode = Node;
 }
 
-void TAbstractCatalogItem::LoadTemplateRefs(const QString& XPath, const QString& AttributeName) {
-    const TXMLNode node = XMLNode();
-    if (!node)
+void TAbstractCatalogItem::LoadTemplateRefs(pugi::xml_node Parent, const char* Element, const char* AttributeName) {
+    QStringList references;
+    for (pugi::xml_node child = Parent.first_child(); child; child = child.next_sibling())
+        if (TXMLHelper::IsElement(child, Element))
+            references.append(QString::fromUtf8(child.attribute(AttributeName).value()));
+    if (references.isEmpty())
         return;
-    for (const TXMLNode& reference : TXMLHelper::GetSubNodeList(node, XPath))
-        AddTemplateRef(TXMLHelper::GetAttribute(reference, AttributeName));
+    auto lock = Lock();
+    if (FTemplateRef.isEmpty())
+        FTemplateRef = std::move(references);
+    else
+        FTemplateRef.append(references);
 }
 
 void TAbstractCatalogItem::SetName(const QString& Name) {
@@ -74,11 +80,6 @@ void TAbstractCatalogItem::SetName(const QString& Name) {
 void TAbstractCatalogItem::SetTemplateRef(const QStringList& TemplateRef) {
     auto lock = Lock();
     FTemplateRef = TemplateRef;
-}
-
-void TAbstractCatalogItem::AddTemplateRef(const QString& TemplateRef) {
-    auto lock = Lock();
-    FTemplateRef.append(TemplateRef);
 }
 
 TAvailableOnList TAbstractCatalogItem::AvailableOnList() const {

@@ -124,15 +124,14 @@ public:
     [[nodiscard]] static bool IsRegularSoftwareItem(const TAbstractCatalogItem* Item);
 
 protected:
-    // Adds the attribute of every node the XPath selects below the item's element to the template
-    // references (a missing attribute adds an empty text).
-    void LoadTemplateRefs(const QString& XPath, const QString& AttributeName);
+    // Adds the attribute of every child element of Parent called Element, in document order, to the
+    // template references (a missing attribute adds an empty text).
+    void LoadTemplateRefs(pugi::xml_node Parent, const char* Element, const char* AttributeName);
     void SetXMLNode(const TXMLNode& Node);
     // Called with the lock held after entries were removed.
     virtual void EntriesRemoved() {}
     void SetName(const QString& Name);
     void SetTemplateRef(const QStringList& TemplateRef);
-    void AddTemplateRef(const QString& TemplateRef);
     [[nodiscard]] std::unique_lock<std::recursive_mutex> Lock() const {
         return std::unique_lock<std::recursive_mutex>(FLock);
     }

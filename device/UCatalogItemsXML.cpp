@@ -2,21 +2,25 @@
 #include "device/UCatalogItems.h"
 #include "device/UCatalogXMLValues.h"
 
+#include <cstring>
+
+// Names and values are compared as the UTF-8 bytes of the document: exact comparisons, as of the
+// decoded texts.
 namespace {
-QString text(const TXMLNode& node, const char* xpath) {
-    return TXMLHelper::GetNodeText(node, QString::fromLatin1(xpath));
+bool equals(const char* text, const char* value) {
+    return std::strcmp(text, value) == 0;
 }
 
-TMapType mapTypeOf(const QString& value) {
-    if (value == QLatin1String("MajorRoads"))
+TMapType mapTypeOf(const char* value) {
+    if (equals(value, "MajorRoads"))
         return mtMajorRoads;
-    if (value == QLatin1String("DetailedMap"))
+    if (equals(value, "DetailedMap"))
         return mtDetails;
     return mtUnknown;
 }
 
-TPOISource poiSourceOf(const QString& value) {
-    if (value == QLatin1String("KML"))
+TPOISource poiSourceOf(const char* value) {
+    if (equals(value, "KML"))
         return psKML;
     // "Mirt", and any unknown or missing source, stands for the maker's own packages.
     return psMirt;
@@ -28,7 +32,8 @@ bool TVersionedCatalogItem::LoadVersion(const TXMLNode& Node, const char* Templa
     if (!Node)
         return false;
     SetXMLNode(Node);
-    if (!FGenericItemVersion->LoadFromXML(TXMLHelper::GetSubNode(Node, QStringLiteral("GenericItemVersion"))))
+    const pugi::xml_node version = TXMLHelper::ChildElement(Node.Node(), "GenericItemVersion");
+    if (!version || !FGenericItemVersion->LoadFromXML(Node.Wrap(version)))
         return false;
     const QString download = FGenericItemVersion->DownloadURL();
     if (!download.isEmpty())
@@ -38,28 +43,28 @@ bool TVersionedCatalogItem::LoadVersion(const TXMLNode& Node, const char* Templa
         AddAvailableOnFlag(shop, mtlShop);
     SetName(FGenericItemVersion->Name());
     if (TemplateElement)
-        LoadTemplateRefs(QString::fromLatin1(TemplateElement), QString::fromLatin1(TemplateAttribute));
+        LoadTemplateRefs(Node.Node(), TemplateElement, TemplateAttribute);
     return true;
 }
 
 void TSoftwareItem::LoadSoftwareVersion(const TXMLNode& Node) {
-    const TXMLNode version = TXMLHelper::GetSubNode(Node, QStringLiteral("SoftwareVersion"));
-    SetVersion(CatalogXML::Integer(TXMLHelper::GetAttribute(version, QStringLiteral("major"))),
-               CatalogXML::Integer(TXMLHelper::GetAttribute(version, QStringLiteral("minor"))),
-               CatalogXML::Integer(TXMLHelper::GetAttribute(version, QStringLiteral("release"))));
+    const pugi::xml_node version = TXMLHelper::ChildElement(Node.Node(), "SoftwareVersion");
+    SetVersion(CatalogXML::Integer(version.attribute("major").value()),
+               CatalogXML::Integer(version.attribute("minor").value()),
+               CatalogXML::Integer(version.attribute("release").value()));
 }
 
 bool TSoftwareItem::LoadFromXML(const TXMLNode& Node) {
     if (!Node)
         return false;
     SetXMLNode(Node);
-    const QString osUpdate = TXMLHelper::GetAttribute(Node, QStringLiteral("osUpdate"));
-    FContainsOsUpdate = osUpdate == QLatin1String("OsOnly") || osUpdate == QLatin1String("OsAndSoftware");
+    const char* osUpdate = Node.Node().attribute("osUpdate").value();
+    FContainsOsUpdate = equals(osUpdate, "OsOnly") || equals(osUpdate, "OsAndSoftware");
     if (!LoadVersion(Node))
         return false;
     LoadSoftwareVersion(Node);
-    FInstallTargetRef = TXMLHelper::GetAttribute(TXMLHelper::GetSubNode(Node, QStringLiteral("InstallTargetsRef")),
-                                                 QStringLiteral("targetSetID"));
+    FInstallTargetRef =
+        TXMLHelper::AttributeText(TXMLHelper::ChildElement(Node.Node(), "InstallTargetsRef"), "targetSetID");
     return true;
 }
 
@@ -79,15 +84,18 @@ bool TStandAloneOSUpdateItem::LoadFromXML(const TXMLNode& Node) {
 }
 
 bool TComponentItem::LoadFromXML(const TXMLNode& Node) {
-    if (Node)
+    // Most components have no such attribute, which reads as false.
+    if (Node.Node().attribute("variable"))
         FVariable = CatalogXML::Flag(Node, QStringLiteral("variable"), Identifier());
+    else if (Node)
+        FVariable = false;
     return LoadVersion(Node);
 }
 
 bool TMapItem::LoadFromXML(const TXMLNode& Node) {
     if (!LoadVersion(Node, "MapTemplateRef", "compatibleMapID"))
         return false;
-    FMapType = mapTypeOf(TXMLHelper::GetAttribute(Node, QStringLiteral("mapType")));
+    FMapType = mapTypeOf(Node.Node().attribute("mapType").value());
     return true;
 }
 
@@ -95,27 +103,28 @@ bool TASRMapItem::LoadFromXML(const TXMLNode& Node) {
     if (!Node)
         return true;
     SetXMLNode(Node);
-    if (const TXMLNode url = TXMLHelper::GetSubNode(Node, QStringLiteral("DownloadURL")))
-        SetDownloadURL(CatalogXML::DownloadAddress(TXMLHelper::GetNodeText(url, QString()), Identifier()));
-    if (const TXMLNode size = TXMLHelper::GetSubNode(Node, QStringLiteral("Size")))
-        FGenericItemVersion->SetSize(CatalogXML::Size(TXMLHelper::GetNodeText(size, QString())));
-    if (const TXMLNode rules = TXMLHelper::GetSubNode(Node, QStringLiteral("Uninstall"))) {
+    const auto children = TXMLHelper::ChildElements(Node.Node(), std::array{"DownloadURL", "Size", "Uninstall"});
+    if (const pugi::xml_node url = children[0])
+        SetDownloadURL(CatalogXML::DownloadAddress(TXMLHelper::NodeText(url), Identifier()));
+    if (const pugi::xml_node size = children[1])
+        FGenericItemVersion->SetSize(CatalogXML::Size(size));
+    if (const pugi::xml_node rules = children[2]) {
         auto uninstall = std::make_unique<TUninstall>();
-        uninstall->LoadFromXML(rules);
+        uninstall->LoadFromXML(Node.Wrap(rules));
         FGenericItemVersion->SetUninstall(std::move(uninstall));
     }
     const QString download = DownloadURL();
     if (!download.isEmpty())
         AddAvailableOnFlag(download, mtlWeb);
     // The companion fits wherever its map fits.
-    LoadTemplateRefs(QStringLiteral("../MapTemplateRef"), QStringLiteral("compatibleMapID"));
+    LoadTemplateRefs(Node.ParentNode().Node(), "MapTemplateRef", "compatibleMapID");
     return true;
 }
 
 bool TAnnouncerItem::LoadFromXML(const TXMLNode& Node) {
     if (!LoadVersion(Node, "AnnouncerTemplateRef", "compatibleAnnouncerID"))
         return false;
-    FLanguage = text(Node, "LanguageISO");
+    FLanguage = TXMLHelper::NodeText(TXMLHelper::ChildElement(Node.Node(), "LanguageISO"));
     return true;
 }
 
@@ -133,7 +142,7 @@ QString TTourItem::GetRegion(const QString& ISO2Language) const {
 bool TPOIItem::LoadFromXML(const TXMLNode& Node) {
     if (!LoadVersion(Node, "POITemplateRef", "compatiblePOIID"))
         return false;
-    FPOISource = poiSourceOf(text(Node, "Source/POISource"));
+    FPOISource = poiSourceOf(TXMLHelper::FirstChildValue(TXMLHelper::ChildElement(Node.Node(), "Source", "POISource")));
     FPOIType = ptRegularPOI;
     FIsUserPOI = false;
     return true;

@@ -1,10 +1,58 @@
 #include "device/UFileItem.h"
 
+#include <QVarLengthArray>
+#include <cstring>
+
 namespace {
 QString withTrailingBackslash(const QString& directory) {
     if (directory.isEmpty() || directory.endsWith(QLatin1Char('\\')))
         return directory;
     return directory + QLatin1Char('\\');
+}
+
+bool isAscii(const char* text) {
+    for (; *text; ++text)
+        if (static_cast<unsigned char>(*text) >= 0x80)
+            return false;
+    return true;
+}
+
+// Not strcasecmp: that follows the user's locale.
+bool equalsIgnoringAsciiCase(const char* text, const char* keyword) {
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    for (; *text && *keyword; ++text, ++keyword)
+        if (lower(*text) != lower(*keyword))
+            return false;
+    return *text == *keyword;
+}
+
+// The children a rule reads, in this order.
+constexpr std::array<const char*, 4> RuleChildren = {"Storage", "Directory", "FileMask", "Recursive"};
+
+// StorageFromKeyword of an element's text, without making a string of it when it is ASCII.
+TStorage storageOf(pugi::xml_node element) {
+    const char* text = TXMLHelper::FirstChildValue(element);
+    if (!isAscii(text))
+        return StorageFromKeyword(QString::fromUtf8(text)); // case folding beyond ASCII
+    if (equalsIgnoringAsciiCase(text, "SDCard"))
+        return stSDCard;
+    if (equalsIgnoringAsciiCase(text, "InternalFlash"))
+        return stInternalFlash;
+    if (equalsIgnoringAsciiCase(text, "AsSoftware"))
+        return stAsSoftware;
+    return stAnywhere;
+}
+
+// An element's text with the trailing backslash a directory keeps, made in one go.
+QString directoryOf(pugi::xml_node element) {
+    const char* text = TXMLHelper::FirstChildValue(element);
+    const size_t length = std::strlen(text);
+    if (length == 0 || text[length - 1] == '\\')
+        return TXMLHelper::NodeText(element);
+    QVarLengthArray<char, 256> bytes(static_cast<qsizetype>(length + 1));
+    std::memcpy(bytes.data(), text, length);
+    bytes[static_cast<qsizetype>(length)] = '\\';
+    return QString::fromUtf8(bytes.constData(), bytes.size());
 }
 } // namespace
 
@@ -65,19 +113,20 @@ void TDirectoryItemList::CopyFrom(const TDirectoryItemList& Source) {
 }
 
 void TDirectoryItemList::LoadFromXML(const TXMLNode& Node) {
-    if (!Node)
-        return;
-    for (const TXMLNode& item : TXMLHelper::GetSubNodeList(Node, QStringLiteral("DirectoryItem")))
-        Add(std::make_unique<TDirectoryItem>(TXMLHelper::GetNodeText(item, QStringLiteral("Storage")),
-                                             TXMLHelper::GetNodeText(item, QStringLiteral("Directory"))));
+    for (pugi::xml_node item = Node.Node().first_child(); item; item = item.next_sibling()) {
+        if (!TXMLHelper::IsElement(item, "DirectoryItem"))
+            continue;
+        const auto rule = TXMLHelper::ChildElements(item, RuleChildren);
+        Add(std::make_unique<TDirectoryItem>(storageOf(rule[0]), directoryOf(rule[1])));
+    }
 }
 
 void TFileItemList::LoadFromXML(const TXMLNode& Node) {
-    if (!Node)
-        return;
-    for (const TXMLNode& item : TXMLHelper::GetSubNodeList(Node, QStringLiteral("FileItem")))
-        Add(std::make_unique<TFileItem>(TXMLHelper::GetNodeText(item, QStringLiteral("Storage")),
-                                        TXMLHelper::GetNodeText(item, QStringLiteral("Directory")),
-                                        TXMLHelper::GetNodeText(item, QStringLiteral("FileMask")),
-                                        !TXMLHelper::GetSubNode(item, QStringLiteral("Recursive")).IsNull()));
+    for (pugi::xml_node item = Node.Node().first_child(); item; item = item.next_sibling()) {
+        if (!TXMLHelper::IsElement(item, "FileItem"))
+            continue;
+        const auto rule = TXMLHelper::ChildElements(item, RuleChildren);
+        Add(std::make_unique<TFileItem>(storageOf(rule[0]), directoryOf(rule[1]), TXMLHelper::NodeText(rule[2]),
+                                        static_cast<bool>(rule[3])));
+    }
 }

@@ -2,6 +2,18 @@
 
 #include "device/UCatalogXMLValues.h"
 
+namespace {
+enum TVersionChild { vcName, vcIdentifier, vcVersion, vcDownloadURL, vcTimestamp, vcSize, vcUninstall, vcShopURL };
+constexpr std::array<const char*, 8> VersionChildren = {"Name",      "Identifier", "Version",   "DownloadURL",
+                                                        "Timestamp", "Size",       "Uninstall", "ShopURL"};
+
+// Name/GenericName: the first GenericName of any Name child, which is nearly always the first one's.
+pugi::xml_node genericName(pugi::xml_node version, pugi::xml_node firstName) {
+    const pugi::xml_node found = TXMLHelper::ChildElement(firstName, "GenericName");
+    return found || !firstName ? found : TXMLHelper::ChildElement(version, "Name", "GenericName");
+}
+} // namespace
+
 TGenericItemVersion::TGenericItemVersion() : FUninstall(std::make_unique<TUninstall>()) {}
 
 std::unique_ptr<TGenericItemVersion> TGenericItemVersion::Clone() const {
@@ -25,20 +37,20 @@ bool TGenericItemVersion::LoadFromXML(const TXMLNode& Node) {
     if (!Node)
         return false;
     FXmlNode = Node;
-    FName = TXMLHelper::GetNodeText(Node, QStringLiteral("Name/GenericName"));
-    FDisplayVersion = TXMLHelper::GetNodeText(Node, QStringLiteral("Version"));
-    const QString identifier = TXMLHelper::GetNodeText(Node, QStringLiteral("Identifier"));
-    FDownloadURL =
-        CatalogXML::DownloadAddress(TXMLHelper::GetNodeText(Node, QStringLiteral("DownloadURL")), identifier);
-    FTimeStamp = TXMLHelper::GetNodeTextAsDateTime(Node, QStringLiteral("Timestamp"));
+    const auto children = TXMLHelper::ChildElements(Node.Node(), VersionChildren);
+    FName = TXMLHelper::NodeText(genericName(Node.Node(), children[vcName]));
+    FDisplayVersion = TXMLHelper::NodeText(children[vcVersion]);
+    FDownloadURL = CatalogXML::DownloadAddress(TXMLHelper::NodeText(children[vcDownloadURL]),
+                                               [&] { return TXMLHelper::NodeText(children[vcIdentifier]); });
+    FTimeStamp = TXMLHelper::ElementDateTime(children[vcTimestamp]);
     if (FTimeStamp == 0)
         FTimeStamp = DateTimeScale::now();
-    FSize = CatalogXML::Size(TXMLHelper::GetNodeText(Node, QStringLiteral("Size")));
+    FSize = CatalogXML::Size(children[vcSize]);
     FUninstall = std::make_unique<TUninstall>();
-    FUninstall->LoadFromXML(TXMLHelper::GetSubNode(Node, QStringLiteral("Uninstall")));
-    const TXMLNode shop = TXMLHelper::GetSubNode(Node, QStringLiteral("ShopURL"));
-    if (shop)
-        FShopUrl = TXMLHelper::GetNodeText(shop, QString());
+    if (children[vcUninstall])
+        FUninstall->LoadFromXML(Node.Wrap(children[vcUninstall]));
+    if (children[vcShopURL])
+        FShopUrl = TXMLHelper::NodeText(children[vcShopURL]);
     return true;
 }
 

@@ -22,6 +22,24 @@ QSet<QString> folded(std::initializer_list<const QStringList*> Lists) {
             set.insert(identifier.toCaseFolded());
     return set;
 }
+
+// Whether the set holds the identifier's case-folded form. Every item is asked about, and their
+// identifiers are ASCII: folded on the stack, without a string of their own.
+bool containsFolded(const QSet<QString>& Set, const QString& Identifier) {
+    constexpr qsizetype Room = 128;
+    const qsizetype size = Identifier.size();
+    if (size > Room)
+        return Set.contains(Identifier.toCaseFolded());
+    char16_t folded[Room];
+    const char16_t* text = reinterpret_cast<const char16_t*>(Identifier.utf16());
+    for (qsizetype i = 0; i < size; ++i) {
+        const char16_t c = text[i];
+        if (c >= 0x80)
+            return Set.contains(Identifier.toCaseFolded());
+        folded[i] = c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + (u'a' - u'A')) : c;
+    }
+    return Set.contains(QString::fromRawData(reinterpret_cast<const QChar*>(folded), size));
+}
 } // namespace
 
 TProduct::TProduct(const QString& ProductID) : FProductID(ProductID) {}
@@ -48,15 +66,15 @@ bool TProduct::LoadFromXML(const TXMLNode& Node) {
 }
 
 bool TProduct::ListsSoftware(const QString& Identifier) const {
-    return FSoftwareSet.contains(Identifier.toCaseFolded());
+    return containsFolded(FSoftwareSet, Identifier);
 }
 
 bool TProduct::ListsComponent(const QString& Identifier) const {
-    return FComponentSet.contains(Identifier.toCaseFolded());
+    return containsFolded(FComponentSet, Identifier);
 }
 
 bool TProduct::IsExcluded(const QString& Identifier) const {
-    return FExcludeSet.contains(Identifier.toCaseFolded());
+    return containsFolded(FExcludeSet, Identifier);
 }
 
 bool TProduct::HasFeature(const QString& Feature) const {

@@ -77,11 +77,14 @@ std::unique_ptr<TUninstall> TUninstall::Clone() const {
 }
 
 void TUninstall::LoadFromXML(const TXMLNode& Node) {
-    if (!Node)
-        return;
-    FDeleteFiles.LoadFromXML(TXMLHelper::GetSubNode(Node, QStringLiteral("DeleteFiles")));
-    FKeepFiles.LoadFromXML(TXMLHelper::GetSubNode(Node, QStringLiteral("KeepFiles")));
-    FDeleteEmptyDirs.LoadFromXML(TXMLHelper::GetSubNode(Node, QStringLiteral("DeleteEmptyDirectories")));
+    const auto lists =
+        TXMLHelper::ChildElements(Node.Node(), std::array{"DeleteFiles", "KeepFiles", "DeleteEmptyDirectories"});
+    if (lists[0])
+        FDeleteFiles.LoadFromXML(Node.Wrap(lists[0]));
+    if (lists[1])
+        FKeepFiles.LoadFromXML(Node.Wrap(lists[1]));
+    if (lists[2])
+        FDeleteEmptyDirs.LoadFromXML(Node.Wrap(lists[2]));
 }
 
 bool TUninstall::HasEntries() const {

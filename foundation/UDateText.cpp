@@ -46,11 +46,6 @@ private:
     qsizetype FPos = 0;
 };
 
-// Days since 1899-12-30 with the time of day as fraction, taken as written (no time zone).
-TDateTime encode(const QDate& date, const QTime& time) {
-    return static_cast<double>(QDate(1899, 12, 30).daysTo(date)) + time.msecsSinceStartOfDay() / 86400000.0;
-}
-
 std::optional<TDateTime> parse(const QString& text, const TDateSyntax& syntax, bool allowTime) {
     TDateScanner scan(text);
     scan.SkipBlanks();
@@ -104,6 +99,11 @@ std::optional<TDateTime> parse(const QString& text, const TDateSyntax& syntax, b
 }
 
 } // namespace
+
+TDateTime encode(const QDate& date, const QTime& time) {
+    static const QDate epoch(1899, 12, 30);
+    return static_cast<double>(epoch.daysTo(date)) + time.msecsSinceStartOfDay() / 86400000.0;
+}
 
 const TDateSyntax& isoSyntax() {
     static const TDateSyntax syntax{QStringLiteral("ymd"), u'-', u':', {}, {}};

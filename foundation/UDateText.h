@@ -24,6 +24,9 @@ struct TDateSyntax {
 // The short date and time formats of the default locale (the user's regional settings).
 [[nodiscard]] TDateSyntax regionalSyntax();
 
+// Days since 1899-12-30 with the time of day as fraction, taken as written (no time zone).
+[[nodiscard]] TDateTime encode(const QDate& date, const QTime& time);
+
 // A date optionally followed by hours, minutes, optional seconds and an optional AM/PM text.
 [[nodiscard]] std::optional<TDateTime> parseDateTime(const QString& text, const TDateSyntax& syntax);
 // A date alone; a time after it makes the text unreadable.

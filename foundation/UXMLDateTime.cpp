@@ -3,12 +3,56 @@
 
 #include "foundation/UDateText.h"
 
+#include <QDate>
 #include <QRegularExpression>
+#include <QTime>
 #include <optional>
 
 namespace {
+// The lengths of the xs:dateTime forms read to the second without looking further: plain,
+// with "Z", with milliseconds and "Z", with a zone.
+template <typename Char> bool hasXmlSecondsLength(const Char* text, size_t length) {
+    return length == 19 || length == 25 || length == 24 || (length == 20 && (text[19] == 'Z' || text[19] == 'z'));
+}
+
+// Whether the text starts with "yyyy-mm-dd?hh:mm:ss" written with exactly these digits (any
+// character between date and time). Catalogues hold one such time stamp per item: this form is
+// read directly, every other one by the general parser, which gives the same value for it.
+template <typename Char> bool hasFixedSeconds(const Char* text, size_t length) {
+    if (length < 19)
+        return false;
+    for (int i = 0; i < 19; ++i) {
+        const Char c = text[i];
+        if (i == 4 || i == 7) {
+            if (c != '-')
+                return false;
+        } else if (i == 13 || i == 16) {
+            if (c != ':')
+                return false;
+        } else if (i != 10 && (c < '0' || c > '9')) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The value of a text hasFixedSeconds accepts; 0 for a date or time that does not exist.
+template <typename Char> TDateTime fixedSecondsValue(const Char* text) {
+    const auto number = [&](int first, int count) {
+        int value = 0;
+        for (int i = first; i < first + count; ++i)
+            value = value * 10 + (text[i] - '0');
+        return value;
+    };
+    const QDate date(number(0, 4), number(5, 2), number(8, 2));
+    const QTime time(number(11, 2), number(14, 2), number(17, 2));
+    return date.isValid() && time.isValid() ? DateText::encode(date, time) : 0.0;
+}
+
 // The first 19 characters, date and time to the second, with the "T" between them.
 std::optional<TDateTime> parseXmlSeconds(const QString& text) {
+    if (hasFixedSeconds(text.utf16(), static_cast<size_t>(text.size())))
+        return fixedSecondsValue(text.utf16());
     QString head = text.left(19);
     head[10] = u' ';
     return DateText::parseDateTime(head, DateText::isoSyntax());
@@ -19,13 +63,23 @@ TDateTime TXMLHelper::DecodeXSDateTimeString(const QString& xsDateTime) {
     // Any xs:dateTime: a fraction of any length, "Z" or a zone. Devices write all of these.
     static const QRegularExpression xsDateTimeForm(
         QStringLiteral(R"(^\d{4}-\d{2}-\d{2}T\d{2}:\d{2}:\d{2}(\.\d+)?([Zz]|[+-]\d{2}:\d{2})?$)"));
-    const qsizetype length = xsDateTime.size();
     std::optional<TDateTime> value;
-    if (length == 19 || length == 25 || length == 24 ||
-        (length == 20 && (xsDateTime[19] == u'Z' || xsDateTime[19] == u'z')) ||
+    if (hasXmlSecondsLength(xsDateTime.utf16(), static_cast<size_t>(xsDateTime.size())) ||
         xsDateTimeForm.match(xsDateTime).hasMatch())
         value = parseXmlSeconds(xsDateTime);
     else
         value = DateText::parseDateTime(xsDateTime, DateText::regionalSyntax());
     return value.value_or(0.0);
+}
+
+TDateTime TXMLHelper::ElementDateTime(pugi::xml_node Element) {
+    const char* text = FirstChildValue(Element);
+    const size_t length = std::strlen(text);
+    // ASCII text (one character a byte) that needs no trimming, in one of the usual forms.
+    bool plain = length > 0 && !QChar::isSpace(static_cast<unsigned char>(text[length - 1]));
+    for (size_t i = 0; plain && i < length; ++i)
+        plain = static_cast<unsigned char>(text[i]) < 0x80;
+    if (plain && hasXmlSecondsLength(text, length) && hasFixedSeconds(text, length))
+        return fixedSecondsValue(text);
+    return DecodeXSDateTimeString(NodeText(Element).trimmed());
 }

@@ -133,21 +133,6 @@ pugi::xml_node firstOnPlainPath(pugi::xml_node node, const TPlainPath& path) {
     return first;
 }
 
-// The value of a node's first child, when that child has one (text, CDATA, comment, processing
-// instruction).
-QString firstChildValue(pugi::xml_node node) {
-    const pugi::xml_node child = node.first_child();
-    switch (child.type()) {
-    case pugi::node_pcdata:
-    case pugi::node_cdata:
-    case pugi::node_comment:
-    case pugi::node_pi:
-        return QString::fromUtf8(child.value());
-    default:
-        return {};
-    }
-}
-
 // Compared on the UTF-8 names: GPX readers call this for every field of every track point.
 bool hasLocalName(pugi::xml_node node, const QByteArray& localName) {
     if (node.type() != pugi::node_element)
@@ -155,6 +140,21 @@ bool hasLocalName(pugi::xml_node node, const QByteArray& localName) {
     const char* name = node.name();
     const char* colon = std::strchr(name, ':');
     return std::strcmp(colon ? colon + 1 : name, localName.constData()) == 0;
+}
+
+// The value of a node's first child when that child has one (text, CDATA, comment, processing
+// instruction); nullptr otherwise.
+const char* firstChildValue(pugi::xml_node node) {
+    const pugi::xml_node child = node.first_child();
+    switch (child.type()) {
+    case pugi::node_pcdata:
+    case pugi::node_cdata:
+    case pugi::node_comment:
+    case pugi::node_pi:
+        return child.value();
+    default:
+        return nullptr;
+    }
 }
 
 TXMLNode firstChildByLocalName(const TXMLNode& node, const QString& name) {
@@ -325,7 +325,7 @@ bool TXMLHelper::HasAttribute(const TXMLNode& Node, const QString& AttName) {
 QString TXMLHelper::GetAttribute(const TXMLNode& Node, const QString& AttName) {
     if (Node.Node().type() != pugi::node_element)
         return {};
-    return fromUtf8(Node.Node().attribute(AttName.toUtf8().constData()).value());
+    return AttributeText(Node.Node(), AttName.toUtf8().constData());
 }
 
 double TXMLHelper::GetAttributeAsDouble(const TXMLNode& Node, const QString& AttName) {
@@ -388,7 +388,7 @@ QString TXMLHelper::GetNodeText(const TXMLNode& Node, const QString& SubNodeName
         return GetTextContent(Node);
     if (Variables.isEmpty() && Node.Node()) {
         if (const TPlainPath path(SubNodeName); path.IsPlain())
-            return firstChildValue(firstOnPlainPath(Node.Node(), path));
+            return NodeText(firstOnPlainPath(Node.Node(), path));
     }
     return GetTextContent(GetSubNode(Node, SubNodeName, Variables));
 }
@@ -405,7 +405,7 @@ QString TXMLHelper::GetTextContent(const TXMLNode& TextNode) {
     // An attribute's value is the value of its (implicit) text child.
     if (TextNode.Attribute())
         return TextNode.NodeValue();
-    return firstChildValue(TextNode.Node());
+    return NodeText(TextNode.Node());
 }
 
 QString TXMLHelper::BuildLocalNameXPathString(const QString& XmlTagName, bool FindAllNodes) {
@@ -450,4 +450,35 @@ TXMLNode TXMLHelper::GetFirstNonTextChild(const TXMLNode& Node) {
 
 TXMLNode TXMLHelper::GetNextNonTextSibling(const TXMLNode& Node) {
     return skipText(Node.NextSibling());
+}
+
+pugi::xml_node TXMLHelper::ChildElement(pugi::xml_node Node, const char* Name) {
+    for (pugi::xml_node child = Node.first_child(); child; child = child.next_sibling())
+        if (IsElement(child, Name))
+            return child;
+    return {};
+}
+
+pugi::xml_node TXMLHelper::ChildElement(pugi::xml_node Node, const char* Name, const char* ChildName) {
+    for (pugi::xml_node child = Node.first_child(); child; child = child.next_sibling())
+        if (IsElement(child, Name))
+            if (const pugi::xml_node found = ChildElement(child, ChildName))
+                return found;
+    return {};
+}
+
+const char* TXMLHelper::FirstChildValue(pugi::xml_node Node) {
+    const char* value = firstChildValue(Node);
+    return value ? value : "";
+}
+
+QString TXMLHelper::NodeText(pugi::xml_node Node) {
+    const char* value = firstChildValue(Node);
+    return value ? fromUtf8(value) : QString();
+}
+
+QString TXMLHelper::AttributeText(pugi::xml_node Node, const char* Name) {
+    if (Node.type() != pugi::node_element)
+        return {};
+    return fromUtf8(Node.attribute(Name).value());
 }

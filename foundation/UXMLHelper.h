@@ -4,6 +4,7 @@
 #include <QHash>
 #include <QList>
 #include <QString>
+#include <array>
 #include <memory>
 #include <pugixml.hpp>
 #include <stdexcept>
@@ -132,6 +133,52 @@ public:
     // Skip text nodes only: comments, CDATA sections and processing instructions are returned.
     [[nodiscard]] static TXMLNode GetFirstNonTextChild(const TXMLNode& Node);
     [[nodiscard]] static TXMLNode GetNextNonTextSibling(const TXMLNode& Node);
+
+    // The same reads on pugixml nodes with fixed element and attribute names, for readers that go
+    // through thousands of elements: no name is converted and no expression is built.
+    // The first child element called Name; null when there is none.
+    [[nodiscard]] static pugi::xml_node ChildElement(pugi::xml_node Node, const char* Name);
+    // Whether the node is an element called Name.
+    [[nodiscard]] static bool IsElement(pugi::xml_node Node, const char* Name) {
+        // Most nodes differ in the name; the type is asked only of those that match.
+        return SameName(Node.name(), Name) && Node.type() == pugi::node_element;
+    }
+    // Names compared byte by byte: they are short, and mostly differ in the first characters.
+    [[nodiscard]] static bool SameName(const char* A, const char* B) {
+        while (*A && *A == *B) {
+            ++A;
+            ++B;
+        }
+        return *A == *B;
+    }
+    // The first child element of each of the names, found in one pass over the children; null
+    // where there is none.
+    template <size_t N>
+    [[nodiscard]] static std::array<pugi::xml_node, N> ChildElements(pugi::xml_node Node,
+                                                                     const std::array<const char*, N>& Names) {
+        std::array<pugi::xml_node, N> found{};
+        for (pugi::xml_node child = Node.first_child(); child; child = child.next_sibling()) {
+            const char* name = child.name();
+            for (size_t i = 0; i < N; ++i)
+                if (SameName(name, Names[i])) {
+                    if (!found[i] && child.type() == pugi::node_element)
+                        found[i] = child;
+                    break;
+                }
+        }
+        return found;
+    }
+    // The first element reached through Name and then ChildName ("Name/GenericName"), looking
+    // into every Name child in turn; null when there is none.
+    [[nodiscard]] static pugi::xml_node ChildElement(pugi::xml_node Node, const char* Name, const char* ChildName);
+    // The value of the node's first child as GetTextContent gives it, in UTF-8: empty (never null)
+    // when the node or its first child is missing or that child is an element.
+    [[nodiscard]] static const char* FirstChildValue(pugi::xml_node Node);
+    [[nodiscard]] static QString NodeText(pugi::xml_node Node);
+    // GetNodeTextAsDateTime of the element itself; 0 for a null node.
+    [[nodiscard]] static TDateTime ElementDateTime(pugi::xml_node Element);
+    // The attribute's value; empty when the node is no element or has no such attribute.
+    [[nodiscard]] static QString AttributeText(pugi::xml_node Node, const char* Name);
 
 private:
     bool LoadDocument(const QString& FileName);
