@@ -6,6 +6,7 @@
 
 #include <QHash>
 #include <QMap>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <memory>
@@ -90,8 +91,8 @@ private:
     [[nodiscard]] TXMLNode Wrap(pugi::xml_node Node) const;
     [[nodiscard]] TXMLNode DocumentNode() const;
     void ReadHeader();
-    // The compatibility list of that version number, built once per version asked about in a row.
-    [[nodiscard]] std::shared_ptr<const TCompatibilityList> CompatibilityListFor(qint64 Version) const;
+    // The templates that fit that version number, found once per version asked about in a row.
+    [[nodiscard]] std::shared_ptr<const QSet<QString>> CompatibleTemplatesFor(qint64 Version) const;
     [[nodiscard]] TCompatibilityList BuildCompatibilityList(qint64 Version) const;
 
     std::unique_ptr<TXMLHelper> FCatalog;
@@ -103,6 +104,6 @@ private:
     QString FLoadError;
 
     mutable std::mutex FCompatibilityLock;
-    mutable std::shared_ptr<const TCompatibilityList> FCompatibilityList;
+    mutable std::shared_ptr<const QSet<QString>> FCompatibleTemplates;
     mutable qint64 FCompatibilityVersion = -1;
 };

@@ -35,9 +35,9 @@ qint64 boundOf(pugi::xml_node Entry, const char* Bound, qint64 Missing) {
     return Missing;
 }
 
-bool hasCompatibleTemplate(const TAbstractCatalogItem& Item, const TCompatibilityList& Templates) {
+bool hasCompatibleTemplate(const TAbstractCatalogItem& Item, const QSet<QString>& Compatible) {
     for (const QString& reference : Item.TemplateRef())
-        if (Templates.value(reference, false))
+        if (Compatible.contains(reference))
             return true;
     return false;
 }
@@ -90,15 +90,20 @@ TCompatibilityList TCatalog::BuildCompatibilityList(qint64 Version) const {
     return list;
 }
 
-std::shared_ptr<const TCompatibilityList> TCatalog::CompatibilityListFor(qint64 Version) const {
-    // Job workers ask while the user-interface thread does: the list handed out stays valid for
+std::shared_ptr<const QSet<QString>> TCatalog::CompatibleTemplatesFor(qint64 Version) const {
+    // Job workers ask while the user-interface thread does: the set handed out stays valid for
     // its holder even when the next question replaces it.
     const std::lock_guard lock(FCompatibilityLock);
-    if (!FCompatibilityList || FCompatibilityVersion != Version) {
-        FCompatibilityList = std::make_shared<const TCompatibilityList>(BuildCompatibilityList(Version));
+    if (!FCompatibleTemplates || FCompatibilityVersion != Version) {
+        const TCompatibilityList list = BuildCompatibilityList(Version);
+        auto compatible = std::make_shared<QSet<QString>>();
+        for (auto it = list.cbegin(); it != list.cend(); ++it)
+            if (it.value())
+                compatible->insert(it.key());
+        FCompatibleTemplates = std::move(compatible);
         FCompatibilityVersion = Version;
     }
-    return FCompatibilityList;
+    return FCompatibleTemplates;
 }
 
 bool TCatalog::IsCatalogItemCompatible(const TAbstractCatalogItem* CatalogItem, const TProduct* Product,
@@ -111,7 +116,7 @@ bool TCatalog::IsCatalogItemCompatible(const TAbstractCatalogItem* CatalogItem, 
         const auto* patch = static_cast<const TPatchItem*>(CatalogItem);
         return InstalledSoftware && patch->PatchFor() == InstalledSoftware;
     }
-    const std::shared_ptr<const TCompatibilityList> templates = CompatibilityListFor(versionOf(InstalledSoftware));
+    const std::shared_ptr<const QSet<QString>> templates = CompatibleTemplatesFor(versionOf(InstalledSoftware));
     if (!Product)
         return hasCompatibleTemplate(*CatalogItem, *templates);
     const QString identifier = CatalogItem->Identifier();

@@ -1,7 +1,10 @@
 #include "device/UCatalogIndex.h"
 
+#include "foundation/UXMLHelper.h"
+
 #include <cstring>
 #include <utility>
+#include <vector>
 
 namespace {
 // Visits every node below Root in document order, without recursion: a deeply nested document
@@ -25,12 +28,14 @@ template <typename Visit> void forEachDescendant(pugi::xml_node Root, Visit visi
 // Whether the node, whose name is NodeName, is an element called Name. Most nodes differ in the
 // first character, so the node's type is asked only of the few that match.
 bool named(pugi::xml_node Node, const char* NodeName, const char* Name) {
-    return NodeName[0] == Name[0] && std::strcmp(NodeName, Name) == 0 && Node.type() == pugi::node_element;
+    return TXMLHelper::SameName(NodeName, Name) && Node.type() == pugi::node_element;
 }
 
-void insertFirst(QHash<QByteArray, pugi::xml_node>& Table, QByteArray Key, pugi::xml_node Node) {
-    if (!Table.contains(Key))
-        Table.insert(std::move(Key), Node);
+// One probe: a slot made by the look-up holds a null node, and no stored node is null.
+void insertFirst(QHash<QByteArray, pugi::xml_node>& Table, const QByteArray& Key, pugi::xml_node Node) {
+    pugi::xml_node& slot = Table[Key];
+    if (!slot)
+        slot = Node;
 }
 
 // A view of a text of the document, which outlives the index.
@@ -101,45 +106,89 @@ QByteArray TCatalogIndex::StringValue(pugi::xml_node Node) {
     return text;
 }
 
-// Visits every node of the document once, in document order. Library-driven traversal: a walk
-// that asks for parent, child and sibling of every node costs several times as much on a large
-// catalogue.
+// Visits the nodes it is given, and with the library's traversal every node below them, in
+// document order: a walk that asks for parent, child and sibling of every node costs several
+// times as much on a large catalogue.
 class TCatalogIndex::TWalker : public pugi::xml_tree_walker {
 public:
-    TWalker(TCatalogIndex& Index, pugi::xml_node Root) : FIndex(Index), FRoot(Root) {}
+    explicit TWalker(TCatalogIndex& Index) : FIndex(Index) {}
+
+    // Whether the nodes visited next stand below /Catalog/CatalogItems.
+    void SetInItems(bool InItems) { FInItems = InItems; }
 
     bool for_each(pugi::xml_node& Node) override {
-        // Text has no name; processing instructions have one but are no elements.
+        // Text and comments have no name; processing instructions have one but are no elements.
         const char* name = Node.name();
-        const bool items = named(Node, name, "CatalogItems");
-        // Children of the document's root element are at depth 1; everything below a
-        // /Catalog/CatalogItems element comes before the next node of that depth.
-        if (depth() == 1)
-            FInItems = FRoot && items && Node.parent() == FRoot;
-        else if (FInItems)
-            FIndex.IndexItem(Node, name);
-        if (items) {
+        if (!name[0])
+            return true;
+        if (FInItems)
+            IndexItem(Node, name);
+        if (named(Node, name, "CatalogItems")) {
             const pugi::xml_node parent = Node.parent();
             if (named(parent, parent.name(), "Catalog"))
                 for (const TCategoryElement& category : CategoryElements)
                     if (Node.child(category.Name))
                         FIndex.FCategories.include(category.Category);
-        } else if (named(Node, name, "HardwareIdentifier")) {
+        } else if (name[0] == 'H' && named(Node, name, "HardwareIdentifier")) {
             insertFirst(FIndex.FHardwareIdentifiers, KeyOf(Node), Node);
         }
         return true;
     }
 
+    // Identifier elements in document order; entered once their number is known.
+    std::vector<std::pair<QByteArray, pugi::xml_node>> FIdentifiers;
+
 private:
+    // A named node below /Catalog/CatalogItems.
+    void IndexItem(pugi::xml_node Node, const char* Name) {
+        switch (Name[0]) {
+        case 'I':
+            if (named(Node, Name, "Identifier"))
+                FIdentifiers.emplace_back(KeyOf(Node), Node);
+            return;
+        case 'A':
+        case 'M':
+        case 'P':
+        case 'T':
+            break;
+        default:
+            return;
+        }
+        for (int kind = 0; kind < TemplateRefKindCount; ++kind) {
+            const TTemplateRefElement& reference = TemplateRefElements[kind];
+            if (!named(Node, Name, reference.Name))
+                continue;
+            if (const pugi::xml_attribute id = Node.attribute(reference.Attribute))
+                FIndex.FTemplateRefs[kind][view(id.value())].append(Node);
+            return;
+        }
+    }
+
     TCatalogIndex& FIndex;
-    pugi::xml_node FRoot;
     bool FInItems = false;
 };
 
 void TCatalogIndex::Build(pugi::xml_node Document, pugi::xml_node Root) {
     *this = TCatalogIndex();
-    TWalker walker(*this, Root);
-    Document.traverse(walker);
+    // The items are what stands below a CatalogItems child of the root element.
+    TWalker walker(*this);
+    for (pugi::xml_node top = Document.first_child(); top; top = top.next_sibling()) {
+        walker.SetInItems(false);
+        walker.for_each(top);
+        if (!Root || top != Root) {
+            top.traverse(walker);
+            continue;
+        }
+        for (pugi::xml_node child = Root.first_child(); child; child = child.next_sibling()) {
+            walker.SetInItems(false);
+            walker.for_each(child);
+            walker.SetInItems(named(child, child.name(), "CatalogItems"));
+            child.traverse(walker);
+        }
+    }
+    FIdentifiers.reserve(qsizetype(walker.FIdentifiers.size()));
+    for (const auto& [key, node] : walker.FIdentifiers)
+        insertFirst(FIdentifiers, key, node);
     if (!Root)
         return;
     for (pugi::xml_node products = Root.child("Products"); products; products = products.next_sibling("Products"))
@@ -152,22 +201,6 @@ void TCatalogIndex::Build(pugi::xml_node Document, pugi::xml_node Root) {
             for (pugi::xml_node set = sets.child("InstallTargetSet"); set; set = set.next_sibling("InstallTargetSet"))
                 if (const pugi::xml_attribute id = set.attribute("targetSetID"))
                     insertFirst(FInstallTargetSets, view(id.value()), set);
-}
-
-void TCatalogIndex::IndexItem(pugi::xml_node Node, const char* Name) {
-    if (named(Node, Name, "Identifier")) {
-        insertFirst(FIdentifiers, KeyOf(Node), Node);
-        return;
-    }
-    for (int kind = 0; kind < TemplateRefKindCount; ++kind) {
-        const TTemplateRefElement& reference = TemplateRefElements[kind];
-        if (!named(Node, Name, reference.Name))
-            continue;
-        if (const pugi::xml_attribute id = Node.attribute(reference.Attribute)) {
-            FTemplateRefs[kind][view(id.value())].append(Node);
-        }
-        return;
-    }
 }
 
 QList<pugi::xml_node> TCatalogIndex::TemplateRefs(TTemplateRefKind Kind, const QString& TemplateId) const {

@@ -54,8 +54,6 @@ private:
     // The element's string value, as a view of the document's text when it is one text node.
     [[nodiscard]] static QByteArray KeyOf(pugi::xml_node Node);
     class TWalker;
-    // A node below /Catalog/CatalogItems, with its name (empty for text).
-    void IndexItem(pugi::xml_node Node, const char* Name);
 
     TTable FIdentifiers;
     TTable FHardwareIdentifiers;

@@ -114,7 +114,7 @@ template <typename Found> bool walkPlainPath(pugi::xml_node node, const char* pa
         if (child.type() != pugi::node_element)
             continue;
         const char* name = child.name();
-        if (std::strncmp(name, path, length) != 0 || name[length] != 0)
+        if (name[0] != path[0] || std::strncmp(name, path, length) != 0 || name[length] != 0)
             continue;
         if (!step(child))
             return false;
@@ -450,6 +450,17 @@ TXMLNode TXMLHelper::GetFirstNonTextChild(const TXMLNode& Node) {
 
 TXMLNode TXMLHelper::GetNextNonTextSibling(const TXMLNode& Node) {
     return skipText(Node.NextSibling());
+}
+
+QList<pugi::xml_node> TXMLHelper::Elements(pugi::xml_node Node, const char* Path) {
+    QList<pugi::xml_node> found;
+    auto add = [&](pugi::xml_node reached) {
+        found.append(reached);
+        return true;
+    };
+    if (Node)
+        walkPlainPath(Node, Path, add);
+    return found;
 }
 
 pugi::xml_node TXMLHelper::ChildElement(pugi::xml_node Node, const char* Name) {

@@ -145,6 +145,8 @@ public:
     }
     // Names compared byte by byte: they are short, and mostly differ in the first characters.
     [[nodiscard]] static bool SameName(const char* A, const char* B) {
+        if (*A != *B)
+            return false;
         while (*A && *A == *B) {
             ++A;
             ++B;
@@ -168,6 +170,9 @@ public:
         }
         return found;
     }
+    // Every element a relative path of element names ("Software/SoftwareItem/IdentifierRef")
+    // reaches from Node, in document order, as GetSubNodeList selects them.
+    [[nodiscard]] static QList<pugi::xml_node> Elements(pugi::xml_node Node, const char* Path);
     // The first element reached through Name and then ChildName ("Name/GenericName"), looking
     // into every Name child in turn; null when there is none.
     [[nodiscard]] static pugi::xml_node ChildElement(pugi::xml_node Node, const char* Name, const char* ChildName);
