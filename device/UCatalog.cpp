@@ -91,7 +91,7 @@ bool TCatalog::LoadXMLFile(const QString& FileName) {
     FLoadError.clear();
     {
         const std::lock_guard lock(FCompatibilityLock);
-        FCompatibleTemplates.reset();
+        FCompatibleTemplates.clear();
         FCompatibilityVersion = -1;
     }
     try {

@@ -91,8 +91,9 @@ private:
     [[nodiscard]] TXMLNode Wrap(pugi::xml_node Node) const;
     [[nodiscard]] TXMLNode DocumentNode() const;
     void ReadHeader();
-    // The templates that fit that version number, found once per version asked about in a row.
-    [[nodiscard]] std::shared_ptr<const QSet<QString>> CompatibleTemplatesFor(qint64 Version) const;
+    // Whether one of the item's templates fits that version number. The fitting templates are
+    // found once per version asked about in a row.
+    [[nodiscard]] bool HasCompatibleTemplate(const TAbstractCatalogItem& Item, qint64 Version) const;
     [[nodiscard]] TCompatibilityList BuildCompatibilityList(qint64 Version) const;
 
     std::unique_ptr<TXMLHelper> FCatalog;
@@ -104,6 +105,8 @@ private:
     QString FLoadError;
 
     mutable std::mutex FCompatibilityLock;
-    mutable std::shared_ptr<const QSet<QString>> FCompatibleTemplates;
+    // The templates that fit FCompatibilityVersion; none at first, which is right for -1 (no
+    // template fits a version below 1).
+    mutable QSet<QString> FCompatibleTemplates;
     mutable qint64 FCompatibilityVersion = -1;
 };

@@ -35,13 +35,6 @@ qint64 boundOf(pugi::xml_node Entry, const char* Bound, qint64 Missing) {
     return Missing;
 }
 
-bool hasCompatibleTemplate(const TAbstractCatalogItem& Item, const QSet<QString>& Compatible) {
-    for (const QString& reference : Item.TemplateRef())
-        if (Compatible.contains(reference))
-            return true;
-    return false;
-}
-
 // Storages of the target set with that identifier, over those given so far.
 void applyTargetSet(TInstallTargetStorages& Storages, pugi::xml_node Set) {
     for (pugi::xml_node target = Set.child("InstallTarget"); target; target = target.next_sibling("InstallTarget")) {
@@ -90,20 +83,26 @@ TCompatibilityList TCatalog::BuildCompatibilityList(qint64 Version) const {
     return list;
 }
 
-std::shared_ptr<const QSet<QString>> TCatalog::CompatibleTemplatesFor(qint64 Version) const {
-    // Job workers ask while the user-interface thread does: the set handed out stays valid for
-    // its holder even when the next question replaces it.
+bool TCatalog::HasCompatibleTemplate(const TAbstractCatalogItem& Item, qint64 Version) const {
+    // Read through a const list: a shared copy is not detached. The item's lock is not held while
+    // the catalogue's is.
+    const QStringList references = Item.TemplateRef();
+    if (references.isEmpty())
+        return false;
+    // Job workers ask while the user-interface thread does.
     const std::lock_guard lock(FCompatibilityLock);
-    if (!FCompatibleTemplates || FCompatibilityVersion != Version) {
+    if (FCompatibilityVersion != Version) {
         const TCompatibilityList list = BuildCompatibilityList(Version);
-        auto compatible = std::make_shared<QSet<QString>>();
+        FCompatibleTemplates.clear();
         for (auto it = list.cbegin(); it != list.cend(); ++it)
             if (it.value())
-                compatible->insert(it.key());
-        FCompatibleTemplates = std::move(compatible);
+                FCompatibleTemplates.insert(it.key());
         FCompatibilityVersion = Version;
     }
-    return FCompatibleTemplates;
+    for (const QString& reference : references)
+        if (FCompatibleTemplates.contains(reference))
+            return true;
+    return false;
 }
 
 bool TCatalog::IsCatalogItemCompatible(const TAbstractCatalogItem* CatalogItem, const TProduct* Product,
@@ -116,15 +115,15 @@ bool TCatalog::IsCatalogItemCompatible(const TAbstractCatalogItem* CatalogItem, 
         const auto* patch = static_cast<const TPatchItem*>(CatalogItem);
         return InstalledSoftware && patch->PatchFor() == InstalledSoftware;
     }
-    const std::shared_ptr<const QSet<QString>> templates = CompatibleTemplatesFor(versionOf(InstalledSoftware));
+    const qint64 version = versionOf(InstalledSoftware);
     if (!Product)
-        return hasCompatibleTemplate(*CatalogItem, *templates);
+        return HasCompatibleTemplate(*CatalogItem, version);
     const QString identifier = CatalogItem->Identifier();
     if (kind == cicSoftware || kind == cicStandAloneOSUpdate)
         return Product->ListsSoftware(identifier);
     if (kind == cicComponent || kind == cicVariableComponent)
         return Product->ListsComponent(identifier);
-    return hasCompatibleTemplate(*CatalogItem, *templates) && !Product->IsExcluded(identifier);
+    return HasCompatibleTemplate(*CatalogItem, version) && !Product->IsExcluded(identifier);
 }
 
 QStringList TCatalog::PopulateInstallableItems(const TSoftwareItem* SoftwareItem, const TProduct* Product) const {

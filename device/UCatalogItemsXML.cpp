@@ -31,6 +31,8 @@ bool TVersionedCatalogItem::LoadVersion(const TXMLNode& Node, const char* Templa
                                         const char* TemplateAttribute) {
     if (!Node)
         return false;
+    // Held through the many small updates below, each of which takes it again at little cost.
+    auto lock = Lock();
     SetXMLNode(Node);
     const pugi::xml_node version = TXMLHelper::ChildElement(Node.Node(), "GenericItemVersion");
     if (!version || !FGenericItemVersion->LoadFromXML(Node.Wrap(version)))
@@ -102,6 +104,7 @@ bool TMapItem::LoadFromXML(const TXMLNode& Node) {
 bool TASRMapItem::LoadFromXML(const TXMLNode& Node) {
     if (!Node)
         return true;
+    auto lock = Lock();
     SetXMLNode(Node);
     const auto children = TXMLHelper::ChildElements(Node.Node(), std::array{"DownloadURL", "Size", "Uninstall"});
     if (const pugi::xml_node url = children[0])
@@ -110,7 +113,7 @@ bool TASRMapItem::LoadFromXML(const TXMLNode& Node) {
         FGenericItemVersion->SetSize(CatalogXML::Size(size));
     if (const pugi::xml_node rules = children[2]) {
         auto uninstall = std::make_unique<TUninstall>();
-        uninstall->LoadFromXML(Node.Wrap(rules));
+        uninstall->LoadFromElement(rules);
         FGenericItemVersion->SetUninstall(std::move(uninstall));
     }
     const QString download = DownloadURL();

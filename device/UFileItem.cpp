@@ -4,10 +4,10 @@
 #include <cstring>
 
 namespace {
-QString withTrailingBackslash(const QString& directory) {
-    if (directory.isEmpty() || directory.endsWith(QLatin1Char('\\')))
-        return directory;
-    return directory + QLatin1Char('\\');
+QString withTrailingBackslash(QString directory) {
+    if (!directory.isEmpty() && !directory.endsWith(QLatin1Char('\\')))
+        directory += QLatin1Char('\\');
+    return directory;
 }
 
 bool isAscii(const char* text) {
@@ -69,8 +69,8 @@ TStorage StorageFromKeyword(const QString& Keyword) {
 TDirectoryItem::TDirectoryItem(const QString& Storage, const QString& Directory)
     : TDirectoryItem(StorageFromKeyword(Storage), Directory) {}
 
-TDirectoryItem::TDirectoryItem(TStorage Storage, const QString& Directory)
-    : FStorage(Storage), FDirectory(withTrailingBackslash(Directory)) {}
+TDirectoryItem::TDirectoryItem(TStorage Storage, QString Directory)
+    : FStorage(Storage), FDirectory(withTrailingBackslash(std::move(Directory))) {}
 
 std::unique_ptr<TDirectoryItem> TDirectoryItem::Clone() const {
     return std::make_unique<TDirectoryItem>(*this);
@@ -94,8 +94,8 @@ QString TDirectoryItem::StorageAsString(const QString& InternalFlash, const QStr
 TFileItem::TFileItem(const QString& Storage, const QString& Directory, const QString& FileMask, bool Recursive)
     : TFileItem(StorageFromKeyword(Storage), Directory, FileMask, Recursive) {}
 
-TFileItem::TFileItem(TStorage Storage, const QString& Directory, const QString& FileMask, bool Recursive)
-    : TDirectoryItem(Storage, Directory), FFileMask(FileMask), FRecursive(Recursive) {}
+TFileItem::TFileItem(TStorage Storage, QString Directory, QString FileMask, bool Recursive)
+    : TDirectoryItem(Storage, std::move(Directory)), FFileMask(std::move(FileMask)), FRecursive(Recursive) {}
 
 std::unique_ptr<TDirectoryItem> TFileItem::Clone() const {
     return std::make_unique<TFileItem>(*this);
@@ -113,7 +113,11 @@ void TDirectoryItemList::CopyFrom(const TDirectoryItemList& Source) {
 }
 
 void TDirectoryItemList::LoadFromXML(const TXMLNode& Node) {
-    for (pugi::xml_node item = Node.Node().first_child(); item; item = item.next_sibling()) {
+    LoadFromElement(Node.Node());
+}
+
+void TDirectoryItemList::LoadFromElement(pugi::xml_node Element) {
+    for (pugi::xml_node item = Element.first_child(); item; item = item.next_sibling()) {
         if (!TXMLHelper::IsElement(item, "DirectoryItem"))
             continue;
         const auto rule = TXMLHelper::ChildElements(item, RuleChildren);
@@ -122,7 +126,11 @@ void TDirectoryItemList::LoadFromXML(const TXMLNode& Node) {
 }
 
 void TFileItemList::LoadFromXML(const TXMLNode& Node) {
-    for (pugi::xml_node item = Node.Node().first_child(); item; item = item.next_sibling()) {
+    LoadFromElement(Node.Node());
+}
+
+void TFileItemList::LoadFromElement(pugi::xml_node Element) {
+    for (pugi::xml_node item = Element.first_child(); item; item = item.next_sibling()) {
         if (!TXMLHelper::IsElement(item, "FileItem"))
             continue;
         const auto rule = TXMLHelper::ChildElements(item, RuleChildren);

@@ -14,7 +14,7 @@
 class TDirectoryItem {
 public:
     TDirectoryItem(const QString& Storage, const QString& Directory);
-    TDirectoryItem(TStorage Storage, const QString& Directory);
+    TDirectoryItem(TStorage Storage, QString Directory);
     virtual ~TDirectoryItem() = default;
     [[nodiscard]] virtual std::unique_ptr<TDirectoryItem> Clone() const;
 
@@ -34,7 +34,7 @@ private:
 class TFileItem : public TDirectoryItem {
 public:
     TFileItem(const QString& Storage, const QString& Directory, const QString& FileMask, bool Recursive);
-    TFileItem(TStorage Storage, const QString& Directory, const QString& FileMask, bool Recursive);
+    TFileItem(TStorage Storage, QString Directory, QString FileMask, bool Recursive);
     [[nodiscard]] std::unique_ptr<TDirectoryItem> Clone() const override;
 
     [[nodiscard]] QString FileMask() const { return FFileMask; }
@@ -60,6 +60,8 @@ public:
     void CopyFrom(const TDirectoryItemList& Source);
     // Appends one entry per "DirectoryItem" child of Node; a null node adds nothing.
     virtual void LoadFromXML(const TXMLNode& Node);
+    // The same, given the element itself.
+    void LoadFromElement(pugi::xml_node Element);
 
 protected:
     std::vector<std::unique_ptr<TDirectoryItem>> FList;
@@ -75,4 +77,6 @@ public:
     // Appends one entry per "FileItem" child of Node; a "Recursive" child makes a rule recursive,
     // whatever its text.
     void LoadFromXML(const TXMLNode& Node) override;
+    // The same, given the element itself (hides the list's: a file list reads file rules).
+    void LoadFromElement(pugi::xml_node Element);
 };

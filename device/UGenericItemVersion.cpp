@@ -46,9 +46,11 @@ bool TGenericItemVersion::LoadFromXML(const TXMLNode& Node) {
     if (FTimeStamp == 0)
         FTimeStamp = DateTimeScale::now();
     FSize = CatalogXML::Size(children[vcSize]);
-    FUninstall = std::make_unique<TUninstall>();
+    // A new, empty rule set; the one the record was made with serves while nothing is in it.
+    if (!FUninstall->IsEmpty())
+        FUninstall = std::make_unique<TUninstall>();
     if (children[vcUninstall])
-        FUninstall->LoadFromXML(Node.Wrap(children[vcUninstall]));
+        FUninstall->LoadFromElement(children[vcUninstall]);
     if (children[vcShopURL])
         FShopUrl = TXMLHelper::NodeText(children[vcShopURL]);
     return true;

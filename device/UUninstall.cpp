@@ -77,18 +77,24 @@ std::unique_ptr<TUninstall> TUninstall::Clone() const {
 }
 
 void TUninstall::LoadFromXML(const TXMLNode& Node) {
+    LoadFromElement(Node.Node());
+}
+
+void TUninstall::LoadFromElement(pugi::xml_node Element) {
     const auto lists =
-        TXMLHelper::ChildElements(Node.Node(), std::array{"DeleteFiles", "KeepFiles", "DeleteEmptyDirectories"});
-    if (lists[0])
-        FDeleteFiles.LoadFromXML(Node.Wrap(lists[0]));
-    if (lists[1])
-        FKeepFiles.LoadFromXML(Node.Wrap(lists[1]));
-    if (lists[2])
-        FDeleteEmptyDirs.LoadFromXML(Node.Wrap(lists[2]));
+        TXMLHelper::ChildElements(Element, std::array{"DeleteFiles", "KeepFiles", "DeleteEmptyDirectories"});
+    FDeleteFiles.LoadFromElement(lists[0]);
+    FKeepFiles.LoadFromElement(lists[1]);
+    FDeleteEmptyDirs.LoadFromElement(lists[2]);
 }
 
 bool TUninstall::HasEntries() const {
     return FDeleteFiles.Count() > 0 || FKeepFiles.Count() > 0 || FDeleteEmptyDirs.Count() > 0;
+}
+
+bool TUninstall::IsEmpty() const {
+    return !HasEntries() && FAnywherePath.isEmpty() && FSDCardPath.isEmpty() && FSoftwarePath.isEmpty() &&
+           FInternalFlashPath.isEmpty();
 }
 
 QString TUninstall::RootOf(const TDirectoryItem& Item) const {

@@ -24,6 +24,8 @@ public:
     // Node is an "Uninstall" element: its "DeleteFiles", "KeepFiles" and "DeleteEmptyDirectories"
     // children, any of which may be missing.
     void LoadFromXML(const TXMLNode& Node);
+    // The same, given the element itself (a null one adds nothing).
+    void LoadFromElement(pugi::xml_node Element);
 
     [[nodiscard]] const TFileItemList& DeleteFiles() const { return FDeleteFiles; }
     [[nodiscard]] const TFileItemList& KeepFiles() const { return FKeepFiles; }
@@ -33,6 +35,8 @@ public:
     TDirectoryItemList& DeleteEmptyDirs() { return FDeleteEmptyDirs; }
     // Whether any of the three lists holds an entry.
     [[nodiscard]] bool HasEntries() const;
+    // No entries and no storage roots: as a new rule set is.
+    [[nodiscard]] bool IsEmpty() const;
 
     [[nodiscard]] QString AnyWherePath() const { return FAnywherePath; }
     [[nodiscard]] QString SDCardPath() const { return FSDCardPath; }

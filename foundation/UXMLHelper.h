@@ -5,6 +5,7 @@
 #include <QList>
 #include <QString>
 #include <array>
+#include <cstring>
 #include <memory>
 #include <pugixml.hpp>
 #include <stdexcept>
@@ -143,16 +144,9 @@ public:
         // Most nodes differ in the name; the type is asked only of those that match.
         return SameName(Node.name(), Name) && Node.type() == pugi::node_element;
     }
-    // Names compared byte by byte: they are short, and mostly differ in the first characters.
-    [[nodiscard]] static bool SameName(const char* A, const char* B) {
-        if (*A != *B)
-            return false;
-        while (*A && *A == *B) {
-            ++A;
-            ++B;
-        }
-        return *A == *B;
-    }
+    // Names mostly differ in the first character, which is compared here; the library's
+    // comparison, fast on whole words, checks the rest.
+    [[nodiscard]] static bool SameName(const char* A, const char* B) { return *A == *B && std::strcmp(A, B) == 0; }
     // The first child element of each of the names, found in one pass over the children; null
     // where there is none.
     template <size_t N>
