@@ -28,6 +28,14 @@ bool equalsIgnoringAsciiCase(const char* text, const char* keyword) {
 
 // The children a rule reads, in this order.
 constexpr std::array<const char*, 4> RuleChildren = {"Storage", "Directory", "FileMask", "Recursive"};
+using TRuleElements = std::array<pugi::xml_node, RuleChildren.size()>;
+
+// Hands the children of every rule element called Name below Element to Take, in document order.
+template <typename Take> void forEachRule(pugi::xml_node Element, const char* Name, Take take) {
+    for (pugi::xml_node item = Element.first_child(); item; item = item.next_sibling())
+        if (TXMLHelper::IsElement(item, Name))
+            take(TXMLHelper::ChildElements(item, RuleChildren));
+}
 
 // StorageFromKeyword of an element's text, without making a string of it when it is ASCII.
 TStorage storageOf(pugi::xml_node element) {
@@ -117,12 +125,9 @@ void TDirectoryItemList::LoadFromXML(const TXMLNode& Node) {
 }
 
 void TDirectoryItemList::LoadFromElement(pugi::xml_node Element) {
-    for (pugi::xml_node item = Element.first_child(); item; item = item.next_sibling()) {
-        if (!TXMLHelper::IsElement(item, "DirectoryItem"))
-            continue;
-        const auto rule = TXMLHelper::ChildElements(item, RuleChildren);
+    forEachRule(Element, "DirectoryItem", [&](const TRuleElements& rule) {
         Add(std::make_unique<TDirectoryItem>(storageOf(rule[0]), directoryOf(rule[1])));
-    }
+    });
 }
 
 void TFileItemList::LoadFromXML(const TXMLNode& Node) {
@@ -130,11 +135,8 @@ void TFileItemList::LoadFromXML(const TXMLNode& Node) {
 }
 
 void TFileItemList::LoadFromElement(pugi::xml_node Element) {
-    for (pugi::xml_node item = Element.first_child(); item; item = item.next_sibling()) {
-        if (!TXMLHelper::IsElement(item, "FileItem"))
-            continue;
-        const auto rule = TXMLHelper::ChildElements(item, RuleChildren);
+    forEachRule(Element, "FileItem", [&](const TRuleElements& rule) {
         Add(std::make_unique<TFileItem>(storageOf(rule[0]), directoryOf(rule[1]), TXMLHelper::NodeText(rule[2]),
                                         static_cast<bool>(rule[3])));
-    }
+    });
 }

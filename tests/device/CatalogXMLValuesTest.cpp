@@ -6,8 +6,17 @@
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
+#include <span>
 
 namespace {
+// Open + text + Close for every text.
+QByteArray repeated(const char* Open, const char* Close, std::span<const char* const> Texts) {
+    QByteArray xml;
+    for (const char* text : Texts)
+        xml += QByteArray(Open) + text + Close;
+    return xml;
+}
+
 TXMLNode root(const QByteArray& xml) {
     TempFolder dir;
     TXMLHelper helper;
@@ -30,11 +39,8 @@ TEST(CatalogXMLValues, NumbersReadAsTheirTexts) {
                            "99999999999999999999",
                            "\xD9\xA3",
                            "0"};
-    QByteArray xml = "<r>";
-    for (const char* text : texts)
-        xml += QByteArray("<n>") + text + "</n>";
-    xml += "</r>";
-    const TXMLNodeList elements = TXMLHelper::GetSubNodeList(root(xml), "n");
+    const TXMLNodeList elements =
+        TXMLHelper::GetSubNodeList(root("<r>" + repeated("<n>", "</n>", texts) + "</r>"), "n");
     ASSERT_EQ(elements.size(), qsizetype(std::size(texts)));
     for (qsizetype i = 0; i < elements.size(); ++i) {
         const QString text = TXMLHelper::GetNodeText(elements[i], "");
@@ -56,10 +62,8 @@ TEST(CatalogXMLValues, RuleStoragesAndFoldedIdentifiers) {
                               "SD Card",
                               "",
                               "SDCard "};
-    QByteArray xml = "<r><DeleteFiles>";
-    for (const char* storage : storages)
-        xml += QByteArray("<FileItem><Storage>") + storage + "</Storage></FileItem>";
-    xml += "</DeleteFiles></r>";
+    const QByteArray xml =
+        "<r><DeleteFiles>" + repeated("<FileItem><Storage>", "</Storage></FileItem>", storages) + "</DeleteFiles></r>";
     TFileItemList rules;
     rules.LoadFromXML(TXMLHelper::GetSubNode(root(xml), "DeleteFiles"));
     ASSERT_EQ(rules.Count(), int(std::size(storages)));
