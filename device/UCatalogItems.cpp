@@ -1,5 +1,8 @@
 #include "device/UCatalogItems.h"
 
+#include <algorithm>
+#include <limits>
+
 TVersionedCatalogItem::TVersionedCatalogItem(const QString& Identifier)
     : TAbstractCatalogItem(Identifier), FGenericItemVersion(std::make_unique<TGenericItemVersion>()) {}
 
@@ -68,7 +71,9 @@ void TSoftwareItem::SetVersion(int Major, int Minor, int Release) {
 }
 
 int TSoftwareItem::VersionNumber() const {
-    return FVersionMajor * 10000 + FVersionMinor * 100 + FVersionRelease;
+    // Catalogue attributes are outside text: an absurd major number saturates instead of overflowing.
+    const qint64 n = qint64(FVersionMajor) * 10000 + qint64(FVersionMinor) * 100 + FVersionRelease;
+    return int(std::clamp<qint64>(n, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
 }
 
 QList<TPatchItem*> TSoftwareItem::Patches() const {

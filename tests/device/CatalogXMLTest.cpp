@@ -35,6 +35,7 @@ TEST(CatalogXML, SoftwareVersionsAndOsUpdates) {
         {"osUpdate=\"OsAndSoftware\"", "<SoftwareVersion major=\"4\" minor=\"10\" release=\"2\"/>", true, 41002},
         {"osUpdate=\"OsOnly\"", "<SoftwareVersion major=\"4\" minor=\"x\"/>", true, 40000},
         {"osUpdate=\"osonly\"", "", false, 0},
+        {"", "<SoftwareVersion major=\"2000000000\" minor=\"1\"/>", false, 2147483647},
     };
     for (const auto& c : cases) {
         TSoftwareItem item("SW");
