@@ -5,7 +5,7 @@
 #include "device/drives/URemovableDrives.h"
 #include "device/hardware/UDeviceInfo.h"
 #include "device/hardware/UHardwareController.h"
-#include "device/hardware/UMessageHandling.h"
+#include "device/hardware/UStateSubjectIntf.h"
 #include "platform/UVolumes.h"
 #include "platform/WinErrors.h"
 
@@ -51,7 +51,7 @@ bool TDevice::Connect() {
     if (hardware.isEmpty() || !QFileInfo::exists(FDeviceInfo->DeviceInfoFile()))
         return false;
     FConnected = true;
-    if (TStateSubject* subject = TStateSubject::Existing())
+    if (IStateSubject* subject = IStateSubject::Existing())
         subject->AddApplicationState(asDeviceConnected);
     return true;
 }
@@ -68,7 +68,7 @@ bool TDevice::Disconnect() {
         const std::lock_guard guard(FLock);
         FHardwareID.clear();
     }
-    if (TStateSubject* subject = TStateSubject::Existing())
+    if (IStateSubject* subject = IStateSubject::Existing())
         subject->RemoveApplicationState(asDeviceConnected);
     GetProductConfiguration()->ClearProductConfiguration();
     return true;

@@ -1,7 +1,7 @@
 #include "device/hardware/UHardwareController.h"
 
 #include "device/hardware/UDeviceInfo.h"
-#include "device/hardware/UMessageHandling.h"
+#include "device/hardware/UStateSubjectIntf.h"
 #include "foundation/UCryptography.h"
 #include "platform/UPaths.h"
 #include "platform/UVolumes.h"
@@ -70,7 +70,7 @@ std::unique_ptr<TDeviceInfo> TDeviceController::CreateConnectedMassStorageDevice
 TConnectionStatus TDeviceController::GetConnectionStatus() {
     bool hasDevice = false;
     TConnectionType type = ctNone;
-    if (const TStateSubject* subject = TStateSubject::Existing())
+    if (const IStateSubject* subject = IStateSubject::Existing())
         subject->ConnectionState(hasDevice, type);
     return ConnectionStatusOf(hasDevice, type);
 }

@@ -94,6 +94,7 @@ TStateSubject& TStateSubject::Instance() {
     {
         const std::lock_guard guard(GInstanceLock);
         GInstance = subject;
+        IStateSubject::SetExisting(subject);
     }
     // Drives ask the subject for the device they work for unless a worker bound one.
     TRemovableDrive::SetDeviceProvider([]() -> std::shared_ptr<IDriveDevice> {
@@ -133,6 +134,7 @@ void TStateSubject::FreeInstance() {
     {
         const std::lock_guard guard(GInstanceLock);
         GInstance = nullptr;
+        IStateSubject::SetExisting(nullptr);
     }
     delete subject;
 }

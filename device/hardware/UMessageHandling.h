@@ -1,5 +1,6 @@
 #pragma once
 #include "device/hardware/UEventTypes.h"
+#include "device/hardware/UStateSubjectIntf.h"
 
 #include <QList>
 #include <QObject>
@@ -55,7 +56,7 @@ private:
 // the application states, the CD drives of the PC and the local application data folder, turns
 // volume changes into events and tells its observers. It lives on the user-interface thread;
 // Device(), the state set and the connection type may also be asked from other threads.
-class TStateSubject : public IMessageSubject {
+class TStateSubject : public IStateSubject {
 public:
     // The subject, created on the first call (on the user-interface thread).
     static TStateSubject& Instance();
@@ -76,9 +77,9 @@ public:
     void DetachObserver(IObserver* Observer) override;
     [[nodiscard]] TEventTypes GetLatestEvent(QChar& Drive) const override;
 
-    void AddApplicationState(TApplicationState State);
-    void RemoveApplicationState(TApplicationState State);
-    [[nodiscard]] bool HasApplicationState(TApplicationState State) const;
+    void AddApplicationState(TApplicationState State) override;
+    void RemoveApplicationState(TApplicationState State) override;
+    [[nodiscard]] bool HasApplicationState(TApplicationState State) const override;
 
     // At start-up: the connection type of the drives present, and a new device object (not yet
     // connected) for the first validated device. Observers are not told.
@@ -88,7 +89,7 @@ public:
     [[nodiscard]] std::shared_ptr<TDevice> Device() const;
     [[nodiscard]] TConnectionType ConnectionType() const;
     // Device object and connection type read together, for the forwarding check of the device.
-    void ConnectionState(bool& HasDevice, TConnectionType& Type) const;
+    void ConnectionState(bool& HasDevice, TConnectionType& Type) const override;
 
     // Roots of the CD drives that hold a disc now, in letter order; the drives are those present
     // when the subject was made, so a disc inserted later is found.
