@@ -69,10 +69,6 @@ std::shared_ptr<const TCatalog> TCatalogController::MainCatalog() const {
     return FMainCatalog;
 }
 
-QString TCatalogController::DownloadFolder() const {
-    return TFCParameter::Instance().InternetDownloadDir();
-}
-
 bool TCatalogController::LoadMainCatalog(const TStateEventCallback& StateEventCallback) {
     TStateSubject& subject = TStateSubject::Instance();
     const std::shared_ptr<TDevice> device = subject.Device();

@@ -24,6 +24,11 @@ bool sameFolder(const QString& Left, const QString& Right) {
 }
 } // namespace
 
+// Downloaded packages land here, and so does a downloaded "Cat5.xml".
+QString TCatalogController::DownloadFolder() const {
+    return TFCParameter::Instance().InternetDownloadDir();
+}
+
 void TCatalogController::CollectZIPFiles(const QString& Path, bool Recursive, TMediumTypeLocation Location) {
     if (Path.isEmpty())
         return;
