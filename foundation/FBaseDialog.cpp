@@ -54,7 +54,8 @@ bool isPreviewedKey(const QKeyEvent* event) {
 class TDialogKeyPreview : public QObject {
 public:
     explicit TDialogKeyPreview(TFormBaseDlg* Dialog) : QObject(Dialog), FDialog(Dialog) {
-        qApp->installEventFilter(this);
+        if (qApp)
+            qApp->installEventFilter(this);
     }
 
 protected:

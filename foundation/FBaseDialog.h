@@ -47,10 +47,11 @@ protected:
     // whatever its result.
     virtual void FormShow() {}
     virtual void FormClose() {}
-    // Sees Enter, Return (both Qt::Key_Return / Qt::Key_Enter) and Escape pressed anywhere in the
-    // dialog before the focused child does. True when the key was handled and goes no further; a
-    // hook that answers false must have done nothing (it may be asked again as the key travels up
-    // to the dialog). The base handles nothing: Escape then ends the dialog with Cancel.
+    // Sees Key = Qt::Key_Return, Qt::Key_Enter (keypad) or Qt::Key_Escape, pressed anywhere in the
+    // dialog, before the focused child and before any shortcut. True when the key was handled and
+    // goes no further; a hook that answers false must have done nothing (it may be asked again as
+    // the key travels up to the dialog). The base handles nothing: Escape then ends the dialog
+    // with Cancel.
     virtual bool KeyPreview(int Key) { return false; }
 
     void showEvent(QShowEvent* event) override;
