@@ -77,10 +77,8 @@ TJobQueueWrapper::~TJobQueueWrapper() {
     // A job still running would otherwise reach this freed queue from its end handler.
     const std::lock_guard guard(FCS);
     for (auto* list : {&FDeviceQueue, &FInternetQueue}) {
-        for (TPendingJob* job : *list) {
-            const std::lock_guard jobGuard(job->FCS);
-            job->FQueueRef = nullptr;
-        }
+        for (TPendingJob* job : *list)
+            job->SetQueueRef(nullptr);
         list->clear();
     }
 }
@@ -107,32 +105,35 @@ void TJobQueueWrapper::Enqueue(TPendingJob* Job) {
     if (Job == nullptr)
         return;
     const std::lock_guard guard(FCS);
-    std::vector<TPendingJob*>* list = ListOf(Job->FQueueType);
+    std::vector<TPendingJob*>* list = ListOf(Job->QueueType());
     if (list == nullptr)
         return;
-    const std::lock_guard jobGuard(Job->FCS);
-    Job->FQueueRef = this;
+    // The handler may let go of the job; it stays alive until this call returns.
+    const TJobRef keep = Job->shared_from_this();
+    const std::lock_guard jobGuard(*Job);
+    Job->SetQueueRef(this);
     list->push_back(Job);
-    if (const TJobNotifyEvent handler = Job->FOnQueued)
+    if (const TJobNotifyEvent handler = Job->OnQueued())
         handler(Job);
-    DispatcherOf(Job->FQueueType)->Poke();
+    DispatcherOf(Job->QueueType())->Poke();
 }
 
 bool TJobQueueWrapper::Dequeue(TPendingJob* Job) {
     if (Job == nullptr)
         return false;
     const std::lock_guard guard(FCS);
-    std::vector<TPendingJob*>* list = ListOf(Job->FQueueType);
+    std::vector<TPendingJob*>* list = ListOf(Job->QueueType());
     if (list == nullptr)
         return false;
-    const std::lock_guard jobGuard(Job->FCS);
+    const TJobRef keep = Job->shared_from_this();
+    const std::lock_guard jobGuard(*Job);
     const auto it = std::find(list->begin(), list->end(), Job);
     if (it == list->end())
         return false;
     list->erase(it);
-    if (const TJobNotifyEvent handler = Job->FOnDeQueued)
+    if (const TJobNotifyEvent handler = Job->OnDeQueued())
         handler(Job);
-    DispatcherOf(Job->FQueueType)->Poke();
+    DispatcherOf(Job->QueueType())->Poke();
     return true;
 }
 
@@ -175,19 +176,8 @@ void TJobQueueWrapper::StartHeadJob(TQueueType QueueType, const std::atomic<bool
     const std::lock_guard guard(FCS);
     if (Stopped.load())
         return;
-    TPendingJob* job = GetFirstQueuedJob(QueueType);
-    if (job == nullptr)
-        return;
-    const std::lock_guard jobGuard(job->FCS);
-    TJobThread* worker = job->FJobThread;
-    if (worker == nullptr || job->FIsActive.load())
-        return;
-    const std::lock_guard workerGuard(*worker);
-    // A worker that ever started is never started again, whatever became of the job's flag.
-    if (worker->Started() || worker->Finished())
-        return;
-    worker->Start();
-    job->FIsActive.store(true);
+    if (TPendingJob* job = GetFirstQueuedJob(QueueType))
+        job->StartWorker();
 }
 
 void TJobQueueWrapper::Forget(TPendingJob* Job) {
@@ -196,18 +186,12 @@ void TJobQueueWrapper::Forget(TPendingJob* Job) {
         list->erase(std::remove(list->begin(), list->end(), Job), list->end());
 }
 
-void TJobQueueWrapper::DiscardJobChain(TPendingJob* First) {
+void TJobQueueWrapper::JobDiscarded(TPendingJob* Job) {
     TJobNotifyEvent notice;
     {
         const std::lock_guard guard(FCS);
         notice = FOnJobDiscarded;
     }
-    for (TPendingJob* job = First; job != nullptr;) {
-        TPendingJob* next = job->FSubsequentJob;
-        job->Unchain();
-        if (notice)
-            notice(job);
-        delete job;
-        job = next;
-    }
+    if (notice)
+        notice(Job);
 }

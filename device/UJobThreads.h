@@ -23,8 +23,6 @@ class TUninstall;
 // The worker has changed where Item is available and has updated the medium's identifier file
 // (user-interface thread).
 using TItemAvailabilityChangedEvent = std::function<void(TJobThread* Sender, TAbstractCatalogItem* Item)>;
-// The same, relayed by the job that holds the worker; Sender is the job.
-using TJobItemAvailabilityChangedEvent = std::function<void(TPendingJob* Sender, TAbstractCatalogItem* Item)>;
 
 // Base of the four job workers: a lock of its own guarding the settings the presenter gives before
 // the worker starts. It is held only while a setting is read or written, never with another lock.
@@ -257,31 +255,31 @@ private:
     IFileOperation* FTargetFileOperation = nullptr;
 };
 
-// The jobs keep what the presenter's end handlers need of their workers, which free themselves when
-// they end; the presenter copies it from the worker when it makes the job.
+// The jobs keep what the presenter's end handlers need of their workers, which are gone once the
+// job has ended; the presenter copies it from the worker when it makes the job.
 
 // An install or delete job: the settings both keep, and the availability changes of its worker (of
 // class TWorker) relayed as the job's own OnItemAvailabilityChanged.
 template <typename TWorker> class TDeviceItemJob : public TPendingJob {
 public:
-    TDeviceItemJob(const QString& Identifier, std::unique_ptr<TJobThread> JobThread, TQueueType QueueType,
+    TDeviceItemJob(TMakeKey Key, const QString& Identifier, std::unique_ptr<TJobThread> JobThread, TQueueType QueueType,
                    TJobNotifyEvent OnJobQueued, TJobNotifyEvent OnJobStarted, TJobProgressEvent OnJobProgress,
                    TJobFinishedEvent OnJobFinished, TJobNotifyEvent OnJobDeQueued,
-                   TJobItemAvailabilityChangedEvent OnItemAvailabilityChanged)
-        : TPendingJob(Identifier, std::move(JobThread), QueueType, std::move(OnJobQueued), std::move(OnJobStarted),
-                      std::move(OnJobProgress), std::move(OnJobFinished), std::move(OnJobDeQueued)),
-          OnItemAvailabilityChanged(std::move(OnItemAvailabilityChanged)) {
+                   TJobItemAvailabilityChangedEvent OnItemAvailabilityChanged = nullptr)
+        : TPendingJob(Key, Identifier, std::move(JobThread), QueueType, std::move(OnJobQueued), std::move(OnJobStarted),
+                      std::move(OnJobProgress), std::move(OnJobFinished), std::move(OnJobDeQueued)) {
+        SetOnItemAvailabilityChanged(std::move(OnItemAvailabilityChanged));
         auto* worker = dynamic_cast<TWorker*>(this->JobThread());
         if (worker == nullptr)
             return;
-        // The job is found through the worker's link to it, which is cleared whenever the job lets
-        // go of the worker, so a freed job is never reached.
+        // The job is found through the worker's weak link to it, which is cleared whenever the job
+        // lets go of the worker, so a job that is gone is never reached.
         worker->SetOnItemAvailabilityChanged([](TJobThread* Sender, TAbstractCatalogItem* Item) {
             if (dynamic_cast<TWorker*>(Sender) == nullptr || Item == nullptr)
                 return;
-            auto* job = dynamic_cast<TDeviceItemJob*>(Sender->JobRef());
-            if (job != nullptr && job->OnItemAvailabilityChanged)
-                job->OnItemAvailabilityChanged(job, Item);
+            if (const std::shared_ptr<TPendingJob> job = Sender->JobRef())
+                if (const TJobItemAvailabilityChangedEvent handler = job->OnItemAvailabilityChanged())
+                    handler(job.get(), Item);
         });
     }
 
@@ -289,7 +287,6 @@ public:
     IInstaller* DeviceInstaller = nullptr;
     QString SoftwareInstallationPath;
     std::shared_ptr<TRemovableDrive> RemovableDrive;
-    TJobItemAvailabilityChangedEvent OnItemAvailabilityChanged;
 };
 
 class TInstallJob : public TDeviceItemJob<TInstallItemThread> {

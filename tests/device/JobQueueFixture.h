@@ -85,7 +85,8 @@ private:
 };
 
 // A queue, jobs over fake or real workers and a log of every job event ("A queued", "A finished 0",
-// ...). The finished handler frees the job, as the presenter does.
+// ...). The harness owns the jobs it makes, as their creator does; the finished handler lets go of
+// the job, and a test may let go of one earlier with release().
 class TJobHarness {
 public:
     static constexpr std::chrono::seconds Patience{10};
@@ -102,15 +103,21 @@ public:
     // A job of class TJob (the job classes add their own trailing arguments) over Worker.
     template <typename TJob = TPendingJob, typename... TMore>
     TJob* makeJob(const char* Name, std::unique_ptr<TJobThread> Worker, TQueueType QueueType, TMore&&... More) {
-        return new TJob(
-            Name, std::move(Worker), QueueType, [this](TPendingJob* j) { note(j, "queued"); },
+        std::shared_ptr<TJob> job = TPendingJob::Make<TJob>(
+            QString(Name), std::move(Worker), QueueType, [this](TPendingJob* j) { note(j, "queued"); },
             [this](TPendingJob* j) { note(j, "started"); },
             [this](TPendingJob* j, uint16_t p) { note(j, "progress " + std::to_string(p)); },
             [this](TPendingJob* j, int e) {
                 note(j, "finished " + std::to_string(e));
-                delete j;
+                release(j);
             },
             [this](TPendingJob* j) { note(j, "dequeued"); }, std::forward<TMore>(More)...);
+        Jobs.push_back(job);
+        return job.get();
+    }
+    // Lets go of the harness's reference: the job is freed unless the job system holds it right now.
+    void release(TPendingJob* Job) {
+        std::erase_if(Jobs, [Job](const TJobRef& Owned) { return Owned.get() == Job; });
     }
 
     void enqueue(TPendingJob* Job) {
@@ -150,6 +157,8 @@ public:
     }
 
 private:
+    std::vector<TJobRef> Jobs;
+
     void note(TPendingJob* Job, const std::string& What) {
         EXPECT_EQ(QThread::currentThread(), QCoreApplication::instance()->thread()) << What;
         const std::string name = Job->Identifier().toStdString();
