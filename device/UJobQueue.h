@@ -1,9 +1,11 @@
 #pragma once
+#include "device/UJobInterface.h"
 #include "device/UJobThread.h"
 #include "device/UJobTypes.h"
 #include "device/UPendingJob.h"
 
 #include <atomic>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -13,16 +15,21 @@ class TQueueThread;
 // The program's two first-in-first-out job queues, each with a dispatcher thread that starts the
 // worker of the job at its head. A job stays at the head while its worker runs and leaves in the
 // worker's end handler, so the jobs of one queue run one at a time in queue order, while the two
-// queues run independently. The lists never own a job: whoever made a job keeps it.
+// queues run independently.
+//
+// Presenters use it only as IJobQueue, which owns the jobs it is given (UJobInterface.h). Below
+// that, the lists never own a job: Enqueue, Dequeue and the listing calls are the job system's own
+// level, where whoever made a job keeps it.
 //
 // Locks are taken in the order queue, job, worker; the queue lock and the job locks are re-entrant.
-class TJobQueueWrapper : public IJobList {
+class TJobQueueWrapper : public IJobQueue, public IJobList {
 public:
     // Starts both dispatchers.
     TJobQueueWrapper();
     // Stops and waits for both dispatchers (call it without the queue lock held). Jobs still listed
-    // are not touched, except that they forget this queue.
-    ~TJobQueueWrapper();
+    // forget this queue; the jobs it owns let go of everything (a running worker is asked to stop
+    // and frees itself when it ends) and are freed unless a handle keeps them.
+    ~TJobQueueWrapper() override;
     TJobQueueWrapper(const TJobQueueWrapper&) = delete;
     TJobQueueWrapper& operator=(const TJobQueueWrapper&) = delete;
 
@@ -31,12 +38,18 @@ public:
     void lock() override { Lock(); }
     void unlock() override { Unlock(); }
 
+    // IJobQueue.
+    TJobId Enqueue(TJobRequest Request) override;
+    bool AbortJob(TJobId Job) override;
     // The number of jobs in that queue, the running head included; -1 for an unknown queue type.
-    [[nodiscard]] int CountQueuedJobs(TQueueType QueueType) const;
+    [[nodiscard]] int CountQueuedJobs(TQueueType QueueType) const override;
+    [[nodiscard]] std::vector<TJobHandle> QueuedJobs(TQueueType QueueType) const override;
+    [[nodiscard]] TJobHandle FindJob(TJobId Job) const override;
     // Stops both dispatchers without waiting for them: once it returns no job is started any more,
     // running workers go on until they end, and no follow-up job is queued after that.
-    void StopQueues();
+    void StopQueues() override;
     [[nodiscard]] bool QueuesAreStopped() const override { return FQueuesAreStopped.load(); }
+    void SetEvents(IJobQueueEvents* Events) override;
 
     // Appends the job to the queue of its type and fires its OnQueued (queue and job lock held).
     // Nothing for nullptr. The caller holds the queue lock and keeps the job.
@@ -52,7 +65,7 @@ public:
 
     // A follow-up job whose predecessor failed is discarded without any event of its own: this
     // notice (user-interface thread, no lock held) tells whoever keeps the job that it has let go of
-    // its worker and will never run.
+    // its worker and will never run. Presenters hear it as IJobQueueEvents::JobDiscarded instead.
     void SetOnJobDiscarded(TJobNotifyEvent Handler);
 
 private:
@@ -66,6 +79,10 @@ private:
     void StartHeadJob(TQueueType QueueType, const std::atomic<bool>& Stopped);
     void Forget(TPendingJob* Job) override;
     void JobDiscarded(TPendingJob* Job) override;
+    // Routes the job's events to the receiver; its end hands back the queue's reference.
+    void BindEvents(TPendingJob& Job);
+    // Takes the queue's reference to an owned job (nullptr when it owns none of that id).
+    TJobRef TakeOwned(TJobId Job);
 
     mutable std::recursive_mutex FCS;
     std::vector<TPendingJob*> FDeviceQueue;
@@ -74,4 +91,7 @@ private:
     std::unique_ptr<TQueueThread> FInternetQueueThread;
     std::atomic<bool> FQueuesAreStopped{false};
     TJobNotifyEvent FOnJobDiscarded;
+    // The jobs given through IJobQueue that have not ended, by identity.
+    std::map<TJobId, TJobRef> FOwned;
+    IJobQueueEvents* FEvents = nullptr;
 };

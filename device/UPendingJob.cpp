@@ -54,6 +54,7 @@ void TPendingJob::Release() {
         FOnItemAvailabilityChanged = nullptr;
         queue = std::exchange(FQueueRef, nullptr);
     }
+    FIsActive.store(false);
     // Out of the lists first: once that returns, the dispatcher can no longer reach this job.
     if (queue != nullptr)
         queue->Forget(this);

@@ -32,8 +32,8 @@ protected:
 
 // One job of a queue: the worker that does it, its events and its place in a chain of jobs.
 //
-// A job exists only as a counted object made by Make; whoever holds a TJobRef owns it (its
-// creator). The queue lists, the chain links and the worker's link back to
+// A job exists only as a counted object made by Make; whoever holds a TJobRef owns it (see
+// UJobInterface.h for who that is). The queue lists, the chain links and the worker's link back to
 // its job never own a job: a job going away leaves all of them. The job owns its worker until it
 // lets go of it (at its end, its abort or its discard); a started worker keeps itself alive until
 // its end handler has run.

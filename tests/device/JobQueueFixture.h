@@ -29,6 +29,9 @@ struct TFakeWork {
     bool MayEnd = false;
     std::atomic<int> Executions{0};
     std::atomic<bool> Entered{false};
+    // Released and about to make its progress reports; its work is done and it is about to return.
+    std::atomic<bool> Reporting{false};
+    std::atomic<bool> Returned{false};
     std::atomic<bool> AbortedSeen{false};
     std::atomic<bool> Destroyed{false};
 
@@ -45,6 +48,20 @@ struct TFakeWork {
             MayEnd = true;
         }
         Changed.notify_all();
+    }
+    // The worker side of the two milestones above.
+    void reach(std::atomic<bool>& Milestone) {
+        {
+            const std::lock_guard guard(Lock);
+            Milestone.store(true);
+        }
+        Changed.notify_all();
+    }
+    // Blocks until the worker has reached the milestone without serving its synchronised calls, so
+    // the worker's next call into the user-interface thread waits for whatever the test does next.
+    void awaitBlocking(const std::atomic<bool>& Milestone) {
+        std::unique_lock lock(Lock);
+        Changed.wait(lock, [&] { return Milestone.load(); });
     }
 };
 
@@ -64,6 +81,7 @@ protected:
             if (FWork->HoldAfterTerminate)
                 FWork->Changed.wait(lock, [this] { return FWork->MayEnd; });
         }
+        FWork->reach(FWork->Reporting);
         bool aborted = false;
         if (Terminated() && FWork->ReportWhenTerminated) {
             SetProgress(99, aborted);
@@ -73,6 +91,7 @@ protected:
             SetProgress(percent, aborted);
         if (FWork->Throws)
             throw std::runtime_error("broken package");
+        FWork->reach(FWork->Returned);
         return FWork->Result;
     }
     void TerminatedSet() override {
