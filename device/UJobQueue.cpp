@@ -138,6 +138,8 @@ bool TJobQueueWrapper::Dequeue(TPendingJob* Job) {
     if (it == list->end())
         return false;
     list->erase(it);
+    // A job that has left its queue may outlive it (a handle keeps it): it must not point at it.
+    Job->SetQueueRef(nullptr);
     if (const TJobNotifyEvent handler = Job->OnDeQueued())
         handler(Job);
     DispatcherOf(Job->QueueType())->Poke();

@@ -192,7 +192,11 @@ TEST_F(JobInterfaceTest, ADiscardedFollowUpEndsWithItsNoticeAndHandlesStayReadab
 // to them: nothing reaches the freed queue, unrun workers go at once, the running one once it has
 // noticed, and the jobs go with the last handle.
 TEST_F(JobInterfaceTest, HandlesOutliveTheQueue) {
-    auto running = fakeWork(), waiting = fakeWork(), chained = fakeWork(), dropped = fakeWork();
+    auto ended = fakeWork(), running = fakeWork(), waiting = fakeWork(), chained = fakeWork(), dropped = fakeWork();
+    const TJobId endedId = jobs().Enqueue(request("ended", ended));
+    TJobHandle endedHandle = jobs().FindJob(endedId);
+    ended->release();
+    ASSERT_TRUE(waitLogged("ended finished 0"));
     running->ReportWhenTerminated = true;
     TJobRequest chain = request("running", running);
     chain.Then(request("chained", chained));
@@ -200,7 +204,8 @@ TEST_F(JobInterfaceTest, HandlesOutliveTheQueue) {
     jobs().Enqueue(std::move(chain));
     const TJobId waitingId = jobs().Enqueue(request("waiting", waiting));
     jobs().Enqueue(request("dropped", dropped));
-    std::vector<TJobHandle> handles{jobs().FindJob(ids[0]), jobs().FindJob(ids[1]), jobs().FindJob(waitingId)};
+    std::vector<TJobHandle> handles{jobs().FindJob(ids[0]), jobs().FindJob(ids[1]), jobs().FindJob(waitingId),
+                                    std::move(endedHandle)};
     ASSERT_TRUE(waitLogged("running started"));
     {
         const std::vector<TJobHandle> listed = jobs().QueuedJobs(qtDevice);
