@@ -95,3 +95,12 @@ TEST(WorkerThread, NeverStartedThreadIsFreedWithoutRunning) {
     thread.reset();
     EXPECT_EQ(probe->Executions.load(), 0);
 }
+
+// Only a thread some std::shared_ptr owns can keep itself alive while it runs: any other is refused.
+TEST(WorkerThread, StartRefusesAThreadNoCountedReferenceOwns) {
+    auto probe = std::make_shared<TThreadProbe>();
+    TProbeThread thread(probe);
+    EXPECT_THROW(thread.Start(), std::bad_weak_ptr);
+    EXPECT_FALSE(thread.Started());
+    EXPECT_EQ(probe->Executions.load(), 0);
+}
