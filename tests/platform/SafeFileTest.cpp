@@ -1,4 +1,5 @@
 #include "platform/UAtomicReplace.h"
+#include "platform/UBeneath.h"
 #include "platform/USafeFile.h"
 #include "platform/UWriteAll.h"
 #include "platform/WinErrors.h"
@@ -87,6 +88,7 @@ TEST_F(SafeFileTree, NoLinkBelowTheRootIsFollowed) {
     EXPECT_EQ(SafeFile::OpenAt(Root.Handle(), "..", TOpenKind::okFolder, handle).Errno(), EINVAL);
     // Codes through the one errno mapping: a link is a path that is not there.
     EXPECT_EQ(TFileStatus(ELOOP).Code(), WinError::PathNotFound);
+    EXPECT_EQ(Beneath::deleteFile(Temp.file("root"), "linkToDir/secret.txt"), WinError::PathNotFound);
 
     EXPECT_EQ(entriesOf(Temp.file("outside")), QStringList{"secret.txt"});
     EXPECT_EQ(Temp.read("outside/secret.txt"), "secret");
@@ -220,6 +222,10 @@ TEST_F(SafeFileTree, ErrorPathsLeaveNoDescriptorOpen) {
         SafeFile::TAtomicReplace abandoned;
         ASSERT_TRUE(abandoned.Begin(Root.Handle(), "file.txt").Ok());
     }
+    TFileHandle folder;
+    EXPECT_FALSE(Beneath::openFolder(Temp.file("root"), "linkToDir", folder).Ok());
+    EXPECT_EQ(Beneath::deleteFile(Temp.file("root"), "dir/missing/x"), WinError::FileNotFound);
+    EXPECT_EQ(Beneath::removeFolder(Temp.file("root"), "dir"), WinError::DirNotEmpty);
     SafeFile::TSafeRoot missing;
     (void)missing.Open(Temp.file("none"));
     EXPECT_EQ(TestEnvironment::openDescriptorCount(), before);
