@@ -96,7 +96,8 @@ private:
     };
     void ReadEntries();
     [[nodiscard]] int ExtractFile(const TPlanned& Entry, IZipExtractEvents& Events, bool Replace, uint64_t& BytesDone);
-    [[nodiscard]] int CopyEntry(uint64_t Index, int Fd, IZipExtractEvents& Events, uint64_t& BytesDone);
+    [[nodiscard]] int CopyEntry(uint64_t Index, const TFileHandle& File, IZipExtractEvents& Events,
+                                uint64_t& BytesDone);
 
     zip* FArchive = nullptr;
     int FOpenResult = 0;
