@@ -144,6 +144,8 @@ int TZipExtractor::Extract(IZipExtractEvents& Events) {
     FBuffer.resize(qsizetype(BlockSize));
     uint64_t bytesDone = 0;
     for (const TPlanned& entry : std::as_const(FPlan)) {
+        if (const int rc = Events.BeforeEntry(*entry.Item); rc != WinError::Success)
+            return rc;
         const uint64_t before = bytesDone;
         bool retried = false;
         for (;;) {

@@ -39,6 +39,9 @@ using TZipResolver = std::function<std::optional<TZipDestination>(const TZipItem
 class IZipExtractEvents {
 public:
     virtual ~IZipExtractEvents() = default;
+    // Asked before each entry is written; a Windows code other than 0 ends the extraction with that
+    // code, without a retry and leaving what was written (a medium that is gone takes nothing more).
+    virtual int BeforeEntry(const TZipItem& Item) { return 0; }
     // A file entry is about to be written to FullPath (the spelling that exists on disk).
     virtual void FileStarting(const TZipItem& Item, const QString& FullPath) {}
     // BytesDone bytes of all files are written; false stops the extraction as cancelled.
