@@ -276,8 +276,12 @@ SafeFile::TFileStatus SafeFile::List(const TFileHandle& Folder, std::vector<TDir
         return lastError();
     (void)own.Release(); // the stream owns it now
     const int fd = ::dirfd(dir.get());
-    errno = 0;
-    while (const dirent* entry = ::readdir(dir.get())) {
+    for (;;) {
+        // readdir tells its end from a failure only through errno.
+        errno = 0;
+        const dirent* entry = ::readdir(dir.get());
+        if (!entry)
+            return TFileStatus(errno);
         const QByteArray name(entry->d_name);
         if (name == "." || name == "..")
             continue;
@@ -290,9 +294,7 @@ SafeFile::TFileStatus SafeFile::List(const TFileHandle& Folder, std::vector<TDir
             kind = kindOf(st.st_mode);
         }
         Entries.push_back({QFile::decodeName(name), kind});
-        errno = 0;
     }
-    return TFileStatus(errno);
 }
 
 SafeFile::TFileStatus SafeFile::RemoveAt(const TFileHandle& Folder, const QString& Name) {
