@@ -151,6 +151,14 @@ void TFormBaseDlg::reject() {
     done(2);
 }
 
+bool TFormBaseDlg::OkCancelKeyPreview(int Key, QAbstractButton* Ok, QAbstractButton* Cancel) {
+    if (Key == Qt::Key_Escape || focusWidget() == Cancel)
+        Cancel->click();
+    else
+        Ok->click();
+    return true;
+}
+
 void TFormBaseDlg::setVisible(bool visible) {
     // QDialog makes push buttons default buttons (autoDefault) and then clicks one on Enter; the
     // dialogs decide Enter themselves in KeyPreview.
@@ -161,4 +169,20 @@ void TFormBaseDlg::setVisible(bool visible) {
         }
     }
     QDialog::setVisible(visible);
+}
+
+QPushButton* CreatePanelButton(QWidget* Panel, const char* Name, int Width) {
+    constexpr int Height = 25;
+    auto* button = new QPushButton(Panel);
+    button->setObjectName(QLatin1String(Name));
+    button->setGeometry(0, (Panel->height() - Height) / 2, Width, Height);
+    return button;
+}
+
+QLabel* CreatePlainLabel(QWidget* Parent, const char* Name, bool WordWrap) {
+    auto* label = new QLabel(Parent);
+    label->setObjectName(QLatin1String(Name));
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(WordWrap);
+    return label;
 }

@@ -1,8 +1,10 @@
 #pragma once
 #include <QDialog>
 
+class QAbstractButton;
 class QFrame;
 class QLabel;
+class QPushButton;
 
 // Base of the program's dialogs: a fixed-size dialog centred on the screen with a white heading
 // panel (hidden unless a descendant shows it), a white client panel and a white status panel for
@@ -53,6 +55,10 @@ protected:
     // the key travels up to the dialog). The base handles nothing: Escape then ends the dialog
     // with Cancel.
     virtual bool KeyPreview(int Key) { return false; }
+    // The keys of a dialog that answers OK or Cancel: Enter clicks Cancel when Cancel has the focus
+    // and OK otherwise, Escape clicks Cancel. A click does nothing on a disabled button, so Enter
+    // never accepts through a disabled OK. Always true (the key is handled).
+    bool OkCancelKeyPreview(int Key, QAbstractButton* Ok, QAbstractButton* Cancel);
 
     void showEvent(QShowEvent* event) override;
 
@@ -60,3 +66,10 @@ private:
     friend class TDialogKeyPreview;
     int FHeadlineTag = 0;
 };
+
+// A button of a dialog's status panel, centred in its height; its place in the tab order is the
+// order of creation (AlignPanelButtonsRight places it).
+QPushButton* CreatePanelButton(QWidget* Panel, const char* Name, int Width);
+// A named label that shows its text as plain text: Qt would take a text that looks like HTML for
+// markup, and labels show names and messages from outside. Word-wrapped when asked.
+QLabel* CreatePlainLabel(QWidget* Parent, const char* Name, bool WordWrap = false);

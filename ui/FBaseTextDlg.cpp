@@ -1,7 +1,6 @@
 #include "ui/FBaseTextDlg.h"
 
 #include <QFrame>
-#include <QPushButton>
 #include <QScrollBar>
 #include <QTextDocument>
 #include <QTextEdit>
@@ -57,14 +56,6 @@ void TFormTextDlg::SetBody(const TDialogBody& Body) {
     } else {
         SetPlainText(Body.Text());
     }
-}
-
-QPushButton* CreatePanelButton(QWidget* Panel, const char* Name, int Width) {
-    constexpr int Height = 25;
-    auto* button = new QPushButton(Panel);
-    button->setObjectName(QLatin1String(Name));
-    button->setGeometry(0, (Panel->height() - Height) / 2, Width, Height);
-    return button;
 }
 
 int ComponentTag(const QObject* Component) {

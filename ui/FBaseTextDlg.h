@@ -2,7 +2,6 @@
 #include "foundation/FBaseDialog.h"
 #include "foundation/URtfText.h"
 
-class QPushButton;
 class QTextEdit;
 class QVBoxLayout;
 
@@ -31,10 +30,6 @@ protected:
 
     QVBoxLayout* ClientLayout = nullptr;
 };
-
-// A button of a dialog's status panel, centred in its height; its place in the tab order is the
-// order of creation (AlignPanelButtonsRight places it).
-QPushButton* CreatePanelButton(QWidget* Panel, const char* Name, int Width);
 
 // A component's Tag (an integer the form definitions attach to components).
 [[nodiscard]] int ComponentTag(const QObject* Component);

@@ -26,8 +26,12 @@ TEST(Gallery, RendersEveryDialogInEveryLanguage) {
     ASSERT_EQ(gallery.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(gallery.exitCode(), 0) << gallery.readAllStandardError().toStdString();
 
-    for (const char* dialog : {"message_rtf", "message_checkbox", "yesno_default", "yesno_captions", "yesno_checkbox",
-                               "triple", "consent_unticked", "consent_ticked", "consent_reminder"}) {
+    for (const char* dialog : {"message_rtf",          "message_checkbox", "yesno_default",    "yesno_captions",
+                               "yesno_checkbox",       "triple",           "consent_unticked", "consent_ticked",
+                               "consent_reminder",     "drives_two",       "drives_none",      "progress_copy",
+                               "progress_move",        "progress_delete",  "progress_success", "progress_failure112",
+                               "progress_failure9999", "install_both",     "install_sdcard",   "install_warnings",
+                               "delete_three",         "delete_warnings",  "preview_normal",   "preview_overflow"}) {
         for (const char* code : {"de", "en", "fr", "nl"}) {
             const QString name = QString("%1_%2.png").arg(dialog, code);
             const QImage image(out.file(name));

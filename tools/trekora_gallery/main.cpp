@@ -4,6 +4,7 @@
 // OUTDIR/<dialog>_<language>.png (with the window title drawn above the dialog), so their texts and
 // layout can be looked at without a display.
 #include "GallerySamples.h"
+#include "GalleryWorkDialogs.h"
 #include "SidebarGallery.h"
 #include "foundation/ULanguage.h"
 #include "foundation/UModalRunner.h"
@@ -159,7 +160,13 @@ bool renderLanguage(const TGallerySamples& s, const QString& folder) {
     runner.Plan({{QString(), [](QDialog& d) { pressKey(d, Qt::Key_Return); }}, {picture("consent_reminder"), {}}});
     consent(false);
 
-    return runner.Ok();
+    const bool workDialogs = RenderWorkDialogs(code, [&runner](const QList<TGalleryShowing>& showings) {
+        QList<TStep> steps;
+        for (const TGalleryShowing& showing : showings)
+            steps.append({showing.Picture, showing.Prepare});
+        runner.Plan(steps);
+    });
+    return runner.Ok() && workDialogs;
 }
 
 } // namespace

@@ -1,6 +1,8 @@
 // trekora_draw_graphics OUTDIR: draws the program's own pictures into OUTDIR (the "graphics/"
 // folder next to the program). The build runs it; a picture whose bytes did not change is not
 // rewritten, so an unchanged build touches nothing.
+#include "TransferPictures.h"
+
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
@@ -91,6 +93,13 @@ const TDrawnPicture Pictures[] = {
     {"navbar_group_item.png", navbarGroupItem},
     {"sidebar_menu_top.png", sidebarMenuTop},
     {"sidebar_menu_bottom.png", sidebarMenuBottom},
+    {"transfer_internet.png", TransferPictures::internet},
+    {"transfer_pc.png", TransferPictures::pc},
+    {"transfer_cd.png", TransferPictures::cd},
+    {"transfer_flash.png", TransferPictures::flash},
+    {"transfer_sdcard.png", TransferPictures::sdCard},
+    {"transfer_arrow.png", TransferPictures::arrowOneWay},
+    {"transfer_arrow_twoway.png", TransferPictures::arrowTwoWay},
 };
 
 bool writeIfChanged(const QString& path, const QImage& image) {
