@@ -105,8 +105,9 @@ void TInstallItemThread::InstallDependingItems(IProgress& Progress) {
         };
     TCatalogItemList dependents;
     const bool any = strategy->GetDependendItemsToInstall(
-        item, controller ? controller->AvailableCatalogItems() : nullptr, controller ? controller->Product() : nullptr,
-        controller ? controller->CatalogHardwareItem() : nullptr, compatible, &dependents);
+        item, controller ? controller->AvailableCatalogItems() : nullptr,
+        controller ? controller->Product().get() : nullptr,
+        controller ? controller->CatalogHardwareItem().get() : nullptr, compatible, &dependents);
 
     bool aborted = false;
     Progress.SetProgress(0, aborted);
