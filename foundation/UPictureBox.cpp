@@ -27,14 +27,37 @@ QSize TPictureBox::sizeHint() const {
     return FPicture.isNull() ? QSize(0, 0) : FPicture.deviceIndependentSize().toSize();
 }
 
+void TPictureBox::SetProportional(bool Value) {
+    FProportional = Value;
+    update();
+}
+
+void TPictureBox::SetCenter(bool Value) {
+    FCenter = Value;
+    update();
+}
+
+QRect TPictureBox::PictureRect() const {
+    if (FPicture.isNull())
+        return {};
+    QSize size = FPicture.deviceIndependentSize().toSize();
+    if (FProportional) {
+        if (FStretch || size.width() > width() || size.height() > height())
+            size.scale(this->size(), Qt::KeepAspectRatio);
+    } else if (FStretch) {
+        size = this->size();
+    }
+    if (!FCenter)
+        return {QPoint(0, 0), size};
+    return {QPoint((width() - size.width()) / 2, (height() - size.height()) / 2), size};
+}
+
 void TPictureBox::paintEvent(QPaintEvent*) {
     if (FPicture.isNull())
         return;
     QPainter painter(this);
-    if (FStretch)
-        painter.drawPixmap(rect(), FPicture);
-    else
-        painter.drawPixmap(0, 0, FPicture);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, FProportional);
+    painter.drawPixmap(PictureRect(), FPicture);
 }
 
 TPictureBox* CreateImageLine(QWidget* Parent) {

@@ -17,6 +17,14 @@ public:
     // Stretch: the picture fills the component; otherwise it is drawn at its own size, top left.
     [[nodiscard]] bool Stretch() const { return FStretch; }
     void SetStretch(bool Value);
+    // Proportional: a picture larger than the component is scaled down to fit, keeping its aspect
+    // (with Stretch it is also scaled up). Center: the picture is centred instead of top left.
+    [[nodiscard]] bool Proportional() const { return FProportional; }
+    void SetProportional(bool Value);
+    [[nodiscard]] bool Center() const { return FCenter; }
+    void SetCenter(bool Value);
+    // Where the picture is drawn in the component's rectangle.
+    [[nodiscard]] QRect PictureRect() const;
 
     [[nodiscard]] QSize sizeHint() const override;
 
@@ -26,6 +34,8 @@ protected:
 private:
     QPixmap FPicture;
     bool FStretch = false;
+    bool FProportional = false;
+    bool FCenter = false;
 };
 
 // The separator line above a dialog's buttons ("ImageLine"), drawn by the build into the graphics

@@ -1,14 +1,12 @@
 // Every dialog in every language of the program: no component left without its text, no button
 // text wider than its button.
+#include "TranslationCheck.h"
 #include "foundation/ULanguage.h"
 #include "ui/FCallBackForm.h"
 #include "ui/FCallBackFormTripleButton.h"
 #include "ui/FCallbackFormLink.h"
 #include "ui/FMessageForm.h"
 
-#include <QAbstractButton>
-#include <QAction>
-#include <QLabel>
 #include <QPushButton>
 #include <gtest/gtest.h>
 #include <memory>
@@ -28,17 +26,10 @@ TEST(DialogLanguages, NoTranslatedComponentIsBlank) {
             const std::string where = std::string(code) + " " + form->objectName().toStdString();
             form->show();
             EXPECT_FALSE(form->windowTitle().isEmpty()) << where;
-            for (const QLabel* label : form->findChildren<QLabel*>())
-                EXPECT_FALSE(label->text().isEmpty()) << where << " " << label->objectName().toStdString();
-            for (const QAction* action : form->findChildren<QAction*>(Qt::FindDirectChildrenOnly))
-                EXPECT_FALSE(action->text().isEmpty()) << where << " " << action->objectName().toStdString();
-            for (const QAbstractButton* button : form->findChildren<QAbstractButton*>()) {
-                const std::string name = where + " " + button->objectName().toStdString();
-                EXPECT_FALSE(button->text().isEmpty()) << name;
-                if (qobject_cast<const QPushButton*>(button)) {
-                    EXPECT_LE(button->sizeHint().width(), button->width()) << name << " clips its text";
-                }
-            }
+            ExpectNoBlankTexts(*form, where);
+            for (const QPushButton* button : form->findChildren<QPushButton*>())
+                EXPECT_LE(button->sizeHint().width(), button->width())
+                    << where << " " << button->objectName().toStdString() << " clips its text";
         }
         for (const char* key : {"String_Callback_Button_Yes", "String_Callback_Button_No", "String_Newest_Maps_Title",
                                 "String_Newest_Maps_Accept_Privacy_Policy"})

@@ -1,8 +1,10 @@
 // trekora_gallery --dialogs OUTDIR
+// trekora_gallery --sidebar OUTDIR (see SidebarGallery.h)
 // Renders every message and question dialog in its typical states, in each language, offscreen to
 // OUTDIR/<dialog>_<language>.png (with the window title drawn above the dialog), so their texts and
 // layout can be looked at without a display.
 #include "GallerySamples.h"
+#include "SidebarGallery.h"
 #include "foundation/ULanguage.h"
 #include "foundation/UModalRunner.h"
 #include "ui/FCallBackForm.h"
@@ -163,8 +165,9 @@ bool renderLanguage(const TGallerySamples& s, const QString& folder) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3 || QLatin1String(argv[1]) != QLatin1String("--dialogs")) {
-        std::fprintf(stderr, "usage: %s --dialogs OUTDIR\n", argv[0]);
+    const bool sidebar = argc == 3 && QLatin1String(argv[1]) == QLatin1String("--sidebar");
+    if (argc != 3 || (QLatin1String(argv[1]) != QLatin1String("--dialogs") && !sidebar)) {
+        std::fprintf(stderr, "usage: %s --dialogs|--sidebar OUTDIR\n", argv[0]);
         return 2;
     }
     qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -174,6 +177,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "cannot create %s\n", argv[2]);
         return 1;
     }
+    if (sidebar)
+        return RenderSidebarGallery(folder) ? 0 : 1;
     bool ok = true;
     for (const TGallerySamples& samples : GallerySamples)
         ok = renderLanguage(samples, folder) && ok;

@@ -31,6 +31,55 @@ QImage dialogLine() {
     return image;
 }
 
+// The side bar's pictures, 194 pixels wide like the side bar. Colours: dark grey $4F4F4F
+// (79, 79, 79), mid grey $707070 (112, 112, 112), the accent red $0500DF (223, 0, 5).
+const QColor SidebarDarkGrey(79, 79, 79);
+const QColor SidebarMidGrey(112, 112, 112);
+const QColor AccentRed(223, 0, 5);
+
+QImage sidebarPicture(int height, const QColor& fill) {
+    QImage image(194, height, QImage::Format_ARGB32);
+    image.fill(fill);
+    return image;
+}
+
+// A menu group header: a light sheen over whatever is beneath, a shadow line at the bottom.
+QImage navbarGroupHeader() {
+    QImage image = sidebarPicture(24, Qt::transparent);
+    QPainter painter(&image);
+    QLinearGradient sheen(0, 0, 0, image.height());
+    sheen.setColorAt(0.0, QColor(255, 255, 255, 40));
+    sheen.setColorAt(1.0, QColor(255, 255, 255, 0));
+    painter.fillRect(image.rect(), sheen);
+    painter.fillRect(0, image.height() - 1, image.width(), 1, QColor(0, 0, 0, 90));
+    return image;
+}
+
+// A menu link: a small red square before the caption and a faint line under it.
+QImage navbarGroupItem() {
+    QImage image = sidebarPicture(24, Qt::transparent);
+    QPainter painter(&image);
+    painter.fillRect(9, 10, 5, 5, AccentRed);
+    painter.fillRect(20, image.height() - 1, image.width() - 20, 1, QColor(255, 255, 255, 30));
+    return image;
+}
+
+// Above the menu: dark grey under a red stripe.
+QImage sidebarMenuTop() {
+    QImage image = sidebarPicture(25, SidebarDarkGrey);
+    QPainter painter(&image);
+    painter.fillRect(0, 0, image.width(), 3, AccentRed);
+    return image;
+}
+
+// Below the menu: mid grey closed by a dark line.
+QImage sidebarMenuBottom() {
+    QImage image = sidebarPicture(18, SidebarMidGrey);
+    QPainter painter(&image);
+    painter.fillRect(0, image.height() - 2, image.width(), 2, SidebarDarkGrey);
+    return image;
+}
+
 struct TDrawnPicture {
     const char* FileName;
     std::function<QImage()> Draw;
@@ -38,6 +87,10 @@ struct TDrawnPicture {
 
 const TDrawnPicture Pictures[] = {
     {"dialog_line.png", dialogLine},
+    {"navbar_group_header.png", navbarGroupHeader},
+    {"navbar_group_item.png", navbarGroupItem},
+    {"sidebar_menu_top.png", sidebarMenuTop},
+    {"sidebar_menu_bottom.png", sidebarMenuBottom},
 };
 
 bool writeIfChanged(const QString& path, const QImage& image) {
