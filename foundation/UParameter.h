@@ -32,7 +32,8 @@ public:
 // Filled on the user-interface thread before other threads start; afterwards worker threads only read.
 class TFCParameter {
 public:
-    // Creates the settings object and loads it on the first call.
+    // Creates the settings object and loads it on the first call. Only the program's assembly (and
+    // tests) call it; everything else receives the settings object through its constructor.
     static TFCParameter& Instance();
 
     TFCParameter(const TFCParameter&) = delete;

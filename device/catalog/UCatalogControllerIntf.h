@@ -1,5 +1,6 @@
 #pragma once
 #include <QString>
+#include <memory>
 
 class TAbstractCatalogItem;
 class TCatalogHardwareItem;
@@ -10,15 +11,19 @@ class TSoftwareItem;
 // What the newest-maps offer, the update information and the job workers ask of the catalogue
 // controller. The controller implements it; until a device and a catalogue are there its answers
 // are empty.
+//
+// The product and the hardware item are handed out as counted references to objects that were
+// complete before the controller took them and are never written afterwards: a holder keeps
+// using the ones it took while the controller replaces or drops its own.
 class ICatalogController {
 public:
     virtual ~ICatalogController() = default;
-    // The connected device's product; nullptr without one. The controller owns it.
-    [[nodiscard]] virtual TProduct* Product() const = 0;
+    // The connected device's product; nullptr without one.
+    [[nodiscard]] virtual std::shared_ptr<const TProduct> Product() const = 0;
     // The one container of catalogue items, owned by the controller.
     [[nodiscard]] virtual TCatalogItems* AvailableCatalogItems() const = 0;
-    // The connected device's model; nullptr without one. The controller owns it.
-    [[nodiscard]] virtual TCatalogHardwareItem* CatalogHardwareItem() const = 0;
+    // The connected device's model; nullptr without one.
+    [[nodiscard]] virtual std::shared_ptr<const TCatalogHardwareItem> CatalogHardwareItem() const = 0;
     // The software on the device (an item of the container); nullptr when none is known.
     [[nodiscard]] virtual TSoftwareItem* InstalledSoftwareItem() const = 0;
     // The item fits the controller's product and the software installed on the device.

@@ -19,8 +19,7 @@ struct TReadContext {
     QString DownloadDir;      // the settings' download folder, ending in "/"
 };
 
-TReadContext readContext() {
-    const TFCParameter& settings = TFCParameter::Instance();
+TReadContext readContext(const TFCParameter& settings) {
     const auto language = static_cast<size_t>(settings.LanguageID());
     const QString code = language < ApplicationLanguageCodes.size()
                              ? QString::fromLatin1(ApplicationLanguageCodes[language])
@@ -109,7 +108,7 @@ bool TSubCatalogV3::HasCatalogVersionV3(const QString& XMLFile) {
     }
 }
 
-bool TSubCatalogV3::LoadKMLPOICatalog(const QString& XMLFile, TKMLPOIItemList* CreatedKMLPOIItems) {
+bool TSubCatalogV3::LoadKMLPOICatalog(const QString& XMLFile, TKMLPOIItemList* CreatedKMLPOIItems) const {
     if (!CreatedKMLPOIItems || !HasCatalogVersionV3(XMLFile))
         return false;
     bool loaded = false;
@@ -120,7 +119,7 @@ bool TSubCatalogV3::LoadKMLPOICatalog(const QString& XMLFile, TKMLPOIItemList* C
                                                         helper.ErrorCode(), helper.ErrorLine(),
                                                         helper.ErrorPosition()) +
                                       helper.ErrorReason());
-        const TReadContext context = readContext();
+        const TReadContext context = readContext(FSettings);
         const TXMLNode document(helper.XMLDocument(), pugi::xpath_node(helper.XMLDocument()->root()));
         for (const TXMLNode& poiItem :
              TXMLHelper::GetSubNodeList(document, QStringLiteral("/Catalog/POIItems/POIItem")))
@@ -144,7 +143,7 @@ bool TSubCatalogV3::LoadKMLPOICatalog(const QString& XMLFile, TKMLPOIItemList* C
     return loaded;
 }
 
-bool TSubCatalogV3::LoadKMLPOICatalogs(TKMLPOIItemList* CreatedKMLPOIItems, const QString& DownloadDir) {
+bool TSubCatalogV3::LoadKMLPOICatalogs(TKMLPOIItemList* CreatedKMLPOIItems, const QString& DownloadDir) const {
     if (!CreatedKMLPOIItems || DownloadDir.isEmpty() || !QFileInfo(DownloadDir).isDir())
         return false;
     const QString folder = Paths::includeTrailingDelimiter(DownloadDir);

@@ -3,6 +3,7 @@
 #include <memory>
 #include <vector>
 
+class TFCParameter;
 class TKMLPOIItem;
 
 // Items read from sub-catalogues, in the order read; whoever loads them owns them until they go
@@ -14,12 +15,18 @@ using TKMLPOIItemList = std::vector<std::unique_ptr<TKMLPOIItem>>;
 // file named by an item's coverage is recorded when it lies in the download folder.
 class TSubCatalogV3 {
 public:
+    // Settings: the language of the user interface and the download folder; it outlives the reader.
+    explicit TSubCatalogV3(const TFCParameter& Settings) : FSettings(Settings) {}
+
     // A ".xml" file (any letter case) with root "Catalog" whose "Version" is 3.<something>.
     [[nodiscard]] static bool HasCatalogVersionV3(const QString& XMLFile);
     // Appends the file's items to the list. False for a file that is not a version-3 sub-catalogue
     // or holds an item that cannot be read; the items appended before the failure stay.
-    static bool LoadKMLPOICatalog(const QString& XMLFile, TKMLPOIItemList* CreatedKMLPOIItems);
+    bool LoadKMLPOICatalog(const QString& XMLFile, TKMLPOIItemList* CreatedKMLPOIItems) const;
     // Every "*.xml" file of the folder but the main catalogue files ("Cat5.xml", "catalog.xml");
     // true when each of them loaded (also when there was none). False for a missing list or folder.
-    static bool LoadKMLPOICatalogs(TKMLPOIItemList* CreatedKMLPOIItems, const QString& DownloadDir);
+    bool LoadKMLPOICatalogs(TKMLPOIItemList* CreatedKMLPOIItems, const QString& DownloadDir) const;
+
+private:
+    const TFCParameter& FSettings;
 };

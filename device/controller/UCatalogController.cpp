@@ -7,8 +7,8 @@
 #include "device/catalog/UCatalogLog.h"
 #include "device/catalog/UProduct.h"
 #include "device/hardware/UHardware.h"
-#include "device/hardware/UMessageHandling.h"
 #include "device/hardware/UProductFile.h"
+#include "device/hardware/UStateSubjectIntf.h"
 #include "foundation/UFileRoutines.h"
 #include "foundation/UParameter.h"
 #include "platform/UPaths.h"
@@ -18,6 +18,7 @@
 #include <QIODevice>
 #include <exception>
 #include <optional>
+#include <utility>
 
 namespace {
 const QString CatalogFileName = QStringLiteral("Cat5.xml");
@@ -53,8 +54,10 @@ const TCatalogCopy& newerCopy(const TCatalogCopy& Program, const TCatalogCopy& D
 }
 } // namespace
 
-TCatalogController::TCatalogController(const QString& ProgramFolder)
-    : FProgramFolder(ProgramFolder.isEmpty() ? TFCParameter::Instance().ApplicationPath() : ProgramFolder),
+TCatalogController::TCatalogController(TFCParameter& Settings, IStateSubject& StateSubject,
+                                       const QString& ProgramFolder)
+    : FSettings(Settings), FStateSubject(StateSubject),
+      FProgramFolder(ProgramFolder.isEmpty() ? Settings.ApplicationPath() : ProgramFolder),
       FAvailableCatalogItems(std::make_unique<TCatalogItems>()) {}
 
 TCatalogController::~TCatalogController() = default;
@@ -70,7 +73,7 @@ std::shared_ptr<const TCatalog> TCatalogController::MainCatalog() const {
 }
 
 bool TCatalogController::LoadMainCatalog(const TStateEventCallback& StateEventCallback) {
-    TStateSubject& subject = TStateSubject::Instance();
+    IStateSubject& subject = FStateSubject;
     const std::shared_ptr<TDevice> device = subject.Device();
     const bool wasConnected = device && device->IsConnected();
     if (StateEventCallback && wasConnected)
@@ -174,24 +177,31 @@ QStringList TCatalogController::PopulateInstallableItems() const {
                         : QStringList();
 }
 
-TCatalogHardwareItem* TCatalogController::CatalogHardwareItem() const {
+std::shared_ptr<const TCatalogHardwareItem> TCatalogController::CatalogHardwareItem() const {
     const std::lock_guard guard(FLock);
-    return FCatalogHardwareItem.get();
+    return FCatalogHardwareItem;
 }
 
-void TCatalogController::SetCatalogHardwareItem(std::unique_ptr<TCatalogHardwareItem> HardwareItem) {
-    const std::lock_guard guard(FLock);
-    FCatalogHardwareItem = std::move(HardwareItem);
+void TCatalogController::SetCatalogHardwareItem(std::unique_ptr<const TCatalogHardwareItem> HardwareItem) {
+    std::shared_ptr<const TCatalogHardwareItem> old;
+    {
+        const std::lock_guard guard(FLock);
+        old = std::exchange(FCatalogHardwareItem, std::move(HardwareItem));
+    }
+    // A worker that took the old one frees it when it lets go; otherwise it goes here, outside the lock.
 }
 
-TProduct* TCatalogController::Product() const {
+std::shared_ptr<const TProduct> TCatalogController::Product() const {
     const std::lock_guard guard(FLock);
-    return FProduct.get();
+    return FProduct;
 }
 
-void TCatalogController::SetProduct(std::unique_ptr<TProduct> Product) {
-    const std::lock_guard guard(FLock);
-    FProduct = std::move(Product);
+void TCatalogController::SetProduct(std::unique_ptr<const TProduct> Product) {
+    std::shared_ptr<const TProduct> old;
+    {
+        const std::lock_guard guard(FLock);
+        old = std::exchange(FProduct, std::move(Product));
+    }
 }
 
 TSoftwareItem* TCatalogController::InstalledSoftwareItem() const {
@@ -205,7 +215,7 @@ void TCatalogController::SetInstalledSoftwareItem(TSoftwareItem* Software) {
 }
 
 std::unique_ptr<TProduct> TCatalogController::CheckForProduct() const {
-    const std::shared_ptr<TDevice> device = TStateSubject::Instance().Device();
+    const std::shared_ptr<TDevice> device = FStateSubject.Device();
     if (!device)
         return nullptr;
     const QString flash = device->GetInternalFlashPath();

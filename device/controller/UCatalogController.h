@@ -14,8 +14,10 @@
 #include <memory>
 #include <mutex>
 
+class IStateSubject;
 class TCatalog;
 class TCatalogHardwareItem;
+class TFCParameter;
 class TCatalogItems;
 class TMapItem;
 class TProduct;
@@ -38,9 +40,10 @@ using TStateEventCallback = std::function<void(TEventTypes EventType)>;
 // question in progress keeps the ones it started with; the breaking lists have a lock of their own.
 class TCatalogController : public ICatalogController {
 public:
-    // ProgramFolder: where the catalogue shipped with the program lies (empty: the settings'
-    // program folder).
-    explicit TCatalogController(const QString& ProgramFolder = {});
+    // Settings: the folders and search paths; StateSubject: the device, the CD drives and the
+    // application state asCatalogLoaded. Both outlive the controller. ProgramFolder: where the
+    // catalogue shipped with the program lies (empty: the settings' program folder).
+    TCatalogController(TFCParameter& Settings, IStateSubject& StateSubject, const QString& ProgramFolder = {});
     ~TCatalogController();
     TCatalogController(const TCatalogController&) = delete;
     TCatalogController& operator=(const TCatalogController&) = delete;
@@ -109,12 +112,13 @@ public:
     // (the first found of equal ones).
     [[nodiscard]] TStandAloneOSUpdateItem* GetLatestStandAloneOSUpdate() const;
 
-    // The connected device's model; owned, replaced (and the old one freed) by the setter.
-    [[nodiscard]] TCatalogHardwareItem* CatalogHardwareItem() const override;
-    void SetCatalogHardwareItem(std::unique_ptr<TCatalogHardwareItem> HardwareItem);
-    // The connected device's product; owned, replaced by the setter.
-    [[nodiscard]] TProduct* Product() const override;
-    void SetProduct(std::unique_ptr<TProduct> Product);
+    // The connected device's model and product. The setters take objects that are complete (the
+    // presenter sets the model's paths and the product's picture first) and from then on only
+    // read; a replacement or nullptr drops only the controller's own reference.
+    [[nodiscard]] std::shared_ptr<const TCatalogHardwareItem> CatalogHardwareItem() const override;
+    void SetCatalogHardwareItem(std::unique_ptr<const TCatalogHardwareItem> HardwareItem);
+    [[nodiscard]] std::shared_ptr<const TProduct> Product() const override;
+    void SetProduct(std::unique_ptr<const TProduct> Product);
     // The software on the device: an item of the container.
     [[nodiscard]] TSoftwareItem* InstalledSoftwareItem() const override;
     void SetInstalledSoftwareItem(TSoftwareItem* Software);
@@ -198,12 +202,14 @@ private:
     void ComputeBreakingLists(const TSoftwareItem* Candidate);
     [[nodiscard]] TCatalogItemList BreakingCandidates() const;
 
+    TFCParameter& FSettings;
+    IStateSubject& FStateSubject;
     const QString FProgramFolder;
     mutable std::mutex FLock; // the catalogue and device data below
     std::shared_ptr<const TCatalog> FMainCatalog;
     std::unique_ptr<TCatalogItems> FAvailableCatalogItems;
-    std::shared_ptr<TCatalogHardwareItem> FCatalogHardwareItem;
-    std::shared_ptr<TProduct> FProduct;
+    std::shared_ptr<const TCatalogHardwareItem> FCatalogHardwareItem;
+    std::shared_ptr<const TProduct> FProduct;
     TSoftwareItem* FInstalledSoftwareItem = nullptr;
 
     std::mutex FBreakingLock;

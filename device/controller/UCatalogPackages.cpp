@@ -3,7 +3,7 @@
 #include "device/controller/UCatalogController.h"
 
 #include "device/catalog/UCatalogItemsList.h"
-#include "device/hardware/UMessageHandling.h"
+#include "device/hardware/UStateSubjectIntf.h"
 #include "foundation/UParameter.h"
 #include "platform/CommaText.h"
 #include "platform/PlainName.h"
@@ -26,7 +26,7 @@ bool sameFolder(const QString& Left, const QString& Right) {
 
 // Downloaded packages land here, and so does a downloaded "Cat5.xml".
 QString TCatalogController::DownloadFolder() const {
-    return TFCParameter::Instance().InternetDownloadDir();
+    return FSettings.InternetDownloadDir();
 }
 
 void TCatalogController::CollectZIPFiles(const QString& Path, bool Recursive, TMediumTypeLocation Location) {
@@ -65,7 +65,7 @@ void TCatalogController::CollectZIPFiles(const QString& Path, bool Recursive) {
 }
 
 void TCatalogController::ScanSearchPaths() {
-    const QStringList folders = TFCParameter::Instance().HDDSearchPathList();
+    const QStringList folders = FSettings.HDDSearchPathList();
     for (const QString& folder : folders)
         CollectZIPFiles(folder, false);
     CollectZIPFiles(DownloadFolder(), false);
@@ -73,7 +73,7 @@ void TCatalogController::ScanSearchPaths() {
 
 void TCatalogController::ScanCDDrives() {
     // An empty drive has no root here, so there is no system message to switch off first.
-    const QStringList drives = TStateSubject::Instance().CDROMDrives();
+    const QStringList drives = FStateSubject.CDROMDrives();
     for (const QString& root : drives)
         CollectZIPFiles(root, true);
 }
@@ -81,7 +81,7 @@ void TCatalogController::ScanCDDrives() {
 void TCatalogController::UpdateSearchPaths() {
     QStringList folders;
     GetSearchPathsFromRegistry(&folders);
-    QStringList& known = TFCParameter::Instance().HDDSearchPathList();
+    QStringList& known = FSettings.HDDSearchPathList();
     for (const QString& folder : std::as_const(folders)) {
         const bool scanned =
             std::any_of(known.cbegin(), known.cend(), [&](const QString& old) { return sameFolder(old, folder); });

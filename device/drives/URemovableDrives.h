@@ -14,7 +14,8 @@ class TRemovableDrives {
 public:
     using TNotifyEvent = std::function<void(TRemovableDrives* Sender)>;
 
-    // The list, created on the first call and kept until the process ends.
+    // The list, created on the first call and kept until the process ends. Only the program's
+    // assembly (and tests) call it; the state subject and the presenters receive the list.
     static TRemovableDrives& Instance();
     // Throws ERemovableDrive("Direct instantiation of this class is prohibited!") once a list exists.
     TRemovableDrives();

@@ -5,7 +5,6 @@
 #include "device/drives/URemovableDrives.h"
 #include "device/hardware/UDeviceInfo.h"
 #include "device/hardware/UHardwareController.h"
-#include "device/hardware/UStateSubjectIntf.h"
 #include "platform/UVolumes.h"
 #include "platform/WinErrors.h"
 
@@ -20,15 +19,15 @@ QChar letterOfVolumeHolding(const QString& path) {
 
 } // namespace
 
-std::shared_ptr<TDevice> TDevice::Create(std::unique_ptr<TDeviceInfo> DeviceInfo) {
-    auto device = std::make_shared<TDevice>(std::move(DeviceInfo));
+std::shared_ptr<TDevice> TDevice::Create(std::unique_ptr<TDeviceInfo> DeviceInfo, TDeviceServices Services) {
+    auto device = std::make_shared<TDevice>(std::move(DeviceInfo), std::move(Services));
     // The flash drive works for this device object only: once it is disconnected, writes through
     // the drive stop even while a newer device object is connected.
     device->FRemovableDrive->SetDevice(device);
     return device;
 }
 
-TDevice::TDevice(std::unique_ptr<TDeviceInfo> DeviceInfo) {
+TDevice::TDevice(std::unique_ptr<TDeviceInfo> DeviceInfo, TDeviceServices Services) : FServices(std::move(Services)) {
     if (!DeviceInfo)
         throw EAccessViolation("[TWin32Device.Create] DeviceInfo not assigned");
     FSDCard.PathName = QStringLiteral("n/a");
@@ -51,8 +50,8 @@ bool TDevice::Connect() {
     if (hardware.isEmpty() || !QFileInfo::exists(FDeviceInfo->DeviceInfoFile()))
         return false;
     FConnected = true;
-    if (IStateSubject* subject = IStateSubject::Existing())
-        subject->AddApplicationState(asDeviceConnected);
+    if (FServices.Subject)
+        FServices.Subject->Use([](IStateSubject& subject) { subject.AddApplicationState(asDeviceConnected); });
     return true;
 }
 
@@ -68,8 +67,8 @@ bool TDevice::Disconnect() {
         const std::lock_guard guard(FLock);
         FHardwareID.clear();
     }
-    if (IStateSubject* subject = IStateSubject::Existing())
-        subject->RemoveApplicationState(asDeviceConnected);
+    if (FServices.Subject)
+        FServices.Subject->Use([](IStateSubject& subject) { subject.RemoveApplicationState(asDeviceConnected); });
     GetProductConfiguration()->ClearProductConfiguration();
     return true;
 }
@@ -112,7 +111,8 @@ void TDevice::UpdateDevice(const TCatalogHardwareItem& CatalogHwItem) {
     }
     UpdateDiskSpaces();
     FRemovableDrive->ProcessCleanupFile();
-    if (TRemovableDrive* card = TRemovableDrives::Instance().GetCurrentDrive(); card && card->HasVersionDLL())
+    TRemovableDrive* card = FServices.Drives ? FServices.Drives->GetCurrentDrive() : nullptr;
+    if (card && card->HasVersionDLL())
         card->ProcessCleanupFile();
 }
 
@@ -191,8 +191,12 @@ IFileOperation* TDevice::DeviceFileOperation() const {
     return FRemovableDrive->GetDriveFileOperation();
 }
 
-int TDevice::connectionCheck() {
-    switch (TDeviceController::GetConnectionStatus()) {
+int TDevice::connectionCheck() const {
+    bool hasDevice = false;
+    TConnectionType type = ctNone;
+    if (FServices.Subject)
+        FServices.Subject->Use([&](IStateSubject& subject) { subject.ConnectionState(hasDevice, type); });
+    switch (TDeviceController::ConnectionStatusOf(hasDevice, type)) {
     case csMassStorage:
         return WinError::Success;
     case csNone:

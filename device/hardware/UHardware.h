@@ -3,6 +3,7 @@
 #include "device/base/UInstallation.h"
 #include "device/base/UPathList.h"
 #include "device/hardware/UProductConfiguration.h"
+#include "device/hardware/UStateSubjectIntf.h"
 
 #include <QDateTime>
 #include <QIODevice>
@@ -19,6 +20,7 @@ class IProgress;
 class TCatalogHardwareItem;
 class TDeviceInfo;
 class TRemovableDrive;
+class TRemovableDrives;
 
 // A required object was missing.
 class EAccessViolation : public std::runtime_error {
@@ -33,6 +35,16 @@ struct TDisk {
     // Usable bytes (after the reserve) and usable free bytes.
     int64_t DiskSize = 0;
     int64_t FreeDiskSize = 0;
+};
+
+// What a device object reaches beyond itself, handed in by whoever makes it (the state subject).
+struct TDeviceServices {
+    // The subject that holds the device: the application states Connect and Disconnect set, and
+    // the connection check of the operations. Without one the check answers 15.
+    std::shared_ptr<TStateSubjectLink> Subject;
+    // The drive list whose current card's cleanup file UpdateDevice runs; nullptr: the flash only.
+    // It outlives every device object.
+    TRemovableDrives* Drives = nullptr;
 };
 
 class TDevice;
@@ -57,8 +69,9 @@ public:
     // The device object for DeviceInfo, its flash drive working for it. Throws EAccessViolation
     // "[TWin32Device.Create] DeviceInfo not assigned" for nullptr, and ERemovableDrive when the
     // identity file lies on no drive.
-    [[nodiscard]] static std::shared_ptr<TDevice> Create(std::unique_ptr<TDeviceInfo> DeviceInfo);
-    explicit TDevice(std::unique_ptr<TDeviceInfo> DeviceInfo);
+    [[nodiscard]] static std::shared_ptr<TDevice> Create(std::unique_ptr<TDeviceInfo> DeviceInfo,
+                                                         TDeviceServices Services);
+    TDevice(std::unique_ptr<TDeviceInfo> DeviceInfo, TDeviceServices Services);
     ~TDevice() override;
     TDevice(const TDevice&) = delete;
     TDevice& operator=(const TDevice&) = delete;
@@ -143,10 +156,10 @@ public:
     // else 0 or the error of the time call. A file system without creation times reports the last
     // change of the file's status as its creation time; setting a creation time is not possible
     // here and is left out.
-    [[nodiscard]] static int GetFileTimePDA(const QString& FileName, QDateTime& CreationTime, QDateTime& LastAccessTime,
-                                            QDateTime& LastWriteTime);
-    [[nodiscard]] static int SetFileTimePDA(const QString& FileName, const QDateTime& CreationTime,
-                                            const QDateTime& LastAccessTime, const QDateTime& LastWriteTime);
+    [[nodiscard]] int GetFileTimePDA(const QString& FileName, QDateTime& CreationTime, QDateTime& LastAccessTime,
+                                     QDateTime& LastWriteTime);
+    [[nodiscard]] int SetFileTimePDA(const QString& FileName, const QDateTime& CreationTime,
+                                     const QDateTime& LastAccessTime, const QDateTime& LastWriteTime);
 
     void InitProgress(int TotalFiles, int FilesTransferred, int64_t TotalBytes, int64_t BytesTransferred);
     void SetOnFileProgress(TFileProgressEvent Event);
@@ -180,7 +193,9 @@ public:
 
 private:
     // 0 when the state subject holds a device object connected as mass storage, else 15 or 13.
-    [[nodiscard]] static int connectionCheck();
+    [[nodiscard]] int connectionCheck() const;
+
+    const TDeviceServices FServices;
 
     mutable std::mutex FLock; // the texts and storages below
     std::atomic<bool> FConnected{false};

@@ -67,11 +67,11 @@ std::unique_ptr<TDeviceInfo> TDeviceController::CreateConnectedMassStorageDevice
     return nullptr;
 }
 
-TConnectionStatus TDeviceController::GetConnectionStatus() {
+TConnectionStatus TDeviceController::GetConnectionStatus(const IStateSubject* Subject) {
     bool hasDevice = false;
     TConnectionType type = ctNone;
-    if (const IStateSubject* subject = IStateSubject::Existing())
-        subject->ConnectionState(hasDevice, type);
+    if (Subject)
+        Subject->ConnectionState(hasDevice, type);
     return ConnectionStatusOf(hasDevice, type);
 }
 

@@ -5,6 +5,7 @@
 #include <QStringList>
 #include <memory>
 
+class IStateSubject;
 class TDeviceInfo;
 
 enum TConnectionStatus { csMassStorage, csNone, csError };
@@ -26,8 +27,8 @@ public:
     [[nodiscard]] static bool ValidateDevice(const QString& Path);
     // A reader for the first validated device, nullptr when there is none.
     [[nodiscard]] static std::unique_ptr<TDeviceInfo> CreateConnectedMassStorageDeviceInfo();
-    // From the state subject's device object and connection type alone.
-    [[nodiscard]] static TConnectionStatus GetConnectionStatus();
+    // From the subject's device object and connection type alone; csNone without a subject.
+    [[nodiscard]] static TConnectionStatus GetConnectionStatus(const IStateSubject* Subject);
     // csMassStorage for a device object held as mass storage; csError for a device object of any
     // other connection type or a connection type without a device object; else csNone.
     [[nodiscard]] static TConnectionStatus ConnectionStatusOf(bool HasDevice, TConnectionType Type);

@@ -31,6 +31,13 @@ bool isFlashLetter(const std::shared_ptr<TDevice>& device, QChar drive) {
     return !flash.isNull() && flash == drive.toUpper();
 }
 
+// The device object of the subject behind Link, or nullptr once that subject is gone.
+std::shared_ptr<TDevice> deviceOf(const TStateSubjectLink& Link) {
+    std::shared_ptr<TDevice> device;
+    Link.Use([&](IStateSubject& subject) { device = subject.Device(); });
+    return device;
+}
+
 } // namespace
 
 TMessageReceiver::TMessageReceiver(QObject* Parent) : QObject(Parent), FMonitor(std::make_unique<TVolumeMonitor>()) {
@@ -90,25 +97,22 @@ TStateSubject& TStateSubject::Instance() {
         if (GInstance)
             return *GInstance;
     }
-    auto* subject = new TStateSubject();
+    auto* subject = new TStateSubject(TRemovableDrives::Instance());
     {
         const std::lock_guard guard(GInstanceLock);
         GInstance = subject;
-        IStateSubject::SetExisting(subject);
     }
     // Drives ask the subject for the device they work for unless a worker bound one.
-    TRemovableDrive::SetDeviceProvider([]() -> std::shared_ptr<IDriveDevice> {
-        const std::lock_guard guard(GInstanceLock);
-        return GInstance ? GInstance->Device() : nullptr;
-    });
+    TRemovableDrive::SetDeviceProvider(
+        [link = subject->Link()]() -> std::shared_ptr<IDriveDevice> { return deviceOf(*link); });
     // Variable components date their archives through the device this subject holds.
     TVariableComponentItem::SetDateSource(
         {[](const QByteArray& FeatureText) { return TProductConfiguration::ReadProductFeatureTimeStamp(FeatureText); },
-         [](const QString& FileName, QDateTime& LastWriteUtc) {
-             const TStateSubject* s = Existing();
+         [link = subject->Link()](const QString& FileName, QDateTime& LastWriteUtc) {
+             const std::shared_ptr<TDevice> device = deviceOf(*link);
              QDateTime created, accessed;
-             return s && s->PNDConnected() &&
-                    TDevice::GetFileTimePDA(FileName, created, accessed, LastWriteUtc) == WinError::Success;
+             return device && device->IsConnected() &&
+                    device->GetFileTimePDA(FileName, created, accessed, LastWriteUtc) == WinError::Success;
          }});
     return *subject;
 }
@@ -134,12 +138,12 @@ void TStateSubject::FreeInstance() {
     {
         const std::lock_guard guard(GInstanceLock);
         GInstance = nullptr;
-        IStateSubject::SetExisting(nullptr);
     }
     delete subject;
 }
 
-TStateSubject::TStateSubject() {
+TStateSubject::TStateSubject(TRemovableDrives& Drives)
+    : FDrives(Drives), FLink(std::make_shared<TStateSubjectLink>(this)) {
     if (Existing())
         throw EStateSubject("Direct instantiation of this class is prohibited!");
     for (char c = 'A'; c <= 'Z'; ++c)
@@ -152,6 +156,8 @@ TStateSubject::TStateSubject() {
 }
 
 TStateSubject::~TStateSubject() {
+    // Device objects that outlive the subject find no subject from here on.
+    FLink->Withdraw();
     for (IObserver* observer : QList<IObserver*>(FObservers))
         DetachObserver(observer);
     FMessageReceiver.reset();
@@ -266,12 +272,12 @@ void TStateSubject::SetSubstDirAnywhere(const QString& Value) {
         device->SetSubstDirAnywhere(Value);
 }
 
-std::shared_ptr<TDevice> TStateSubject::CreateDevice() {
+std::shared_ptr<TDevice> TStateSubject::CreateDevice() const {
     std::unique_ptr<TDeviceInfo> info = TDeviceController::CreateConnectedMassStorageDeviceInfo();
     if (!info)
         return nullptr;
     try {
-        return TDevice::Create(std::move(info));
+        return TDevice::Create(std::move(info), {FLink, &FDrives});
     } catch (const std::exception& e) {
         // The volume went between the search and now.
         qCWarning(lcDevice) << "No device object:" << e.what();
@@ -296,7 +302,7 @@ void TStateSubject::HandleEvent(TEventTypes EventType, QChar Drive) {
     // Medium notifications need no registration here: the volume monitor sees every medium.
     switch (EventType) {
     case etMassStoragePNDArrived: {
-        TRemovableDrives::Instance().RefreshRemovableDrives();
+        FDrives.RefreshRemovableDrives();
         std::shared_ptr<TDevice> device = Device();
         QStringList validated;
         if ((device && device->IsConnected()) || !TDeviceController::GetWin32Devices(&validated) ||
@@ -324,12 +330,12 @@ void TStateSubject::HandleEvent(TEventTypes EventType, QChar Drive) {
     }
     case etUSBDeviceArrived:
     case etUSBMediumArrived:
-        TRemovableDrives::Instance().RefreshRemovableDrives();
-        if (TRemovableDrive* current = TRemovableDrives::Instance().GetCurrentDrive())
+        FDrives.RefreshRemovableDrives();
+        if (TRemovableDrive* current = FDrives.GetCurrentDrive())
             current->ProcessCleanupFile();
         break;
     case etUSBDeviceRemoved:
-        TRemovableDrives::Instance().RefreshRemovableDrives();
+        FDrives.RefreshRemovableDrives();
         break;
     default:
         break;

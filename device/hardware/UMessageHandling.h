@@ -12,6 +12,7 @@
 #include <stdexcept>
 
 class TDevice;
+class TRemovableDrives;
 class TVolumeMonitor;
 struct TDisk;
 struct TVolumeChanges;
@@ -54,19 +55,26 @@ private:
 
 // The one subject for device and application state. It owns the connected device object, keeps
 // the application states, the CD drives of the PC and the local application data folder, turns
-// volume changes into events and tells its observers. It lives on the user-interface thread;
-// Device(), the state set and the connection type may also be asked from other threads.
+// volume changes into events, refreshes the drive list it was given and tells its observers. It
+// lives on the user-interface thread; Device(), the state set and the connection type may also be
+// asked from other threads.
+//
+// Instance() is one of the few globals the program keeps, because there is exactly one subject of
+// device events per process; only the program's assembly calls it (and tests). Everything else
+// receives the subject as IStateSubject, and device objects reach it through its link.
 class TStateSubject : public IStateSubject {
 public:
-    // The subject, created on the first call (on the user-interface thread).
+    // The subject over the one drive list, created on the first call (on the user-interface thread).
     static TStateSubject& Instance();
-    // The subject if it exists, else nullptr; never creates one (for worker threads).
+    // The subject if it exists, else nullptr; never creates one.
     [[nodiscard]] static TStateSubject* Existing();
     // Destroys the subject: every observer is detached first (and told so).
     static void FreeInstance();
 
-    // Throws EStateSubject("Direct instantiation of this class is prohibited!") once the subject exists.
-    TStateSubject();
+    // Drives: the list it refreshes on arrivals and removals and whose current card's cleanup file
+    // it runs; it must outlive the subject. Throws EStateSubject("Direct instantiation of this
+    // class is prohibited!") once the subject exists.
+    explicit TStateSubject(TRemovableDrives& Drives);
     ~TStateSubject() override;
     TStateSubject(const TStateSubject&) = delete;
     TStateSubject& operator=(const TStateSubject&) = delete;
@@ -81,33 +89,28 @@ public:
     void RemoveApplicationState(TApplicationState State) override;
     [[nodiscard]] bool HasApplicationState(TApplicationState State) const override;
 
-    // At start-up: the connection type of the drives present, and a new device object (not yet
-    // connected) for the first validated device. Observers are not told.
-    TConnectionType CheckForConnectedDevice();
+    TConnectionType CheckForConnectedDevice() override;
 
-    // A counted reference to the device object, or nullptr; it stays valid after the device went.
-    [[nodiscard]] std::shared_ptr<TDevice> Device() const;
-    [[nodiscard]] TConnectionType ConnectionType() const;
-    // Device object and connection type read together, for the forwarding check of the device.
+    [[nodiscard]] std::shared_ptr<TDevice> Device() const override;
+    [[nodiscard]] TConnectionType ConnectionType() const override;
     void ConnectionState(bool& HasDevice, TConnectionType& Type) const override;
 
-    // Roots of the CD drives that hold a disc now, in letter order; the drives are those present
-    // when the subject was made, so a disc inserted later is found.
-    [[nodiscard]] QStringList CDROMDrives() const;
-    [[nodiscard]] QString LocalAppData() const { return FLocalAppData; }
+    // The drives are those present when the subject was made, so a disc inserted later is found.
+    [[nodiscard]] QStringList CDROMDrives() const override;
+    [[nodiscard]] QString LocalAppData() const override { return FLocalAppData; }
 
-    // From the device object; empty, a zero storage or false without one.
-    [[nodiscard]] QString HardwareID() const;
-    [[nodiscard]] QString HardwareName() const;
-    [[nodiscard]] TDisk InternalFlash() const;
-    [[nodiscard]] TDisk SDCard() const;
-    [[nodiscard]] bool PNDConnected() const;
-    [[nodiscard]] QString SubstDirInternalFlash() const;
-    [[nodiscard]] QString SubstDirSDCard() const;
-    [[nodiscard]] QString SubstDirAnywhere() const;
-    // Does nothing without a device object.
-    void SetSubstDirAnywhere(const QString& Value);
+    [[nodiscard]] QString HardwareID() const override;
+    [[nodiscard]] QString HardwareName() const override;
+    [[nodiscard]] TDisk InternalFlash() const override;
+    [[nodiscard]] TDisk SDCard() const override;
+    [[nodiscard]] bool PNDConnected() const override;
+    [[nodiscard]] QString SubstDirInternalFlash() const override;
+    [[nodiscard]] QString SubstDirSDCard() const override;
+    [[nodiscard]] QString SubstDirAnywhere() const override;
+    void SetSubstDirAnywhere(const QString& Value) override;
 
+    // Handed to the device objects this subject makes.
+    [[nodiscard]] const std::shared_ptr<TStateSubjectLink>& Link() const { return FLink; }
     [[nodiscard]] TMessageReceiver& MessageReceiver() { return *FMessageReceiver; }
     // The event handler of the receiver: updates the device object and the drive list, keeps the
     // event (rewritten as the rules say) and tells every observer unless it became etUnknown.
@@ -116,9 +119,11 @@ public:
 private:
     void NotifyObservers();
     // A new device object for the first validated drive, or nullptr.
-    [[nodiscard]] static std::shared_ptr<TDevice> CreateDevice();
+    [[nodiscard]] std::shared_ptr<TDevice> CreateDevice() const;
     void SetDevice(std::shared_ptr<TDevice> Device, TConnectionType Type);
 
+    TRemovableDrives& FDrives;
+    std::shared_ptr<TStateSubjectLink> FLink;
     QList<IObserver*> FObservers;
     TEventTypes FLatestEvent = etUnknown;
     QChar FLatestEventDrive = QChar(' ');

@@ -1,18 +1,14 @@
 #include "device/hardware/UStateSubjectIntf.h"
 
-#include <mutex>
-
-namespace {
-std::mutex GExistingLock;
-IStateSubject* GExisting = nullptr;
-} // namespace
-
-IStateSubject* IStateSubject::Existing() {
-    const std::lock_guard guard(GExistingLock);
-    return GExisting;
+bool TStateSubjectLink::Use(const std::function<void(IStateSubject& Subject)>& Call) const {
+    const std::lock_guard guard(FLock);
+    if (!FSubject)
+        return false;
+    Call(*FSubject);
+    return true;
 }
 
-void IStateSubject::SetExisting(IStateSubject* Subject) {
-    const std::lock_guard guard(GExistingLock);
-    GExisting = Subject;
+void TStateSubjectLink::Withdraw() {
+    const std::lock_guard guard(FLock);
+    FSubject = nullptr;
 }

@@ -50,7 +50,7 @@ int TInstallItemThread::ExecuteJob() {
     if (result == WinError::Success) {
         progress.NextPartition();
         if (!Terminated())
-            InstallDependingItems(progress);
+            InstallDependingItems(progress, scope.CatalogDevice());
     }
     return result;
 }
@@ -91,7 +91,7 @@ void TInstallItemThread::RemoveConflictingItems(IProgress& Progress) {
         Progress.SetProgress(100, aborted);
 }
 
-void TInstallItemThread::InstallDependingItems(IProgress& Progress) {
+void TInstallItemThread::InstallDependingItems(IProgress& Progress, const TCatalogDevice& CatalogDevice) {
     TAbstractCatalogItem* item = InstallItem();
     const std::shared_ptr<IItemInstallation> strategy = ItemInstallation();
     IInstaller& installer = *DeviceInstaller();
@@ -105,8 +105,8 @@ void TInstallItemThread::InstallDependingItems(IProgress& Progress) {
         };
     TCatalogItemList dependents;
     const bool any = strategy->GetDependendItemsToInstall(
-        item, controller ? controller->AvailableCatalogItems() : nullptr, controller ? controller->Product() : nullptr,
-        controller ? controller->CatalogHardwareItem() : nullptr, compatible, &dependents);
+        item, controller ? controller->AvailableCatalogItems() : nullptr, CatalogDevice.Product.get(),
+        CatalogDevice.HardwareItem.get(), compatible, &dependents);
 
     bool aborted = false;
     Progress.SetProgress(0, aborted);

@@ -1,11 +1,14 @@
 #include "device/jobs/UJobThreads.h"
 
+#include "device/catalog/UCatalogControllerIntf.h"
 #include "device/catalog/UCatalogItem.h"
 #include "device/drives/URemovableDrive.h"
 #include "device/hardware/UHardware.h"
 #include "device/install/UUninstall.h"
 
 TDeviceJobThread::TDeviceScope::TDeviceScope(TDeviceJobThread& Worker, IProgress* Progress) : FDevice(Worker.Device()) {
+    if (const ICatalogController* controller = Worker.CatalogController())
+        FCatalogDevice = {controller->Product(), controller->CatalogHardwareItem()};
     // Nothing on the worker's thread may ask for the live device: the copy works for this one, and
     // for none at all when the job was given none.
     if (const auto drive = Worker.RemovableDrive())

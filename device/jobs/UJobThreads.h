@@ -17,7 +17,9 @@ class ICatalogController;
 class IItemInstallation;
 class IProgress;
 class TAbstractCatalogItem;
+class TCatalogHardwareItem;
 class TDevice;
+class TProduct;
 class TRemovableDrive;
 class TUninstall;
 
@@ -70,8 +72,16 @@ protected:
     // read, and then fires OnItemAvailabilityChanged(Item) when Change answers true.
     void ChangeItemSynchronized(TAbstractCatalogItem* Item, const std::function<bool()>& Change);
 
-    // Binds the drive copy to the worker's device and points the device's progress at Progress until
-    // the scope ends, whatever way ExecuteJob leaves.
+    // The controller's product and hardware item as they were when the run began.
+    struct TCatalogDevice {
+        std::shared_ptr<const TProduct> Product;
+        std::shared_ptr<const TCatalogHardwareItem> HardwareItem;
+    };
+
+    // Opened first thing in ExecuteJob: binds the drive copy to the worker's device, points the
+    // device's progress at Progress, and takes the controller's product and hardware item, which
+    // the whole run uses while the controller may replace its own (a device change, a catalogue
+    // reload). Until the scope ends, whatever way ExecuteJob leaves.
     class TDeviceScope {
     public:
         TDeviceScope(TDeviceJobThread& Worker, IProgress* Progress);
@@ -79,8 +89,11 @@ protected:
         TDeviceScope(const TDeviceScope&) = delete;
         TDeviceScope& operator=(const TDeviceScope&) = delete;
 
+        [[nodiscard]] const TCatalogDevice& CatalogDevice() const { return FCatalogDevice; }
+
     private:
         std::shared_ptr<TDevice> FDevice;
+        TCatalogDevice FCatalogDevice;
     };
 
     // The drive's letter root ("F:\" on the device's side), or empty without a drive.
@@ -171,7 +184,7 @@ protected:
 
 private:
     void RemoveConflictingItems(IProgress& Progress);
-    void InstallDependingItems(IProgress& Progress);
+    void InstallDependingItems(IProgress& Progress, const TCatalogDevice& CatalogDevice);
     void MarkAsInstalled(TAbstractCatalogItem* Item, const QString& InstallationPath, TMediumTypeLocation Target);
 
     TInstallJobSettings FSettings;

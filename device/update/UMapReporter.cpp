@@ -1,7 +1,7 @@
 #include "device/update/UMapReporter.h"
 
 #include "device/hardware/UHardware.h"
-#include "device/hardware/UMessageHandling.h"
+#include "device/hardware/UStateSubjectIntf.h"
 #include "foundation/UFileRoutines.h"
 #include "foundation/UWebServices.h"
 #include "platform/UDirListing.h"
@@ -15,11 +15,6 @@ namespace {
 
 const QString CrashLogName = QStringLiteral("crash.log");
 
-std::shared_ptr<TDevice> currentDevice() {
-    const TStateSubject* subject = TStateSubject::Existing();
-    return subject ? subject->Device() : nullptr;
-}
-
 // Path, with every link resolved, is the flash root or lies below it; a report folder or software
 // folder reached through a link may lead anywhere on the PC.
 bool onFlash(const TDevice& device, const QString& path) {
@@ -30,10 +25,11 @@ bool onFlash(const TDevice& device, const QString& path) {
 
 } // namespace
 
-TMapReporter::TMapReporter(const QString& SoftwarePath, const QString& PCTempDir)
-    : FSoftwarePath(SoftwarePath.isEmpty() ? QString() : Paths::includeTrailingDelimiter(SoftwarePath)),
+TMapReporter::TMapReporter(const IStateSubject& StateSubject, const QString& SoftwarePath, const QString& PCTempDir)
+    : FStateSubject(StateSubject),
+      FSoftwarePath(SoftwarePath.isEmpty() ? QString() : Paths::includeTrailingDelimiter(SoftwarePath)),
       FTempDir(Paths::includeTrailingDelimiter(PCTempDir)) {
-    if (const auto device = currentDevice())
+    if (const auto device = FStateSubject.Device())
         if (const auto configuration = device->GetProductConfiguration())
             configuration->LoadMapReporterConfig(FSoftwarePath);
 }
@@ -43,7 +39,7 @@ QString TMapReporter::CrashLog() const {
 }
 
 int TMapReporter::CollectFiles(QStringList& Files) const {
-    const auto device = currentDevice();
+    const auto device = FStateSubject.Device();
     if (!device || !device->IsConnected())
         return NoDevice;
     QString folder;
@@ -61,7 +57,7 @@ int TMapReporter::CollectFiles(QStringList& Files) const {
 }
 
 int TMapReporter::UploadFile(const QString& FileName) const {
-    const auto device = currentDevice();
+    const auto device = FStateSubject.Device();
     if (!device)
         return NoDeviceObject;
     QString localName = Paths::fileNameOf(FileName);

@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+class IStateSubject;
+
 // Uploads the map-report files the navigation software left on the connected device (and its
 // "crash.log") to the maker's report service, deleting each from the device once the service has
 // accepted it. A file that cannot be read or is not accepted stays on the device for the next
@@ -18,9 +20,10 @@ public:
     static constexpr int ReadFailed = 30;     // a file could not be read from the device
     static constexpr int NoAnswer = 10057;    // the post got no answer at all (no connection)
 
-    // SoftwarePath: the device's software folder; PCTempDir: where the local copies go. Loads the
-    // device's map-report configuration from the software folder when there is a device object.
-    TMapReporter(const QString& SoftwarePath, const QString& PCTempDir);
+    // StateSubject: holds the device object (it outlives the reporter); SoftwarePath: the device's
+    // software folder; PCTempDir: where the local copies go. Loads the device's map-report
+    // configuration from the software folder when there is a device object.
+    TMapReporter(const IStateSubject& StateSubject, const QString& SoftwarePath, const QString& PCTempDir);
 
     // Told once per run of failed connections.
     void SetOnConnectionFailed(TNotifyEvent Event) { FOnConnectionFailed = std::move(Event); }
@@ -33,6 +36,7 @@ private:
     [[nodiscard]] int UploadFile(const QString& FileName) const;
     [[nodiscard]] QString CrashLog() const;
 
+    const IStateSubject& FStateSubject;
     QString FSoftwarePath;
     QString FTempDir;
     TNotifyEvent FOnConnectionFailed;

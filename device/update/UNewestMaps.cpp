@@ -62,7 +62,7 @@ QString TNewestMapItem::ItemIdentifier() const {
     return isPlainName(name) ? name : QString();
 }
 
-TNewestMaps::TNewestMaps(const ICatalogController& CatalogController)
+TNewestMaps::TNewestMaps(const ICatalogController& CatalogController, const TFCParameter& Settings)
     : FInternetInterface(std::make_unique<TInternetInterface>()), FProduct(CatalogController.Product()),
       FAvailableItems(CatalogController.AvailableCatalogItems()), FCatalogController(CatalogController) {
     FInternetInterface->ContentEncoding = QStringLiteral("text/xml; charset=utf-8");
@@ -74,9 +74,8 @@ TNewestMaps::TNewestMaps(const ICatalogController& CatalogController)
             throw ENewestMapsAborted();
     };
     FInternetInterface->OnWorkEnd = [this](TWorkMode Mode) { WorkEnd(Mode); };
-    const TFCParameter& settings = TFCParameter::Instance();
-    FLoginName = settings.NewestMapsLoginName();
-    FPassword = settings.NewestMapsPassword();
+    FLoginName = Settings.NewestMapsLoginName();
+    FPassword = Settings.NewestMapsPassword();
     LoadNewestMapItems();
 }
 

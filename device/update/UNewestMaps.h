@@ -14,6 +14,7 @@ class IProgress;
 class IProgressInfo;
 class TAbstractCatalogItem;
 class TCatalogItems;
+class TFCParameter;
 class TInternetInterface;
 class TMapItem;
 class TProduct;
@@ -71,9 +72,11 @@ class TNewestMaps {
 public:
     using TCancelEvent = std::function<void(TNewestMaps* Sender)>;
 
-    // Takes the controller's product and item container (neither owned) and loads the offer; a
-    // controller without a product gives an empty offer.
-    explicit TNewestMaps(const ICatalogController& CatalogController);
+    // Takes a counted reference to the controller's product (kept whole when the controller takes
+    // another) and its item container (not owned), and loads the offer; a controller without a
+    // product gives an empty offer. Settings: the download account. The controller and the
+    // settings outlive the offer.
+    TNewestMaps(const ICatalogController& CatalogController, const TFCParameter& Settings);
     ~TNewestMaps();
     TNewestMaps(const TNewestMaps&) = delete;
     TNewestMaps& operator=(const TNewestMaps&) = delete;
@@ -131,7 +134,7 @@ private:
     int FFileCount = 0;
     int FFileCountMax = 0;
     TDeviceData FDeviceData;
-    TProduct* FProduct = nullptr;
+    std::shared_ptr<const TProduct> FProduct;
     TCatalogItems* FAvailableItems = nullptr;
     const ICatalogController& FCatalogController;
     QList<TNewestMapItem> FNewestMapItems;

@@ -76,14 +76,14 @@ void removeFile(const QString& fileName) {
 
 } // namespace
 
-TSoftwareUpdate::TSoftwareUpdate() = default;
+TSoftwareUpdate::TSoftwareUpdate(const TFCParameter& Settings) : FSettings(Settings) {}
 
 QString TSoftwareUpdate::InstallerPath() {
     return GetTempDirectory() + QLatin1String(InstallerFileName);
 }
 
 int TSoftwareUpdate::DownloadSoftwareUpdateInformation() {
-    const QString url = TFCParameter::Instance().URLSoftwareUpdateInfo();
+    const QString url = FSettings.URLSoftwareUpdateInfo();
     // The information is small: it arrives in memory, so that a failure to store it is told apart
     // from a failure of the transfer.
     QBuffer received;

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 class IProgress;
+class TFCParameter;
 
 // Result codes of the program update besides 0 (success) and the file errors 2, 3, 5, 13 and 29
 // passed on from storing the update information.
@@ -55,7 +56,8 @@ using TLocalizedTexts = QList<QPair<QString, TLocalizedText>>;
 // Used on one thread (the user-interface thread).
 class TSoftwareUpdate {
 public:
-    TSoftwareUpdate();
+    // Settings: the address of the update information; it outlives this object.
+    explicit TSoftwareUpdate(const TFCParameter& Settings);
 
     // Downloads and reads the update information: 0, 9000 to 9003, or a file error (2, 3, 5, 13,
     // 29, else 10000) of storing it. The temporary file never stays behind.
@@ -92,6 +94,7 @@ private:
     [[nodiscard]] int Download(const QString& SourceURL, const QString& FileName, IProgress* Progress) const;
     [[nodiscard]] bool SignatureVerifies(const QString& Installer, const QString& Signature) const;
 
+    const TFCParameter& FSettings;
     TLocalizedTexts FName;
     QString FVersion;
     QString FId;

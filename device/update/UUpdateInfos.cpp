@@ -10,7 +10,7 @@ bool TUpdateInfos::GatherUpdateInformation(const ICatalogController* CatalogCont
     TDateTime serverTime = 0;
     FCatalogLastModified = GetInternetFileTime(CatalogController->GetCatalogDownloadURL(), serverTime)
                                ? serverTime
-                               : TFCParameter::Instance().CatalogTimestamp();
+                               : FSettings.CatalogTimestamp();
     FGathered = true;
     return true;
 }

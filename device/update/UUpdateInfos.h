@@ -2,11 +2,15 @@
 #include "platform/DateTime.h"
 
 class ICatalogController;
+class TFCParameter;
 
 // What the server says about the catalogue archive, gathered once the catalogue is loaded so that
 // the presenter can tell whether a newer catalogue is there.
 class TUpdateInfos {
 public:
+    // Settings: the stored catalogue time stamp; it outlives this object.
+    explicit TUpdateInfos(const TFCParameter& Settings) : FSettings(Settings) {}
+
     // False for nullptr. Otherwise CatalogLastModified becomes the modification time the server
     // reports for the controller's catalogue address (HEAD: Last-Modified, else Date), or, when that
     // cannot be had, the settings' CatalogTimestamp; Gathered becomes True.
@@ -16,6 +20,7 @@ public:
     [[nodiscard]] bool Gathered() const { return FGathered; }
 
 private:
+    const TFCParameter& FSettings;
     TDateTime FCatalogLastModified = 0;
     bool FGathered = false;
 };

@@ -67,3 +67,24 @@ TEST_F(CatalogControllerDevice, InstalledSoftwareAndLatestOSUpdate) {
     items().RemoveItem("OS_3");
     EXPECT_EQ(controller().GetLatestStandAloneOSUpdate(), item("OS_1"));
 }
+
+// A holder of the product or hardware item keeps the one it took, whole, while the controller
+// replaces or drops its own; the controller answers the new one.
+TEST_F(CatalogControllerDevice, AReplacementDropsOnlyTheControllersReference) {
+    loaded();
+    controller().SetProduct(controller().BuildProduct("Velonix2P"));
+    controller().SetCatalogHardwareItem(controller().BuildHardwareItem("HW_1"));
+    const std::shared_ptr<const TProduct> product = controller().Product();
+    const std::shared_ptr<const TCatalogHardwareItem> hardware = controller().CatalogHardwareItem();
+    ASSERT_NE(product, nullptr);
+    ASSERT_NE(hardware, nullptr);
+
+    controller().SetProduct(controller().BuildProduct("Trail5"));
+    controller().SetCatalogHardwareItem(nullptr);
+    EXPECT_EQ(product->ProductID(), "Velonix2P");
+    EXPECT_EQ(product->Name(), "Velonix 2 Plus");
+    EXPECT_EQ(hardware->HardwareName(), "Velonix 2 Plus");
+    EXPECT_EQ(controller().Product()->ProductID(), "Trail5");
+    EXPECT_EQ(controller().CatalogHardwareItem(), nullptr);
+    EXPECT_EQ(product.use_count(), 1) << "the controller let go of it";
+}

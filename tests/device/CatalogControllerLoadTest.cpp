@@ -1,4 +1,5 @@
 #include "ControllerFixture.h"
+#include "FakeStateSubject.h"
 #include "platform/WinErrors.h"
 
 #include <QFile>
@@ -125,6 +126,30 @@ TEST_F(CatalogControllerLoad, EverythingAnswersWithoutACatalogue) {
     auto map = std::make_unique<TMapItem>("MAP");
     EXPECT_FALSE(controller().IsCatalogItemCompatible(map.get()));
     EXPECT_FALSE(controller().IsBreakingUpdate(nullptr));
+}
+
+// The controller reaches only the settings and the subject it was handed: a fake subject's CD
+// drives are scanned and it receives asCatalogLoaded; no global subject is made.
+TEST_F(CatalogControllerLoad, TheServicesHandedInAreTheOnesUsed) {
+    TFakeStateSubject fake;
+    TempFolder disc;
+    disc.write("Maps/MAP_ALPS.zip", "zip");
+    fake.CDROMRoots = {disc.path() + "/"};
+    WriteCatalog(Download, ControllerCatalog());
+    TCatalogController controller(TFCParameter::Instance(), fake, Program.path() + "/");
+
+    EXPECT_TRUE(controller.LoadMainCatalog());
+    EXPECT_TRUE(fake.HasApplicationState(asCatalogLoaded));
+    const TAbstractCatalogItem* map = controller.AvailableCatalogItems()->Find("MAP_ALPS");
+    ASSERT_NE(map, nullptr);
+    EXPECT_EQ(map->GetPathToAvailableOnFlag(mtlHDD), disc.path() + "/Maps/MAP_ALPS.zip");
+    EXPECT_EQ(controller.CheckForProduct(), nullptr) << "the fake holds no device";
+    EXPECT_EQ(TStateSubject::Existing(), nullptr);
+
+    fake.CDROMRoots.clear();
+    QFile::remove(Download.file("Cat5.xml"));
+    EXPECT_FALSE(controller.LoadMainCatalog());
+    EXPECT_FALSE(fake.HasApplicationState(asCatalogLoaded));
 }
 
 TEST_F(CatalogControllerLoad, MoveCatalogFile) {

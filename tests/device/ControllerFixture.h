@@ -127,7 +127,8 @@ protected:
     TCatalogController& controller() {
         if (!FController) {
             subject();
-            FController = std::make_unique<TCatalogController>(Program.path() + "/");
+            FController =
+                std::make_unique<TCatalogController>(TFCParameter::Instance(), subject(), Program.path() + "/");
         }
         return *FController;
     }

@@ -59,7 +59,7 @@ TEST_F(DemoEnvironmentTest, TheProgramFindsWhatTheDemoPromises) {
     const auto device = subject.Device();
     ASSERT_TRUE(device && device->Connect());
 
-    TCatalogController controller(Root.file("program/"));
+    TCatalogController controller(settings, subject, Root.file("program/"));
     ASSERT_TRUE(controller.LoadMainCatalog());
     EXPECT_TRUE(controller.GetCatalogDownloadURL().startsWith(Nowhere));
     std::unique_ptr<TCatalogHardwareItem> model = controller.BuildHardwareItem(device->GetHardwareIdentifier());

@@ -1,4 +1,5 @@
 #include "DeviceFixture.h"
+#include "FakeStateSubject.h"
 #include "QtPrinters.h"
 #include "device/hardware/UDeviceInfo.h"
 #include "device/hardware/UHardwareController.h"
@@ -39,7 +40,7 @@ TEST_F(DeviceTest, SignedRemovableDrivesLowestLetterFirst) {
 
 TEST_F(DeviceTest, CreationNeedsAnIdentityFile) {
     try {
-        (void)TDevice::Create(nullptr);
+        (void)TDevice::Create(nullptr, {});
         FAIL() << "no exception";
     } catch (const EAccessViolation& e) {
         EXPECT_STREQ(e.what(), "[TWin32Device.Create] DeviceInfo not assigned");
@@ -114,7 +115,7 @@ TEST(DeviceConnectionStatus, FromObjectAndConnectionType) {
     EXPECT_EQ(TDeviceController::ConnectionStatusOf(false, ctMassStorage), csError);
     EXPECT_EQ(TDeviceController::ConnectionStatusOf(false, ctNone), csNone);
     EXPECT_EQ(TStateSubject::Existing(), nullptr);
-    EXPECT_EQ(TDeviceController::GetConnectionStatus(), csNone);
+    EXPECT_EQ(TDeviceController::GetConnectionStatus(TStateSubject::Existing()), csNone);
 }
 
 TEST_F(DeviceTest, OperationsForwardToTheFlashDrive) {
@@ -161,6 +162,37 @@ TEST_F(DeviceTest, OperationsForwardToTheFlashDrive) {
     EXPECT_EQ(checked(), QList<int64_t>(8, WinError::InvalidDrive));
     EXPECT_EQ(unchecked(), uncheckedResults);
     EXPECT_EQ(Calls.size(), 6);
+}
+
+// The device object reaches only the subject it was handed: a fake one decides the connection
+// check and receives the application states; once it withdrew, the device finds no subject.
+TEST_F(DeviceTest, TheSubjectHandedInDecidesAndOutlivedSubjectsAreNone) {
+    TFakeStateSubject fake;
+    const auto link = std::make_shared<TStateSubjectLink>(&fake);
+    const auto device = TDevice::Create(TDeviceController::CreateConnectedMassStorageDeviceInfo(), {link});
+    ASSERT_NE(device, nullptr);
+    ASSERT_TRUE(device->Connect());
+    EXPECT_TRUE(fake.HasApplicationState(asDeviceConnected));
+    EXPECT_FALSE(Subject->HasApplicationState(asDeviceConnected)) << "not the global subject";
+
+    const struct {
+        bool HoldsDevice;
+        TConnectionType Type;
+        int Expected;
+    } cases[] = {{false, ctNone, WinError::InvalidDrive},
+                 {true, ctNone, WinError::InvalidData},
+                 {false, ctMassStorage, WinError::InvalidData},
+                 {true, ctMassStorage, 101}};
+    for (const auto& c : cases) {
+        fake.HoldsDevice = c.HoldsDevice;
+        fake.Type = c.Type;
+        EXPECT_EQ(device->DeleteFile("d"), c.Expected) << c.HoldsDevice << " " << c.Type;
+    }
+
+    link->Withdraw();
+    EXPECT_EQ(device->DeleteFile("d"), WinError::InvalidDrive);
+    ASSERT_TRUE(device->Disconnect());
+    EXPECT_TRUE(fake.HasApplicationState(asDeviceConnected)) << "a withdrawn subject is not told";
 }
 
 TEST_F(DeviceTest, ReadFileToStream) {
@@ -266,17 +298,20 @@ TEST_F(DeviceTest, FileTimesRenamesAndFolders) {
     const QString file = Drives.root("flash") + "track.gpx";
     Drives.folder().write("flash/track.gpx", "x");
     QDateTime created, accessed, written;
-    EXPECT_EQ(TDevice::GetFileTimePDA(file, created, accessed, written), WinError::InvalidDrive) << "no device yet";
+    // A device object of the subject that the subject does not hold (yet).
+    const auto unheld = TDevice::Create(TDeviceController::CreateConnectedMassStorageDeviceInfo(), {Subject->Link()});
+    ASSERT_NE(unheld, nullptr);
+    EXPECT_EQ(unheld->GetFileTimePDA(file, created, accessed, written), WinError::InvalidDrive) << "no device yet";
 
     const auto device = connectedDevice();
     ASSERT_NE(device, nullptr);
     const QDateTime when(QDate(2019, 5, 6), QTime(10, 20, 30), Qt::UTC);
-    EXPECT_EQ(TDevice::SetFileTimePDA(file, {}, when, when), WinError::Success);
-    ASSERT_EQ(TDevice::GetFileTimePDA(file, created, accessed, written), WinError::Success);
+    EXPECT_EQ(device->SetFileTimePDA(file, {}, when, when), WinError::Success);
+    ASSERT_EQ(device->GetFileTimePDA(file, created, accessed, written), WinError::Success);
     EXPECT_EQ(written, when);
     EXPECT_EQ(accessed, when);
     EXPECT_TRUE(created.isValid());
-    EXPECT_EQ(TDevice::GetFileTimePDA(file + ".missing", created, accessed, written), WinError::InvalidHandle);
+    EXPECT_EQ(device->GetFileTimePDA(file + ".missing", created, accessed, written), WinError::InvalidHandle);
 
     // Failures keep the system's error as the device's last error.
     EXPECT_FALSE(device->RenameSharedFile(Drives.root("card") + "Maps/a.map", Drives.root("card") + "Maps/"));

@@ -11,23 +11,23 @@
 
 class TFakeCatalogController : public ICatalogController {
 public:
-    TProduct* Product() const override { return FProduct.get(); }
+    std::shared_ptr<const TProduct> Product() const override { return FProduct; }
     TCatalogItems* AvailableCatalogItems() const override { return FItems.get(); }
-    TCatalogHardwareItem* CatalogHardwareItem() const override { return HardwareItem; }
+    std::shared_ptr<const TCatalogHardwareItem> CatalogHardwareItem() const override { return HardwareItem; }
     TSoftwareItem* InstalledSoftwareItem() const override { return InstalledSoftware; }
     bool IsCatalogItemCompatible(const TAbstractCatalogItem* Item) const override {
         return Item && !Incompatible.contains(Item->Identifier());
     }
     QString GetCatalogDownloadURL() const override { return CatalogURL; }
 
-    void SetProduct(std::unique_ptr<TProduct> Product) { FProduct = std::move(Product); }
+    void SetProduct(std::unique_ptr<const TProduct> Product) { FProduct = std::move(Product); }
 
     QString CatalogURL;
     QSet<QString> Incompatible;
-    TCatalogHardwareItem* HardwareItem = nullptr;
+    std::shared_ptr<const TCatalogHardwareItem> HardwareItem;
     TSoftwareItem* InstalledSoftware = nullptr;
 
 private:
-    std::unique_ptr<TProduct> FProduct;
+    std::shared_ptr<const TProduct> FProduct;
     std::unique_ptr<TCatalogItems> FItems = std::make_unique<TCatalogItems>();
 };

@@ -1,6 +1,7 @@
 // The install worker on a simulated device with the demo-style catalogue.
 #include "QtPrinters.h"
 #include "WorkerFixture.h"
+#include "device/catalog/UCatalogHardwareItem.h"
 #include "device/catalog/UProduct.h"
 #include "device/jobs/UJobInterface.h"
 #include "device/strategies/UItemInstallation.h"
@@ -130,6 +131,41 @@ TEST_F(InstallWorker, ADeviceUnpluggedDuringAnSDCardInstallEndsIt) {
     EXPECT_TRUE(keysOn(map->ASR(), mtlExtSD).isEmpty());
     EXPECT_TRUE(identifiersOn(Card).isEmpty());
     EXPECT_TRUE(card->GetPNDConnected());
+}
+
+// The worker takes the controller's product and hardware item when its run begins and uses those
+// to its end, while the controller replaces its own: the component the first product makes
+// mandatory is still installed, and the old objects live exactly as long as the worker needs them.
+TEST_F(InstallWorker, KeepsTheProductAndHardwareItemItTookWhileTheControllerReplacesThem) {
+    Controller.SetProduct(Catalog.BuildProduct("Velonix2P"));
+    Controller.HardwareItem = Catalog.BuildHardwareItem("HW_VELONIX_2");
+    TAbstractCatalogItem* software = item("SW_NAV_4_2_0");
+    TAbstractCatalogItem* voice = item("COMP_VOICE_ENGINE");
+    QList<PackageEntry> files;
+    for (int i = 0; i < 8; ++i)
+        files.append({QStringLiteral("Navigator\\part%1.bin").arg(i), QByteArray(64 * 1024, char('a' + i))});
+    packageOnPC(software, files);
+    packageOnPC(voice, {{"Voice\\engine.dat", "voice"}});
+    const std::weak_ptr<const TProduct> taken = Controller.Product();
+    const std::weak_ptr<const TCatalogHardwareItem> takenHardware = Controller.CatalogHardwareItem();
+
+    bool replaced = false;
+    AfterEvent = [&](TPendingJob*, const std::string& Event) {
+        // While the package is being written: another device's model and product.
+        if (!replaced && Event.rfind("install progress ", 0) == 0 && std::stoi(Event.substr(17)) > 33) {
+            replaced = true;
+            Controller.SetProduct(Catalog.BuildProduct("Trail5"));
+            Controller.HardwareItem = Catalog.BuildHardwareItem("HW_TRAIL_5");
+            EXPECT_FALSE(taken.expired()) << "the worker holds the product it took";
+            EXPECT_FALSE(takenHardware.expired()) << "and the hardware item";
+        }
+    };
+    EXPECT_EQ(run(job(worker(software))), 0);
+    EXPECT_TRUE(replaced);
+    EXPECT_EQ(keysOn(voice, mtlPDA), QStringList{Flash}) << "installed as the product it took requires";
+    EXPECT_EQ(readFile(Flash + "Voice/engine.dat"), "voice");
+    EXPECT_TRUE(pumpUntil([&] { return taken.expired() && takenHardware.expired(); })) << "let go at its end";
+    EXPECT_EQ(Controller.Product()->ProductID(), "Trail5");
 }
 
 // The same install as a presenter queues it: made from its settings, its availability changes and

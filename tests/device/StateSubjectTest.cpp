@@ -206,7 +206,7 @@ TEST_F(StateSubjectTest, Observers) {
     EXPECT_EQ(stranger.Removed.size(), 1);
 
     try {
-        TStateSubject direct;
+        TStateSubject direct(TRemovableDrives::Instance());
         FAIL() << "a second subject was made";
     } catch (const EStateSubject& e) {
         EXPECT_STREQ(e.what(), "Direct instantiation of this class is prohibited!");

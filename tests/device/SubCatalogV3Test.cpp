@@ -38,6 +38,7 @@ protected:
                "</GenericName></Name><Version>1</Version></GenericItemVersion></POIItemVersion></POIItem>";
     }
 
+    const TSubCatalogV3 Reader{TFCParameter::Instance()};
     TempFolder FFolder;
     TempFolder FDownloads;
     TApplicationLanguage FLanguage = alEN;
@@ -74,7 +75,7 @@ TEST_F(SubCatalogV3, VersionThree) {
 TEST_F(SubCatalogV3, ReadsUserPackages) {
     const QString coverage = FDownloads.write("campsites-en.kml", "<kml/>");
     TKMLPOIItemList items;
-    ASSERT_TRUE(TSubCatalogV3::LoadKMLPOICatalog(CatalogFixture("UserPOIs.xml"), &items));
+    ASSERT_TRUE(Reader.LoadKMLPOICatalog(CatalogFixture("UserPOIs.xml"), &items));
     // The version with a blank identifier is skipped; identifiers are taken untrimmed.
     ASSERT_EQ(identifiers(items), (QStringList{"KML_CAMPSITES", " KML_HUTS "}));
 
@@ -105,7 +106,7 @@ TEST_F(SubCatalogV3, ReadsUserPackages) {
 
     TFCParameter::Instance().SetLanguageID(alDE);
     TKMLPOIItemList german;
-    ASSERT_TRUE(TSubCatalogV3::LoadKMLPOICatalog(CatalogFixture("UserPOIs.xml"), &german));
+    ASSERT_TRUE(Reader.LoadKMLPOICatalog(CatalogFixture("UserPOIs.xml"), &german));
     EXPECT_EQ(german[0]->GetDisplayName(""), "Campingplätze");
     EXPECT_EQ(german[0]->GetCoverage(""), "campsites-de.kml");
     EXPECT_FALSE(german[0]->IsAvailableOn(mtlHDD));
@@ -115,14 +116,13 @@ TEST_F(SubCatalogV3, BadItemEndsTheFile) {
     TKMLPOIItemList items;
     const QByteArray nameless = "<POIItem><POIItemVersion><GenericItemVersion><Identifier>NO_NAME</Identifier>"
                                 "<Version>1</Version></GenericItemVersion></POIItemVersion></POIItem>";
-    EXPECT_FALSE(
-        TSubCatalogV3::LoadKMLPOICatalog(Write("bad.xml", "3.0", Item("FIRST") + nameless + Item("LAST")), &items));
+    EXPECT_FALSE(Reader.LoadKMLPOICatalog(Write("bad.xml", "3.0", Item("FIRST") + nameless + Item("LAST")), &items));
     // What was read before the bad item stays, marked as user packages.
     ASSERT_EQ(identifiers(items), QStringList{"FIRST"});
     EXPECT_EQ(items[0]->POISource(), psKML);
 
-    EXPECT_FALSE(TSubCatalogV3::LoadKMLPOICatalog(Write("v4.xml", "4.0", Item("V4")), &items));
-    EXPECT_FALSE(TSubCatalogV3::LoadKMLPOICatalog(Write("good.xml", "3.0", Item("G")), nullptr));
+    EXPECT_FALSE(Reader.LoadKMLPOICatalog(Write("v4.xml", "4.0", Item("V4")), &items));
+    EXPECT_FALSE(Reader.LoadKMLPOICatalog(Write("good.xml", "3.0", Item("G")), nullptr));
     EXPECT_EQ(identifiers(items), QStringList{"FIRST"});
 }
 
@@ -144,7 +144,7 @@ TEST_F(SubCatalogV3, CoverageFilesOnlyFromTheDownloadFolder) {
     };
     for (const auto& c : cases) {
         TKMLPOIItemList items;
-        ASSERT_TRUE(TSubCatalogV3::LoadKMLPOICatalog(Write("c.xml", "3.0", Item("ITEM", c.Coverage)), &items));
+        ASSERT_TRUE(Reader.LoadKMLPOICatalog(Write("c.xml", "3.0", Item("ITEM", c.Coverage)), &items));
         ASSERT_EQ(items.size(), 1u);
         EXPECT_EQ(items[0]->GetPathToAvailableOnFlag(mtlHDD), c.Recorded) << c.Coverage.constData();
     }
@@ -152,22 +152,22 @@ TEST_F(SubCatalogV3, CoverageFilesOnlyFromTheDownloadFolder) {
 
 TEST_F(SubCatalogV3, EveryFileOfAFolder) {
     TKMLPOIItemList items;
-    EXPECT_TRUE(TSubCatalogV3::LoadKMLPOICatalogs(&items, FFolder.path())) << "none at all";
+    EXPECT_TRUE(Reader.LoadKMLPOICatalogs(&items, FFolder.path())) << "none at all";
     Write("a.xml", "3.0", Item("A"));
     Write("z.Xml", "3.2", Item("Z"));
     // The main catalogue's files are never sub-catalogues, whatever they hold.
     Write("Cat5.xml", "3.0", Item("MAIN"));
     Write("CATALOG.XML", "3.0", Item("MAIN2"));
     Write("notes.txt", "3.0", Item("TEXT"));
-    EXPECT_TRUE(TSubCatalogV3::LoadKMLPOICatalogs(&items, FFolder.path()));
+    EXPECT_TRUE(Reader.LoadKMLPOICatalogs(&items, FFolder.path()));
     EXPECT_EQ(identifiers(items), (QStringList{"A", "Z"}));
 
     Write("m.xml", "4.0", Item("M"));
     items.clear();
-    EXPECT_FALSE(TSubCatalogV3::LoadKMLPOICatalogs(&items, FFolder.path() + "/")) << "one of them failed";
+    EXPECT_FALSE(Reader.LoadKMLPOICatalogs(&items, FFolder.path() + "/")) << "one of them failed";
     EXPECT_EQ(identifiers(items), (QStringList{"A", "Z"}));
 
-    EXPECT_FALSE(TSubCatalogV3::LoadKMLPOICatalogs(nullptr, FFolder.path()));
-    EXPECT_FALSE(TSubCatalogV3::LoadKMLPOICatalogs(&items, FFolder.file("missing")));
-    EXPECT_FALSE(TSubCatalogV3::LoadKMLPOICatalogs(&items, ""));
+    EXPECT_FALSE(Reader.LoadKMLPOICatalogs(nullptr, FFolder.path()));
+    EXPECT_FALSE(Reader.LoadKMLPOICatalogs(&items, FFolder.file("missing")));
+    EXPECT_FALSE(Reader.LoadKMLPOICatalogs(&items, ""));
 }

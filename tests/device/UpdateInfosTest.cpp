@@ -12,10 +12,11 @@ namespace {
 
 class UpdateInfosTest : public ::testing::Test {
 protected:
-    UpdateInfosTest() { TFCParameterTestAccess::fresh().SetCatalogTimestamp(StoredTimestamp); }
+    UpdateInfosTest() : Settings(TFCParameterTestAccess::fresh()) { Settings.SetCatalogTimestamp(StoredTimestamp); }
     ~UpdateInfosTest() override { TFCParameterTestAccess::drop(); }
 
     static constexpr TDateTime StoredTimestamp = 45000.5;
+    TFCParameter& Settings;
     LoopbackHttpServer Server;
     TFakeCatalogController Controller;
 };
@@ -23,7 +24,7 @@ protected:
 TEST_F(UpdateInfosTest, TheServersDateOfTheCatalogueIsGathered) {
     Server.serveFile("/Cat5.zip", "zip", "application/zip", {{"Last-Modified", "Tue, 03 Mar 2020 10:00:00 GMT"}});
     Controller.CatalogURL = Server.url("/Cat5.zip");
-    TUpdateInfos infos;
+    TUpdateInfos infos(Settings);
     EXPECT_FALSE(infos.Gathered());
     EXPECT_EQ(infos.CatalogLastModified(), 0);
 
@@ -38,12 +39,12 @@ TEST_F(UpdateInfosTest, WithoutAnAnswerTheStoredTimestampCounts) {
     Server.serveStatus("/Cat5.zip", 404);
     for (const QString& url : {Server.url("/Cat5.zip"), QString()}) {
         Controller.CatalogURL = url;
-        TUpdateInfos infos;
+        TUpdateInfos infos(Settings);
         EXPECT_TRUE(infos.GatherUpdateInformation(&Controller));
         EXPECT_TRUE(infos.Gathered());
         EXPECT_EQ(infos.CatalogLastModified(), StoredTimestamp);
     }
-    TUpdateInfos none;
+    TUpdateInfos none(Settings);
     EXPECT_FALSE(none.GatherUpdateInformation(nullptr));
     EXPECT_FALSE(none.Gathered());
 }

@@ -1,0 +1,33 @@
+#pragma once
+
+class ICatalogController;
+class IJobQueue;
+class IStateSubject;
+class TFCParameter;
+class TRemovableDrives;
+
+// The services of the process, handed as one context object to what the program puts together
+// above device/ (presenters, the GPX manager, the backup manager) and passed on from there to the
+// device objects they make through those objects' constructors. Nothing is owned here: each
+// service outlives everything it is handed to. A test hands in fakes (ICatalogController,
+// IStateSubject, IJobQueue are interfaces).
+//
+// The program's assembly (app/) fills Settings, StateSubject and Drives; the main presenter, which
+// owns the catalogue controller and the job queues, adds those two before it hands the context on.
+//
+// The globals that remain, and why:
+// - TFCParameter::Instance(), TStateSubject::Instance(), TRemovableDrives::Instance(): one settings
+//   object, one subject of device events and one drive list per process. Only the assembly calls
+//   them (and tests); TStateSubject::Instance() hands the drive list to the subject it creates.
+// - TLanguage::Instance(): the one string table, filled before any other thread starts and read by
+//   every form's localisation and by progress texts (the newest-maps offer) from any thread.
+// - While it exists, the state subject registers two callbacks below it: the drives' device
+//   provider and the variable components' date source. They reach the subject through its link
+//   and find nothing once it is gone.
+struct TServices {
+    TFCParameter* Settings = nullptr;
+    IStateSubject* StateSubject = nullptr;
+    TRemovableDrives* Drives = nullptr;
+    ICatalogController* CatalogController = nullptr;
+    IJobQueue* JobQueue = nullptr;
+};
