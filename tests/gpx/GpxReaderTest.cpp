@@ -3,6 +3,7 @@
 #include "QtPrinters.h"
 #include "gpx/UGpxFile.h"
 #include "support/TestEnvironment.h"
+#include "tools/gpx/UGpxGenerator.h"
 
 #include <QStringEncoder>
 #include <gtest/gtest.h>
@@ -119,6 +120,7 @@ std::vector<TFixture> agreeing() {
          "  <trk>\n    <name>\n  spaced  \n</name>\n    <trkseg>\n      <trkpt lat=\" 1.5 \" lon=\"\n2\">\n        "
          "<ele> 12.5 </ele>\n"
          "        <time>\n2020-01-01T00:00:00Z\n</time>\n      </trkpt>\n    </trkseg>\n  </trk>\n</gpx>\n"},
+        {"generated", GpxGenerator::Generate(300)},
     };
     return fixtures;
 }
