@@ -2,6 +2,7 @@
 // routes takes, and the memory it needs, next to a plain pugixml parse of the same file.
 // Prints "points: N", "load_ms: X", "max_rss_mb: X", "parse_ms: X" and "ratio: X" (load / parse),
 // the times the best of three runs each.
+#include "PugixmlBaseline.h"
 #include "gpx/UGpxFile.h"
 
 #include <QElapsedTimer>
@@ -11,26 +12,13 @@
 #include <cstdio>
 #include <limits>
 #include <memory>
-#include <pugixml.hpp>
 #include <sys/resource.h>
 
 namespace {
 constexpr int Runs = 3;
-// The parse options of the program's XML helper, as the catalogue benchmark uses them.
-constexpr unsigned ParseOptions =
-    pugi::parse_default | pugi::parse_comments | pugi::parse_pi | pugi::parse_declaration | pugi::parse_doctype;
 // The profile speeds of a device, km/h.
 constexpr double Pedestrian = 4.68;
 constexpr double Cyclist = 12.96;
-
-double parseMs(const QString& File) {
-    QElapsedTimer timer;
-    timer.start();
-    pugi::xml_document document;
-    if (!document.load_file(QFile::encodeName(File).constData(), ParseOptions))
-        return -1;
-    return static_cast<double>(timer.nsecsElapsed()) / 1e6;
-}
 
 template <typename Paths> bool loadAll(Paths& paths, long long& points) {
     for (auto& path : paths) {
@@ -81,7 +69,7 @@ int main(int argc, char** argv) {
     const double maxRssMb = static_cast<double>(usage.ru_maxrss) / 1024.0;
     double parse = std::numeric_limits<double>::max();
     for (int run = 0; run < Runs; ++run)
-        parse = std::min(parse, parseMs(file));
+        parse = std::min(parse, PugixmlBaseline::parseMs(file));
     if (parse < 0) {
         std::fprintf(stderr, "%s does not parse\n", argv[1]);
         return 1;
