@@ -16,34 +16,45 @@ TXmlScanner* scanner(void* data) {
     return static_cast<TXmlScanner*>(data);
 }
 
+// No exception may cross the parser's C frames: one (out of memory among them) ends the walk.
+template <typename Call> void guarded(void* data, Call call) {
+    try {
+        call(scanner(data));
+    } catch (...) {
+        scanner(data)->OnException();
+    }
+}
+
 void XMLCALL onStart(void* data, const XML_Char* name, const XML_Char** atts) {
-    scanner(data)->OnStart(name, atts);
+    guarded(data, [&](TXmlScanner* s) { s->OnStart(name, atts); });
 }
 void XMLCALL onEnd(void* data, const XML_Char*) {
-    scanner(data)->OnEnd();
+    guarded(data, [&](TXmlScanner* s) { s->OnEnd(); });
 }
 void XMLCALL onText(void* data, const XML_Char* text, int length) {
-    scanner(data)->OnText(text, length);
+    guarded(data, [&](TXmlScanner* s) { s->OnText(text, length); });
 }
 void XMLCALL onCDataStart(void* data) {
-    scanner(data)->OnCDataStart();
+    guarded(data, [&](TXmlScanner* s) { s->OnCDataStart(); });
 }
 void XMLCALL onCDataEnd(void* data) {
-    scanner(data)->OnCDataEnd();
+    guarded(data, [&](TXmlScanner* s) { s->OnCDataEnd(); });
 }
 void XMLCALL onComment(void* data, const XML_Char* text) {
-    scanner(data)->OnValueNode(text);
+    guarded(data, [&](TXmlScanner* s) { s->OnValueNode(text); });
 }
 void XMLCALL onProcessingInstruction(void* data, const XML_Char*, const XML_Char* value) {
-    scanner(data)->OnValueNode(value);
+    guarded(data, [&](TXmlScanner* s) { s->OnValueNode(value); });
 }
 // A reference to an entity nobody declared, which the parser may leave alone (the document names
 // an external DTD it does not read): kept as written, as the XML helper keeps it.
 void XMLCALL onSkippedEntity(void* data, const XML_Char* name, int isParameterEntity) {
     if (isParameterEntity)
         return;
-    const std::string reference = std::string("&") + name + ";";
-    scanner(data)->OnText(reference.data(), static_cast<int>(reference.size()));
+    guarded(data, [&](TXmlScanner* s) {
+        const std::string reference = std::string("&") + name + ";";
+        s->OnText(reference.data(), static_cast<int>(reference.size()));
+    });
 }
 void XMLCALL onEntityDecl(void* data, const XML_Char*, int, const XML_Char*, int, const XML_Char*, const XML_Char*,
                           const XML_Char*, const XML_Char*) {
@@ -62,16 +73,20 @@ bool isCp1252(const char* name) {
 int XMLCALL onUnknownEncoding(void*, const XML_Char* name, XML_Encoding* info) {
     if (!isCp1252(name))
         return XML_STATUS_ERROR;
-    QByteArray all(256, 0);
-    for (int b = 0; b < 256; ++b)
-        all[b] = static_cast<char>(b);
-    const QString decoded = Cp1252::decode(all);
-    for (int b = 0; b < 256; ++b)
-        info->map[b] = decoded.at(b).unicode();
-    info->data = nullptr;
-    info->convert = nullptr;
-    info->release = nullptr;
-    return XML_STATUS_OK;
+    try {
+        QByteArray all(256, 0);
+        for (int b = 0; b < 256; ++b)
+            all[b] = static_cast<char>(b);
+        const QString decoded = Cp1252::decode(all);
+        for (int b = 0; b < 256; ++b)
+            info->map[b] = decoded.at(b).unicode();
+        info->data = nullptr;
+        info->convert = nullptr;
+        info->release = nullptr;
+        return XML_STATUS_OK;
+    } catch (...) {
+        return XML_STATUS_ERROR;
+    }
 }
 
 // The encoding the first bytes show, where they show one.
@@ -317,6 +332,10 @@ void TXmlScanner::OnValueNode(const char* Value) {
         frame.Text->assign(Value);
     if (frame.TextState == tsWaiting || frame.TextState == tsInText)
         frame.TextState = tsDone;
+}
+
+void TXmlScanner::OnException() {
+    Fail(QStringLiteral("the reading failed (out of memory)"));
 }
 
 void TXmlScanner::OnEntityDeclared() {

@@ -93,6 +93,7 @@ public:
     void OnCDataEnd();
     void OnValueNode(const char* Value);
     void OnEntityDeclared();
+    void OnException();
     void OnXmlDecl(const char* Encoding);
 
 private:
