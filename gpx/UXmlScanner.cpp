@@ -183,7 +183,9 @@ bool TXmlScanner::Feed(QFile& File, int64_t Size, bool Final) {
         return true;
     bool first = File.pos() == 0;
     for (;;) {
-        const int want = Size < 0 ? BlockSize : static_cast<int>(std::min<int64_t>(Size, BlockSize));
+        // Small files take small buffers: one read of the whole file and one to see its end.
+        const int64_t left = Size < 0 ? std::max<int64_t>(File.size() - File.pos(), 1) : Size;
+        const int want = static_cast<int>(std::min<int64_t>(left, BlockSize));
         void* buffer = XML_GetBuffer(FParser, want);
         if (!buffer) {
             FErrorReason = QStringLiteral("out of memory");
