@@ -170,11 +170,3 @@ int TWayPointComparer::Compare(const TWayPoint* A, const TWayPoint* B) {
         return A == B ? 0 : -1;
     return A->Latitude() == B->Latitude() && A->Longitude() == B->Longitude() ? 0 : -1;
 }
-
-// Placeholder until the writer lands in this branch.
-bool TGpxFile::UpdateGpxFile() {
-    return false;
-}
-bool TGeoPath::UpdateGpxFile() {
-    return false;
-}

@@ -3,6 +3,7 @@
 #include "foundation/UXMLHelper.h"
 #include "gpx/UGpxStatistics.h"
 
+#include <QBuffer>
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
@@ -408,12 +409,8 @@ private:
 };
 } // namespace
 
-bool GpxReader::ReadDocument(const QString& FileName, TGpxDocument& Document, QString& ErrorReason) {
-    Document = TGpxDocument();
-    Document.Stamp = stampOf(FileName);
-    QFile file(FileName);
-    if (!openForReading(file, ErrorReason))
-        return false;
+namespace {
+bool readDocument(QIODevice& file, TGpxDocument& Document, QString& ErrorReason) {
     TDocumentHandler handler(Document);
     TXmlScanner scanner(handler);
     if (!scanner.ScanFile(file)) {
@@ -423,6 +420,21 @@ bool GpxReader::ReadDocument(const QString& FileName, TGpxDocument& Document, QS
     Document.Stamp.RootStart = scanner.RootStart();
     Document.Stamp.Encoding = scanner.Encoding();
     return true;
+}
+} // namespace
+
+bool GpxReader::ReadDocument(const QString& FileName, TGpxDocument& Document, QString& ErrorReason) {
+    Document = TGpxDocument();
+    Document.Stamp = stampOf(FileName);
+    QFile file(FileName);
+    return openForReading(file, ErrorReason) && readDocument(file, Document, ErrorReason);
+}
+
+bool GpxReader::ReadDocument(const QByteArray& Bytes, TGpxDocument& Document, QString& ErrorReason) {
+    Document = TGpxDocument();
+    QBuffer buffer;
+    buffer.setData(Bytes);
+    return buffer.open(QIODevice::ReadOnly) && readDocument(buffer, Document, ErrorReason);
 }
 
 bool GpxReader::ReadPoints(const QString& FileName, const TGpxFileStamp& Stamp, const TGpxElementPlace& Place,

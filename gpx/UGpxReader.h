@@ -57,6 +57,8 @@ struct TGpxDocument {
 namespace GpxReader {
 // Reads the file's structure; false with the reason when it cannot be read or is not well-formed.
 [[nodiscard]] bool ReadDocument(const QString& FileName, TGpxDocument& Document, QString& ErrorReason);
+// The same over bytes in memory (a file about to be written); the stamp stays empty.
+[[nodiscard]] bool ReadDocument(const QByteArray& Bytes, TGpxDocument& Document, QString& ErrorReason);
 
 // A path's points as the reader hands them over: each point with its fields read, and how its
 // speed is given.

@@ -2,7 +2,7 @@
 
 #include "platform/UTextCodec1252.h"
 
-#include <QFile>
+#include <QIODevice>
 #include <cstring>
 #include <expat.h>
 
@@ -108,11 +108,11 @@ TXmlScanner::~TXmlScanner() {
         XML_ParserFree(FParser);
 }
 
-bool TXmlScanner::ScanFile(QFile& File) {
+bool TXmlScanner::ScanFile(QIODevice& File) {
     return Run(File, -1, 0, -1);
 }
 
-bool TXmlScanner::ScanRange(QFile& File, int64_t Prologue, int64_t Start, int64_t End) {
+bool TXmlScanner::ScanRange(QIODevice& File, int64_t Prologue, int64_t Start, int64_t End) {
     return Run(File, Prologue, Start, End);
 }
 
@@ -133,7 +133,7 @@ int64_t TXmlScanner::Offset() const {
     return static_cast<int64_t>(XML_GetCurrentByteIndex(FParser));
 }
 
-bool TXmlScanner::Run(QFile& File, int64_t Prologue, int64_t Start, int64_t End) {
+bool TXmlScanner::Run(QIODevice& File, int64_t Prologue, int64_t Start, int64_t End) {
     if (FParser)
         XML_ParserFree(FParser);
     FStack.clear();
@@ -178,7 +178,7 @@ bool TXmlScanner::Run(QFile& File, int64_t Prologue, int64_t Start, int64_t End)
 }
 
 // Feeds Size bytes from the file's position (to its end for -1); Final ends the document.
-bool TXmlScanner::Feed(QFile& File, int64_t Size, bool Final) {
+bool TXmlScanner::Feed(QIODevice& File, int64_t Size, bool Final) {
     if (Size == 0 && !Final)
         return true;
     bool first = File.pos() == 0;
@@ -264,6 +264,8 @@ void TXmlScanner::OnStart(const char* Name, const char** Atts) {
     }
     if (frame.Text)
         frame.Text->clear();
+    if (frame.Layout)
+        frame.Layout->Name = Name;
 }
 
 void TXmlScanner::OnEnd() {

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-class QFile;
+class QIODevice;
 
 // Where a direct child of a recorded element lies, for the writer: its byte range and the start of
 // the next sibling that is not a text node (-1 where there is none or it is not known).
@@ -19,6 +19,7 @@ struct TXmlChildPlace {
 // The byte layout of one element: its tags, its first child that is not a text node (element,
 // comment, CDATA section or processing instruction) and up to three named children (first match).
 struct TXmlLayout {
+    std::string Name;        // qualified, UTF-8
     int64_t Start = -1;      // "<" of the start tag
     int64_t TagEnd = -1;     // after the start tag
     int64_t ContentEnd = -1; // "<" of the end tag; TagEnd for an empty-element tag
@@ -68,11 +69,11 @@ public:
     TXmlScanner(const TXmlScanner&) = delete;
     TXmlScanner& operator=(const TXmlScanner&) = delete;
 
-    // Reads the whole file; false when it cannot be read, is not well-formed or the handler
-    // stopped. Or reads the bytes before Prologue and then Start..End of the file as one document
-    // (one element of a file read before, with the file's declaration and encoding).
-    bool ScanFile(QFile& File);
-    bool ScanRange(QFile& File, int64_t Prologue, int64_t Start, int64_t End);
+    // Reads the whole file (or buffer) from its start; false when it cannot be read, is not
+    // well-formed or the handler stopped. Or reads the bytes before Prologue and then Start..End
+    // as one document (one element of a file read before, with its declaration and encoding).
+    bool ScanFile(QIODevice& File);
+    bool ScanRange(QIODevice& File, int64_t Prologue, int64_t Start, int64_t End);
     // Called by the handler: ends the walk after the current event.
     void Stop();
     [[nodiscard]] bool Stopped() const { return FStopped; }
@@ -97,8 +98,8 @@ public:
     void OnXmlDecl(const char* Encoding);
 
 private:
-    bool Run(QFile& File, int64_t Prologue, int64_t Start, int64_t End);
-    bool Feed(QFile& File, int64_t Size, bool Final);
+    bool Run(QIODevice& File, int64_t Prologue, int64_t Start, int64_t End);
+    bool Feed(QIODevice& File, int64_t Size, bool Final);
     void Fail(const QString& Reason);
     void NonTextChild(TXmlFrame& Parent, int64_t Offset);
     [[nodiscard]] int64_t Offset() const;
