@@ -2,10 +2,10 @@
 // pugixml parse of the same file. Prints "parse_ms: X", "load_ms: X" and "items: N", the best of five
 // runs each.
 #include "PugixmlBaseline.h"
-#include "device/UCatalog.h"
-#include "device/UCatalogHardwareItem.h"
-#include "device/UCatalogItems.h"
-#include "device/UProduct.h"
+#include "device/catalog/UCatalog.h"
+#include "device/catalog/UCatalogHardwareItem.h"
+#include "device/catalog/UCatalogItems.h"
+#include "device/catalog/UProduct.h"
 
 #include <QElapsedTimer>
 #include <QFile>

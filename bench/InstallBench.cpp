@@ -5,9 +5,9 @@
 //   install_bench --make ZIP [BIG_MIB SMALL_FILES SMALL_KIB]
 //                                 writes a package: one file of BIG_MIB MiB (700) and SMALL_FILES
 //                                 files of about SMALL_KIB KiB (3000 x 110), all deflated
-#include "device/UDriveDevice.h"
-#include "device/UDriveInstallation.h"
-#include "device/URemovableDrive.h"
+#include "device/base/UDriveDevice.h"
+#include "device/drives/UDriveInstallation.h"
+#include "device/drives/URemovableDrive.h"
 #include "foundation/UGuiInterfaces.h"
 #include "platform/UVolumes.h"
 

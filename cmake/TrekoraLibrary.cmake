@@ -1,13 +1,47 @@
-# trekora_library(<folder> [LINKS <targets>...])
-# One static library per subsystem folder, built from every source file in that folder.
-# Sources are globbed so parallel work on a folder never fights over a source list.
+# trekora_library(<folder> [LINKS <targets>...] [PRIVATE <targets>...])
+# One static library per subsystem folder (or subfolder, e.g. device/catalog -> trekora_device_catalog),
+# built from every source file in that folder except subfolders that are libraries of their own
+# (they have a CMakeLists.txt). Sources are globbed so parallel work on a folder never fights over
+# a source list.
+#
+# LINKS are linked PUBLIC: the lower libraries and packages this library's headers expose. PRIVATE
+# takes what only its sources use, so it does not reach the libraries above.
+#
+# A library sees only its own headers and those of the libraries it links: its include root is a
+# folder of its own in the build tree holding one link named after the folder (for device/catalog:
+# <build>/include/trekora_device_catalog/device/catalog -> the source folder), so
+# "device/catalog/UCatalog.h" resolves while a header of a library it does not link does not.
 function(trekora_library folder)
-    cmake_parse_arguments(ARG "" "" "LINKS" ${ARGN})
-    file(GLOB_RECURSE srcs CONFIGURE_DEPENDS
-        "${CMAKE_SOURCE_DIR}/${folder}/*.cpp" "${CMAKE_SOURCE_DIR}/${folder}/*.h")
-    add_library(trekora_${folder} STATIC ${srcs})
-    target_include_directories(trekora_${folder} PUBLIC "${CMAKE_SOURCE_DIR}" "${CMAKE_BINARY_DIR}/generated")
-    target_link_libraries(trekora_${folder} PUBLIC ${ARG_LINKS})
+    cmake_parse_arguments(ARG "" "" "LINKS;PRIVATE" ${ARGN})
+    string(REPLACE "/" "_" name "trekora_${folder}")
+    set(dir "${CMAKE_SOURCE_DIR}/${folder}")
+    file(GLOB_RECURSE srcs CONFIGURE_DEPENDS "${dir}/*.cpp" "${dir}/*.h")
+    file(GLOB_RECURSE sublists "${dir}/*/CMakeLists.txt")
+    foreach(sublist ${sublists})
+        get_filename_component(subdir "${sublist}" DIRECTORY)
+        string(LENGTH "${subdir}/" sublen)
+        foreach(src ${srcs})
+            string(SUBSTRING "${src}" 0 ${sublen} head)
+            if(head STREQUAL "${subdir}/")
+                list(REMOVE_ITEM srcs "${src}")
+            endif()
+        endforeach()
+    endforeach()
+    add_library(${name} STATIC ${srcs})
+
+    set(root "${CMAKE_BINARY_DIR}/include/${name}")
+    get_filename_component(parent "${root}/${folder}" DIRECTORY)
+    file(MAKE_DIRECTORY "${parent}")
+    set(target "")
+    if(IS_SYMLINK "${root}/${folder}")
+        file(READ_SYMLINK "${root}/${folder}" target)
+    endif()
+    if(NOT target STREQUAL dir)
+        file(REMOVE "${root}/${folder}")
+        file(CREATE_LINK "${dir}" "${root}/${folder}" SYMBOLIC)
+    endif()
+    target_include_directories(${name} PUBLIC "${root}" "${CMAKE_BINARY_DIR}/generated")
+    target_link_libraries(${name} PUBLIC ${ARG_LINKS} PRIVATE ${ARG_PRIVATE})
 endfunction()
 
 # trekora_tests(<folder> [LINKS <targets>...])

@@ -1,5 +1,5 @@
 #pragma once
-#include "device/ULocations.h"
+#include "device/base/ULocations.h"
 #include "foundation/UGuiInterfaces.h"
 #include "gpx/UDownloadImage.h"
 #include "platform/DateTime.h"

@@ -1,5 +1,5 @@
-#include "device/UCatalogHardwareItem.h"
-#include "device/UCatalogItems.h"
+#include "device/catalog/UCatalogHardwareItem.h"
+#include "device/catalog/UCatalogItems.h"
 #include "platform/WinErrors.h"
 #include "support/TestEnvironment.h"
 

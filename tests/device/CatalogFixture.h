@@ -1,6 +1,6 @@
 #pragma once
 // The hand-written catalogue fixtures and small catalogues written by a test.
-#include "device/UCatalog.h"
+#include "device/catalog/UCatalog.h"
 #include "support/TestEnvironment.h"
 
 #include <QByteArray>

@@ -1,8 +1,8 @@
 #include "device/CatalogFixture.h"
-#include "device/UCatalog.h"
-#include "device/UCatalogHardwareItem.h"
-#include "device/UCatalogItems.h"
-#include "device/UProduct.h"
+#include "device/catalog/UCatalog.h"
+#include "device/catalog/UCatalogHardwareItem.h"
+#include "device/catalog/UCatalogItems.h"
+#include "device/catalog/UProduct.h"
 #include "tools/catalog/UCatalogGenerator.h"
 
 #include <QMap>

@@ -1,5 +1,5 @@
-#include "device/UCatalogItems.h"
-#include "device/UCatalogItemsList.h"
+#include "device/catalog/UCatalogItems.h"
+#include "device/catalog/UCatalogItemsList.h"
 
 #include "device/QtPrinters.h"
 #include <atomic>

@@ -1,9 +1,9 @@
 #include "device/CatalogFixture.h"
 #include "device/QtPrinters.h"
-#include "device/UCatalog.h"
-#include "device/UCatalogHardwareItem.h"
-#include "device/UCatalogItems.h"
-#include "device/UProduct.h"
+#include "device/catalog/UCatalog.h"
+#include "device/catalog/UCatalogHardwareItem.h"
+#include "device/catalog/UCatalogItems.h"
+#include "device/catalog/UProduct.h"
 #include "foundation/UCryptography.h"
 
 #include <functional>

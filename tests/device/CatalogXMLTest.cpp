@@ -1,7 +1,7 @@
 #include "device/QtPrinters.h"
-#include "device/UCatalogHardwareItem.h"
-#include "device/UCatalogItems.h"
-#include "device/UProduct.h"
+#include "device/catalog/UCatalogHardwareItem.h"
+#include "device/catalog/UCatalogItems.h"
+#include "device/catalog/UProduct.h"
 #include "foundation/UCryptography.h"
 #include "support/TestEnvironment.h"
 

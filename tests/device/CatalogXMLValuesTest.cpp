@@ -1,8 +1,8 @@
 // Values read straight from catalogue elements agree with the same values read from their texts.
 #include "device/QtPrinters.h"
-#include "device/UCatalogXMLValues.h"
-#include "device/UFileItem.h"
-#include "device/UProduct.h"
+#include "device/catalog/UCatalogXMLValues.h"
+#include "device/catalog/UProduct.h"
+#include "device/install/UFileItem.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // The delete and move workers on a simulated device with the demo-style catalogue.
 #include "QtPrinters.h"
 #include "WorkerFixture.h"
-#include "device/UItemInstallation.h"
+#include "device/strategies/UItemInstallation.h"
 #include "platform/WinErrors.h"
 
 namespace {

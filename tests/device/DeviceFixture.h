@@ -1,11 +1,11 @@
 #pragma once
 // A signed device on simulated drives, found by the state subject as at start-up.
 #include "SignedDevice.h"
-#include "device/UCatalogHardwareItem.h"
-#include "device/UHardware.h"
-#include "device/UMessageHandling.h"
-#include "device/URemovableDrive.h"
-#include "device/URemovableDrives.h"
+#include "device/catalog/UCatalogHardwareItem.h"
+#include "device/drives/URemovableDrive.h"
+#include "device/drives/URemovableDrives.h"
+#include "device/hardware/UHardware.h"
+#include "device/hardware/UMessageHandling.h"
 #include "platform/UVolumes.h"
 
 #include <gtest/gtest.h>

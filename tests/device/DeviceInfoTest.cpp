@@ -1,7 +1,7 @@
 #include "QtPrinters.h"
 #include "SignedDevice.h"
-#include "device/UDeviceInfo.h"
-#include "device/UHardwareController.h"
+#include "device/hardware/UDeviceInfo.h"
+#include "device/hardware/UHardwareController.h"
 #include "foundation/ScopedLocale.h"
 
 #include <QDate>

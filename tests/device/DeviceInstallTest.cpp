@@ -2,7 +2,7 @@
 #include "DeviceFixture.h"
 #include "SimDrives.h"
 #include "device/PackageBuilder.h"
-#include "device/UUninstall.h"
+#include "device/install/UUninstall.h"
 #include "platform/WinErrors.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #include "DeviceFixture.h"
 #include "QtPrinters.h"
-#include "device/UDeviceInfo.h"
-#include "device/UHardwareController.h"
+#include "device/hardware/UDeviceInfo.h"
+#include "device/hardware/UHardwareController.h"
 #include "platform/WinErrors.h"
 
 #include <QBuffer>

@@ -1,6 +1,6 @@
 #include "SimDrives.h"
 #include "device/PackageBuilder.h"
-#include "device/UControllers.h"
+#include "device/install/UControllers.h"
 #include "platform/UShellFolders.h"
 #include "platform/WinErrors.h"
 #include "support/LoopbackHttpServer.h"

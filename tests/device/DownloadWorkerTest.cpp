@@ -2,8 +2,8 @@
 #include "QtPrinters.h"
 #include "WorkerFixture.h"
 #include "device/PackageBuilder.h"
-#include "device/UControllers.h"
-#include "device/UJobThreads.h"
+#include "device/install/UControllers.h"
+#include "device/jobs/UJobThreads.h"
 #include "platform/WinErrors.h"
 #include "support/LoopbackHttpServer.h"
 

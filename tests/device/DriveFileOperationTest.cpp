@@ -1,5 +1,5 @@
 #include "SimDrives.h"
-#include "device/URemovableDriveFileOperation.h"
+#include "device/drives/URemovableDriveFileOperation.h"
 #include "platform/WinErrors.h"
 
 #include <QBuffer>

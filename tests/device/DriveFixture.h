@@ -1,6 +1,6 @@
 #pragma once
 #include "SimDrives.h"
-#include "device/URemovableDrive.h"
+#include "device/drives/URemovableDrive.h"
 
 #include <QDirIterator>
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #include "DriveFixture.h"
 #include "device/PackageBuilder.h"
-#include "device/UDriveInstallation.h"
-#include "device/UZipExtractor.h"
+#include "device/drives/UDriveInstallation.h"
+#include "device/install/UZipExtractor.h"
 #include "platform/WinErrors.h"
 
 #include <QDirIterator>

@@ -1,8 +1,8 @@
 #include "DriveFixture.h"
 #include "device/QtPrinters.h"
-#include "device/UDriveInstallation.h"
-#include "device/URemovableDriveFileOperation.h"
-#include "device/UUninstall.h"
+#include "device/drives/UDriveInstallation.h"
+#include "device/drives/URemovableDriveFileOperation.h"
+#include "device/install/UUninstall.h"
 #include "platform/WinErrors.h"
 
 #include <unistd.h>

@@ -2,9 +2,9 @@
 // A catalogue controller as the offer, the update information and the job workers see it: a
 // product, the item container, the device model, the installed software and a compatibility rule
 // the test chooses.
-#include "device/UCatalogControllerIntf.h"
-#include "device/UCatalogItemsList.h"
-#include "device/UProduct.h"
+#include "device/catalog/UCatalogControllerIntf.h"
+#include "device/catalog/UCatalogItemsList.h"
+#include "device/catalog/UProduct.h"
 
 #include <QSet>
 #include <memory>

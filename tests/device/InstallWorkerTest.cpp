@@ -1,8 +1,8 @@
 // The install worker on a simulated device with the demo-style catalogue.
 #include "QtPrinters.h"
 #include "WorkerFixture.h"
-#include "device/UItemInstallation.h"
-#include "device/UProduct.h"
+#include "device/catalog/UProduct.h"
+#include "device/strategies/UItemInstallation.h"
 #include "platform/WinErrors.h"
 
 namespace {

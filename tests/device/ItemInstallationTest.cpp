@@ -1,11 +1,11 @@
 #include "CatalogFixture.h"
 #include "QtPrinters.h"
 #include "RecordingInstaller.h"
-#include "device/UCatalogItems.h"
-#include "device/UCatalogItemsList.h"
-#include "device/UItemInstallation.h"
-#include "device/UProduct.h"
-#include "device/UUninstall.h"
+#include "device/catalog/UCatalogItems.h"
+#include "device/catalog/UCatalogItemsList.h"
+#include "device/catalog/UProduct.h"
+#include "device/install/UUninstall.h"
+#include "device/strategies/UItemInstallation.h"
 #include "platform/WinErrors.h"
 
 #include <gmock/gmock.h>

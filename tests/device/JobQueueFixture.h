@@ -1,5 +1,5 @@
 #pragma once
-#include "device/UJobQueue.h"
+#include "device/jobs/UJobQueue.h"
 #include "platform/UUiBridge.h"
 
 #include <QCoreApplication>

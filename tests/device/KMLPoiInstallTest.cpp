@@ -2,8 +2,8 @@
 #include "QtPrinters.h"
 #include "RecordingInstaller.h"
 #include "device/PackageBuilder.h"
-#include "device/UCatalogItems.h"
-#include "device/UItemInstallation.h"
+#include "device/catalog/UCatalogItems.h"
+#include "device/strategies/UItemInstallation.h"
 #include "platform/UShellFolders.h"
 #include "platform/WinErrors.h"
 

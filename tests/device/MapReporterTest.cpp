@@ -1,7 +1,7 @@
 // Map reports of a simulated device posted to a loopback report service over TLS.
 #include "DeviceFixture.h"
 #include "QtPrinters.h"
-#include "device/UMapReporter.h"
+#include "device/update/UMapReporter.h"
 #include "foundation/UWebServices.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/TestCertificates.h"

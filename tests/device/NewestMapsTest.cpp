@@ -2,8 +2,8 @@
 // the download size and the transfer progress.
 #include "FakeCatalogController.h"
 #include "QtPrinters.h"
-#include "device/UCatalogItems.h"
-#include "device/UNewestMaps.h"
+#include "device/catalog/UCatalogItems.h"
+#include "device/update/UNewestMaps.h"
 #include "foundation/UGuiInterfaces.h"
 #include "foundation/ULanguage.h"
 #include "foundation/UParameter.h"

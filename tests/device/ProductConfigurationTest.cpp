@@ -1,7 +1,7 @@
 #include "QtPrinters.h"
-#include "device/TrackFolders.h"
-#include "device/UCatalogItems.h"
-#include "device/UProductConfiguration.h"
+#include "device/catalog/UCatalogItems.h"
+#include "device/hardware/TrackFolders.h"
+#include "device/hardware/UProductConfiguration.h"
 #include "foundation/UMemIniFile.h"
 #include "support/TestEnvironment.h"
 

@@ -1,4 +1,4 @@
-#include "device/UProductFile.h"
+#include "device/hardware/UProductFile.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "device/UControllers.h"
+#include "device/install/UControllers.h"
 
 #include <gtest/gtest.h>
 #include <vector>

@@ -1,6 +1,6 @@
 #pragma once
 // An installer that records what a strategy asks of it and answers with codes of the test's choice.
-#include "device/UInstallation.h"
+#include "device/base/UInstallation.h"
 
 #include <QStringList>
 #include <functional>

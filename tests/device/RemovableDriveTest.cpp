@@ -1,5 +1,5 @@
 #include "SimDrives.h"
-#include "device/URemovableDrive.h"
+#include "device/drives/URemovableDrive.h"
 #include "platform/UVolumes.h"
 #include "platform/WinErrors.h"
 

@@ -1,5 +1,5 @@
 #include "SimDrives.h"
-#include "device/URemovableDrives.h"
+#include "device/drives/URemovableDrives.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 // Simulated drives and a fake device for the drive tests.
-#include "device/UDriveDevice.h"
+#include "device/base/UDriveDevice.h"
 #include "foundation/UGuiInterfaces.h"
 #include "support/TestEnvironment.h"
 

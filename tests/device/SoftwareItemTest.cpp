@@ -1,4 +1,4 @@
-#include "device/UCatalogItems.h"
+#include "device/catalog/UCatalogItems.h"
 
 #include "device/QtPrinters.h"
 #include <gtest/gtest.h>

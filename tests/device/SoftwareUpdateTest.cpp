@@ -2,7 +2,7 @@
 // verified installer download and its start.
 #include "QtPrinters.h"
 #include "TrekoraVersion.h"
-#include "device/USoftwareUpdate.h"
+#include "device/update/USoftwareUpdate.h"
 #include "foundation/UGuiInterfaces.h"
 #include "foundation/USystemRoutines.h"
 #include "foundation/UWebServices.h"

@@ -1,7 +1,7 @@
-#include "device/UCatalogItems.h"
-#include "device/UVersionInfo.h"
-#include "device/UZipReader.h"
 #include "device/ZipFixture.h"
+#include "device/catalog/UCatalogItems.h"
+#include "device/install/UVersionInfo.h"
+#include "device/install/UZipReader.h"
 #include "support/TestEnvironment.h"
 
 #include "device/QtPrinters.h"

@@ -1,7 +1,7 @@
 #include "device/CatalogFixture.h"
 #include "device/QtPrinters.h"
-#include "device/UCatalogItems.h"
-#include "device/USubCatalogV3.h"
+#include "device/catalog/UCatalogItems.h"
+#include "device/catalog/USubCatalogV3.h"
 #include "foundation/UParameter.h"
 
 #include <QFileInfo>

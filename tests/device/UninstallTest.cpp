@@ -1,4 +1,4 @@
-#include "device/UUninstall.h"
+#include "device/install/UUninstall.h"
 #include "support/TestEnvironment.h"
 
 #include "device/QtPrinters.h"

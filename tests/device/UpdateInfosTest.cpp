@@ -1,6 +1,6 @@
 // The server's date of the catalogue archive, with the settings as the fallback.
 #include "FakeCatalogController.h"
-#include "device/UUpdateInfos.h"
+#include "device/update/UUpdateInfos.h"
 #include "foundation/UParameter.h"
 #include "support/FCParameterTestAccess.h"
 #include "support/LoopbackHttpServer.h"

@@ -1,5 +1,5 @@
-#include "device/UCatalogItems.h"
 #include "device/ZipFixture.h"
+#include "device/catalog/UCatalogItems.h"
 #include "support/TestEnvironment.h"
 
 #include "device/QtPrinters.h"

@@ -1,8 +1,8 @@
 // Dotted version comparison and the running program's version information.
 #include "QtPrinters.h"
 #include "TrekoraVersion.h"
-#include "device/UFileVersion.h"
-#include "device/UVersionCompare.h"
+#include "device/base/UVersionCompare.h"
+#include "device/update/UFileVersion.h"
 #include "support/TestEnvironment.h"
 
 #include <QCoreApplication>

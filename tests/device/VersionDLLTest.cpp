@@ -1,7 +1,7 @@
 #include "CatalogFixture.h"
 #include "QtPrinters.h"
-#include "device/URemovableDriveFileOperation.h"
-#include "device/UVersionDLL.h"
+#include "device/drives/URemovableDriveFileOperation.h"
+#include "device/install/UVersionDLL.h"
 #include "platform/UPaths.h"
 #include "platform/WinErrors.h"
 

@@ -5,10 +5,10 @@
 #include "FakeCatalogController.h"
 #include "JobQueueFixture.h"
 #include "device/PackageBuilder.h"
-#include "device/UCatalog.h"
-#include "device/UCatalogItems.h"
-#include "device/UCatalogItemsList.h"
-#include "device/UJobThreads.h"
+#include "device/catalog/UCatalog.h"
+#include "device/catalog/UCatalogItems.h"
+#include "device/catalog/UCatalogItemsList.h"
+#include "device/jobs/UJobThreads.h"
 
 #include <QStringList>
 

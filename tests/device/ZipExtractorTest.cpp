@@ -1,5 +1,5 @@
 #include "device/PackageBuilder.h"
-#include "device/UZipExtractor.h"
+#include "device/install/UZipExtractor.h"
 #include "platform/WinErrors.h"
 #include "support/TestEnvironment.h"
 

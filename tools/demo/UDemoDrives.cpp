@@ -1,6 +1,6 @@
 // The demo's simulated drives: the device's flash, a prepared SD card and a CD.
-#include "device/UProductFile.h"
-#include "device/UVersionDLL.h"
+#include "device/hardware/UProductFile.h"
+#include "device/install/UVersionDLL.h"
 #include "tools/demo/UDemoEnvironment.h"
 #include "tools/demo/UDemoFiles.h"
 #include "tools/signing/UDeviceInfoSigner.h"

@@ -1,3 +1,0 @@
-#include "device/UCatalogLog.h"
-
-Q_LOGGING_CATEGORY(lcCatalog, "trekora.catalog")

@@ -1,3 +1,0 @@
-#include "device/UDeviceLog.h"
-
-Q_LOGGING_CATEGORY(lcDevice, "trekora.device")

@@ -1,4 +1,0 @@
-#include "device/ULocations.h"
-
-static_assert(TInstallationLocationSet{ilSDCard, ilInternalFlash}.contains(ilSDCard));
-static_assert(!TInstallationLocationSet{ilSDCard}.contains(ilNone));

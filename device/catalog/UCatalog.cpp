@@ -1,0 +1,193 @@
+#include "device/catalog/UCatalog.h"
+
+#include "device/catalog/UCatalogHardwareItem.h"
+#include "device/catalog/UCatalogItems.h"
+#include "device/catalog/UCatalogLog.h"
+#include "device/catalog/UProduct.h"
+#include "foundation/UCryptography.h"
+
+#include <cstring>
+#include <exception>
+
+namespace {
+QString attribute(pugi::xml_node Node, const char* Name) {
+    return QString::fromUtf8(Node.attribute(Name).value());
+}
+
+// The component's "variable" attribute as a Boolean; an odd value is reported once, when the
+// component reads it.
+bool variable(const TXMLNode& Component) {
+    try {
+        return TXMLHelper::GetAttributeAsBool(Component, QStringLiteral("variable"));
+    } catch (const EXMLHelperException&) {
+        return false;
+    }
+}
+
+template <typename TItem>
+std::unique_ptr<TAbstractCatalogItem> inGroup(const QString& Identifier, const QString& Group) {
+    auto item = std::make_unique<TItem>(Identifier);
+    item->SetGroup(Group);
+    return item;
+}
+
+// A new, not yet loaded item of the class the item element E calls for, with what the reader
+// takes from around the element; nullptr for an element that is no item.
+std::unique_ptr<TAbstractCatalogItem> createItem(const QString& Identifier, pugi::xml_node E,
+                                                 const TXMLNode& ElementNode) {
+    const QString group = attribute(E.parent(), "name");
+    if (TXMLHelper::IsElement(E, "MapItem"))
+        return inGroup<TMapItem>(Identifier, group);
+    if (TXMLHelper::IsElement(E, "POIItem"))
+        return inGroup<TPOIItem>(Identifier, group);
+    if (TXMLHelper::IsElement(E, "AnnouncerItem"))
+        return inGroup<TAnnouncerItem>(Identifier, group);
+    if (TXMLHelper::IsElement(E, "SoftwareComponent"))
+        return variable(ElementNode) ? inGroup<TVariableComponentItem>(Identifier, group)
+                                     : inGroup<TComponentItem>(Identifier, group);
+    if (TXMLHelper::IsElement(E, "SoftwareItemVersion")) {
+        std::unique_ptr<TSoftwareItem> software;
+        if (attribute(E, "osUpdate") == QLatin1String("OsOnly"))
+            software = std::make_unique<TStandAloneOSUpdateItem>(Identifier);
+        else
+            software = std::make_unique<TSoftwareItem>(Identifier);
+        software->SetGroupName(group);
+        return software;
+    }
+    if (TXMLHelper::IsElement(E, "PatchItem"))
+        return std::make_unique<TPatchItem>(Identifier);
+    if (TXMLHelper::IsElement(E, "TourItemVersion")) {
+        auto tour = std::make_unique<TTourItem>(Identifier);
+        if (const pugi::xml_node region = E.parent().child("Region"))
+            tour->SetRegionNode(ElementNode.Wrap(region));
+        return tour;
+    }
+    return nullptr;
+}
+} // namespace
+
+TCatalog::TCatalog() = default;
+
+TCatalog::~TCatalog() = default;
+
+TXMLNode TCatalog::Wrap(pugi::xml_node Node) const {
+    if (!FCatalog || !Node)
+        return {};
+    return TXMLNode(FCatalog->XMLDocument(), pugi::xpath_node(Node));
+}
+
+TXMLNode TCatalog::DocumentNode() const {
+    return FCatalog ? Wrap(FCatalog->XMLDocument()->root()) : TXMLNode();
+}
+
+bool TCatalog::LoadXMLFile(const QString& FileName) {
+    // The index refers to the document's text: it goes first.
+    FIndex = TCatalogIndex();
+    FCatalog.reset();
+    FVersion.clear();
+    FTimeStamp = 0;
+    FDownloadURL.clear();
+    FAvailabelCatalogCategory = {};
+    FLoadError.clear();
+    {
+        const std::lock_guard lock(FCompatibilityLock);
+        FCompatibleTemplates.clear();
+        FCompatibilityVersion = -1;
+    }
+    try {
+        auto helper = std::make_unique<TXMLHelper>();
+        const bool loaded = helper->Load(FileName, QStringLiteral("Catalog"));
+        FCatalog = std::move(helper);
+        if (!loaded)
+            throw EXMLHelperException(QString::asprintf("Error %8x loading XML-File in line %d, position %d:\n",
+                                                        FCatalog->ErrorCode(), FCatalog->ErrorLine(),
+                                                        FCatalog->ErrorPosition()) +
+                                      FCatalog->ErrorReason());
+        FIndex.Build(FCatalog->XMLDocument()->root(), FCatalog->RootNode().Node());
+        ReadHeader();
+    } catch (const std::exception& e) {
+        FLoadError = QString::fromStdString(e.what());
+        qCWarning(lcCatalog).noquote() << FileName << FLoadError;
+        return false;
+    }
+    // Nothing after the header can fail a load that got this far.
+    FAvailabelCatalogCategory = FIndex.Categories();
+    return true;
+}
+
+void TCatalog::ReadHeader() {
+    const TXMLNode document = DocumentNode();
+    FVersion = TXMLHelper::GetNodeText(document, QStringLiteral("/Catalog/Version"));
+    FTimeStamp = TXMLHelper::GetNodeTextAsDateTime(document, QStringLiteral("/Catalog/Timestamp"));
+    FDownloadURL = TXMLHelper::GetNodeText(document, QStringLiteral("/Catalog/DownloadURL"));
+    // Raises ECryptography for an address that is neither plain nor a valid encryption.
+    if (TCryptography::UrlIsEncrypted(FDownloadURL))
+        FDownloadURL = TCryptography::DecryptW(FDownloadURL);
+}
+
+bool TCatalog::GetCatalogVersionFromXML(const QString& FileName, QString& Version, TDateTime& TimeStamp) {
+    try {
+        Version.clear();
+        TXMLHelper helper;
+        if (!helper.Load(FileName, QStringLiteral("Catalog")))
+            return true;
+        const TXMLNode document(helper.XMLDocument(), pugi::xpath_node(helper.XMLDocument()->root()));
+        TimeStamp = TXMLHelper::GetNodeTextAsDateTime(document, QStringLiteral("/Catalog/Timestamp"));
+        Version = TXMLHelper::GetNodeText(document, QStringLiteral("/Catalog/Version"));
+        return true;
+    } catch (const std::exception& e) {
+        qCWarning(lcCatalog).noquote() << FileName << e.what();
+        return false;
+    }
+}
+
+TInstallationStorage TCatalog::GetStorageFromString(const QString& StorageText, bool AcceptAsSoftware) {
+    if (StorageText.compare(QLatin1String("SDCard"), Qt::CaseInsensitive) == 0)
+        return isSDCard;
+    if (StorageText.compare(QLatin1String("InternalFlash"), Qt::CaseInsensitive) == 0)
+        return isInternalFlash;
+    if (AcceptAsSoftware && StorageText.compare(QLatin1String("AsSoftware"), Qt::CaseInsensitive) == 0)
+        return isAsSoftware;
+    return isAnywhere;
+}
+
+std::unique_ptr<TAbstractCatalogItem> TCatalog::BuildCatalogItem(const QString& Identifier) const {
+    const pugi::xml_node identifier = FIndex.Identifier(Identifier);
+    if (!identifier)
+        return nullptr;
+    const pugi::xml_node p = identifier.parent();
+    std::unique_ptr<TAbstractCatalogItem> item;
+    TXMLNode element;
+    if (TXMLHelper::IsElement(p, "ASR")) {
+        // The companion's own element holds its identifier; its group is its map's group.
+        element = Wrap(p);
+        auto asr = std::make_unique<TASRMapItem>(Identifier);
+        asr->SetGroup(attribute(p.parent().parent(), "name"));
+        item = std::move(asr);
+    } else {
+        element = Wrap(p.parent());
+        item = createItem(Identifier, p.parent(), element);
+    }
+    // A partly read item is still an item: the caller decides what to make of it.
+    if (item)
+        item->LoadFromXML(element);
+    return item;
+}
+
+std::unique_ptr<TCatalogHardwareItem> TCatalog::BuildHardwareItem(const QString& Identifier) const {
+    auto hardware = std::make_unique<TCatalogHardwareItem>(Identifier);
+    if (const pugi::xml_node found = FIndex.HardwareIdentifier(Identifier))
+        hardware->LoadFromXML(Wrap(found.parent()));
+    return hardware;
+}
+
+std::unique_ptr<TProduct> TCatalog::BuildProduct(const QString& Identifier) const {
+    if (Identifier.isEmpty())
+        return nullptr;
+    const pugi::xml_node found = FIndex.Product(Identifier);
+    if (!found)
+        return nullptr;
+    auto product = std::make_unique<TProduct>(Identifier);
+    product->LoadFromXML(Wrap(found));
+    return product;
+}

@@ -1,0 +1,112 @@
+#pragma once
+#include "device/base/ULocations.h"
+#include "device/catalog/UCatalogIndex.h"
+#include "foundation/UXMLHelper.h"
+#include "platform/DateTime.h"
+
+#include <QHash>
+#include <QMap>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <memory>
+#include <mutex>
+
+class TAbstractCatalogItem;
+class TCatalogHardwareItem;
+class TProduct;
+class TSoftwareItem;
+
+// Template identifier -> whether the template fits a software version, ordered by identifier.
+using TCompatibilityList = QMap<QString, bool>;
+// Install-target name ("MapItems", "SoftwareComponents" ...) -> where such items may go.
+using TInstallTargetStorages = QHash<QString, TInstallationStorage>;
+
+// One loaded catalogue document ("Cat5.xml") and the questions asked of it: building items,
+// products and device models by identifier, where items may be installed, and which items fit a
+// product and installed software. Items keep their elements, and with them the document, alive.
+//
+// Loading happens before the object is shared. Afterwards every operation may be called from the
+// user-interface thread and job workers at once: the document and its index are only read, and
+// the compatibility list of the last software version asked about is guarded.
+class TCatalog {
+public:
+    TCatalog();
+    ~TCatalog();
+    TCatalog(const TCatalog&) = delete;
+    TCatalog& operator=(const TCatalog&) = delete;
+
+    // Loads the file and reads its header. False when it does not parse (the object then holds an
+    // empty version, time stamp 0 and no categories, and LoadError tells why) or when its header
+    // cannot be read.
+    bool LoadXMLFile(const QString& FileName);
+    // "Error <code> loading XML-File in line <n>, position <n>:\n<reason>" (or the header's error)
+    // after a failed load; empty otherwise.
+    [[nodiscard]] QString LoadError() const { return FLoadError; }
+
+    // The version text and time stamp of a catalogue file without keeping it. A file that does not
+    // parse answers true with an empty version and TimeStamp untouched; false only when reading
+    // raises an error.
+    static bool GetCatalogVersionFromXML(const QString& FileName, QString& Version, TDateTime& TimeStamp);
+    // "SDCard", "InternalFlash", "AsSoftware" (only when accepted), in any letter case; anything
+    // else is isAnywhere.
+    [[nodiscard]] static TInstallationStorage GetStorageFromString(const QString& StorageText, bool AcceptAsSoftware);
+
+    [[nodiscard]] QString Version() const { return FVersion; }
+    [[nodiscard]] TDateTime TimeStamp() const { return FTimeStamp; }
+    // The catalogue archive's address, decrypted when the catalogue carries it encrypted.
+    [[nodiscard]] QString DownloadURL() const { return FDownloadURL; }
+    [[nodiscard]] TCatalogCategorySet AvailableCatalogCategory() const { return FAvailabelCatalogCategory; }
+
+    // A new item of the class its element calls for, or nullptr for an identifier the catalogue
+    // does not list (matched exactly, untrimmed). The item is returned even when it fails to load.
+    [[nodiscard]] std::unique_ptr<TAbstractCatalogItem> BuildCatalogItem(const QString& Identifier) const;
+    // Always a new object; empty when no device model has that hardware identifier.
+    [[nodiscard]] std::unique_ptr<TCatalogHardwareItem> BuildHardwareItem(const QString& Identifier) const;
+    // nullptr for an empty or unknown product identifier.
+    [[nodiscard]] std::unique_ptr<TProduct> BuildProduct(const QString& Identifier) const;
+
+    // Every template of the catalogue and whether it fits that software version (none fits 0.0.0).
+    [[nodiscard]] TCompatibilityList BuildCompatibilityList(int SoftwareMajor, int SoftwareMinor,
+                                                            int SoftwareRelease) const;
+    // Identifiers of the items whose templates fit the software, then the product's software and
+    // optional components. Duplicates are kept.
+    [[nodiscard]] QStringList PopulateInstallableItems(const TSoftwareItem* SoftwareItem,
+                                                       const TProduct* Product) const;
+    // Whether the item fits the product and the software installed on the device (either may be
+    // missing). Identifiers in the product's lists are compared ignoring letter case.
+    [[nodiscard]] bool IsCatalogItemCompatible(const TAbstractCatalogItem* CatalogItem, const TProduct* Product,
+                                               const TSoftwareItem* InstalledSoftware) const;
+
+    // The storages of each install target: the defaults, overridden by the device model's target
+    // set, overridden by the installed software's.
+    [[nodiscard]] TInstallTargetStorages GetInstallTargetStorages(const TCatalogHardwareItem* Device,
+                                                                  const TSoftwareItem* InstalledSoftware) const;
+    // Where items of that install target may go; empty for a name no storage is known for.
+    [[nodiscard]] TInstallationLocationSet GetAllowedInstallationLocations(const TCatalogHardwareItem* Device,
+                                                                           const TSoftwareItem* InstalledSoftware,
+                                                                           const QString& InstallTargetName) const;
+
+private:
+    [[nodiscard]] TXMLNode Wrap(pugi::xml_node Node) const;
+    [[nodiscard]] TXMLNode DocumentNode() const;
+    void ReadHeader();
+    // Whether one of the item's templates fits that version number. The fitting templates are
+    // found once per version asked about in a row.
+    [[nodiscard]] bool HasCompatibleTemplate(const TAbstractCatalogItem& Item, qint64 Version) const;
+    [[nodiscard]] TCompatibilityList BuildCompatibilityList(qint64 Version) const;
+
+    std::unique_ptr<TXMLHelper> FCatalog;
+    TCatalogIndex FIndex;
+    QString FVersion;
+    TDateTime FTimeStamp = 0;
+    QString FDownloadURL;
+    TCatalogCategorySet FAvailabelCatalogCategory;
+    QString FLoadError;
+
+    mutable std::mutex FCompatibilityLock;
+    // The templates that fit FCompatibilityVersion; none at first, which is right for -1 (no
+    // template fits a version below 1).
+    mutable QSet<QString> FCompatibleTemplates;
+    mutable qint64 FCompatibilityVersion = -1;
+};

@@ -1,0 +1,169 @@
+// Reading catalogue items from their elements of the catalogue document.
+#include "device/catalog/UCatalogItems.h"
+#include "device/catalog/UCatalogXMLValues.h"
+
+#include <cstring>
+
+// Names and values are compared as the UTF-8 bytes of the document: exact comparisons, as of the
+// decoded texts.
+namespace {
+bool equals(const char* text, const char* value) {
+    return std::strcmp(text, value) == 0;
+}
+
+TMapType mapTypeOf(const char* value) {
+    if (equals(value, "MajorRoads"))
+        return mtMajorRoads;
+    if (equals(value, "DetailedMap"))
+        return mtDetails;
+    return mtUnknown;
+}
+
+TPOISource poiSourceOf(const char* value) {
+    if (equals(value, "KML"))
+        return psKML;
+    // "Mirt", and any unknown or missing source, stands for the maker's own packages.
+    return psMirt;
+}
+} // namespace
+
+bool TVersionedCatalogItem::LoadVersion(const TXMLNode& Node, const char* TemplateElement,
+                                        const char* TemplateAttribute) {
+    if (!Node)
+        return false;
+    // Held through the many small updates below, each of which takes it again at little cost.
+    auto lock = Lock();
+    SetXMLNode(Node);
+    const pugi::xml_node version = TXMLHelper::ChildElement(Node.Node(), "GenericItemVersion");
+    if (!version || !FGenericItemVersion->LoadFromXML(Node.Wrap(version)))
+        return false;
+    const QString download = FGenericItemVersion->DownloadURL();
+    if (!download.isEmpty())
+        AddAvailableOnFlag(download, mtlWeb);
+    const QString shop = FGenericItemVersion->ShopUrl();
+    if (!shop.isEmpty())
+        AddAvailableOnFlag(shop, mtlShop);
+    SetName(FGenericItemVersion->Name());
+    if (TemplateElement)
+        LoadTemplateRefs(Node.Node(), TemplateElement, TemplateAttribute);
+    return true;
+}
+
+void TSoftwareItem::LoadSoftwareVersion(const TXMLNode& Node) {
+    const pugi::xml_node version = TXMLHelper::ChildElement(Node.Node(), "SoftwareVersion");
+    SetVersion(CatalogXML::Integer(version.attribute("major").value()),
+               CatalogXML::Integer(version.attribute("minor").value()),
+               CatalogXML::Integer(version.attribute("release").value()));
+}
+
+bool TSoftwareItem::LoadFromXML(const TXMLNode& Node) {
+    if (!Node)
+        return false;
+    SetXMLNode(Node);
+    const char* osUpdate = Node.Node().attribute("osUpdate").value();
+    FContainsOsUpdate = equals(osUpdate, "OsOnly") || equals(osUpdate, "OsAndSoftware");
+    if (!LoadVersion(Node))
+        return false;
+    LoadSoftwareVersion(Node);
+    FInstallTargetRef =
+        TXMLHelper::AttributeText(TXMLHelper::ChildElement(Node.Node(), "InstallTargetsRef"), "targetSetID");
+    return true;
+}
+
+bool TSoftwareItem::LoadVersionsOnly(const TXMLNode& Node) {
+    if (!Node)
+        return false;
+    LoadSoftwareVersion(Node);
+    return LoadVersion(Node);
+}
+
+bool TPatchItem::LoadFromXML(const TXMLNode& Node) {
+    return LoadVersionsOnly(Node);
+}
+
+bool TStandAloneOSUpdateItem::LoadFromXML(const TXMLNode& Node) {
+    return LoadVersionsOnly(Node);
+}
+
+bool TComponentItem::LoadFromXML(const TXMLNode& Node) {
+    // Most components have no such attribute, which reads as false.
+    if (Node.Node().attribute("variable"))
+        FVariable = CatalogXML::Flag(Node, QStringLiteral("variable"), Identifier());
+    else if (Node)
+        FVariable = false;
+    return LoadVersion(Node);
+}
+
+bool TMapItem::LoadFromXML(const TXMLNode& Node) {
+    if (!LoadVersion(Node, "MapTemplateRef", "compatibleMapID"))
+        return false;
+    FMapType = mapTypeOf(Node.Node().attribute("mapType").value());
+    return true;
+}
+
+bool TASRMapItem::LoadFromXML(const TXMLNode& Node) {
+    if (!Node)
+        return true;
+    auto lock = Lock();
+    SetXMLNode(Node);
+    const auto children = TXMLHelper::ChildElements(Node.Node(), std::array{"DownloadURL", "Size", "Uninstall"});
+    if (const pugi::xml_node url = children[0])
+        SetDownloadURL(CatalogXML::DownloadAddress(TXMLHelper::NodeText(url), Identifier()));
+    if (const pugi::xml_node size = children[1])
+        FGenericItemVersion->SetSize(CatalogXML::Size(size));
+    if (const pugi::xml_node rules = children[2]) {
+        auto uninstall = std::make_unique<TUninstall>();
+        uninstall->LoadFromElement(rules);
+        FGenericItemVersion->SetUninstall(std::move(uninstall));
+    }
+    const QString download = DownloadURL();
+    if (!download.isEmpty())
+        AddAvailableOnFlag(download, mtlWeb);
+    // The companion fits wherever its map fits.
+    LoadTemplateRefs(Node.ParentNode().Node(), "MapTemplateRef", "compatibleMapID");
+    return true;
+}
+
+bool TAnnouncerItem::LoadFromXML(const TXMLNode& Node) {
+    if (!LoadVersion(Node, "AnnouncerTemplateRef", "compatibleAnnouncerID"))
+        return false;
+    FLanguage = TXMLHelper::NodeText(TXMLHelper::ChildElement(Node.Node(), "LanguageISO"));
+    return true;
+}
+
+bool TTourItem::LoadFromXML(const TXMLNode& Node) {
+    return LoadVersion(Node, "TourTemplateRef", "compatibleTourID");
+}
+
+QString TTourItem::GetRegion(const QString& ISO2Language) const {
+    if (!FRegionNode)
+        return {};
+    return TXMLHelper::GetNodeText(FRegionNode, QStringLiteral("Language[@code=$code]"),
+                                   {{QStringLiteral("code"), ISO2Language}});
+}
+
+bool TPOIItem::LoadFromXML(const TXMLNode& Node) {
+    if (!LoadVersion(Node, "POITemplateRef", "compatiblePOIID"))
+        return false;
+    FPOISource = poiSourceOf(TXMLHelper::FirstChildValue(TXMLHelper::ChildElement(Node.Node(), "Source", "POISource")));
+    FPOIType = ptRegularPOI;
+    FIsUserPOI = false;
+    return true;
+}
+
+QString TPOIItem::GetCoverage(const QString& ISO2Code) const {
+    const TXMLNode node = XMLNode();
+    if (!node)
+        return {};
+    return TXMLHelper::GetNodeText(node, QStringLiteral("Coverage/Language[@code=$code]"),
+                                   {{QStringLiteral("code"), ISO2Code.toLower()}});
+}
+
+bool TKMLPOIItem::LoadFromXML(const TXMLNode& Node) {
+    const bool loaded = TPOIItem::LoadFromXML(Node);
+    if (loaded) {
+        FPOISource = psKML;
+        FIsUserPOI = true;
+    }
+    return loaded;
+}

@@ -1,0 +1,3 @@
+#include "device/catalog/UCatalogLog.h"
+
+Q_LOGGING_CATEGORY(lcCatalog, "trekora.catalog")

@@ -1,0 +1,68 @@
+#include "device/catalog/UGenericItemVersion.h"
+
+#include "device/catalog/UCatalogXMLValues.h"
+
+namespace {
+enum TVersionChild { vcName, vcIdentifier, vcVersion, vcDownloadURL, vcTimestamp, vcSize, vcUninstall, vcShopURL };
+constexpr std::array<const char*, 8> VersionChildren = {"Name",      "Identifier", "Version",   "DownloadURL",
+                                                        "Timestamp", "Size",       "Uninstall", "ShopURL"};
+
+// Name/GenericName: the first GenericName of any Name child, which is nearly always the first one's.
+pugi::xml_node genericName(pugi::xml_node version, pugi::xml_node firstName) {
+    const pugi::xml_node found = TXMLHelper::ChildElement(firstName, "GenericName");
+    return found || !firstName ? found : TXMLHelper::ChildElement(version, "Name", "GenericName");
+}
+} // namespace
+
+TGenericItemVersion::TGenericItemVersion() : FUninstall(std::make_unique<TUninstall>()) {}
+
+std::unique_ptr<TGenericItemVersion> TGenericItemVersion::Clone() const {
+    auto copy = std::make_unique<TGenericItemVersion>();
+    copy->FDisplayVersion = FDisplayVersion;
+    copy->FTimeStamp = FTimeStamp;
+    copy->FDownloadURL = FDownloadURL;
+    copy->FSize = FSize;
+    copy->FUninstall = FUninstall->Clone();
+    copy->FName = FName;
+    copy->FXmlNode = FXmlNode;
+    copy->FShopUrl = FShopUrl;
+    return copy;
+}
+
+void TGenericItemVersion::SetUninstall(std::unique_ptr<TUninstall> Uninstall) {
+    FUninstall = Uninstall ? std::move(Uninstall) : std::make_unique<TUninstall>();
+}
+
+bool TGenericItemVersion::LoadFromXML(const TXMLNode& Node) {
+    if (!Node)
+        return false;
+    FXmlNode = Node;
+    const auto children = TXMLHelper::ChildElements(Node.Node(), VersionChildren);
+    FName = TXMLHelper::NodeText(genericName(Node.Node(), children[vcName]));
+    FDisplayVersion = TXMLHelper::NodeText(children[vcVersion]);
+    FDownloadURL = CatalogXML::DownloadAddress(TXMLHelper::NodeText(children[vcDownloadURL]),
+                                               [&] { return TXMLHelper::NodeText(children[vcIdentifier]); });
+    FTimeStamp = TXMLHelper::ElementDateTime(children[vcTimestamp]);
+    if (FTimeStamp == 0)
+        FTimeStamp = DateTimeScale::now();
+    FSize = CatalogXML::Size(children[vcSize]);
+    // A new, empty rule set; the one the record was made with serves while nothing is in it.
+    if (!FUninstall->IsEmpty())
+        FUninstall = std::make_unique<TUninstall>();
+    if (children[vcUninstall])
+        FUninstall->LoadFromElement(children[vcUninstall]);
+    if (children[vcShopURL])
+        FShopUrl = TXMLHelper::NodeText(children[vcShopURL]);
+    return true;
+}
+
+QString TGenericItemVersion::GetDisplayName(const QString& ISO2Code) const {
+    const QString name = TXMLHelper::GetNodeText(FXmlNode, QStringLiteral("Name/Language[@code=$code]"),
+                                                 {{QStringLiteral("code"), ISO2Code.toLower()}});
+    return name.isEmpty() ? TXMLHelper::GetNodeText(FXmlNode, QStringLiteral("Name/GenericName")) : name;
+}
+
+QString TGenericItemVersion::GetDescription(const QString& ISO2Code) const {
+    return TXMLHelper::GetNodeText(FXmlNode, QStringLiteral("Description/Language[@code=$code]"),
+                                   {{QStringLiteral("code"), ISO2Code.toLower()}});
+}

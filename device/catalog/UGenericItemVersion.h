@@ -1,0 +1,54 @@
+#pragma once
+#include "device/install/UUninstall.h"
+#include "foundation/UXMLHelper.h"
+#include "platform/DateTime.h"
+
+#include <QString>
+#include <memory>
+
+// The version record of a catalogue item: what its version element says. Owned by its item.
+class TGenericItemVersion {
+public:
+    TGenericItemVersion();
+    TGenericItemVersion(const TGenericItemVersion&) = delete;
+    TGenericItemVersion& operator=(const TGenericItemVersion&) = delete;
+    // A deep copy; the uninstall rules are copied too.
+    [[nodiscard]] std::unique_ptr<TGenericItemVersion> Clone() const;
+    // Node is a "GenericItemVersion" element; false for a null node.
+    bool LoadFromXML(const TXMLNode& Node);
+
+    [[nodiscard]] TXMLNode XmlNode() const { return FXmlNode; }
+    // The name in that language (two letters, any case), else the generic name.
+    [[nodiscard]] QString GetDisplayName(const QString& ISO2Code) const;
+    // The description in that language; empty when there is none.
+    [[nodiscard]] QString GetDescription(const QString& ISO2Code) const;
+
+    [[nodiscard]] QString Name() const { return FName; }
+    [[nodiscard]] QString DisplayVersion() const { return FDisplayVersion; }
+    [[nodiscard]] TDateTime TimeStamp() const { return FTimeStamp; }
+    [[nodiscard]] QString DownloadURL() const { return FDownloadURL; }
+    // Bytes; 0 = unknown.
+    [[nodiscard]] qint64 Size() const { return FSize; }
+    [[nodiscard]] TUninstall* Uninstall() const { return FUninstall.get(); }
+    [[nodiscard]] QString ShopUrl() const { return FShopUrl; }
+    [[nodiscard]] bool IsDeletable() const { return FUninstall->HasEntries(); }
+
+    void SetName(const QString& Name) { FName = Name; }
+    void SetDisplayVersion(const QString& DisplayVersion) { FDisplayVersion = DisplayVersion; }
+    void SetTimeStamp(TDateTime TimeStamp) { FTimeStamp = TimeStamp; }
+    void SetDownloadURL(const QString& URL) { FDownloadURL = URL; }
+    void SetSize(qint64 Size) { FSize = Size; }
+    void SetShopUrl(const QString& ShopUrl) { FShopUrl = ShopUrl; }
+    // Replaces the rule set; nullptr stands for an empty one.
+    void SetUninstall(std::unique_ptr<TUninstall> Uninstall);
+
+private:
+    QString FDisplayVersion;
+    TDateTime FTimeStamp = 0;
+    QString FDownloadURL;
+    qint64 FSize = 0;
+    std::unique_ptr<TUninstall> FUninstall;
+    QString FName;
+    TXMLNode FXmlNode;
+    QString FShopUrl;
+};

@@ -1,0 +1,162 @@
+#include "device/drives/UDriveInstallation.h"
+
+#include "device/drives/URemovableDriveFileOperation.h"
+#include "device/install/UZipExtractor.h"
+#include "foundation/UGuiInterfaces.h"
+#include "platform/UPaths.h"
+#include "platform/UTextCodec1252.h"
+#include "platform/WinErrors.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <cmath>
+
+// The archive's events during Install, acting on the drive's state as the installation asks.
+class TInstallEvents : public IZipExtractEvents {
+public:
+    TInstallEvents(TRemoveableDriveInstallation& Installation, const std::shared_ptr<IDriveDevice>& Device,
+                   uint64_t TotalBytes)
+        : FOwner(Installation), FDrive(Installation.FRemovableDrive), FDevice(Device), FTotalBytes(TotalBytes) {}
+
+    void FileStarting(const TZipItem& Item, const QString& FullPath) override {
+        FDrive.AddToFileTransferList(FullPath);
+        // A retry belongs to the entry it was granted for.
+        if (Item.Name != FOwner.FZipLockedFileName) {
+            FOwner.FZipRetryOnce = false;
+            FOwner.FZipLockedFileName.clear();
+        }
+    }
+
+    bool Progress(uint64_t BytesDone) override {
+        FDrive.SetProgressBytesTransferred(BytesDone);
+        if (FDrive.GetProgressCancel())
+            return false;
+        if (FTotalBytes == 0)
+            return true;
+        const int percent = int(std::nearbyint(double(BytesDone) * 100.0 / double(FTotalBytes)));
+        IProgress* sink = FDevice->GetOnDeviceProgress();
+        if (percent == FLastPercent || !sink)
+            return true;
+        FLastPercent = percent;
+        bool aborted = false;
+        sink->SetProgress(uint8_t(std::min(percent, 100)), aborted);
+        if (aborted) {
+            FDrive.SetLastError(WinError::Cancelled);
+            FDrive.SetProgressCancel(true);
+            return false;
+        }
+        return true;
+    }
+
+    void FileDone(const TZipItem&) override {
+        FDrive.SetProgressFilesTransferred(FDrive.GetProgressFilesTransferred() + 1);
+    }
+
+    bool Failed(const TZipItem& Item, int Code, bool Retried) override {
+        // The first error is the one the installation reports, also when a retry then succeeds.
+        if (FDrive.GetLastError() == WinError::Success)
+            FDrive.SetLastError(Code);
+        if (Retried || Code == WinError::DiskFull)
+            return false;
+        // A file that may not be opened (read-only, or held by someone) is tried once more; it is
+        // then written beside the old one and renamed over it.
+        const bool locked = Code == WinError::AccessDenied || FDrive.GetLastError() == WinError::SharingViolation;
+        if (locked && !FOwner.FZipRetryOnce && Item.Name != FOwner.FZipLockedFileName) {
+            FOwner.FZipRetryOnce = true;
+            FOwner.FZipLockedFileName = Item.Name;
+            return true;
+        }
+        return false;
+    }
+
+private:
+    TRemoveableDriveInstallation& FOwner;
+    TRemovableDrive& FDrive;
+    std::shared_ptr<IDriveDevice> FDevice;
+    uint64_t FTotalBytes;
+    int FLastPercent = -1;
+};
+
+TRemoveableDriveInstallation::TRemoveableDriveInstallation(TRemovableDrive& RemovableDrive,
+                                                           TMediumTypeLocation MediumTypeLocation)
+    : FRemovableDrive(RemovableDrive), FMediumTypeLocation(MediumTypeLocation) {}
+
+int TRemoveableDriveInstallation::Install(const QString& ZipFile, const QString& Password, const QString& AnywherePath,
+                                          bool) {
+    if (ZipFile.isEmpty() || !QFileInfo(ZipFile).isFile())
+        return WinError::FileNotFound;
+    // Installing onto an SD card needs the device too: it is what the card is prepared for.
+    const std::shared_ptr<IDriveDevice> device = FRemovableDrive.GetDevice();
+    if (!device || !device->IsConnected())
+        return WinError::Timeout;
+    // A medium pulled since the drive object was made may leave a bare mount folder on the system
+    // disk under the same path; nothing is written there.
+    if (!FRemovableDrive.HasMedium())
+        return WinError::NotReady;
+    FRemovableDrive.SetLastError(WinError::Success);
+    FRemovableDrive.ClearFileTransferList();
+    FZipRetryOnce = false;
+    FZipLockedFileName.clear();
+
+    TZipExtractor archive(ZipFile, Cp1252::encode(Password));
+    if (archive.OpenResult() != WinError::Success) {
+        FRemovableDrive.SetLastError(archive.OpenResult());
+        return archive.OpenResult();
+    }
+    FRemovableDrive.SetProgressCancel(false);
+    FRemovableDrive.SetProgressTotalFiles(archive.FileCount());
+    FRemovableDrive.SetProgressFilesTransferred(0);
+    FRemovableDrive.SetProgressTotalBytes(archive.TotalBytes());
+    FRemovableDrive.SetProgressBytesTransferred(0);
+
+    QString base = Paths::excludeTrailingDelimiter(QDir::cleanPath(AnywherePath));
+    // A base folder that does not exist yet (the first package of its kind on a card) is made below
+    // the drive's root like the package's own folders.
+    QStringList baseParts;
+    const QString driveRoot = Paths::includeTrailingDelimiter(FRemovableDrive.GetRoot());
+    if (!QFileInfo(base).isDir() && driveRoot != QStringLiteral("/") && base.startsWith(driveRoot)) {
+        baseParts = base.mid(driveRoot.size()).split('/', Qt::SkipEmptyParts);
+        base = Paths::excludeTrailingDelimiter(driveRoot);
+    }
+    const int planned = archive.Plan([&](const TZipItem& Item) -> std::optional<TZipDestination> {
+        QString dir, rootDir;
+        if (FRemovableDrive.SubstPath(Item.Parts.join('\\'), dir, rootDir)) {
+            const QString root = rootDir.isEmpty() ? QStringLiteral("/") : rootDir;
+            const QString prefix = Paths::includeTrailingDelimiter(root);
+            if (!dir.startsWith(prefix))
+                return std::nullopt;
+            return TZipDestination{root, dir.mid(prefix.size()).split('/', Qt::SkipEmptyParts)};
+        }
+        if (AnywherePath.isEmpty() || !base.startsWith('/'))
+            return std::nullopt;
+        return TZipDestination{base, baseParts + Item.Parts};
+    });
+    if (planned != WinError::Success) {
+        FRemovableDrive.SetLastError(planned);
+        return planned;
+    }
+
+    TInstallEvents events(*this, device, archive.TotalBytes());
+    const int extracted = archive.Extract(events);
+    int result = FRemovableDrive.GetProgressCancel() ? WinError::Cancelled : FRemovableDrive.GetLastError();
+    if (result == WinError::Success && extracted != WinError::Success) {
+        result = extracted;
+        FRemovableDrive.SetLastError(result);
+    }
+    if (result == WinError::Success) {
+        result = archive.Flush();
+        FRemovableDrive.SetLastError(result);
+    }
+    if (result == WinError::Success) {
+        if (IProgress* sink = device->GetOnDeviceProgress()) {
+            bool aborted = false;
+            sink->SetProgress(100, aborted);
+        }
+    }
+    return result;
+}
+
+TDriveOperations CreateDriveOperations(TRemovableDrive& Drive, TMediumTypeLocation Location) {
+    return TDriveOperations{std::make_unique<TRemoveableDriveInstallation>(Drive, Location),
+                            std::make_unique<TRemovableDriveFileOperation>()};
+}

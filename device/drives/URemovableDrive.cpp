@@ -1,0 +1,374 @@
+#include "device/drives/URemovableDrive.h"
+
+#include "device/drives/UDriveInstallation.h"
+#include "foundation/UGuiInterfaces.h"
+#include "platform/UBeneath.h"
+#include "platform/UPaths.h"
+#include "platform/UVolumes.h"
+#include "platform/UWriteAll.h"
+#include "platform/WinErrors.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <cerrno>
+#include <fcntl.h>
+#include <mutex>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr qint64 BlockSize = 32768;
+
+struct THooks {
+    std::mutex Mutex;
+    TDriveDeviceProvider DeviceProvider;
+    TDriveOperationsFactory OperationsFactory;
+};
+
+THooks& hooks() {
+    static THooks h;
+    return h;
+}
+
+QChar checkedLetter(QChar Letter) {
+    const char16_t c = Letter.unicode();
+    if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')))
+        throw ERemovableDrive("Invalid parameter value for DriveLetter!");
+    return Letter.toUpper();
+}
+
+QString formatSerial(uint32_t Serial) {
+    return QStringLiteral("%1 - %2")
+        .arg(Serial >> 16, 4, 16, QChar('0'))
+        .arg(Serial & 0xFFFF, 4, 16, QChar('0'))
+        .toUpper();
+}
+
+bool sameFolder(const QString& A, const QString& B) {
+    return !A.isEmpty() && !B.isEmpty() &&
+           Paths::includeTrailingDelimiter(A).compare(Paths::includeTrailingDelimiter(B), Qt::CaseInsensitive) == 0;
+}
+
+bool syncFolder(const QString& Folder) {
+    const int fd = ::open(QFile::encodeName(Folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool ok = ::fsync(fd) == 0;
+    ::close(fd);
+    return ok;
+}
+
+} // namespace
+
+TRemovableDrive::TRemovableDrive(QChar DriveLetter, TMediumTypeLocation MediumTypeLocation)
+    : TRemovableDrive(checkedLetter(DriveLetter), MediumTypeLocation, true) {}
+
+TRemovableDrive::TRemovableDrive(QChar DriveLetter, TMediumTypeLocation MediumTypeLocation, bool Probe)
+    : FMediumTypeLocation(MediumTypeLocation) {
+    createOperations();
+    SetDirectory(QString(DriveLetter));
+    if (!Probe) // a clone takes everything from its source
+        return;
+    FVolume = Volumes::byLetter(DriveLetter);
+    if (FVolume) {
+        SetName(volumeDisplayName(*FVolume));
+        FDriveType = volumeKindText(FVolume->Kind);
+    }
+    FDriveSerialID = formatSerial(FVolume ? FVolume->Serial : 0);
+    int64_t total = -1, available = -1;
+    (void)QuerySize(total, available);
+    SetTotalCapacity(total);
+    SetAvailableCapacity(available);
+    const QString version = identifierFile(QStringLiteral("Version.DLL"));
+    FVersionFilePath = QFileInfo(version).isFile() ? version : QString();
+    FCleanupFileName = identifierFile(QStringLiteral("Cleanup.DLL"));
+}
+
+TRemovableDrive::~TRemovableDrive() = default;
+
+void TRemovableDrive::createOperations() {
+    TDriveOperationsFactory factory;
+    {
+        const std::lock_guard guard(hooks().Mutex);
+        factory = hooks().OperationsFactory;
+    }
+    TDriveOperations ops =
+        factory ? factory(*this, FMediumTypeLocation) : CreateDriveOperations(*this, FMediumTypeLocation);
+    FDriveInstallation = std::move(ops.DriveInstallation);
+    FDriveFileOperation = std::move(ops.DriveFileOperation);
+}
+
+std::unique_ptr<TRemovableDrive> TRemovableDrive::Clone() const {
+    QMutexLocker lock(&FCS);
+    std::unique_ptr<TRemovableDrive> c(new TRemovableDrive(GetDriveLetter(), FMediumTypeLocation, false));
+    c->FVolume = FVolume;
+    c->SetDirectory(GetDirectory());
+    c->SetName(GetName());
+    c->SetTotalCapacity(GetTotalCapacity());
+    c->SetAvailableCapacity(GetAvailableCapacity());
+    c->FDriveType = FDriveType;
+    c->FVersionFilePath = FVersionFilePath;
+    c->FFileTransferList = FFileTransferList;
+    c->FDriveSerialID = FDriveSerialID;
+    c->FLastError = FLastError;
+    c->FCleanupFileName = FCleanupFileName;
+    c->FPNDConnected = FPNDConnected;
+    c->FDeviceBound = FDeviceBound;
+    c->FDevice = FDevice;
+    return c;
+}
+
+// Property access, each under the lock.
+#define LOCKED_GET(Type, Name, Expr)                                                                                   \
+    Type TRemovableDrive::Name() const {                                                                               \
+        QMutexLocker lock(&FCS);                                                                                       \
+        return Expr;                                                                                                   \
+    }
+#define LOCKED_SET(Type, Name, Stmt)                                                                                   \
+    void TRemovableDrive::Name(Type Value) {                                                                           \
+        QMutexLocker lock(&FCS);                                                                                       \
+        Stmt;                                                                                                          \
+    }
+LOCKED_GET(QString, GetDirectory, TStorageDevice::GetDirectory())
+LOCKED_SET(const QString&, SetDirectory, TStorageDevice::SetDirectory(Value))
+LOCKED_GET(QString, GetName, TStorageDevice::GetName())
+LOCKED_SET(const QString&, SetName, TStorageDevice::SetName(Value))
+LOCKED_GET(int64_t, GetTotalCapacity, TStorageDevice::GetTotalCapacity())
+LOCKED_SET(int64_t, SetTotalCapacity, TStorageDevice::SetTotalCapacity(Value))
+LOCKED_GET(int64_t, GetAvailableCapacity, TStorageDevice::GetAvailableCapacity())
+LOCKED_SET(int64_t, SetAvailableCapacity, TStorageDevice::SetAvailableCapacity(Value))
+LOCKED_GET(QString, GetDriveType, FDriveType)
+LOCKED_GET(QString, GetDriveSerialID, FDriveSerialID)
+LOCKED_GET(QStringList, GetFileTransferList, FFileTransferList)
+LOCKED_SET(const QString&, AddToFileTransferList, FFileTransferList.append(Value))
+LOCKED_GET(QString, GetVersionFilePath, FVersionFilePath)
+LOCKED_GET(int, GetLastError, FLastError)
+LOCKED_SET(int, SetLastError, FLastError = Value)
+LOCKED_GET(QString, GetCleanupFileName, FCleanupFileName)
+LOCKED_GET(int, GetProgressTotalFiles, FProgressTotalFiles)
+LOCKED_SET(int, SetProgressTotalFiles, FProgressTotalFiles = Value)
+LOCKED_GET(int, GetProgressFilesTransferred, FProgressFilesTransferred)
+LOCKED_SET(int, SetProgressFilesTransferred, FProgressFilesTransferred = Value)
+LOCKED_GET(uint64_t, GetProgressTotalBytes, FProgressTotalBytes)
+LOCKED_SET(uint64_t, SetProgressTotalBytes, FProgressTotalBytes = Value)
+LOCKED_GET(uint64_t, GetProgressBytesTransferred, FProgressBytesTransferred)
+LOCKED_SET(uint64_t, SetProgressBytesTransferred, FProgressBytesTransferred = Value)
+LOCKED_GET(bool, GetProgressCancel, FProgressCancel)
+LOCKED_SET(bool, SetProgressCancel, FProgressCancel = Value)
+LOCKED_GET(bool, GetPNDConnected, FPNDConnected)
+LOCKED_SET(bool, SetPNDConnected, FPNDConnected = Value)
+LOCKED_GET(IInstaller*, GetDriveInstallation, FDriveInstallation.get())
+LOCKED_GET(IFileOperation*, GetDriveFileOperation, FDriveFileOperation.get())
+LOCKED_GET(TMediumTypeLocation, GetWorkingMediumTypeLocation, FMediumTypeLocation)
+LOCKED_GET(QString, GetRoot, FVolume ? FVolume->Root : QString())
+#undef LOCKED_GET
+#undef LOCKED_SET
+
+void TRemovableDrive::ClearFileTransferList() {
+    QMutexLocker lock(&FCS);
+    FFileTransferList.clear();
+}
+
+QChar TRemovableDrive::GetDriveLetter() const {
+    const QString d = GetDirectory();
+    return d.size() == 1 && d[0] >= 'A' && d[0] <= 'Z' ? d[0] : QChar(' ');
+}
+
+bool TRemovableDrive::QuerySize(int64_t& Total, int64_t& Available) const {
+    QMutexLocker lock(&FCS);
+    Total = Available = -1;
+    if (!FVolume)
+        return false;
+    int64_t total = -1, free = -1;
+    (void)Volumes::querySpace(*FVolume, total, free);
+    auto lessReserve = [](int64_t v) { return v < 0 ? v : std::max<int64_t>(0, v - Reserve); };
+    Total = lessReserve(total);
+    Available = lessReserve(free);
+    return total >= 0 && free >= 0;
+}
+
+bool TRemovableDrive::HasMedium() const {
+    int64_t total = 0, available = 0;
+    return QuerySize(total, available);
+}
+
+bool TRemovableDrive::HasVersionDLL() const {
+    const QString path = GetVersionFilePath();
+    return !path.isEmpty() && !liveRootOf(path).isEmpty() && QFileInfo(path).isFile();
+}
+
+bool TRemovableDrive::IsMassStorageDevice() const {
+    QMutexLocker lock(&FCS);
+    if (!FVolume || !Volumes::isLive(*FVolume))
+        return false;
+    const auto info = Paths::findCaseInsensitive(FVolume->Root, QStringLiteral("DeviceInfo.txt"));
+    return info && QFileInfo(*info).isFile();
+}
+
+QIcon TRemovableDrive::GetDriveIconHandle() const {
+    QMutexLocker lock(&FCS);
+    return volumeIcon(FVolume ? FVolume->Kind : vkRemovable);
+}
+
+QString TRemovableDrive::identifierFile(const QString& Name) const {
+    const QString root = GetRoot();
+    if (root.isEmpty())
+        return {};
+    return Paths::resolveCaseInsensitive(root, "MirtIdentifiers\\" + Name).value_or(QString());
+}
+
+std::optional<TVolume> TRemovableDrive::liveVolumeOf(const QString& Path) const {
+    QMutexLocker lock(&FCS);
+    const QString path = QDir::cleanPath(Path);
+    // Below this drive's own root only its own volume counts, even if another one is mounted there now.
+    if (FVolume && !FVolume->Root.isEmpty() && (path + "/").startsWith(FVolume->Root))
+        return Volumes::isLive(*FVolume) ? FVolume : std::nullopt;
+    auto other = Volumes::volumeOf(path);
+    return other && Volumes::isLive(*other) ? other : std::nullopt;
+}
+
+QString TRemovableDrive::liveRootOf(const QString& Path) const {
+    const auto volume = liveVolumeOf(Path);
+    return volume ? volume->Root : QString();
+}
+
+void TRemovableDrive::SetDevice(const std::shared_ptr<IDriveDevice>& Device) {
+    QMutexLocker lock(&FCS);
+    FDeviceBound = true;
+    FDevice = Device;
+}
+
+std::shared_ptr<IDriveDevice> TRemovableDrive::GetDevice() const {
+    {
+        QMutexLocker lock(&FCS);
+        if (FDeviceBound)
+            return FDevice.lock();
+    }
+    TDriveDeviceProvider provider;
+    {
+        const std::lock_guard guard(hooks().Mutex);
+        provider = hooks().DeviceProvider;
+    }
+    return provider ? provider() : nullptr;
+}
+
+void TRemovableDrive::SetDeviceProvider(TDriveDeviceProvider Provider) {
+    const std::lock_guard guard(hooks().Mutex);
+    hooks().DeviceProvider = std::move(Provider);
+}
+
+void TRemovableDrive::SetOperationsFactory(TDriveOperationsFactory Factory) {
+    const std::lock_guard guard(hooks().Mutex);
+    hooks().OperationsFactory = std::move(Factory);
+}
+
+bool TRemovableDrive::SubstPath(const QString& StoredPath, QString& Dir, QString& RootDir) const {
+    QMutexLocker lock(&FCS);
+    // Packages made on Windows separate with "\", those made elsewhere with "/".
+    const qsizetype cut = StoredPath.indexOf(QRegularExpression(QStringLiteral("[\\\\/]")));
+    const QString head = cut < 0 ? StoredPath : StoredPath.left(cut);
+    const QString rest = cut < 0 ? QString() : StoredPath.mid(cut + 1);
+    auto is = [&](const char* Keyword) { return head.compare(QLatin1String(Keyword), Qt::CaseInsensitive) == 0; };
+
+    const QString ownRoot = GetRoot();
+    QString root;
+    if (is("SDCard") || is("Anywhere")) {
+        root = ownRoot;
+    } else if (is("InternalFlash")) {
+        // Without a device (or before it knows its flash) there is no flash root; "\" would name
+        // whatever the current folder's root is.
+        if (const auto device = GetDevice())
+            root = device->GetInternalFlashPath();
+    } else if (is("AsSoftware")) {
+        if (const auto device = GetDevice()) {
+            const QString software = device->GetSubstDirSoftware();
+            if (sameFolder(software, device->GetSDCardPath()))
+                root = ownRoot;
+            else if (sameFolder(software, device->GetInternalFlashPath()))
+                root = device->GetInternalFlashPath();
+        }
+    }
+    if (root.isEmpty())
+        return false;
+    const auto joined = Paths::joinRelative(Paths::includeTrailingDelimiter(root), rest);
+    if (!joined)
+        return false;
+    Dir = *joined;
+    RootDir = Paths::excludeTrailingDelimiter(root);
+    return true;
+}
+
+bool TRemovableDrive::WriteStreamToFile(QIODevice& Stream, const QString& FileName) {
+    QMutexLocker lock(&FCS);
+    const auto volume = liveVolumeOf(FileName);
+    int fd = volume ? ::open(QFile::encodeName(FileName).constData(),
+                             O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666)
+                    : -1;
+    // The root may have been unmounted between the check and the open.
+    struct stat st {};
+    if (fd >= 0 && (::fstat(fd, &st) != 0 || uint64_t(st.st_dev) != volume->RootId.Dev)) {
+        ::close(fd);
+        fd = -1;
+    }
+    if (fd < 0) {
+        FLastError = WinError::InvalidHandle;
+        return false;
+    }
+    FLastError = WinError::Success;
+    const std::shared_ptr<IDriveDevice> device = GetDevice();
+    QByteArray block(BlockSize, Qt::Uninitialized);
+    bool stopped = false;
+    while (!Stream.atEnd()) {
+        const qint64 n = Stream.read(block.data(), BlockSize);
+        if (n < 0) {
+            stopped = true;
+            break;
+        }
+        if (!FPNDConnected) {
+            if (!device || !device->IsConnected()) {
+                FLastError = WinError::DeviceNotConnected;
+                stopped = true;
+                break;
+            }
+            FPNDConnected = true;
+        }
+        if (WriteAll(fd, block.constData(), size_t(n)) != 0) {
+            FLastError = WinError::WriteFault;
+            stopped = true;
+            break;
+        }
+        FProgressBytesTransferred += uint64_t(n);
+        IProgress* sink = device ? device->GetOnDeviceProgress() : nullptr;
+        if (FProgressTotalBytes != 0 && sink) {
+            bool aborted = false;
+            sink->SetProgress(uint8_t(std::min<uint64_t>(100, FProgressBytesTransferred * 100 / FProgressTotalBytes)),
+                              aborted);
+            if (aborted) {
+                FProgressCancel = true;
+                FLastError = WinError::Cancelled;
+                stopped = true;
+                break;
+            }
+        }
+        if (n < BlockSize)
+            break;
+    }
+    // Success means the bytes are on the medium, not in the page cache of a card about to be pulled.
+    if (!stopped && ::fsync(fd) != 0) {
+        FLastError = WinError::WriteFault;
+        stopped = true;
+    }
+    ::close(fd);
+    if (!stopped && !syncFolder(QFileInfo(FileName).path())) {
+        FLastError = WinError::WriteFault;
+        stopped = true;
+    }
+    // A copy that stopped never reports 0, whatever stopped it.
+    if (stopped && FLastError != WinError::WriteFault && FLastError != WinError::Cancelled &&
+        FLastError != WinError::DeviceNotConnected)
+        FLastError = WinError::Cancelled;
+    return !stopped;
+}

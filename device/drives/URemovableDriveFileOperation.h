@@ -1,0 +1,40 @@
+#pragma once
+#include "device/base/UInstallation.h"
+
+// Plain file access on the local file system for a drive's storage (full native paths). Whatever
+// reports 0 after writing has put its data on the medium.
+class TRemovableDriveFileOperation : public IFileOperation {
+public:
+    int DeleteFile(const QString& FileName) override;
+    // Moves across file systems by copying; an existing target is never replaced (183).
+    int MoveFile(const QString& OldFileName, const QString& NewFileName) override;
+    // 2 for a missing file; otherwise the opened file at position 0.
+    int ReadFile(const QString& FileName, std::unique_ptr<QIODevice>& Stream, IProgress* Progress) override;
+    // Replaces the file atomically: the copy goes to a hidden sibling that is flushed and then renamed
+    // over the old file, so a failure or cancel leaves the old file as it was. The data is copied in
+    // fixed blocks; with a sink, progress and the abort answer are taken after every tenth of the stream.
+    // 5 for a read-only file or a folder in the way, 1223 when the sink aborted, 29 for a short copy.
+    int WriteFile(const QString& FileName, QIODevice& Stream, IProgress* Progress) override;
+    // RootDir is not used.
+    int ForceDirectories(const QString& RootDir, const QString& DirName) override;
+    bool DirectoryExists(const QString& Dir) override;
+    bool FileExists(const QString& FileName) override;
+    // The full 64-bit size; 0 when the file does not exist or cannot be read.
+    int64_t GetFileSize(const QString& FileName) override;
+};
+
+// While one lives on a thread, WriteFile on that thread leaves flushing to the batch, so that many
+// files are put on the medium with one flush of its file system instead of one each.
+class TFlushBatch {
+public:
+    TFlushBatch();
+    ~TFlushBatch();
+    TFlushBatch(const TFlushBatch&) = delete;
+    TFlushBatch& operator=(const TFlushBatch&) = delete;
+    // Flushes the file system holding Folder; 0 or a Windows code.
+    [[nodiscard]] int Flush(const QString& Folder);
+    [[nodiscard]] static bool Active();
+
+private:
+    TFlushBatch* FOuter;
+};

@@ -1,0 +1,340 @@
+// The drive's own files ("MirtIdentifiers\Cleanup.DLL"), folder scans and deletions.
+#include "device/drives/URemovableDrive.h"
+
+#include "platform/UBeneath.h"
+#include "platform/UDirListing.h"
+#include "platform/UPaths.h"
+#include "platform/UTextCodec1252.h"
+#include "platform/UVolumes.h"
+#include "platform/WinErrors.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <mutex>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+const QString IdentifierFolder = QStringLiteral("MirtIdentifiers");
+const QString CleanupName = QStringLiteral("Cleanup.DLL");
+
+std::mutex& deleterMutex() {
+    static std::mutex m;
+    return m;
+}
+
+TCleanupDeleter& deleterHook() {
+    static TCleanupDeleter d;
+    return d;
+}
+
+int deleteForCleanup(const QString& Root, const QString& Relative) {
+    TCleanupDeleter deleter;
+    {
+        const std::lock_guard guard(deleterMutex());
+        deleter = deleterHook();
+    }
+    return deleter ? deleter(Root, Relative) : Beneath::deleteFile(Root, Relative);
+}
+
+// The name of an existing entry of Folder (an open folder) matching Name ignoring case.
+QString existingName(const QString& FolderPath, const QString& Name, TEntryKind Kind) {
+    for (const TDirEntry& e : ListDirectory(FolderPath))
+        if (e.Kind == Kind && e.Name.compare(Name, Qt::CaseInsensitive) == 0)
+            return e.Name;
+    return {};
+}
+
+QByteArray readAllAt(int DirFd, const QString& Name, bool& Ok) {
+    QByteArray out;
+    const int fd = ::openat(DirFd, QFile::encodeName(Name).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    Ok = fd >= 0;
+    if (fd < 0)
+        return out;
+    char buf[8192];
+    for (;;) {
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            Ok = n == 0;
+            break;
+        }
+        out.append(buf, n);
+    }
+    ::close(fd);
+    return out;
+}
+
+// The cleanup file is ANSI (Windows-1252) text with CR LF line ends.
+QStringList cleanupLines(const QByteArray& Bytes) {
+    QStringList lines = Cp1252::decode(Bytes).split('\n');
+    for (QString& l : lines)
+        if (l.endsWith('\r'))
+            l.chop(1);
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    return lines;
+}
+
+// Replaces Name in the open folder with Lines through a flushed temporary sibling, so a pulled card
+// holds either the old list or the new one.
+bool writeLinesAt(int DirFd, const QString& Name, const QStringList& Lines) {
+    QByteArray bytes;
+    for (const QString& l : Lines)
+        bytes += Cp1252::encode(l) + "\r\n";
+    const QByteArray tmp = QFile::encodeName("." + Name + ".tmp");
+    ::unlinkat(DirFd, tmp.constData(), 0);
+    const int fd = ::openat(DirFd, tmp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return false;
+    bool ok = true;
+    for (qsizetype done = 0; ok && done < bytes.size();) {
+        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+        ok = n > 0 || (n < 0 && errno == EINTR);
+        done += n > 0 ? n : 0;
+    }
+    ok = ::fsync(fd) == 0 && ok;
+    ::close(fd);
+    ok = ok && ::renameat(DirFd, tmp.constData(), DirFd, QFile::encodeName(Name).constData()) == 0;
+    if (!ok)
+        ::unlinkat(DirFd, tmp.constData(), 0);
+    return ok && ::fsync(DirFd) == 0;
+}
+
+// "<letter>:\<path>.<n>.DELETE" with n from 0 to 99999: what the program itself writes. Anything
+// else on a medium is not ours to execute.
+std::optional<QString> cleanupEntryBelow(const QString& Root, const QString& Line) {
+    static const QRegularExpression entry(QStringLiteral("^[A-Za-z]:\\\\(.+\\.(0|[1-9][0-9]{0,4})\\.DELETE)$"));
+    const auto m = entry.match(Line);
+    if (!m.hasMatch())
+        return std::nullopt;
+    const auto joined = Paths::joinRelative(Root, m.captured(1));
+    if (!joined || joined->endsWith('/') || !Paths::isStrictlyInside(*joined, Root))
+        return std::nullopt;
+    return joined->mid(Root.size());
+}
+
+} // namespace
+
+void TRemovableDrive::SetCleanupDeleter(TCleanupDeleter Deleter) {
+    const std::lock_guard guard(deleterMutex());
+    deleterHook() = std::move(Deleter);
+}
+
+bool TRemovableDrive::RenameSharedFile(const QString& FileName) {
+    int error = 0;
+    return RenameSharedFile(FileName, error);
+}
+
+bool TRemovableDrive::RenameSharedFile(const QString& FileName, int& Error) {
+    QMutexLocker lock(&FCS);
+    Error = WinError::InvalidParameter;
+    if (FileName.isEmpty())
+        return false;
+    FLastError = WinError::Success;
+    Error = WinError::Success;
+    return renameShared(FileName, Error);
+}
+
+bool TRemovableDrive::renameShared(const QString& FileName, int& Error) {
+    QMutexLocker lock(&FCS);
+    // Only files of this drive can be listed in its cleanup file.
+    const QString root = GetRoot();
+    const QString path = QDir::cleanPath(FileName);
+    if (liveRootOf(path) != root || root.isEmpty() || !Paths::isStrictlyInside(path, root)) {
+        Error = WinError::InvalidDrive;
+        return false;
+    }
+    const QString relative = path.mid(root.size());
+    const int dir = Beneath::openFolder(root, Paths::folderOf(relative));
+    if (dir < 0) {
+        Error = winErrorFromErrno(errno);
+        return false;
+    }
+    const QString name = Paths::fileNameOf(relative);
+    const QString moved = name + "." + QString::number(QRandomGenerator::global()->bounded(100000)) + ".DELETE";
+    Error = Beneath::renameNoReplace(dir, QFile::encodeName(name), dir, QFile::encodeName(moved));
+    ::close(dir);
+    if (Error != WinError::Success)
+        return false;
+    (void)AppendToCleanupFile(Paths::folderOf(path) + moved);
+    return true;
+}
+
+bool TRemovableDrive::AppendToCleanupFile(const QString& FileName) {
+    QMutexLocker lock(&FCS);
+    const QString root = GetRoot();
+    const QString path = QDir::cleanPath(FileName);
+    const QChar letter = GetDriveLetter();
+    if (root.isEmpty() || letter == ' ' || liveRootOf(path) != root || !Paths::isStrictlyInside(path, root))
+        return false;
+    // Written as "X:\rest" so the list stays valid wherever the medium is mounted next time.
+    const QString entry = QString(letter) + ":\\" + path.mid(root.size()).replace('/', '\\');
+
+    QString folder = existingName(root, IdentifierFolder, TEntryKind::ekFolder);
+    if (folder.isEmpty()) {
+        const int rootFd = Beneath::openFolder(root, QString());
+        const bool made = rootFd >= 0 && ::mkdirat(rootFd, QFile::encodeName(IdentifierFolder).constData(), 0777) == 0;
+        if (rootFd >= 0)
+            ::close(rootFd);
+        if (!made)
+            return false;
+        folder = IdentifierFolder;
+    }
+    const int dir = Beneath::openFolder(root, folder);
+    if (dir < 0)
+        return false;
+    QString name = existingName(root + folder, CleanupName, TEntryKind::ekFile);
+    QStringList lines;
+    if (!name.isEmpty()) {
+        bool ok = false;
+        lines = cleanupLines(readAllAt(dir, name, ok));
+    } else {
+        name = CleanupName;
+    }
+    lines << entry;
+    const bool written = writeLinesAt(dir, name, lines);
+    ::close(dir);
+    FCleanupFileName = root + folder + "/" + name;
+    return written;
+}
+
+void TRemovableDrive::ProcessCleanupFile() {
+    QMutexLocker lock(&FCS);
+    const QString root = GetRoot();
+    if (root.isEmpty() || !FVolume || !Volumes::isLive(*FVolume))
+        return;
+    const QString folder = existingName(root, IdentifierFolder, TEntryKind::ekFolder);
+    const QString name = folder.isEmpty() ? QString() : existingName(root + folder, CleanupName, TEntryKind::ekFile);
+    if (name.isEmpty())
+        return;
+    const int dir = Beneath::openFolder(root, folder);
+    if (dir < 0)
+        return;
+    bool readOk = false;
+    const QStringList lines = cleanupLines(readAllAt(dir, name, readOk));
+    if (readOk) {
+        QStringList kept;
+        for (qsizetype i = lines.size() - 1; i >= 0; --i) {
+            const auto relative = cleanupEntryBelow(root, lines[i]);
+            if (!relative)
+                continue;
+            // A file still in use stays listed for the next arrival; any other outcome ends the entry.
+            if (deleteForCleanup(root, *relative) == WinError::SharingViolation)
+                kept.prepend(lines[i]);
+        }
+        if (kept.isEmpty())
+            ::unlinkat(dir, QFile::encodeName(name).constData(), 0);
+        else
+            (void)writeLinesAt(dir, name, kept);
+    }
+    ::close(dir);
+}
+
+void TRemovableDrive::DeleteTransferredFiles() {
+    QMutexLocker lock(&FCS);
+    for (const QString& file : std::as_const(FFileTransferList)) {
+        const QString path = QDir::cleanPath(file);
+        const QString root = liveRootOf(path);
+        if (root.isEmpty() || !Paths::isStrictlyInside(path, root))
+            continue;
+        const QString relative = path.mid(root.size());
+        (void)Beneath::deleteFile(root, relative);
+        const QString parent = Paths::excludeTrailingDelimiter(Paths::folderOf(relative));
+        if (!parent.isEmpty())
+            (void)Beneath::removeFolder(root, parent);
+    }
+    FFileTransferList.clear();
+}
+
+void TRemovableDrive::ScanDirectory(const QString& Dir, bool Recursive, TPathList& DirList, TPathList& FileList,
+                                    int64_t Data) {
+    QMutexLocker lock(&FCS);
+    if (!liveRootOf(Dir).isEmpty())
+        scanFolder(Paths::includeTrailingDelimiter(Dir), Recursive, DirList, FileList, Data);
+}
+
+void TRemovableDrive::scanFolder(const QString& Dir, bool Recursive, TPathList& DirList, TPathList& FileList,
+                                 int64_t Data) {
+    for (const TDirEntry& e : ListDirectory(Dir)) {
+        const QString path = Dir + e.Name;
+        if (e.Kind == TEntryKind::ekFolder) {
+            const QString sub = path + "/";
+            if (Recursive && !DirList.Contains(sub))
+                scanFolder(sub, Recursive, DirList, FileList, Data);
+            if (!DirList.Contains(sub))
+                DirList.Add(sub, Data);
+        } else if (e.Kind == TEntryKind::ekFile && !FileList.Contains(path)) {
+            FileList.Add(path, QFileInfo(path).size());
+        }
+    }
+    if (!DirList.Contains(Dir))
+        DirList.Add(Dir, Data);
+}
+
+int TRemovableDrive::DeleteFilesLocally(const QStringList& Files, const QStringList& Folders) {
+    QMutexLocker lock(&FCS);
+    const auto device = GetDevice();
+    if (device) {
+        device->SetLastError(WinError::Success);
+        device->SetProgressCancel(false);
+    }
+    const int n = int(Files.size());
+    for (int i = 0; i < n; ++i) {
+        if (device && device->UpdateProgress(Files[i], i, n, i * 100 / n, false) == WinError::Cancelled)
+            return WinError::Cancelled;
+        const QString path = QDir::cleanPath(Files[i]);
+        const QString root = liveRootOf(path);
+        const int rc = root.isEmpty() || !Paths::isStrictlyInside(path, root)
+                           ? WinError::InvalidDrive
+                           : Beneath::deleteFile(root, path.mid(root.size()));
+        int error = 0;
+        // A file that cannot go now is moved aside and deleted at the drive's next arrival.
+        if (rc != WinError::Success && !renameShared(path, error))
+            return error != 0 ? error : WinError::AccessDenied;
+    }
+    int result = WinError::Success;
+    for (const QString& folder : Folders) {
+        const QString path = QDir::cleanPath(folder);
+        const QString root = liveRootOf(path);
+        // A volume root is never removed, not even an empty one.
+        if (root.isEmpty() || !Paths::isStrictlyInside(path, root))
+            continue;
+        const int rc = Beneath::removeFolder(root, path.mid(root.size()));
+        if (rc != WinError::Success && rc != WinError::FileNotFound && rc != WinError::PathNotFound &&
+            rc != WinError::DirNotEmpty)
+            result = rc;
+    }
+    if (device)
+        (void)device->UpdateProgress(QString(), n, n, 100, false);
+    return result;
+}
+
+int TRemovableDrive::DeleteFilesThroughDevice(const QStringList& Files, const QStringList& Folders) {
+    QMutexLocker lock(&FCS);
+    const auto device = GetDevice();
+    if (!device)
+        return WinError::InvalidDrive;
+    device->SetLastError(WinError::Success);
+    device->SetProgressCancel(false);
+    const int n = int(Files.size());
+    for (int i = 0; i < n; ++i) {
+        if (device->UpdateProgress(Files[i], i, n, i * 100 / n, false) == WinError::Cancelled)
+            return WinError::Cancelled;
+        if (device->DeleteFile(Files[i]) != WinError::Success &&
+            !device->RenameSharedFile(Files[i], Paths::folderOf(Files[i])))
+            return device->GetLastError() != 0 ? device->GetLastError() : WinError::AccessDenied;
+    }
+    for (const QString& folder : Folders)
+        (void)device->RemoveDirectory(folder);
+    (void)device->UpdateProgress(QString(), n, n, 100, false);
+    return WinError::Success;
+}

@@ -1,0 +1,3 @@
+#include "device/hardware/UDeviceLog.h"
+
+Q_LOGGING_CATEGORY(lcDevice, "trekora.device")

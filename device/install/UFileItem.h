@@ -1,0 +1,82 @@
+#pragma once
+#include "device/base/ULocations.h"
+#include "foundation/UXMLHelper.h"
+
+#include <QString>
+#include <memory>
+#include <vector>
+
+// Storage keyword of an uninstall rule ("SDCard", "InternalFlash", "AsSoftware", any letter case);
+// every other text, empty included, means stAnywhere.
+[[nodiscard]] TStorage StorageFromKeyword(const QString& Keyword);
+
+// One folder of an uninstall rule set, relative to the root of its storage.
+class TDirectoryItem {
+public:
+    TDirectoryItem(const QString& Storage, const QString& Directory);
+    TDirectoryItem(TStorage Storage, QString Directory);
+    virtual ~TDirectoryItem() = default;
+    [[nodiscard]] virtual std::unique_ptr<TDirectoryItem> Clone() const;
+
+    [[nodiscard]] TStorage Storage() const { return FStorage; }
+    // Backslash-separated as the catalogue gives it, with a trailing backslash; empty for the root.
+    [[nodiscard]] QString Directory() const { return FDirectory; }
+    // The root among the four that belongs to this entry's storage.
+    [[nodiscard]] QString StorageAsString(const QString& InternalFlash, const QString& SDCard, const QString& Anywhere,
+                                          const QString& Software) const;
+
+private:
+    TStorage FStorage;
+    QString FDirectory;
+};
+
+// A file rule: the files of a folder (and, when recursive, its sub-folders) whose names match a mask.
+class TFileItem : public TDirectoryItem {
+public:
+    TFileItem(const QString& Storage, const QString& Directory, const QString& FileMask, bool Recursive);
+    TFileItem(TStorage Storage, QString Directory, QString FileMask, bool Recursive);
+    [[nodiscard]] std::unique_ptr<TDirectoryItem> Clone() const override;
+
+    [[nodiscard]] QString FileMask() const { return FFileMask; }
+    [[nodiscard]] bool Recursive() const { return FRecursive; }
+
+private:
+    QString FFileMask;
+    bool FRecursive;
+};
+
+// Owns its entries.
+class TDirectoryItemList {
+public:
+    TDirectoryItemList() = default;
+    TDirectoryItemList(const TDirectoryItemList&) = delete;
+    TDirectoryItemList& operator=(const TDirectoryItemList&) = delete;
+    virtual ~TDirectoryItemList() = default;
+
+    int Add(std::unique_ptr<TDirectoryItem> Item);
+    [[nodiscard]] TDirectoryItem* GetItem(int Index) const { return FList.at(static_cast<size_t>(Index)).get(); }
+    [[nodiscard]] int Count() const { return static_cast<int>(FList.size()); }
+    void Clear() { FList.clear(); }
+    void CopyFrom(const TDirectoryItemList& Source);
+    // Appends one entry per "DirectoryItem" child of Node; a null node adds nothing.
+    virtual void LoadFromXML(const TXMLNode& Node);
+    // The same, given the element itself.
+    void LoadFromElement(pugi::xml_node Element);
+
+protected:
+    std::vector<std::unique_ptr<TDirectoryItem>> FList;
+};
+
+// Holds only TFileItem entries.
+class TFileItemList : public TDirectoryItemList {
+public:
+    int Add(std::unique_ptr<TFileItem> Item) { return TDirectoryItemList::Add(std::move(Item)); }
+    [[nodiscard]] TFileItem* GetItem(int Index) const {
+        return static_cast<TFileItem*>(TDirectoryItemList::GetItem(Index));
+    }
+    // Appends one entry per "FileItem" child of Node; a "Recursive" child makes a rule recursive,
+    // whatever its text.
+    void LoadFromXML(const TXMLNode& Node) override;
+    // The same, given the element itself (hides the list's: a file list reads file rules).
+    void LoadFromElement(pugi::xml_node Element);
+};

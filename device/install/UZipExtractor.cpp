@@ -1,0 +1,251 @@
+#include "device/install/UZipExtractor.h"
+
+#include "device/install/UTargetFolders.h"
+#include "device/install/UZipErrors.h"
+#include "device/install/UZipFileSource.h"
+#include "platform/UWriteAll.h"
+#include "platform/WinErrors.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <cerrno>
+#include <fcntl.h>
+#include <mutex>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <zip.h>
+
+namespace {
+constexpr zip_uint32_t DosDirectoryAttribute = 0x10;
+
+std::mutex& hookMutex() {
+    static std::mutex m;
+    return m;
+}
+
+TZipWriteHook& writeHook() {
+    static TZipWriteHook hook;
+    return hook;
+}
+
+bool isSymLinkEntry(zip_t* Archive, zip_uint64_t Index) {
+    zip_uint8_t opsys = 0;
+    zip_uint32_t attributes = 0;
+    if (zip_file_get_external_attributes(Archive, Index, 0, &opsys, &attributes) != 0)
+        return false;
+    return opsys == ZIP_OPSYS_UNIX && ((attributes >> 16) & S_IFMT) == S_IFLNK;
+}
+
+bool isDirectoryEntry(zip_t* Archive, zip_uint64_t Index, const QString& Name) {
+    zip_uint8_t opsys = 0;
+    zip_uint32_t attributes = 0;
+    zip_file_get_external_attributes(Archive, Index, 0, &opsys, &attributes);
+    if (opsys == ZIP_OPSYS_UNIX && ((attributes >> 16) & S_IFMT) == S_IFDIR)
+        return true;
+    return (attributes & DosDirectoryAttribute) != 0 || Name.endsWith('/') || Name.endsWith('\\');
+}
+} // namespace
+
+TZipItem ParseZipName(const QString& Name) {
+    TZipItem item;
+    item.Name = Name;
+    static const QRegularExpression separators(QStringLiteral("[/\\\\]"));
+    // A leading separator makes the name absolute, whatever follows.
+    item.Unsafe = Name.isEmpty() || Name.startsWith('/') || Name.startsWith('\\');
+    for (const QString& part : Name.split(separators, Qt::SkipEmptyParts)) {
+        if (part == ".")
+            continue;
+        if (part == ".." || part.contains(':') || part.contains(QChar(0)))
+            item.Unsafe = true;
+        item.Parts << part;
+    }
+    return item;
+}
+
+void TZipExtractor::SetWriteHook(TZipWriteHook Hook) {
+    const std::lock_guard guard(hookMutex());
+    writeHook() = std::move(Hook);
+}
+
+TZipExtractor::TZipExtractor(const QString& FileName, const QByteArray& Password)
+    : FFolders(std::make_unique<TTargetFolders>()) {
+    if (FileName.isEmpty() || !QFileInfo(FileName).isFile()) {
+        FOpenResult = WinError::FileNotFound;
+        return;
+    }
+    int error = 0;
+    FArchive = OpenZipArchive(FileName, error);
+    if (!FArchive) {
+        FOpenResult = WinError::NotReady;
+        return;
+    }
+    if (!Password.isEmpty())
+        zip_set_default_password(FArchive, Password.constData());
+    ReadEntries();
+}
+
+TZipExtractor::~TZipExtractor() {
+    if (FArchive)
+        zip_discard(FArchive);
+}
+
+void TZipExtractor::ReadEntries() {
+    const zip_int64_t count = zip_get_num_entries(FArchive, 0);
+    for (zip_int64_t i = 0; i < count; ++i) {
+        zip_stat_t st;
+        zip_stat_init(&st);
+        if (zip_stat_index(FArchive, zip_uint64_t(i), 0, &st) != 0 || !st.name) {
+            FOpenResult = WinError::NotReady;
+            return;
+        }
+        TZipItem item = ParseZipName(QString::fromUtf8(st.name));
+        item.Index = zip_uint64_t(i);
+        item.Size = (st.valid & ZIP_STAT_SIZE) ? st.size : 0;
+        item.IsDirectory = isDirectoryEntry(FArchive, item.Index, item.Name);
+        if (isSymLinkEntry(FArchive, item.Index))
+            item.Unsafe = true;
+        if (!item.IsDirectory) {
+            FTotalBytes += item.Size;
+            ++FFileCount;
+        }
+        FItems.append(item);
+    }
+}
+
+int TZipExtractor::Plan(const TZipResolver& Resolver) {
+    FPlan.clear();
+    QList<TPlanned> plan;
+    for (const TZipItem& item : std::as_const(FItems)) {
+        std::optional<TZipDestination> destination = Resolver(item);
+        if (destination && destination->Skip)
+            continue;
+        if (item.Unsafe || !destination || !destination->Root.startsWith('/'))
+            return WinError::NotSupported;
+        for (const QString& part : std::as_const(destination->Parts))
+            if (part.isEmpty() || part == "." || part == ".." || part.contains('/') || part.contains('\\') ||
+                part.contains(QChar(0)))
+                return WinError::NotSupported;
+        // A file must lie strictly inside its root; a folder entry naming the root itself is nothing to do.
+        if (destination->Parts.isEmpty()) {
+            if (!item.IsDirectory)
+                return WinError::NotSupported;
+            continue;
+        }
+        plan.append({&item, *destination});
+    }
+    FPlan = plan;
+    return WinError::Success;
+}
+
+int TZipExtractor::Extract(IZipExtractEvents& Events) {
+    if (!FArchive)
+        return FOpenResult;
+    FBuffer.resize(qsizetype(BlockSize));
+    uint64_t bytesDone = 0;
+    for (const TPlanned& entry : std::as_const(FPlan)) {
+        const uint64_t before = bytesDone;
+        bool retried = false;
+        for (;;) {
+            int rc = WinError::Success;
+            if (entry.Item->IsDirectory) {
+                int fd = -1;
+                rc = FFolders->OpenFolder(entry.Destination.Root, entry.Destination.Parts, fd);
+            } else {
+                rc = ExtractFile(entry, Events, retried || FReplaceByRename, bytesDone);
+            }
+            if (rc == WinError::Success)
+                break;
+            if (rc == WinError::Cancelled)
+                return rc;
+            bytesDone = before;
+            const bool again = Events.Failed(*entry.Item, rc, retried);
+            if (retried || !again)
+                return rc;
+            retried = true;
+        }
+        if (!entry.Item->IsDirectory)
+            Events.FileDone(*entry.Item);
+    }
+    return WinError::Success;
+}
+
+int TZipExtractor::ExtractFile(const TPlanned& Entry, IZipExtractEvents& Events, bool Replace, uint64_t& BytesDone) {
+    QStringList folderParts = Entry.Destination.Parts;
+    const QString wanted = folderParts.takeLast();
+    int dirFd = -1;
+    if (const int rc = FFolders->OpenFolder(Entry.Destination.Root, folderParts, dirFd); rc != WinError::Success)
+        return rc;
+    const QString name = FFolders->ExistingName(dirFd, wanted);
+    const QByteArray target = QFile::encodeName(name);
+    Events.FileStarting(*Entry.Item, FFolders->PathOf(dirFd, name));
+
+    // A second try writes beside the target and renames over it, which also replaces a file that is
+    // held open or read-only, and a link there is replaced rather than followed.
+    QByteArray written = target;
+    int fd = -1;
+    if (Replace) {
+        for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
+            written = QFile::encodeName("." + name + "." +
+                                        QString::number(QRandomGenerator::global()->bounded(1000000)) + ".tmp");
+            fd = ::openat(dirFd, written.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+            if (fd < 0 && errno != EEXIST)
+                break;
+        }
+    } else {
+        fd = ::openat(dirFd, target.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
+    }
+    if (fd < 0)
+        return ZipErrors::fromOpenErrno(errno);
+    FFolders->NoteCreated(dirFd, name);
+
+    int rc = CopyEntry(Entry.Item->Index, fd, Events, BytesDone);
+    if (::close(fd) != 0 && rc == WinError::Success)
+        rc = ZipErrors::fromWriteErrno(errno);
+    if (rc == WinError::Success && Replace && ::renameat(dirFd, written.constData(), dirFd, target.constData()) != 0)
+        rc = ZipErrors::fromOpenErrno(errno);
+    // What is left of a failed copy is no file of the package; a cut-off map must not stay behind.
+    if (rc != WinError::Success)
+        ::unlinkat(dirFd, written.constData(), 0);
+    return rc;
+}
+
+int TZipExtractor::CopyEntry(uint64_t Index, int Fd, IZipExtractEvents& Events, uint64_t& BytesDone) {
+    zip_file_t* file = zip_fopen_index(FArchive, Index, 0);
+    if (!file)
+        return ZipErrors::fromZipError(zip_error_code_zip(zip_get_error(FArchive)));
+    TZipWriteHook hook;
+    {
+        const std::lock_guard guard(hookMutex());
+        hook = writeHook();
+    }
+    int rc = WinError::Success;
+    for (;;) {
+        const zip_int64_t n = zip_fread(file, FBuffer.data(), BlockSize);
+        if (n < 0) {
+            rc = ZipErrors::fromZipError(zip_error_code_zip(zip_file_get_error(file)));
+            break;
+        }
+        if (n == 0)
+            break;
+        if (const int err = WriteAll(Fd, FBuffer.constData(), size_t(n), hook); err != 0) {
+            rc = ZipErrors::fromWriteErrno(err);
+            break;
+        }
+        BytesDone += uint64_t(n);
+        if (!Events.Progress(BytesDone)) {
+            rc = WinError::Cancelled;
+            break;
+        }
+    }
+    zip_fclose(file);
+    return rc;
+}
+
+int TZipExtractor::Flush() {
+    for (const int fd : FFolders->RootDescriptors())
+        if (::syncfs(fd) != 0)
+            return ZipErrors::fromWriteErrno(errno);
+    return WinError::Success;
+}

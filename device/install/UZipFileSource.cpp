@@ -1,0 +1,130 @@
+#include "device/install/UZipFileSource.h"
+
+#include <QByteArray>
+#include <QFile>
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <zip.h>
+
+namespace {
+constexpr zip_uint64_t BlockSize = 1 << 20;
+
+struct TBlockFile {
+    int Fd = -1;
+    zip_uint64_t Size = 0;
+    time_t MTime = 0;
+    zip_uint64_t Position = 0;
+    QByteArray Block;
+    zip_uint64_t BlockStart = 0;
+    zip_uint64_t BlockLength = 0;
+    zip_error_t Error{};
+
+    ~TBlockFile() {
+        if (Fd >= 0)
+            ::close(Fd);
+        zip_error_fini(&Error);
+    }
+
+    // Reads at most Length bytes at Position; 0 at the end, -1 on failure.
+    zip_int64_t Read(char* Data, zip_uint64_t Length) {
+        zip_uint64_t done = 0;
+        while (done < Length && Position < Size) {
+            if (Position >= BlockStart && Position < BlockStart + BlockLength) {
+                const zip_uint64_t n = std::min(Length - done, BlockStart + BlockLength - Position);
+                memcpy(Data + done, Block.constData() + (Position - BlockStart), n);
+                done += n;
+                Position += n;
+                continue;
+            }
+            const ssize_t n = ::pread(Fd, Block.data(), BlockSize, off_t(Position));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0) {
+                zip_error_set(&Error, ZIP_ER_READ, errno);
+                return -1;
+            }
+            if (n == 0)
+                break; // the file got shorter than it was
+            BlockStart = Position;
+            BlockLength = zip_uint64_t(n);
+        }
+        return zip_int64_t(done);
+    }
+};
+
+zip_int64_t callback(void* State, void* Data, zip_uint64_t Length, zip_source_cmd_t Command) {
+    auto* file = static_cast<TBlockFile*>(State);
+    switch (Command) {
+    case ZIP_SOURCE_OPEN:
+        file->Position = 0;
+        return 0;
+    case ZIP_SOURCE_READ:
+        return file->Read(static_cast<char*>(Data), Length);
+    case ZIP_SOURCE_CLOSE:
+        return 0;
+    case ZIP_SOURCE_STAT: {
+        auto* st = static_cast<zip_stat_t*>(Data);
+        zip_stat_init(st);
+        st->size = file->Size;
+        st->mtime = file->MTime;
+        st->valid |= ZIP_STAT_SIZE | ZIP_STAT_MTIME;
+        return sizeof(zip_stat_t);
+    }
+    case ZIP_SOURCE_ERROR:
+        return zip_error_to_data(&file->Error, Data, Length);
+    case ZIP_SOURCE_FREE:
+        delete file;
+        return 0;
+    case ZIP_SOURCE_SEEK: {
+        const zip_int64_t at = zip_source_seek_compute_offset(file->Position, file->Size, Data, Length, &file->Error);
+        if (at < 0)
+            return -1;
+        file->Position = zip_uint64_t(at);
+        return 0;
+    }
+    case ZIP_SOURCE_TELL:
+        return zip_int64_t(file->Position);
+    case ZIP_SOURCE_SUPPORTS:
+        return ZIP_SOURCE_SUPPORTS_SEEKABLE;
+    default:
+        zip_error_set(&file->Error, ZIP_ER_OPNOTSUPP, 0);
+        return -1;
+    }
+}
+} // namespace
+
+zip* OpenZipArchive(const QString& FileName, int& ZipError) {
+    auto* file = new TBlockFile;
+    zip_error_init(&file->Error);
+    file->Fd = ::open(QFile::encodeName(FileName).constData(), O_RDONLY | O_CLOEXEC);
+    struct stat st {};
+    if (file->Fd < 0 || ::fstat(file->Fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ZipError = ZIP_ER_OPEN;
+        delete file;
+        return nullptr;
+    }
+    file->Size = zip_uint64_t(st.st_size);
+    file->MTime = st.st_mtime;
+    file->Block.resize(qsizetype(BlockSize));
+
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t* source = zip_source_function_create(callback, file, &error);
+    if (!source) {
+        ZipError = zip_error_code_zip(&error);
+        zip_error_fini(&error);
+        delete file;
+        return nullptr;
+    }
+    zip_t* archive = zip_open_from_source(source, ZIP_RDONLY, &error);
+    if (!archive) {
+        ZipError = zip_error_code_zip(&error);
+        zip_source_free(source); // frees the file through ZIP_SOURCE_FREE
+    }
+    zip_error_fini(&error);
+    return archive;
+}

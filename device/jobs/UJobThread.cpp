@@ -1,0 +1,78 @@
+#include "device/jobs/UJobThread.h"
+
+#include "platform/WinErrors.h"
+
+TJobThread::TJobThread() {
+    SetFreeOnTerminate(true);
+}
+
+TJobThread::~TJobThread() {
+    // The dispatcher may still be leaving the base lock it held while starting this worker.
+    const std::lock_guard guard(FCS);
+}
+
+void TJobThread::SetProgress(uint8_t PercentDone, bool& Aborted) {
+    // The presenter only shows the figure, so the same figure again would block for nothing.
+    if (PercentDone != FProgressValue) {
+        FProgressValue = PercentDone;
+        CallSynchronizedProgress(PercentDone);
+    }
+    Aborted = Terminated();
+}
+
+TPendingJob* TJobThread::JobRef() const {
+    const std::lock_guard guard(FCS);
+    return FJobRef;
+}
+
+void TJobThread::SetJobRef(TPendingJob* Job) {
+    const std::lock_guard guard(FCS);
+    FJobRef = Job;
+}
+
+void TJobThread::SetOnStart(TStartEvent OnStart) {
+    const std::lock_guard guard(FCS);
+    FOnStart = std::move(OnStart);
+}
+
+void TJobThread::SetOnProgress(TProgressEvent OnProgress) {
+    const std::lock_guard guard(FCS);
+    FOnProgress = std::move(OnProgress);
+}
+
+void TJobThread::CallSynchronizedStart() {
+    Synchronize([this] {
+        TStartEvent handler;
+        {
+            const std::lock_guard guard(FCS);
+            handler = FOnStart;
+        }
+        if (handler)
+            handler(this);
+    });
+}
+
+void TJobThread::CallSynchronizedProgress(uint16_t PercentDone) {
+    Synchronize([this, PercentDone] {
+        TProgressEvent handler;
+        {
+            const std::lock_guard guard(FCS);
+            handler = FOnProgress;
+        }
+        if (handler)
+            handler(this, PercentDone);
+    });
+}
+
+void TJobThread::Execute() {
+    int result;
+    try {
+        if (!Terminated() || ReportsStartWhenTerminated())
+            CallSynchronizedStart();
+        result = ExecuteJob();
+    } catch (...) {
+        // A worker that broke off must never look like one that succeeded.
+        result = WinError::InternalError;
+    }
+    FLastError.store(Terminated() ? WinError::Cancelled : result);
+}

@@ -1,0 +1,16 @@
+#include "device/update/UUpdateInfos.h"
+
+#include "device/catalog/UCatalogControllerIntf.h"
+#include "foundation/UInternetInterface.h"
+#include "foundation/UParameter.h"
+
+bool TUpdateInfos::GatherUpdateInformation(const ICatalogController* CatalogController) {
+    if (!CatalogController)
+        return false;
+    TDateTime serverTime = 0;
+    FCatalogLastModified = GetInternetFileTime(CatalogController->GetCatalogDownloadURL(), serverTime)
+                               ? serverTime
+                               : TFCParameter::Instance().CatalogTimestamp();
+    FGathered = true;
+    return true;
+}
