@@ -5,6 +5,7 @@
 #include <QFile>
 #include <gtest/gtest.h>
 #include <new>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -111,6 +112,28 @@ TEST(GpxModel, ProgressAbortAndFailurePublishNothing) {
         EXPECT_EQ(point.Parent(), &path);
     EXPECT_GT(path.CalculateLength(), 0);
     EXPECT_EQ(path.GetTotalAscent(), 7); // 111 m apart: a bucket each
+}
+
+// The user-interface thread looks at a path while the detail thread reads it: it sees the values
+// before or the finished ones, never a part.
+TEST(GpxModel, ReadersSeeTheResetOrTheFinishedPath) {
+    TempFolder dir;
+    TGpxFile file;
+    ASSERT_TRUE(file.LoadFromGpxFile(dir.write("t.gpx", "<gpx>" + track("t", 3000) + "</gpx>")));
+    TTrack& path = *file.Tracks()[0];
+    std::thread reader([&] { EXPECT_TRUE(path.LoadWayPointData(nullptr)); });
+    int looks = 0;
+    for (bool loaded = false; !loaded; ++looks) {
+        loaded = path.PointsLoaded();
+        if (loaded) {
+            EXPECT_EQ(path.Points().size(), 3000u);
+            EXPECT_EQ(path.Points().back().DistanceInKm(), path.CalculateLength());
+            EXPECT_GT(path.GetTotalAscent(), 0);
+        }
+        EXPECT_EQ(path.Name(), "t");
+    }
+    reader.join();
+    EXPECT_GT(looks, 0);
 }
 
 // The file changed after it was opened: the element is found again by its place among the
