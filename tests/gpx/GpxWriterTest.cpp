@@ -109,6 +109,21 @@ TEST_F(GpxWriterTest, KeepsEveryOtherByte) {
     EXPECT_TRUE(again.Tracks()[0]->LoadWayPointData(nullptr));
 }
 
+// After a write every element may have moved: the paths of the same object find theirs again.
+TEST_F(GpxWriterTest, PathsReadTheirPointsAfterAWrite) {
+    const QString file = FDir.write(
+        "u.gpx", "<gpx><trk><trkseg><trkpt lat=\"1\" lon=\"1\"/></trkseg></trk>"
+                 "<trk><trkseg><trkpt lat=\"2\" lon=\"2\"/><trkpt lat=\"3\" lon=\"3\"/></trkseg></trk></gpx>");
+    TGpxFile gpx;
+    ASSERT_TRUE(gpx.LoadFromGpxFile(file));
+    gpx.Tracks()[0]->SetName(QString(500, u'n'));
+    ASSERT_TRUE(gpx.Tracks()[0]->UpdateGpxFile());
+    TTrack& second = *gpx.Tracks()[1];
+    ASSERT_TRUE(second.LoadWayPointData(nullptr));
+    ASSERT_EQ(second.Points().size(), 2u);
+    EXPECT_EQ(second.Points()[1].Latitude(), 3);
+}
+
 TEST_F(GpxWriterTest, TextsThatWouldBreakTheFile) {
     const QString hostile = QStringLiteral("a]]>b") + QChar(0x1) + "c" + QChar(0xD800) + "d\te" + QChar(0xFFFE);
     const QByteArray written = Update("<gpx><metadata><name>x</name><desc>y</desc></metadata></gpx>", hostile, "ok");
