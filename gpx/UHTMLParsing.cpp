@@ -5,8 +5,11 @@
 
 void THTMLParser::ParseImages(const QString& Input, QStringList& ImageList) {
     const QByteArray html = Input.toUtf8();
-    GumboOutput* output =
-        gumbo_parse_with_options(&kGumboDefaultOptions, html.constData(), static_cast<size_t>(html.size()));
+    // Parse errors are not kept: each one copies the stack of open elements, which makes deeply
+    // nested descriptions cost memory by the square of their depth (10,000 levels: 800 MB).
+    GumboOptions options = kGumboDefaultOptions;
+    options.max_errors = 0;
+    GumboOutput* output = gumbo_parse_with_options(&options, html.constData(), static_cast<size_t>(html.size()));
     // Walked with a stack of our own: a description may nest tags deeper than the call stack goes.
     // Children are pushed last first, so that they come off in document order.
     std::vector<const GumboNode*> pending{output->root};
@@ -23,5 +26,5 @@ void THTMLParser::ParseImages(const QString& Input, QStringList& ImageList) {
         for (unsigned i = element.children.length; i > 0; --i)
             pending.push_back(static_cast<const GumboNode*>(element.children.data[i - 1]));
     }
-    gumbo_destroy_output(&kGumboDefaultOptions, output);
+    gumbo_destroy_output(&options, output);
 }

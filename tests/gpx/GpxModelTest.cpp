@@ -85,6 +85,21 @@ TEST(GpxModel, CountGeocacheImagesCapsEachGeocache) {
     EXPECT_FALSE(none.HasGeocacheImages());
 }
 
+// Pictures are found in document order however deep a description nests its tags (the walk keeps
+// its own stack; the parser keeps no copies of it for errors).
+TEST(GpxModel, PicturesOfDeeplyNestedDescriptions) {
+    QString html;
+    for (int i = 0; i < 5000; ++i)
+        html += "<div>";
+    html += "<IMG SRC=\"http://x.org/deep.jpg\"><img alt=\"none\"><img src=\"http://x.org/b.gif\">";
+    std::vector<std::unique_ptr<TDownloadImage>> images;
+    TGeocacheWayPoint::CollectImageReferences(html, &images);
+    ASSERT_EQ(images.size(), 2u);
+    EXPECT_EQ(images[0]->URL(), "http://x.org/deep.jpg");
+    EXPECT_EQ(images[1]->URL(), "http://x.org/b.gif");
+    TGeocacheWayPoint::CollectImageReferences(html, nullptr); // no list: nothing to do
+}
+
 TEST(GpxModel, ProgressAbortAndFailurePublishNothing) {
     TempFolder dir;
     TGpxFile file;
