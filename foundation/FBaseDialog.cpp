@@ -1,8 +1,12 @@
 #include "foundation/FBaseDialog.h"
+#include "foundation/UModalRunner.h"
 
+#include <QApplication>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QPushButton>
 #include <QScreen>
 #include <QVBoxLayout>
 
@@ -17,10 +21,12 @@ QFont boldArial(int pointSize) {
     return font;
 }
 
+// Disabled components keep the style's grey text, so a disabled button looks disabled.
 void setTextColour(QWidget* widget, const QColor& colour) {
     QPalette palette = widget->palette();
-    for (const auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
-        palette.setColor(role, colour);
+    for (const auto group : {QPalette::Active, QPalette::Inactive})
+        for (const auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+            palette.setColor(group, role, colour);
     widget->setPalette(palette);
 }
 
@@ -35,7 +41,43 @@ QFrame* whitePanel(QWidget* owner, const char* name) {
     return panel;
 }
 
+bool isPreviewedKey(const QKeyEvent* event) {
+    const int key = event->key();
+    const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+    return plain && (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Escape);
+}
+
 } // namespace
+
+// One application-wide filter per dialog: key events go to the focused child first, so only a
+// filter in front of every receiver lets the dialog see them before any child does.
+class TDialogKeyPreview : public QObject {
+public:
+    explicit TDialogKeyPreview(TFormBaseDlg* Dialog) : QObject(Dialog), FDialog(Dialog) {
+        if (qApp)
+            qApp->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        const QEvent::Type type = event->type();
+        if ((type != QEvent::KeyPress && type != QEvent::ShortcutOverride) || !watched->isWidgetType() ||
+            static_cast<QWidget*>(watched)->window() != FDialog)
+            return false;
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (!isPreviewedKey(key))
+            return false;
+        if (type == QEvent::ShortcutOverride) {
+            // Claim the key as a plain key press, so no shortcut takes it before the preview.
+            event->accept();
+            return true;
+        }
+        return FDialog->KeyPreview(key->key());
+    }
+
+private:
+    TFormBaseDlg* FDialog;
+};
 
 TFormBaseDlg::TFormBaseDlg(QWidget* parent) : QDialog(parent) {
     // A dialog border: title and close box only, no resizing.
@@ -50,6 +92,7 @@ TFormBaseDlg::TFormBaseDlg(QWidget* parent) : QDialog(parent) {
     PanelHeading->hide();
     cxLabelHeading = new QLabel(PanelHeading);
     cxLabelHeading->setObjectName(QStringLiteral("cxLabelHeading"));
+    cxLabelHeading->setTextFormat(Qt::PlainText); // headings are language texts and outside values
     cxLabelHeading->setFont(boldArial(12));
     setTextColour(cxLabelHeading, HeadingText);
     auto* headingLayout = new QHBoxLayout(PanelHeading);
@@ -66,6 +109,10 @@ TFormBaseDlg::TFormBaseDlg(QWidget* parent) : QDialog(parent) {
     layout->addWidget(PanelHeading);
     layout->addWidget(PanelClient, 1);
     layout->addWidget(PanelStatus);
+    // Panels get their final size now, so descendants can place buttons in their constructors.
+    layout->activate();
+
+    new TDialogKeyPreview(this);
 }
 
 QString TFormBaseDlg::Headline() const {
@@ -78,7 +125,7 @@ void TFormBaseDlg::SetHeadline(const QString& Value) {
 }
 
 bool TFormBaseDlg::Execute() {
-    return exec() == QDialog::Accepted;
+    return RunModal(*this) == 1;
 }
 
 void TFormBaseDlg::FormCreate() {
@@ -98,4 +145,20 @@ void TFormBaseDlg::showEvent(QShowEvent* event) {
 void TFormBaseDlg::done(int result) {
     FormClose();
     QDialog::done(result);
+}
+
+void TFormBaseDlg::reject() {
+    done(2);
+}
+
+void TFormBaseDlg::setVisible(bool visible) {
+    // QDialog makes push buttons default buttons (autoDefault) and then clicks one on Enter; the
+    // dialogs decide Enter themselves in KeyPreview.
+    if (visible) {
+        for (QPushButton* button : findChildren<QPushButton*>()) {
+            button->setAutoDefault(false);
+            button->setDefault(false);
+        }
+    }
+    QDialog::setVisible(visible);
 }

@@ -2,6 +2,7 @@
 
 #include "platform/UDirListing.h"
 #include "platform/UPaths.h"
+#include "platform/USafeFile.h"
 #include "platform/UVolumeRoot.h"
 #include "platform/UWindowsMask.h"
 #include "platform/WinErrors.h"
@@ -12,7 +13,6 @@
 #include <QSaveFile>
 #include <cerrno>
 #include <cstdio>
-#include <unistd.h>
 
 namespace {
 // Refuses what a recursive deletion must never start from: relative paths (an empty folder would
@@ -35,7 +35,7 @@ void deleteFilesIn(const QString& base, bool recursive) {
             continue;
         // unlink removes a link itself, never what it points to.
         if (entry.Kind == TEntryKind::ekFile || entry.Kind == TEntryKind::ekSymLink)
-            ::unlink(QFile::encodeName(base + entry.Name).constData());
+            (void)SafeFile::RemovePath(base + entry.Name);
     }
     if (!recursive)
         return;
@@ -105,7 +105,7 @@ void RemoveEmptyDirectories(const QString& FileName) {
     QString current = QDir::cleanPath(folder);
     const QString root = VolumeRoot::rootOf(current);
     // rmdir neither follows a link nor removes a folder that still holds anything.
-    while (Paths::isStrictlyInside(current, root) && ::rmdir(QFile::encodeName(current).constData()) == 0)
+    while (Paths::isStrictlyInside(current, root) && SafeFile::RemoveEmptyFolderPath(current).Ok())
         current = QDir::cleanPath(Paths::folderOf(current));
 }
 
@@ -146,12 +146,13 @@ TDateTime FileTimeToDateTime(std::time_t FileTime, bool KeepAsIs) {
 }
 
 int ReplaceFile(const QString& From, const QString& To) {
-    if (::rename(QFile::encodeName(From).constData(), QFile::encodeName(To).constData()) == 0)
+    const SafeFile::TFileStatus renamed = SafeFile::RenamePath(From, To);
+    if (renamed.Ok())
         return WinError::Success;
-    if (errno == ENOENT && !QFileInfo(Paths::folderOf(To)).isDir())
+    if (renamed.Errno() == ENOENT && !QFileInfo(Paths::folderOf(To)).isDir())
         return WinError::PathNotFound;
-    if (errno != EXDEV)
-        return winErrorFromErrno(errno);
+    if (renamed.Errno() != EXDEV)
+        return renamed.Code();
     QFile source(From);
     QSaveFile target(To);
     if (!source.open(QIODevice::ReadOnly))

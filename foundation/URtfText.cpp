@@ -15,7 +15,7 @@ struct TRtfState {
 
 class TRtfConverter {
 public:
-    explicit TRtfConverter(const QString& Rtf) : FIn(Rtf) {}
+    TRtfConverter(const QString& Rtf, QStringList* Ignored) : FIn(Rtf), FIgnored(Ignored) {}
 
     QString Run() {
         while (FPos < FIn.size()) {
@@ -103,6 +103,8 @@ private:
             FSkipChars = FCur.UnicodeFallback;
         } else if (hidden.contains(word))
             FCur.Skip = true;
+        else if (FIgnored && !FCur.Skip)
+            FIgnored->append(word);
     }
 
     void Text(const QString& s) {
@@ -137,6 +139,7 @@ private:
     }
 
     const QString& FIn;
+    QStringList* FIgnored;
     qsizetype FPos = 0;
     QString FOut;
     TRtfState FCur;
@@ -150,6 +153,45 @@ bool IsRtfText(const QString& Text) {
     return Text.startsWith(QLatin1String("{\\rtf1"));
 }
 
-QString RtfToHtml(const QString& Rtf) {
-    return TRtfConverter(Rtf).Run();
+QString RtfToHtml(const QString& Rtf, QStringList* Ignored) {
+    return TRtfConverter(Rtf, Ignored).Run();
+}
+
+QString RtfEscape(const QString& Text) {
+    QString out;
+    out.reserve(Text.size());
+    for (qsizetype i = 0; i < Text.size(); ++i) {
+        const char16_t c = Text[i].unicode();
+        if (c == u'\\' || c == u'{' || c == u'}') {
+            out += u'\\';
+            out += QChar(c);
+        } else if (c == u'\r' || c == u'\n') {
+            if (c == u'\r' && i + 1 < Text.size() && Text[i + 1] == u'\n')
+                ++i;
+            out += QLatin1String("\\par ");
+        } else if (c == u'\t') {
+            out += QLatin1String("\\tab ");
+        } else if (c > 0x7F) {
+            // RTF writes a code unit as a signed 16-bit number, followed by one fallback character
+            // that readers skip.
+            out += QLatin1String("\\u") + QString::number(static_cast<int16_t>(c)) + u'?';
+        } else {
+            out += QChar(c);
+        }
+    }
+    return out;
+}
+
+TDialogBody FormatBody(const QString& Format, const QList<TFormatArg>& Args) {
+    if (!IsRtfText(Format))
+        return TDialogBody(FormatText(Format, Args), false);
+    QList<TFormatArg> escaped;
+    escaped.reserve(Args.size());
+    for (const TFormatArg& arg : Args) {
+        if (const auto* text = std::get_if<QString>(&arg.value()))
+            escaped.append(RtfEscape(*text));
+        else
+            escaped.append(arg);
+    }
+    return TDialogBody(FormatText(Format, escaped), true);
 }

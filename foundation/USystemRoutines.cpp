@@ -1,4 +1,5 @@
 #include "foundation/USystemRoutines.h"
+#include "foundation/UModalRunner.h"
 
 #include "platform/UKeepAwake.h"
 #include "platform/UPaths.h"
@@ -145,9 +146,12 @@ void AlignPanelButtonsRight(QWidget* Panel) {
 }
 
 void BrowseForFolder(const QString& Title, const QString& StartFolder, QString& Folder) {
-    const QString chosen =
-        QFileDialog::getExistingDirectory(QApplication::activeWindow(), Title, StartFolder, QFileDialog::ShowDirsOnly);
-    Folder = chosen.isEmpty() ? QString() : Paths::includeTrailingDelimiter(chosen);
+    QFileDialog dialog(QApplication::activeWindow(), Title, StartFolder);
+    dialog.setObjectName(QStringLiteral("BrowseForFolder"));
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly);
+    const QStringList chosen = RunModal(dialog) == QDialog::Accepted ? dialog.selectedFiles() : QStringList();
+    Folder = chosen.isEmpty() || chosen.first().isEmpty() ? QString() : Paths::includeTrailingDelimiter(chosen.first());
 }
 
 QString GetUniqueFileName(const QString& FileName) {

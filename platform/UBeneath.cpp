@@ -2,78 +2,56 @@
 
 #include "platform/WinErrors.h"
 
-#include <QByteArray>
-#include <QFile>
 #include <QStringList>
 #include <cerrno>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
+using SafeFile::TFileStatus;
+
 // Opens every component below Root without following links; Last receives the final component.
-int openParent(const QString& Root, const QString& Relative, QByteArray& Last) {
+TFileStatus openParent(const QString& Root, const QString& Relative, QString& Last, TFileHandle& Folder) {
     QStringList parts = Relative.split('/', Qt::SkipEmptyParts);
-    if (parts.isEmpty()) {
-        errno = EINVAL;
-        return -1;
-    }
-    Last = QFile::encodeName(parts.takeLast());
-    return Beneath::openFolder(Root, parts.join('/'));
+    if (parts.isEmpty())
+        return TFileStatus(EINVAL);
+    Last = parts.takeLast();
+    return Beneath::openFolder(Root, parts.join('/'), Folder);
 }
 
-int removeAt(const QString& Root, const QString& Relative, int Flags) {
-    QByteArray last;
-    const int fd = openParent(Root, Relative, last);
-    if (fd < 0)
-        return winErrorFromErrno(errno);
-    const int rc = ::unlinkat(fd, last.constData(), Flags);
-    const int err = errno;
-    ::close(fd);
-    if (rc == 0)
-        return WinError::Success;
-    if ((Flags & AT_REMOVEDIR) && (err == ENOTEMPTY || err == EEXIST))
+int removeAt(const QString& Root, const QString& Relative, bool IsFolder) {
+    QString last;
+    TFileHandle folder;
+    if (const TFileStatus st = openParent(Root, Relative, last, folder); !st.Ok())
+        return st.Code();
+    const TFileStatus st = IsFolder ? SafeFile::RemoveFolderAt(folder, last) : SafeFile::RemoveAt(folder, last);
+    if (IsFolder && (st.Errno() == ENOTEMPTY || st.Errno() == EEXIST))
         return WinError::DirNotEmpty;
-    return winErrorFromErrno(err);
+    return st.Code();
 }
 
 } // namespace
 
-int Beneath::openFolder(const QString& Root, const QString& Relative) {
-    int fd = ::open(QFile::encodeName(Root).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    for (const QString& part : Relative.split('/', Qt::SkipEmptyParts)) {
-        if (fd < 0)
-            break;
-        const int next =
-            ::openat(fd, QFile::encodeName(part).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        const int err = errno;
-        ::close(fd);
-        fd = next;
-        errno = err;
+TFileStatus Beneath::openFolder(const QString& Root, const QString& Relative, TFileHandle& Folder) {
+    TFileHandle root;
+    if (const TFileStatus st = SafeFile::OpenPath(Root, SafeFile::TOpenKind::okFolder, root); !st.Ok())
+        return st;
+    if (Relative.split('/', Qt::SkipEmptyParts).isEmpty()) {
+        Folder = std::move(root);
+        return {};
     }
-    return fd;
+    return SafeFile::OpenBeneath(root, Relative, SafeFile::TOpenKind::okFolder, Folder);
 }
 
 int Beneath::deleteFile(const QString& Root, const QString& Relative) {
-    return removeAt(Root, Relative, 0);
+    return removeAt(Root, Relative, false);
 }
 
 int Beneath::removeFolder(const QString& Root, const QString& Relative) {
-    return removeAt(Root, Relative, AT_REMOVEDIR);
+    return removeAt(Root, Relative, true);
 }
 
-int Beneath::renameNoReplace(int FromDir, const QByteArray& From, int ToDir, const QByteArray& To) {
-    if (::renameat2(FromDir, From.constData(), ToDir, To.constData(), RENAME_NOREPLACE) == 0)
-        return WinError::Success;
-    if (errno == EXDEV)
-        return WinError::NotSameDevice;
-    if (errno != EINVAL && errno != ENOSYS)
-        return winErrorFromErrno(errno);
-    struct stat st {};
-    if (::fstatat(ToDir, To.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0)
-        return WinError::FileExists;
-    if (::renameat(FromDir, From.constData(), ToDir, To.constData()) == 0)
-        return WinError::Success;
-    return errno == EXDEV ? WinError::NotSameDevice : winErrorFromErrno(errno);
+int Beneath::renameNoReplace(const TFileHandle& FromDir, const QString& From, const TFileHandle& ToDir,
+                             const QString& To) {
+    const TFileStatus st = SafeFile::RenameNoReplaceAt(FromDir, From, ToDir, To);
+    return st.Errno() == EXDEV ? WinError::NotSameDevice : st.Code();
 }

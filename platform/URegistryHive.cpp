@@ -1,4 +1,5 @@
 #include "platform/URegistryHive.h"
+#include "platform/UAtomicReplace.h"
 #include "platform/URegistry.h"
 #include "platform/UWriteAll.h"
 
@@ -9,11 +10,8 @@
 #include <QMutex>
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
 #include <sys/file.h>
-#include <sys/stat.h>
 #include <unistd.h>
-#include <utility>
 
 namespace {
 
@@ -43,47 +41,23 @@ QByteArray readFile(const QString& file) {
                                  .toStdString());
 }
 
-// Closes a descriptor on every path out; closing the lock file releases the flock.
-class TFd {
-public:
-    explicit TFd(int fd) : FFd(fd) {}
-    ~TFd() {
-        if (FFd >= 0)
-            ::close(FFd);
-    }
-    TFd(const TFd&) = delete;
-    TFd& operator=(const TFd&) = delete;
-    int get() const { return FFd; }
-    int release() { return std::exchange(FFd, -1); }
-
-private:
-    int FFd;
-};
-
 void replaceFile(const QString& file, const QByteArray& bytes, int newFileMode) {
-    const QByteArray target = QFile::encodeName(file);
     const QFileInfo info(file);
-    const QByteArray temp = QFile::encodeName(info.absolutePath() + "/." + info.fileName() + ".new");
-    struct stat st {};
+    TFileHandle folder;
+    SafeFile::TFileStatus st = SafeFile::OpenPath(info.absolutePath(), SafeFile::TOpenKind::okFolder, folder);
     // Keep the mode an administrator gave the file; a hive the program creates gets its own.
-    const mode_t mode = ::stat(target.constData(), &st) == 0 ? (st.st_mode & 07777) : static_cast<mode_t>(newFileMode);
-    TFd fd(::open(temp.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600));
-    if (fd.get() < 0)
-        fail("write", file, errno);
-    if (::fchmod(fd.get(), mode) != 0 || WriteAll(fd.get(), bytes.constData(), size_t(bytes.size())) != 0 ||
-        ::fsync(fd.get()) != 0) {
-        const int err = errno;
-        ::unlink(temp.constData());
-        fail("write", file, err);
-    }
-    if (::close(fd.release()) != 0 || ::rename(temp.constData(), target.constData()) != 0) {
-        const int err = errno;
-        ::unlink(temp.constData());
-        fail("write", file, err);
-    }
-    TFd dir(::open(QFile::encodeName(info.absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (dir.get() >= 0)
-        ::fsync(dir.get());
+    SafeFile::TReplaceOptions options;
+    options.NewFileMode = unsigned(newFileMode);
+    SafeFile::TAtomicReplace replace;
+    if (st.Ok())
+        st = replace.Begin(folder, info.fileName(), options);
+    if (st.Ok())
+        st = SafeFile::TFileStatus(WriteAll(replace.File(), bytes.constData(), size_t(bytes.size())));
+    if (st.Ok())
+        st = replace.Commit();
+    // Once renamed the new hive is in place, even if its folder could not be flushed.
+    if (!st.Ok() && !replace.Replaced())
+        fail("write", file, st.Errno());
 }
 
 } // namespace
@@ -117,11 +91,14 @@ bool RegistryHive::modify(const QString& file, const QString& title, int newFile
     const QFileInfo info(file);
     if (!QDir().mkpath(info.absolutePath()))
         fail("create the folder of", file, errno ? errno : EACCES);
-    const QByteArray lockPath = QFile::encodeName(info.absolutePath() + "/." + info.fileName() + ".lock");
-    TFd lock(::open(lockPath.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
-    if (lock.get() < 0)
-        fail("lock", file, errno);
-    while (::flock(lock.get(), LOCK_EX) != 0)
+    const QString lockPath = info.absolutePath() + "/." + info.fileName() + ".lock";
+    // Closing the lock file (when the handle goes) releases the lock.
+    TFileHandle lock;
+    if (const auto st = SafeFile::OpenPath(lockPath, SafeFile::TOpenKind::okOpenOrCreate, lock,
+                                           SafeFile::TLastLink::llRefuse, 0600);
+        !st.Ok())
+        fail("lock", file, st.Errno());
+    while (::flock(lock.Get(), LOCK_EX) != 0)
         if (errno != EINTR)
             fail("lock", file, errno);
 

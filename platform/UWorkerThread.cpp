@@ -5,29 +5,25 @@
 TWorkerThread::TWorkerThread() = default;
 
 TWorkerThread::~TWorkerThread() {
-    bool running;
-    {
-        const std::lock_guard guard(FStateLock);
-        running = FStarted && !FFinished;
-        // This object is being freed here: the thread must not free it a second time.
-        FFreeOnTerminate = false;
-    }
-    if (running) {
-        Terminate();
-        WaitFor();
-    }
-    // A self-freeing thread detached itself before it got here; any other one has ended or never ran.
-    if (FThread.joinable())
+    // A started thread keeps itself alive until it has finished, so it has ended here (or is leaving
+    // Run after letting go of its own reference). Freed on its own thread, it cannot wait for itself.
+    if (!FThread.joinable())
+        return;
+    if (FThread.get_id() == std::this_thread::get_id())
+        FThread.detach();
+    else
         FThread.join();
 }
 
 void TWorkerThread::Start() {
+    // Throws std::bad_weak_ptr for a thread no std::shared_ptr owns: it could not keep itself alive.
+    std::shared_ptr<TWorkerThread> self = shared_from_this();
     const std::lock_guard guard(FStateLock);
     if (FStarted)
         return;
     FStarted = true;
     // Run takes the state lock before it can end, so FThread and FThreadId are set before it looks.
-    FThread = std::thread([this] { Run(); });
+    FThread = std::thread([this, self = std::move(self)]() mutable { Run(std::move(self)); });
     FThreadId = FThread.get_id();
 }
 
@@ -51,16 +47,11 @@ void TWorkerThread::WaitFor() {
         const std::lock_guard guard(FStateLock);
         return !FStarted || FFinished;
     });
-}
-
-void TWorkerThread::SetFreeOnTerminate(bool FreeOnTerminate) {
+    // Past its end the thread only lets go of its own reference, which it must have done when this
+    // returns: the caller's reference is then the last one, and letting go of it frees the object.
     const std::lock_guard guard(FStateLock);
-    FFreeOnTerminate = FreeOnTerminate;
-}
-
-bool TWorkerThread::FreeOnTerminate() const {
-    const std::lock_guard guard(FStateLock);
-    return FFreeOnTerminate;
+    if (FThread.joinable() && FThread.get_id() != std::this_thread::get_id())
+        FThread.join();
 }
 
 void TWorkerThread::SetOnTerminate(TTerminateEvent OnTerminate) {
@@ -82,7 +73,7 @@ void TWorkerThread::Synchronize(std::function<void()> Call) {
     UiBridge::synchronize(std::move(Call));
 }
 
-void TWorkerThread::Run() {
+void TWorkerThread::Run(std::shared_ptr<TWorkerThread> Self) {
     // No exception leaves this thread: a worker reports failure through its own result.
     try {
         Execute();
@@ -100,17 +91,11 @@ void TWorkerThread::Run() {
         });
     } catch (...) {
     }
-    bool freeSelf;
     {
         const std::lock_guard guard(FStateLock);
         FFinished = true;
-        freeSelf = FFreeOnTerminate;
-        if (freeSelf)
-            FThread.detach();
     }
-    // Without self-freeing the owner may free this object as soon as the lock is released: touch
-    // nothing of it from here on.
     UiBridge::wake();
-    if (freeSelf)
-        delete this;
+    // The thread's own reference goes last: when nobody else holds one, this frees the object here.
+    Self.reset();
 }

@@ -1,19 +1,24 @@
 #pragma once
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <thread>
 
 // A background thread created suspended: Start runs Execute once on a thread of its own, then the
-// end handler on the user-interface thread through the bridge, and then the thread either frees
-// itself (FreeOnTerminate) or is ended and waits to be waited for and freed by its owner.
-class TWorkerThread {
+// end handler on the user-interface thread through the bridge.
+//
+// Ownership: a worker thread is always held by std::shared_ptr (Start refuses any other with
+// std::bad_weak_ptr). A started thread holds a reference to itself until its end handler has run,
+// so it is freed by whoever lets go last: its own thread right after the end handler when nobody
+// else keeps it (a thread that has run frees itself), or the last owner otherwise. A thread that
+// never started is freed by its last owner. Nothing ever deletes a thread by hand.
+class TWorkerThread : public std::enable_shared_from_this<TWorkerThread> {
 public:
     using TTerminateEvent = std::function<void(TWorkerThread* Sender)>;
 
     TWorkerThread();
-    // Frees a thread that never started or has finished; one still running is asked to terminate
-    // and waited for, which is safe only when the derived class's part is still alive.
+    // Only ever reached once the thread has finished or when it never started.
     virtual ~TWorkerThread();
     TWorkerThread(const TWorkerThread&) = delete;
     TWorkerThread& operator=(const TWorkerThread&) = delete;
@@ -26,14 +31,11 @@ public:
     [[nodiscard]] bool Started() const;
     // Execute has returned and the end handler has run.
     [[nodiscard]] bool Finished() const;
-    // Blocks until a started thread has finished; on the user-interface thread it keeps serving
-    // synchronised calls while it waits. Only for threads that do not free themselves.
+    // Blocks until a started thread has finished and let go of its own reference; on the
+    // user-interface thread it keeps serving synchronised calls while it waits. The caller holds a
+    // reference, so the thread outlives the wait, and afterwards it holds the thread alone.
     void WaitFor();
 
-    // When on (off at creation), the thread frees itself after its end handler. The value is read
-    // once the handler has run, so an owner may still turn it off from inside the handler.
-    void SetFreeOnTerminate(bool FreeOnTerminate);
-    [[nodiscard]] bool FreeOnTerminate() const;
     // Runs on the user-interface thread after Execute has returned, while the thread waits.
     void SetOnTerminate(TTerminateEvent OnTerminate);
 
@@ -52,7 +54,8 @@ protected:
     static void Synchronize(std::function<void()> Call);
 
 private:
-    void Run();
+    // The thread's body; Self is the thread's own reference, let go of as its very last step.
+    void Run(std::shared_ptr<TWorkerThread> Self);
 
     mutable std::mutex FStateLock;
     std::thread FThread;
@@ -60,6 +63,5 @@ private:
     std::atomic<bool> FTerminated{false};
     bool FStarted = false;
     bool FFinished = false;
-    bool FFreeOnTerminate = false;
     TTerminateEvent FOnTerminate;
 };

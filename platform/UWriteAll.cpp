@@ -3,9 +3,10 @@
 #include <cerrno>
 #include <unistd.h>
 
-int WriteAll(int Fd, const char* Data, size_t Size, const TWriteFunction& Writer) {
+int WriteAll(const TFileHandle& File, const char* Data, size_t Size, const TWriteFunction& Writer) {
+    const int fd = File.Get();
     while (Size > 0) {
-        const ssize_t n = Writer ? Writer(Fd, Data, Size) : ::write(Fd, Data, Size);
+        const ssize_t n = Writer ? Writer(fd, Data, Size) : ::write(fd, Data, Size);
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)

@@ -2,12 +2,11 @@
 
 #include "device/catalog/UCatalogHardwareItem.h"
 #include "device/install/UZipReader.h"
+#include "platform/USafeFile.h"
 #include "platform/WinErrors.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <cerrno>
-#include <unistd.h>
 
 namespace {
 bool isSeparator(QChar c) {
@@ -182,8 +181,8 @@ int TAbstractCatalogItem::DeleteFromPC() {
         const QString archive = GetPathToAvailableOnFlag(mtlHDD);
         if (archive.isEmpty())
             return WinError::Success;
-        if (::unlink(QFile::encodeName(archive).constData()) != 0)
-            return winErrorFromErrno(errno);
+        if (const auto st = SafeFile::RemovePath(archive); !st.Ok())
+            return st.Code();
         RemoveAvailableOnFlag(mtlHDD, archive, false);
     }
 }

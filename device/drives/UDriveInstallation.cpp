@@ -4,6 +4,7 @@
 #include "device/install/UZipExtractor.h"
 #include "foundation/UGuiInterfaces.h"
 #include "platform/UPaths.h"
+#include "platform/USafeFile.h"
 #include "platform/UTextCodec1252.h"
 #include "platform/WinErrors.h"
 
@@ -15,8 +16,13 @@
 class TInstallEvents : public IZipExtractEvents {
 public:
     TInstallEvents(TRemoveableDriveInstallation& Installation, const std::shared_ptr<IDriveDevice>& Device,
-                   uint64_t TotalBytes)
-        : FOwner(Installation), FDrive(Installation.FRemovableDrive), FDevice(Device), FTotalBytes(TotalBytes) {}
+                   uint64_t TotalBytes, const SafeFile::TSafeRoot& Volume)
+        : FOwner(Installation), FDrive(Installation.FRemovableDrive), FDevice(Device), FTotalBytes(TotalBytes),
+          FVolume(Volume) {}
+
+    // A card pulled (or its folder moved away) halfway takes nothing more: the folders opened so far
+    // would follow a renamed folder, so the drive's root path must still name the volume opened.
+    int BeforeEntry(const TZipItem&) override { return FVolume.IsStillAt() ? WinError::Success : WinError::NotReady; }
 
     void FileStarting(const TZipItem& Item, const QString& FullPath) override {
         FDrive.AddToFileTransferList(FullPath);
@@ -74,6 +80,7 @@ private:
     TRemovableDrive& FDrive;
     std::shared_ptr<IDriveDevice> FDevice;
     uint64_t FTotalBytes;
+    const SafeFile::TSafeRoot& FVolume;
     int FLastPercent = -1;
 };
 
@@ -90,8 +97,11 @@ int TRemoveableDriveInstallation::Install(const QString& ZipFile, const QString&
     if (!device || !device->IsConnected())
         return WinError::Timeout;
     // A medium pulled since the drive object was made may leave a bare mount folder on the system
-    // disk under the same path; nothing is written there.
-    if (!FRemovableDrive.HasMedium())
+    // disk under the same path; nothing is written there. The root held open from here on is the
+    // volume the drive names (checked on both sides of the open), and every entry checks it again.
+    SafeFile::TSafeRoot volume;
+    if (!FRemovableDrive.HasMedium() || !volume.Open(FRemovableDrive.GetRoot()).Ok() || !FRemovableDrive.HasMedium() ||
+        !volume.IsStillAt())
         return WinError::NotReady;
     FRemovableDrive.SetLastError(WinError::Success);
     FRemovableDrive.ClearFileTransferList();
@@ -136,7 +146,7 @@ int TRemoveableDriveInstallation::Install(const QString& ZipFile, const QString&
         return planned;
     }
 
-    TInstallEvents events(*this, device, archive.TotalBytes());
+    TInstallEvents events(*this, device, archive.TotalBytes(), volume);
     const int extracted = archive.Extract(events);
     int result = FRemovableDrive.GetProgressCancel() ? WinError::Cancelled : FRemovableDrive.GetLastError();
     if (result == WinError::Success && extracted != WinError::Success) {
@@ -144,7 +154,8 @@ int TRemoveableDriveInstallation::Install(const QString& ZipFile, const QString&
         FRemovableDrive.SetLastError(result);
     }
     if (result == WinError::Success) {
-        result = archive.Flush();
+        // Flushing a volume that is gone would report its data as safe.
+        result = volume.IsStillAt() ? archive.Flush() : WinError::NotReady;
         FRemovableDrive.SetLastError(result);
     }
     if (result == WinError::Success) {

@@ -4,6 +4,7 @@
 #include "foundation/UGuiInterfaces.h"
 #include "platform/UBeneath.h"
 #include "platform/UPaths.h"
+#include "platform/USafeFile.h"
 #include "platform/UVolumes.h"
 #include "platform/UWriteAll.h"
 #include "platform/WinErrors.h"
@@ -12,11 +13,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <cerrno>
-#include <fcntl.h>
 #include <mutex>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -50,15 +47,6 @@ QString formatSerial(uint32_t Serial) {
 bool sameFolder(const QString& A, const QString& B) {
     return !A.isEmpty() && !B.isEmpty() &&
            Paths::includeTrailingDelimiter(A).compare(Paths::includeTrailingDelimiter(B), Qt::CaseInsensitive) == 0;
-}
-
-bool syncFolder(const QString& Folder) {
-    const int fd = ::open(QFile::encodeName(Folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    const bool ok = ::fsync(fd) == 0;
-    ::close(fd);
-    return ok;
 }
 
 } // namespace
@@ -304,16 +292,14 @@ bool TRemovableDrive::SubstPath(const QString& StoredPath, QString& Dir, QString
 bool TRemovableDrive::WriteStreamToFile(QIODevice& Stream, const QString& FileName) {
     QMutexLocker lock(&FCS);
     const auto volume = liveVolumeOf(FileName);
-    int fd = volume ? ::open(QFile::encodeName(FileName).constData(),
-                             O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666)
-                    : -1;
+    TFileHandle file;
+    if (volume)
+        (void)SafeFile::OpenPath(FileName, SafeFile::TOpenKind::okTruncate, file, SafeFile::TLastLink::llRefuse);
     // The root may have been unmounted between the check and the open.
-    struct stat st {};
-    if (fd >= 0 && (::fstat(fd, &st) != 0 || uint64_t(st.st_dev) != volume->RootId.Dev)) {
-        ::close(fd);
-        fd = -1;
-    }
-    if (fd < 0) {
+    SafeFile::TFileInfo info;
+    if (file.IsOpen() && (!SafeFile::Stat(file, info).Ok() || info.Dev != volume->RootId.Dev))
+        file.Reset();
+    if (!file.IsOpen()) {
         FLastError = WinError::InvalidHandle;
         return false;
     }
@@ -335,7 +321,7 @@ bool TRemovableDrive::WriteStreamToFile(QIODevice& Stream, const QString& FileNa
             }
             FPNDConnected = true;
         }
-        if (WriteAll(fd, block.constData(), size_t(n)) != 0) {
+        if (WriteAll(file, block.constData(), size_t(n)) != 0) {
             FLastError = WinError::WriteFault;
             stopped = true;
             break;
@@ -357,12 +343,12 @@ bool TRemovableDrive::WriteStreamToFile(QIODevice& Stream, const QString& FileNa
             break;
     }
     // Success means the bytes are on the medium, not in the page cache of a card about to be pulled.
-    if (!stopped && ::fsync(fd) != 0) {
+    if (!stopped && !SafeFile::Flush(file).Ok()) {
         FLastError = WinError::WriteFault;
         stopped = true;
     }
-    ::close(fd);
-    if (!stopped && !syncFolder(QFileInfo(FileName).path())) {
+    file.Reset();
+    if (!stopped && !SafeFile::FlushFolder(QFileInfo(FileName).path()).Ok()) {
         FLastError = WinError::WriteFault;
         stopped = true;
     }

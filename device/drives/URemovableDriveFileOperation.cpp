@@ -1,50 +1,39 @@
 #include "device/drives/URemovableDriveFileOperation.h"
 
 #include "foundation/UGuiInterfaces.h"
+#include "platform/UAtomicReplace.h"
 #include "platform/UBeneath.h"
 #include "platform/UPaths.h"
+#include "platform/USafeFile.h"
 #include "platform/UWriteAll.h"
 #include "platform/WinErrors.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRandomGenerator>
 #include <cerrno>
 #include <cmath>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 constexpr qint64 CopyBlock = 1 << 20;
 
-// An open folder descriptor that closes itself.
-class TFolderFd {
-public:
-    explicit TFolderFd(const QString& Folder)
-        : FFd(::open(QFile::encodeName(Folder.isEmpty() ? QStringLiteral(".") : Folder).constData(),
-                     O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {}
-    ~TFolderFd() {
-        if (FFd >= 0)
-            ::close(FFd);
-    }
-    TFolderFd(const TFolderFd&) = delete;
-    TFolderFd& operator=(const TFolderFd&) = delete;
-    [[nodiscard]] int fd() const { return FFd; }
+using SafeFile::TFileStatus;
+using SafeFile::TOpenKind;
 
-private:
-    int FFd;
-};
-
-// A missing folder is a missing path, as the system the codes come from reports it.
-int folderError(int Errno) {
-    return Errno == ENOENT ? WinError::PathNotFound : winErrorFromErrno(Errno);
+// The folder a full path names; "" is the working folder.
+TFileStatus openFolder(const QString& Folder, TFileHandle& Handle) {
+    return SafeFile::OpenPath(Folder.isEmpty() ? QStringLiteral(".") : Folder, TOpenKind::okFolder, Handle);
 }
 
-// Copies up to Count bytes of Stream to Fd in fixed blocks; Copied counts what was written whole.
+// A missing folder is a missing path, as the system the codes come from reports it.
+int folderError(const TFileStatus& Status) {
+    return Status.Errno() == ENOENT ? WinError::PathNotFound : Status.Code();
+}
+
+// Copies up to Count bytes of Stream to File in fixed blocks; Copied counts what was written whole.
 // Error receives the Windows code of a failed read or write.
-bool copyBlocks(QIODevice& Stream, int Fd, qint64 Count, QByteArray& Buffer, qint64& Copied, int& Error) {
+bool copyBlocks(QIODevice& Stream, const TFileHandle& File, qint64 Count, QByteArray& Buffer, qint64& Copied,
+                int& Error) {
     while (Count > 0) {
         const qint64 n = Stream.read(Buffer.data(), std::min(Count, qint64(Buffer.size())));
         if (n < 0) {
@@ -53,7 +42,7 @@ bool copyBlocks(QIODevice& Stream, int Fd, qint64 Count, QByteArray& Buffer, qin
         }
         if (n == 0)
             return true;
-        if (const int err = WriteAll(Fd, Buffer.constData(), size_t(n)); err != 0) {
+        if (const int err = WriteAll(File, Buffer.constData(), size_t(n)); err != 0) {
             Error = winErrorFromErrno(err);
             return false;
         }
@@ -64,112 +53,99 @@ bool copyBlocks(QIODevice& Stream, int Fd, qint64 Count, QByteArray& Buffer, qin
 }
 
 thread_local TFlushBatch* CurrentBatch = nullptr;
-
-QByteArray siblingName(const QString& Name) {
-    return QFile::encodeName("." + Name + "." + QString::number(QRandomGenerator::global()->bounded(1000000)) + ".tmp");
-}
 } // namespace
 
 int TRemovableDriveFileOperation::DeleteFile(const QString& FileName) {
-    return ::unlink(QFile::encodeName(FileName).constData()) == 0 ? WinError::Success : winErrorFromErrno(errno);
+    return SafeFile::RemovePath(FileName).Code();
 }
 
 int TRemovableDriveFileOperation::MoveFile(const QString& OldFileName, const QString& NewFileName) {
-    const TFolderFd from(Paths::folderOf(OldFileName));
-    const TFolderFd to(Paths::folderOf(NewFileName));
-    if (from.fd() < 0 || to.fd() < 0)
-        return folderError(errno);
-    const QByteArray oldName = QFile::encodeName(Paths::fileNameOf(OldFileName));
-    const QByteArray newName = QFile::encodeName(Paths::fileNameOf(NewFileName));
-    int rc = Beneath::renameNoReplace(from.fd(), oldName, to.fd(), newName);
+    TFileHandle from, to;
+    const TFileStatus fromOpened = openFolder(Paths::folderOf(OldFileName), from);
+    const TFileStatus toOpened = openFolder(Paths::folderOf(NewFileName), to);
+    if (!toOpened.Ok())
+        return folderError(toOpened);
+    if (!fromOpened.Ok())
+        return folderError(fromOpened);
+    const QString oldName = Paths::fileNameOf(OldFileName);
+    const QString newName = Paths::fileNameOf(NewFileName);
+    int rc = Beneath::renameNoReplace(from, oldName, to, newName);
     if (rc == WinError::FileExists)
         return WinError::AlreadyExists;
     if (rc == WinError::NotSameDevice) {
         // Another medium: copy, then delete the source once the copy is on the medium.
-        const int in = ::openat(from.fd(), oldName.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-        if (in < 0)
-            return winErrorFromErrno(errno);
-        struct stat st {};
-        if (::fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
-            ::close(in);
+        TFileHandle in;
+        if (const TFileStatus st = SafeFile::OpenAt(from, oldName, TOpenKind::okRead, in); !st.Ok())
+            return st.Code();
+        SafeFile::TFileInfo info;
+        if (!SafeFile::Stat(in, info).Ok() || info.Kind != TEntryKind::ekFile)
             return WinError::NotSameDevice;
-        }
-        const int out = ::openat(to.fd(), newName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                                 st.st_mode & 07777);
-        if (out < 0) {
-            const int err = errno;
-            ::close(in);
-            return err == EEXIST ? WinError::AlreadyExists : winErrorFromErrno(err);
-        }
+        TFileHandle out;
+        if (const TFileStatus st = SafeFile::OpenAt(to, newName, TOpenKind::okCreateNew, out, info.Mode); !st.Ok())
+            return st.Errno() == EEXIST ? WinError::AlreadyExists : st.Code();
         QFile source;
-        (void)source.open(in, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle);
+        // The file owns the descriptor once it is open; until then the handle does.
+        if (source.open(in.Get(), QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
+            (void)in.Release();
         QByteArray buffer(CopyBlock, Qt::Uninitialized);
         qint64 copied = 0;
         rc = WinError::Success;
-        if (!copyBlocks(source, out, st.st_size, buffer, copied, rc) || copied != st.st_size)
+        if (!copyBlocks(source, out, info.Size, buffer, copied, rc) || copied != info.Size)
             rc = rc != WinError::Success ? rc : WinError::WriteFault;
-        if (rc == WinError::Success && ::fsync(out) != 0)
-            rc = winErrorFromErrno(errno);
-        ::close(out);
+        if (rc == WinError::Success)
+            if (const TFileStatus st = SafeFile::Flush(out); !st.Ok())
+                rc = st.Code();
+        out.Reset();
         if (rc != WinError::Success) {
-            ::unlinkat(to.fd(), newName.constData(), 0);
+            (void)SafeFile::RemoveAt(to, newName);
             return rc;
         }
-        (void)::unlinkat(from.fd(), oldName.constData(), 0);
+        (void)SafeFile::RemoveAt(from, oldName);
     }
     if (rc == WinError::Success) {
-        ::fsync(to.fd());
-        ::fsync(from.fd());
+        (void)SafeFile::Flush(to);
+        (void)SafeFile::Flush(from);
     }
     return rc;
 }
 
 int TRemovableDriveFileOperation::ReadFile(const QString& FileName, std::unique_ptr<QIODevice>& Stream, IProgress*) {
     Stream.reset();
-    const QByteArray name = QFile::encodeName(FileName);
-    struct stat st {};
-    if (::stat(name.constData(), &st) != 0)
-        return errno == ENOENT ? WinError::FileNotFound : winErrorFromErrno(errno);
-    if (S_ISDIR(st.st_mode))
+    SafeFile::TFileInfo info;
+    if (const TFileStatus st = SafeFile::StatPath(FileName, info); !st.Ok())
+        return st.Code();
+    if (info.Kind == TEntryKind::ekFolder)
         return WinError::AccessDenied;
-    const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return winErrorFromErrno(errno);
+    TFileHandle handle;
+    if (const TFileStatus st = SafeFile::OpenPath(FileName, TOpenKind::okRead, handle); !st.Ok())
+        return st.Code();
     auto file = std::make_unique<QFile>();
-    if (!file->open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
+    if (!file->open(handle.Get(), QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
         return WinError::AccessDenied;
-    }
+    (void)handle.Release(); // the file closes it now
     Stream = std::move(file);
     return WinError::Success;
 }
 
 int TRemovableDriveFileOperation::WriteFile(const QString& FileName, QIODevice& Stream, IProgress* Progress) {
     const QString name = Paths::fileNameOf(FileName);
-    const TFolderFd folder(Paths::folderOf(FileName));
+    TFileHandle folder;
+    const TFileStatus opened = openFolder(Paths::folderOf(FileName), folder);
     if (name.isEmpty())
         return WinError::AccessDenied;
-    if (folder.fd() < 0)
-        return folderError(errno);
-    const QByteArray target = QFile::encodeName(name);
+    if (!opened.Ok())
+        return folderError(opened);
     // An existing read-only file or a folder of that name cannot be opened for writing.
-    struct stat old {};
-    const bool exists = ::fstatat(folder.fd(), target.constData(), &old, 0) == 0;
-    if (exists && (S_ISDIR(old.st_mode) || (S_ISREG(old.st_mode) && !(old.st_mode & S_IWUSR))))
+    SafeFile::TFileInfo old;
+    if (SafeFile::StatAt(folder, name, old, SafeFile::TLastLink::llFollow).Ok() &&
+        (old.Kind == TEntryKind::ekFolder || (old.Kind == TEntryKind::ekFile && !old.OwnerCanWrite())))
         return WinError::AccessDenied;
 
-    QByteArray temp;
-    int fd = -1;
-    for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
-        temp = siblingName(name);
-        fd = ::openat(folder.fd(), temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST)
-            break;
-    }
-    if (fd < 0)
-        return winErrorFromErrno(errno);
-    if (exists && S_ISREG(old.st_mode))
-        (void)::fchmod(fd, old.st_mode & 07777);
+    SafeFile::TReplaceOptions options;
+    options.Flush = !TFlushBatch::Active();
+    SafeFile::TAtomicReplace replace;
+    if (const TFileStatus st = replace.Begin(folder, name, options); !st.Ok())
+        return st.Code();
 
     int rc = WinError::Success;
     const qint64 size = Stream.size();
@@ -178,7 +154,7 @@ int TRemovableDriveFileOperation::WriteFile(const QString& FileName, QIODevice& 
     if (!Stream.seek(0)) {
         rc = WinError::ReadFault;
     } else if (!Progress) {
-        if (!copyBlocks(Stream, fd, size, buffer, copied, rc) || copied != size)
+        if (!copyBlocks(Stream, replace.File(), size, buffer, copied, rc) || copied != size)
             rc = rc != WinError::Success ? rc : WinError::WriteFault;
     } else {
         // About ten reports per file: a tenth of the stream, rounded, in whole KiB, plus one KiB.
@@ -186,7 +162,7 @@ int TRemovableDriveFileOperation::WriteFile(const QString& FileName, QIODevice& 
         bool aborted = false;
         while (copied < size && !aborted) {
             const qint64 before = copied;
-            if (!copyBlocks(Stream, fd, std::min(tenth, size - copied), buffer, copied, rc))
+            if (!copyBlocks(Stream, replace.File(), std::min(tenth, size - copied), buffer, copied, rc))
                 break;
             if (copied == before)
                 break;
@@ -195,18 +171,10 @@ int TRemovableDriveFileOperation::WriteFile(const QString& FileName, QIODevice& 
         if (rc == WinError::Success)
             rc = aborted ? WinError::Cancelled : (copied == size ? WinError::Success : WinError::WriteFault);
     }
-    const bool batched = TFlushBatch::Active();
-    if (rc == WinError::Success && !batched && ::fsync(fd) != 0)
-        rc = winErrorFromErrno(errno);
-    if (::close(fd) != 0 && rc == WinError::Success)
-        rc = winErrorFromErrno(errno);
-    if (rc == WinError::Success && ::renameat(folder.fd(), temp.constData(), folder.fd(), target.constData()) != 0)
-        rc = winErrorFromErrno(errno);
-    if (rc != WinError::Success) {
-        ::unlinkat(folder.fd(), temp.constData(), 0);
+    // A replace that is not committed removes its sibling: the old file stays as it was.
+    if (rc != WinError::Success)
         return rc;
-    }
-    return batched || ::fsync(folder.fd()) == 0 ? WinError::Success : winErrorFromErrno(errno);
+    return replace.Commit().Code();
 }
 
 int TRemovableDriveFileOperation::ForceDirectories(const QString&, const QString& DirName) {
@@ -217,18 +185,16 @@ int TRemovableDriveFileOperation::ForceDirectories(const QString&, const QString
     for (const QString& part : path.split('/', Qt::SkipEmptyParts)) {
         const QString parent = current.isEmpty() ? QStringLiteral("/") : current;
         current += "/" + part;
-        const QByteArray encoded = QFile::encodeName(current);
-        if (::mkdir(encoded.constData(), 0777) == 0) {
+        const TFileStatus made = SafeFile::MakeFolderPath(current);
+        if (made.Ok()) {
             // The new folder's entry in its parent must reach the medium like the files put into it.
-            const TFolderFd folder(parent);
-            if (folder.fd() >= 0)
-                ::fsync(folder.fd());
+            (void)SafeFile::FlushFolder(parent);
             continue;
         }
-        if (errno != EEXIST)
-            return winErrorFromErrno(errno);
-        struct stat st {};
-        if (::stat(encoded.constData(), &st) != 0 || !S_ISDIR(st.st_mode))
+        if (made.Errno() != EEXIST)
+            return made.Code();
+        SafeFile::TFileInfo info;
+        if (!SafeFile::StatPath(current, info).Ok() || info.Kind != TEntryKind::ekFolder)
             return WinError::AlreadyExists;
     }
     return WinError::Success;
@@ -243,13 +209,11 @@ bool TRemovableDriveFileOperation::FileExists(const QString& FileName) {
 }
 
 int64_t TRemovableDriveFileOperation::GetFileSize(const QString& FileName) {
-    const int fd = ::open(QFile::encodeName(FileName).constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
+    TFileHandle file;
+    SafeFile::TFileInfo info;
+    if (!SafeFile::OpenPath(FileName, TOpenKind::okRead, file).Ok() || !SafeFile::Stat(file, info).Ok())
         return 0;
-    struct stat st {};
-    const int64_t size = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) ? int64_t(st.st_size) : 0;
-    ::close(fd);
-    return size;
+    return info.Kind == TEntryKind::ekFile ? info.Size : 0;
 }
 
 TFlushBatch::TFlushBatch() : FOuter(CurrentBatch) {
@@ -265,8 +229,8 @@ bool TFlushBatch::Active() {
 }
 
 int TFlushBatch::Flush(const QString& Folder) {
-    const TFolderFd folder(Folder);
-    if (folder.fd() < 0)
-        return folderError(errno);
-    return ::syncfs(folder.fd()) == 0 ? WinError::Success : winErrorFromErrno(errno);
+    TFileHandle folder;
+    if (const TFileStatus st = openFolder(Folder, folder); !st.Ok())
+        return folderError(st);
+    return SafeFile::FlushFileSystem(folder).Code();
 }

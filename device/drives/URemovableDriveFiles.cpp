@@ -1,6 +1,7 @@
 // The drive's own files ("MirtIdentifiers\Cleanup.DLL"), folder scans and deletions.
 #include "device/drives/URemovableDrive.h"
 
+#include "platform/UAtomicReplace.h"
 #include "platform/UBeneath.h"
 #include "platform/UDirListing.h"
 #include "platform/UPaths.h"
@@ -13,12 +14,8 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QRegularExpression>
-#include <cerrno>
 #include <cstdio>
-#include <fcntl.h>
 #include <mutex>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -52,24 +49,10 @@ QString existingName(const QString& FolderPath, const QString& Name, TEntryKind 
     return {};
 }
 
-QByteArray readAllAt(int DirFd, const QString& Name, bool& Ok) {
+QByteArray readAllAt(const TFileHandle& Folder, const QString& Name, bool& Ok) {
     QByteArray out;
-    const int fd = ::openat(DirFd, QFile::encodeName(Name).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    Ok = fd >= 0;
-    if (fd < 0)
-        return out;
-    char buf[8192];
-    for (;;) {
-        const ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            Ok = n == 0;
-            break;
-        }
-        out.append(buf, n);
-    }
-    ::close(fd);
+    TFileHandle file;
+    Ok = SafeFile::OpenAt(Folder, Name, SafeFile::TOpenKind::okRead, file).Ok() && SafeFile::ReadAll(file, out).Ok();
     return out;
 }
 
@@ -86,27 +69,11 @@ QStringList cleanupLines(const QByteArray& Bytes) {
 
 // Replaces Name in the open folder with Lines through a flushed temporary sibling, so a pulled card
 // holds either the old list or the new one.
-bool writeLinesAt(int DirFd, const QString& Name, const QStringList& Lines) {
+bool writeLinesAt(const TFileHandle& Folder, const QString& Name, const QStringList& Lines) {
     QByteArray bytes;
     for (const QString& l : Lines)
         bytes += Cp1252::encode(l) + "\r\n";
-    const QByteArray tmp = QFile::encodeName("." + Name + ".tmp");
-    ::unlinkat(DirFd, tmp.constData(), 0);
-    const int fd = ::openat(DirFd, tmp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (fd < 0)
-        return false;
-    bool ok = true;
-    for (qsizetype done = 0; ok && done < bytes.size();) {
-        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
-        ok = n > 0 || (n < 0 && errno == EINTR);
-        done += n > 0 ? n : 0;
-    }
-    ok = ::fsync(fd) == 0 && ok;
-    ::close(fd);
-    ok = ok && ::renameat(DirFd, tmp.constData(), DirFd, QFile::encodeName(Name).constData()) == 0;
-    if (!ok)
-        ::unlinkat(DirFd, tmp.constData(), 0);
-    return ok && ::fsync(DirFd) == 0;
+    return SafeFile::ReplaceContents(Folder, Name, bytes).Ok();
 }
 
 // "<letter>:\<path>.<n>.DELETE" with n from 0 to 99999: what the program itself writes. Anything
@@ -154,15 +121,14 @@ bool TRemovableDrive::renameShared(const QString& FileName, int& Error) {
         return false;
     }
     const QString relative = path.mid(root.size());
-    const int dir = Beneath::openFolder(root, Paths::folderOf(relative));
-    if (dir < 0) {
-        Error = winErrorFromErrno(errno);
+    TFileHandle dir;
+    if (const auto st = Beneath::openFolder(root, Paths::folderOf(relative), dir); !st.Ok()) {
+        Error = st.Code();
         return false;
     }
     const QString name = Paths::fileNameOf(relative);
     const QString moved = name + "." + QString::number(QRandomGenerator::global()->bounded(100000)) + ".DELETE";
-    Error = Beneath::renameNoReplace(dir, QFile::encodeName(name), dir, QFile::encodeName(moved));
-    ::close(dir);
+    Error = Beneath::renameNoReplace(dir, name, dir, moved);
     if (Error != WinError::Success)
         return false;
     (void)AppendToCleanupFile(Paths::folderOf(path) + moved);
@@ -181,16 +147,14 @@ bool TRemovableDrive::AppendToCleanupFile(const QString& FileName) {
 
     QString folder = existingName(root, IdentifierFolder, TEntryKind::ekFolder);
     if (folder.isEmpty()) {
-        const int rootFd = Beneath::openFolder(root, QString());
-        const bool made = rootFd >= 0 && ::mkdirat(rootFd, QFile::encodeName(IdentifierFolder).constData(), 0777) == 0;
-        if (rootFd >= 0)
-            ::close(rootFd);
-        if (!made)
+        TFileHandle rootFolder;
+        if (!Beneath::openFolder(root, QString(), rootFolder).Ok() ||
+            !SafeFile::MakeFolderAt(rootFolder, IdentifierFolder).Ok())
             return false;
         folder = IdentifierFolder;
     }
-    const int dir = Beneath::openFolder(root, folder);
-    if (dir < 0)
+    TFileHandle dir;
+    if (!Beneath::openFolder(root, folder, dir).Ok())
         return false;
     QString name = existingName(root + folder, CleanupName, TEntryKind::ekFile);
     QStringList lines;
@@ -202,7 +166,6 @@ bool TRemovableDrive::AppendToCleanupFile(const QString& FileName) {
     }
     lines << entry;
     const bool written = writeLinesAt(dir, name, lines);
-    ::close(dir);
     FCleanupFileName = root + folder + "/" + name;
     return written;
 }
@@ -216,8 +179,8 @@ void TRemovableDrive::ProcessCleanupFile() {
     const QString name = folder.isEmpty() ? QString() : existingName(root + folder, CleanupName, TEntryKind::ekFile);
     if (name.isEmpty())
         return;
-    const int dir = Beneath::openFolder(root, folder);
-    if (dir < 0)
+    TFileHandle dir;
+    if (!Beneath::openFolder(root, folder, dir).Ok())
         return;
     bool readOk = false;
     const QStringList lines = cleanupLines(readAllAt(dir, name, readOk));
@@ -232,11 +195,10 @@ void TRemovableDrive::ProcessCleanupFile() {
                 kept.prepend(lines[i]);
         }
         if (kept.isEmpty())
-            ::unlinkat(dir, QFile::encodeName(name).constData(), 0);
+            (void)SafeFile::RemoveAt(dir, name);
         else
             (void)writeLinesAt(dir, name, kept);
     }
-    ::close(dir);
 }
 
 void TRemovableDrive::DeleteTransferredFiles() {

@@ -6,6 +6,7 @@
 #include "platform/UBeneath.h"
 #include "platform/UDirListing.h"
 #include "platform/UPaths.h"
+#include "platform/USafeFile.h"
 #include "platform/UVolumes.h"
 #include "platform/UWindowsMask.h"
 #include "platform/WinErrors.h"
@@ -13,23 +14,20 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <cerrno>
 #include <cmath>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <optional>
 
 namespace {
 
 constexpr qint64 BlockSize = 32768;
 
 // An invalid time leaves that time of the file as it is.
-timespec toTimespec(const QDateTime& time) {
+std::optional<timespec> toTimespec(const QDateTime& time) {
     if (!time.isValid())
-        return {0, UTIME_OMIT};
+        return std::nullopt;
     const qint64 ms = time.toMSecsSinceEpoch();
     const qint64 seconds = ms >= 0 ? ms / 1000 : -((-ms + 999) / 1000);
-    return {time_t(seconds), long(ms - seconds * 1000) * 1000000};
+    return timespec{time_t(seconds), long(ms - seconds * 1000) * 1000000};
 }
 
 QDateTime fromTimespec(const timespec& time) {
@@ -152,19 +150,15 @@ int TDevice::GetFileTimePDA(const QString& FileName, QDateTime& CreationTime, QD
                             QDateTime& LastWriteTime) {
     if (const int check = connectionCheck(); check != WinError::Success)
         return check;
-    const int fd = ::open(QFile::encodeName(FileName).constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
+    TFileHandle file;
+    if (!SafeFile::OpenPath(FileName, SafeFile::TOpenKind::okRead, file).Ok())
         return WinError::InvalidHandle;
-    struct statx sx {};
-    const int rc = ::statx(fd, "", AT_EMPTY_PATH, STATX_BASIC_STATS | STATX_BTIME, &sx);
-    const int error = rc == 0 ? WinError::Success : winErrorFromErrno(errno);
-    ::close(fd);
-    if (error != WinError::Success)
-        return error;
-    const auto time = [](const statx_timestamp& t) { return fromTimespec({time_t(t.tv_sec), long(t.tv_nsec)}); };
-    CreationTime = time((sx.stx_mask & STATX_BTIME) ? sx.stx_btime : sx.stx_ctime);
-    LastAccessTime = time(sx.stx_atime);
-    LastWriteTime = time(sx.stx_mtime);
+    SafeFile::TFileTimes times;
+    if (const auto st = SafeFile::Times(file, times); !st.Ok())
+        return st.Code();
+    CreationTime = fromTimespec(times.HasBirth ? times.Birth : times.Changed);
+    LastAccessTime = fromTimespec(times.Access);
+    LastWriteTime = fromTimespec(times.Modified);
     return WinError::Success;
 }
 
@@ -172,11 +166,8 @@ int TDevice::SetFileTimePDA(const QString& FileName, const QDateTime&, const QDa
                             const QDateTime& LastWriteTime) {
     if (const int check = connectionCheck(); check != WinError::Success)
         return check;
-    const int fd = ::open(QFile::encodeName(FileName).constData(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW);
-    if (fd < 0)
+    TFileHandle file;
+    if (!SafeFile::OpenPath(FileName, SafeFile::TOpenKind::okWriteExisting, file, SafeFile::TLastLink::llRefuse).Ok())
         return WinError::InvalidHandle;
-    const timespec times[2] = {toTimespec(LastAccessTime), toTimespec(LastWriteTime)};
-    const int error = ::futimens(fd, times) == 0 ? WinError::Success : winErrorFromErrno(errno);
-    ::close(fd);
-    return error;
+    return SafeFile::SetTimes(file, toTimespec(LastAccessTime), toTimespec(LastWriteTime)).Code();
 }

@@ -4,12 +4,12 @@
 #include "foundation/UFileRoutines.h"
 #include "foundation/UInternetInterface.h"
 #include "platform/UPaths.h"
+#include "platform/USafeFile.h"
 #include "platform/UShellFolders.h"
 #include "platform/WinErrors.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <sys/stat.h>
 
 namespace {
 const QString CatalogArchive = QStringLiteral("Cat5.zip");
@@ -61,9 +61,9 @@ int TDownloadController::GetInternetFileOverTempDir(const QString& SourceURL, co
 
     const QString target = Paths::includeTrailingDelimiter(DestPath) + FileName;
     // What may not be deleted (a read-only file, a folder) is not replaced either.
-    struct stat st {};
-    if (::lstat(QFile::encodeName(target).constData(), &st) == 0 &&
-        (S_ISDIR(st.st_mode) || (S_ISREG(st.st_mode) && !(st.st_mode & S_IWUSR)))) {
+    SafeFile::TFileInfo info;
+    if (SafeFile::StatPath(target, info, SafeFile::TLastLink::llRefuse).Ok() &&
+        (info.Kind == TEntryKind::ekFolder || (info.Kind == TEntryKind::ekFile && !info.OwnerCanWrite()))) {
         QFile::remove(temp);
         return WinError::AccessDenied;
     }

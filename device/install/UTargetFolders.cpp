@@ -1,23 +1,15 @@
 #include "device/install/UTargetFolders.h"
 
 #include "device/install/UZipErrors.h"
+#include "platform/USafeFile.h"
 #include "platform/WinErrors.h"
 
 #include <QDir>
-#include <QFile>
 #include <cerrno>
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 QString keyOf(const QString& Name) {
     return Name.toCaseFolded();
-}
-
-int openDirectoryAt(int Parent, const QByteArray& Name) {
-    return ::openat(Parent, Name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
 }
 } // namespace
 
@@ -26,8 +18,6 @@ TTargetFolders::~TTargetFolders() {
 }
 
 void TTargetFolders::Close() {
-    for (const auto& folder : std::as_const(FByFd))
-        ::close(folder->Fd);
     FByFd.clear();
     FByKey.clear();
     FRoots.clear();
@@ -39,14 +29,13 @@ void TTargetFolders::CloseBelowRoots() {
             ++it;
             continue;
         }
-        FByFd.remove((*it)->Fd);
-        ::close((*it)->Fd);
+        FByFd.remove((*it)->Handle.Get());
         it = FByKey.erase(it);
     }
 }
 
-TTargetFolders::TFolder* TTargetFolders::FolderOf(int Fd) {
-    const auto it = FByFd.constFind(Fd);
+TTargetFolders::TFolder* TTargetFolders::FolderOf(const TFileHandle& Folder) {
+    const auto it = FByFd.constFind(Folder.Get());
     return it == FByFd.constEnd() ? nullptr : it->get();
 }
 
@@ -54,85 +43,66 @@ void TTargetFolders::List(TFolder& Folder) {
     if (Folder.Listed)
         return;
     Folder.Listed = true;
-    const int dup = ::dup(Folder.Fd);
-    DIR* dir = dup >= 0 ? ::fdopendir(dup) : nullptr;
-    if (!dir) {
-        if (dup >= 0)
-            ::close(dup);
-        return;
-    }
-    while (const dirent* e = ::readdir(dir)) {
-        const QString name = QFile::decodeName(e->d_name);
-        if (name == "." || name == "..")
-            continue;
-        // The first spelling met wins, as a case-insensitive file system would have only one.
-        Folder.Names.insert(keyOf(name), Folder.Names.value(keyOf(name), name));
-    }
-    ::closedir(dir);
+    std::vector<TDirEntry> entries;
+    (void)SafeFile::List(Folder.Handle, entries, false);
+    // The first spelling met wins, as a case-insensitive file system would have only one.
+    for (const TDirEntry& e : entries)
+        Folder.Names.insert(keyOf(e.Name), Folder.Names.value(keyOf(e.Name), e.Name));
 }
 
-QString TTargetFolders::ExistingName(int FolderFd, const QString& Name) {
-    TFolder* folder = FolderOf(FolderFd);
+QString TTargetFolders::ExistingName(const TFileHandle& Folder, const QString& Name) {
+    TFolder* folder = FolderOf(Folder);
     if (!folder)
         return Name;
     List(*folder);
     return folder->Names.value(keyOf(Name), Name);
 }
 
-void TTargetFolders::NoteCreated(int FolderFd, const QString& Name) {
-    if (TFolder* folder = FolderOf(FolderFd); folder && !folder->Names.contains(keyOf(Name)))
+void TTargetFolders::NoteCreated(const TFileHandle& Folder, const QString& Name) {
+    if (TFolder* folder = FolderOf(Folder); folder && !folder->Names.contains(keyOf(Name)))
         folder->Names.insert(keyOf(Name), Name);
 }
 
-QString TTargetFolders::PathOf(int FolderFd, const QString& Name) const {
-    const auto it = FByFd.constFind(FolderFd);
+QString TTargetFolders::PathOf(const TFileHandle& Folder, const QString& Name) const {
+    const auto it = FByFd.constFind(Folder.Get());
     return it == FByFd.constEnd() ? Name : (*it)->Path + "/" + Name;
 }
 
-std::vector<int> TTargetFolders::RootDescriptors() const {
-    std::vector<int> fds;
+std::vector<const TFileHandle*> TTargetFolders::RootHandles() const {
+    std::vector<const TFileHandle*> handles;
     for (const QString& root : FRoots)
-        fds.push_back(FByKey.value(root)->Fd);
-    return fds;
+        handles.push_back(&FByKey.value(root)->Handle);
+    return handles;
 }
 
-int TTargetFolders::OpenChild(TFolder& Parent, const QString& Part, int& Fd, QString& Path) {
-    const QString name = ExistingName(Parent.Fd, Part);
-    const QByteArray encoded = QFile::encodeName(name);
-    Fd = openDirectoryAt(Parent.Fd, encoded);
-    if (Fd < 0 && errno == ENOENT) {
-        if (::mkdirat(Parent.Fd, encoded.constData(), 0777) != 0 && errno != EEXIST)
-            return ZipErrors::fromOpenErrno(errno);
-        NoteCreated(Parent.Fd, name);
-        Fd = openDirectoryAt(Parent.Fd, encoded);
+int TTargetFolders::OpenChild(TFolder& Parent, const QString& Part, TFileHandle& Child, QString& Path) {
+    const QString name = ExistingName(Parent.Handle, Part);
+    SafeFile::TFileStatus st = SafeFile::OpenAt(Parent.Handle, name, SafeFile::TOpenKind::okFolder, Child);
+    if (st.Errno() == ENOENT) {
+        if (const auto made = SafeFile::MakeFolderAt(Parent.Handle, name); !made.Ok() && made.Errno() != EEXIST)
+            return ZipErrors::fromOpenErrno(made.Errno());
+        NoteCreated(Parent.Handle, name);
+        st = SafeFile::OpenAt(Parent.Handle, name, SafeFile::TOpenKind::okFolder, Child);
     }
-    if (Fd < 0) {
-        const int err = errno;
-        // A link where a folder should be is refused like any other place we may not write to.
-        struct stat st {};
-        if (err == ENOTDIR && ::fstatat(Parent.Fd, encoded.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
-            S_ISLNK(st.st_mode))
-            return ZipErrors::fromOpenErrno(ELOOP);
-        return ZipErrors::fromOpenErrno(err);
-    }
+    // A link where a folder should be (ELOOP) is refused like any other place we may not write to.
+    if (!st.Ok())
+        return ZipErrors::fromOpenErrno(st.Errno());
     Path = Parent.Path + "/" + name;
     return WinError::Success;
 }
 
-int TTargetFolders::OpenFolder(const QString& Root, const QStringList& Parts, int& Fd) {
-    Fd = -1;
+int TTargetFolders::OpenFolder(const QString& Root, const QStringList& Parts, const TFileHandle*& Folder) {
+    Folder = nullptr;
     const QString rootKey = QDir::cleanPath(Root);
     std::shared_ptr<TFolder> current = FByKey.value(rootKey);
     if (!current) {
         // The root is where the caller says the storage is; only what lies below it is walked safely.
-        const int fd = ::open(QFile::encodeName(rootKey).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (fd < 0)
-            return ZipErrors::fromOpenErrno(errno);
         current = std::make_shared<TFolder>();
-        current->Fd = fd;
+        if (const auto st = SafeFile::OpenPath(rootKey, SafeFile::TOpenKind::okFolder, current->Handle); !st.Ok())
+            return ZipErrors::fromOpenErrno(st.Errno());
         current->Path = rootKey == "/" ? QString() : rootKey;
         FByKey.insert(rootKey, current);
-        FByFd.insert(fd, current);
+        FByFd.insert(current->Handle.Get(), current);
         FRoots << rootKey;
     }
     // Deep packages would otherwise run out of descriptors; roots stay open for the final flush.
@@ -145,17 +115,13 @@ int TTargetFolders::OpenFolder(const QString& Root, const QStringList& Parts, in
             current = known;
             continue;
         }
-        int fd = -1;
-        QString path;
-        if (const int rc = OpenChild(*current, part, fd, path); rc != WinError::Success)
-            return rc;
         auto next = std::make_shared<TFolder>();
-        next->Fd = fd;
-        next->Path = path;
+        if (const int rc = OpenChild(*current, part, next->Handle, next->Path); rc != WinError::Success)
+            return rc;
         FByKey.insert(key, next);
-        FByFd.insert(fd, next);
+        FByFd.insert(next->Handle.Get(), next);
         current = next;
     }
-    Fd = current->Fd;
+    Folder = &current->Handle;
     return WinError::Success;
 }

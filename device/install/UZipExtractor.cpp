@@ -3,22 +3,21 @@
 #include "device/install/UTargetFolders.h"
 #include "device/install/UZipErrors.h"
 #include "device/install/UZipFileSource.h"
+#include "platform/UAtomicReplace.h"
 #include "platform/UWriteAll.h"
 #include "platform/WinErrors.h"
 
-#include <QFile>
 #include <QFileInfo>
-#include <QRandomGenerator>
 #include <QRegularExpression>
-#include <cerrno>
-#include <fcntl.h>
 #include <mutex>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <zip.h>
 
 namespace {
 constexpr zip_uint32_t DosDirectoryAttribute = 0x10;
+// An archive made on Unix keeps the entry's st_mode in the upper half of its external attributes.
+constexpr zip_uint32_t UnixTypeMask = 0170000;
+constexpr zip_uint32_t UnixSymLink = 0120000;
+constexpr zip_uint32_t UnixFolder = 0040000;
 
 std::mutex& hookMutex() {
     static std::mutex m;
@@ -35,14 +34,14 @@ bool isSymLinkEntry(zip_t* Archive, zip_uint64_t Index) {
     zip_uint32_t attributes = 0;
     if (zip_file_get_external_attributes(Archive, Index, 0, &opsys, &attributes) != 0)
         return false;
-    return opsys == ZIP_OPSYS_UNIX && ((attributes >> 16) & S_IFMT) == S_IFLNK;
+    return opsys == ZIP_OPSYS_UNIX && ((attributes >> 16) & UnixTypeMask) == UnixSymLink;
 }
 
 bool isDirectoryEntry(zip_t* Archive, zip_uint64_t Index, const QString& Name) {
     zip_uint8_t opsys = 0;
     zip_uint32_t attributes = 0;
     zip_file_get_external_attributes(Archive, Index, 0, &opsys, &attributes);
-    if (opsys == ZIP_OPSYS_UNIX && ((attributes >> 16) & S_IFMT) == S_IFDIR)
+    if (opsys == ZIP_OPSYS_UNIX && ((attributes >> 16) & UnixTypeMask) == UnixFolder)
         return true;
     return (attributes & DosDirectoryAttribute) != 0 || Name.endsWith('/') || Name.endsWith('\\');
 }
@@ -145,13 +144,15 @@ int TZipExtractor::Extract(IZipExtractEvents& Events) {
     FBuffer.resize(qsizetype(BlockSize));
     uint64_t bytesDone = 0;
     for (const TPlanned& entry : std::as_const(FPlan)) {
+        if (const int rc = Events.BeforeEntry(*entry.Item); rc != WinError::Success)
+            return rc;
         const uint64_t before = bytesDone;
         bool retried = false;
         for (;;) {
             int rc = WinError::Success;
             if (entry.Item->IsDirectory) {
-                int fd = -1;
-                rc = FFolders->OpenFolder(entry.Destination.Root, entry.Destination.Parts, fd);
+                const TFileHandle* folder = nullptr;
+                rc = FFolders->OpenFolder(entry.Destination.Root, entry.Destination.Parts, folder);
             } else {
                 rc = ExtractFile(entry, Events, retried || FReplaceByRename, bytesDone);
             }
@@ -174,44 +175,44 @@ int TZipExtractor::Extract(IZipExtractEvents& Events) {
 int TZipExtractor::ExtractFile(const TPlanned& Entry, IZipExtractEvents& Events, bool Replace, uint64_t& BytesDone) {
     QStringList folderParts = Entry.Destination.Parts;
     const QString wanted = folderParts.takeLast();
-    int dirFd = -1;
-    if (const int rc = FFolders->OpenFolder(Entry.Destination.Root, folderParts, dirFd); rc != WinError::Success)
+    const TFileHandle* folder = nullptr;
+    if (const int rc = FFolders->OpenFolder(Entry.Destination.Root, folderParts, folder); rc != WinError::Success)
         return rc;
-    const QString name = FFolders->ExistingName(dirFd, wanted);
-    const QByteArray target = QFile::encodeName(name);
-    Events.FileStarting(*Entry.Item, FFolders->PathOf(dirFd, name));
+    const QString name = FFolders->ExistingName(*folder, wanted);
+    Events.FileStarting(*Entry.Item, FFolders->PathOf(*folder, name));
 
     // A second try writes beside the target and renames over it, which also replaces a file that is
-    // held open or read-only, and a link there is replaced rather than followed.
-    QByteArray written = target;
-    int fd = -1;
-    if (Replace) {
-        for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
-            written = QFile::encodeName("." + name + "." +
-                                        QString::number(QRandomGenerator::global()->bounded(1000000)) + ".tmp");
-            fd = ::openat(dirFd, written.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-            if (fd < 0 && errno != EEXIST)
-                break;
-        }
-    } else {
-        fd = ::openat(dirFd, target.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
-    }
-    if (fd < 0)
-        return ZipErrors::fromOpenErrno(errno);
-    FFolders->NoteCreated(dirFd, name);
+    // held open or read-only, and a link there is replaced rather than followed. Everything is
+    // flushed once at the end, and the new file takes no mode from the one it replaces.
+    SafeFile::TReplaceOptions options;
+    options.KeepMode = false;
+    options.Flush = false;
+    SafeFile::TAtomicReplace replace;
+    TFileHandle direct;
+    const SafeFile::TFileStatus opened = Replace
+                                             ? replace.Begin(*folder, name, options)
+                                             : SafeFile::OpenAt(*folder, name, SafeFile::TOpenKind::okTruncate, direct);
+    if (!opened.Ok())
+        return ZipErrors::fromOpenErrno(opened.Errno());
+    FFolders->NoteCreated(*folder, name);
 
-    int rc = CopyEntry(Entry.Item->Index, fd, Events, BytesDone);
-    if (::close(fd) != 0 && rc == WinError::Success)
-        rc = ZipErrors::fromWriteErrno(errno);
-    if (rc == WinError::Success && Replace && ::renameat(dirFd, written.constData(), dirFd, target.constData()) != 0)
-        rc = ZipErrors::fromOpenErrno(errno);
+    int rc = CopyEntry(Entry.Item->Index, Replace ? replace.File() : direct, Events, BytesDone);
+    if (Replace) {
+        if (rc == WinError::Success)
+            if (const SafeFile::TFileStatus st = replace.Commit(); !st.Ok())
+                rc = ZipErrors::fromOpenErrno(st.Errno());
+        // An uncommitted replace removes its sibling as it goes.
+        return rc;
+    }
+    if (const int err = direct.Close(); err != 0 && rc == WinError::Success)
+        rc = ZipErrors::fromWriteErrno(err);
     // What is left of a failed copy is no file of the package; a cut-off map must not stay behind.
     if (rc != WinError::Success)
-        ::unlinkat(dirFd, written.constData(), 0);
+        (void)SafeFile::RemoveAt(*folder, name);
     return rc;
 }
 
-int TZipExtractor::CopyEntry(uint64_t Index, int Fd, IZipExtractEvents& Events, uint64_t& BytesDone) {
+int TZipExtractor::CopyEntry(uint64_t Index, const TFileHandle& File, IZipExtractEvents& Events, uint64_t& BytesDone) {
     zip_file_t* file = zip_fopen_index(FArchive, Index, 0);
     if (!file)
         return ZipErrors::fromZipError(zip_error_code_zip(zip_get_error(FArchive)));
@@ -229,7 +230,7 @@ int TZipExtractor::CopyEntry(uint64_t Index, int Fd, IZipExtractEvents& Events, 
         }
         if (n == 0)
             break;
-        if (const int err = WriteAll(Fd, FBuffer.constData(), size_t(n), hook); err != 0) {
+        if (const int err = WriteAll(File, FBuffer.constData(), size_t(n), hook); err != 0) {
             rc = ZipErrors::fromWriteErrno(err);
             break;
         }
@@ -244,8 +245,8 @@ int TZipExtractor::CopyEntry(uint64_t Index, int Fd, IZipExtractEvents& Events, 
 }
 
 int TZipExtractor::Flush() {
-    for (const int fd : FFolders->RootDescriptors())
-        if (::syncfs(fd) != 0)
-            return ZipErrors::fromWriteErrno(errno);
+    for (const TFileHandle* root : FFolders->RootHandles())
+        if (const SafeFile::TFileStatus st = SafeFile::FlushFileSystem(*root); !st.Ok())
+            return ZipErrors::fromWriteErrno(st.Errno());
     return WinError::Success;
 }

@@ -39,6 +39,9 @@ using TZipResolver = std::function<std::optional<TZipDestination>(const TZipItem
 class IZipExtractEvents {
 public:
     virtual ~IZipExtractEvents() = default;
+    // Asked before each entry is written; a Windows code other than 0 ends the extraction with that
+    // code, without a retry and leaving what was written (a medium that is gone takes nothing more).
+    virtual int BeforeEntry(const TZipItem& Item) { return 0; }
     // A file entry is about to be written to FullPath (the spelling that exists on disk).
     virtual void FileStarting(const TZipItem& Item, const QString& FullPath) {}
     // BytesDone bytes of all files are written; false stops the extraction as cancelled.
@@ -96,7 +99,8 @@ private:
     };
     void ReadEntries();
     [[nodiscard]] int ExtractFile(const TPlanned& Entry, IZipExtractEvents& Events, bool Replace, uint64_t& BytesDone);
-    [[nodiscard]] int CopyEntry(uint64_t Index, int Fd, IZipExtractEvents& Events, uint64_t& BytesDone);
+    [[nodiscard]] int CopyEntry(uint64_t Index, const TFileHandle& File, IZipExtractEvents& Events,
+                                uint64_t& BytesDone);
 
     zip* FArchive = nullptr;
     int FOpenResult = 0;

@@ -1,20 +1,17 @@
 #include "device/install/UZipFileSource.h"
 
+#include "platform/USafeFile.h"
+
 #include <QByteArray>
-#include <QFile>
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <zip.h>
 
 namespace {
 constexpr zip_uint64_t BlockSize = 1 << 20;
 
 struct TBlockFile {
-    int Fd = -1;
+    TFileHandle File;
     zip_uint64_t Size = 0;
     time_t MTime = 0;
     zip_uint64_t Position = 0;
@@ -23,11 +20,7 @@ struct TBlockFile {
     zip_uint64_t BlockLength = 0;
     zip_error_t Error{};
 
-    ~TBlockFile() {
-        if (Fd >= 0)
-            ::close(Fd);
-        zip_error_fini(&Error);
-    }
+    ~TBlockFile() { zip_error_fini(&Error); }
 
     // Reads at most Length bytes at Position; 0 at the end, -1 on failure.
     zip_int64_t Read(char* Data, zip_uint64_t Length) {
@@ -40,11 +33,9 @@ struct TBlockFile {
                 Position += n;
                 continue;
             }
-            const ssize_t n = ::pread(Fd, Block.data(), BlockSize, off_t(Position));
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n < 0) {
-                zip_error_set(&Error, ZIP_ER_READ, errno);
+            size_t n = 0;
+            if (const auto st = SafeFile::ReadAt(File, Block.data(), BlockSize, int64_t(Position), n); !st.Ok()) {
+                zip_error_set(&Error, ZIP_ER_READ, st.Errno());
                 return -1;
             }
             if (n == 0)
@@ -100,15 +91,15 @@ zip_int64_t callback(void* State, void* Data, zip_uint64_t Length, zip_source_cm
 zip* OpenZipArchive(const QString& FileName, int& ZipError) {
     auto* file = new TBlockFile;
     zip_error_init(&file->Error);
-    file->Fd = ::open(QFile::encodeName(FileName).constData(), O_RDONLY | O_CLOEXEC);
-    struct stat st {};
-    if (file->Fd < 0 || ::fstat(file->Fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    SafeFile::TFileInfo info;
+    if (!SafeFile::OpenPath(FileName, SafeFile::TOpenKind::okRead, file->File).Ok() ||
+        !SafeFile::Stat(file->File, info).Ok() || info.Kind != TEntryKind::ekFile) {
         ZipError = ZIP_ER_OPEN;
         delete file;
         return nullptr;
     }
-    file->Size = zip_uint64_t(st.st_size);
-    file->MTime = st.st_mtime;
+    file->Size = zip_uint64_t(info.Size);
+    file->MTime = info.ModifiedSec;
     file->Block.resize(qsizetype(BlockSize));
 
     zip_error_t error;

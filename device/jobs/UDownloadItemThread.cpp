@@ -11,7 +11,7 @@
 
 void TDownloadItemThread::SetCredentials(const TAbstractCatalogItem* Item, const TInternetCredentials& Credentials) {
     const auto lock = LockSettings();
-    FCredentials.insert(Item, Credentials);
+    FSettings.Credentials.insert(Item, Credentials);
 }
 
 int TDownloadItemThread::ExecuteJob() {
@@ -45,7 +45,7 @@ int TDownloadItemThread::DownloadItem(TAbstractCatalogItem* Item, IProgress* Pro
 
     int result = WinError::Success;
     if (!SkipExistingFiles() || !QFileInfo::exists(target)) {
-        const TInternetCredentials credentials = Get(FCredentials).value(Item);
+        const TInternetCredentials credentials = Get(FSettings.Credentials).value(Item);
         result = TDownloadController::GetInternetFileOverTempDir(Item->DownloadURL(), folder, fileName, Progress,
                                                                  credentials);
     }

@@ -74,15 +74,20 @@ TJobQueueWrapper::~TJobQueueWrapper() {
     FDeviceQueueThread->WaitFor();
     FInternetQueueThread->Terminate();
     FInternetQueueThread->WaitFor();
-    // A job still running would otherwise reach this freed queue from its end handler.
-    const std::lock_guard guard(FCS);
-    for (auto* list : {&FDeviceQueue, &FInternetQueue}) {
-        for (TPendingJob* job : *list) {
-            const std::lock_guard jobGuard(job->FCS);
-            job->FQueueRef = nullptr;
+    std::map<TJobId, TJobRef> owned;
+    {
+        // A job still running would otherwise reach this freed queue from its end handler.
+        const std::lock_guard guard(FCS);
+        for (auto* list : {&FDeviceQueue, &FInternetQueue}) {
+            for (TPendingJob* job : *list)
+                job->SetQueueRef(nullptr);
+            list->clear();
         }
-        list->clear();
+        owned.swap(FOwned);
     }
+    // Handles may keep some of these jobs: nothing of theirs may reach this queue any more.
+    for (auto& [id, job] : owned)
+        job->Release();
 }
 
 std::vector<TPendingJob*>* TJobQueueWrapper::ListOf(TQueueType QueueType) {
@@ -107,32 +112,37 @@ void TJobQueueWrapper::Enqueue(TPendingJob* Job) {
     if (Job == nullptr)
         return;
     const std::lock_guard guard(FCS);
-    std::vector<TPendingJob*>* list = ListOf(Job->FQueueType);
+    std::vector<TPendingJob*>* list = ListOf(Job->QueueType());
     if (list == nullptr)
         return;
-    const std::lock_guard jobGuard(Job->FCS);
-    Job->FQueueRef = this;
+    // The handler may let go of the job; it stays alive until this call returns.
+    const TJobRef keep = Job->shared_from_this();
+    const std::lock_guard jobGuard(*Job);
+    Job->SetQueueRef(this);
     list->push_back(Job);
-    if (const TJobNotifyEvent handler = Job->FOnQueued)
+    if (const TJobNotifyEvent handler = Job->OnQueued())
         handler(Job);
-    DispatcherOf(Job->FQueueType)->Poke();
+    DispatcherOf(Job->QueueType())->Poke();
 }
 
 bool TJobQueueWrapper::Dequeue(TPendingJob* Job) {
     if (Job == nullptr)
         return false;
     const std::lock_guard guard(FCS);
-    std::vector<TPendingJob*>* list = ListOf(Job->FQueueType);
+    std::vector<TPendingJob*>* list = ListOf(Job->QueueType());
     if (list == nullptr)
         return false;
-    const std::lock_guard jobGuard(Job->FCS);
+    const TJobRef keep = Job->shared_from_this();
+    const std::lock_guard jobGuard(*Job);
     const auto it = std::find(list->begin(), list->end(), Job);
     if (it == list->end())
         return false;
     list->erase(it);
-    if (const TJobNotifyEvent handler = Job->FOnDeQueued)
+    // A job that has left its queue may outlive it (a handle keeps it): it must not point at it.
+    Job->SetQueueRef(nullptr);
+    if (const TJobNotifyEvent handler = Job->OnDeQueued())
         handler(Job);
-    DispatcherOf(Job->FQueueType)->Poke();
+    DispatcherOf(Job->QueueType())->Poke();
     return true;
 }
 
@@ -175,19 +185,8 @@ void TJobQueueWrapper::StartHeadJob(TQueueType QueueType, const std::atomic<bool
     const std::lock_guard guard(FCS);
     if (Stopped.load())
         return;
-    TPendingJob* job = GetFirstQueuedJob(QueueType);
-    if (job == nullptr)
-        return;
-    const std::lock_guard jobGuard(job->FCS);
-    TJobThread* worker = job->FJobThread;
-    if (worker == nullptr || job->FIsActive.load())
-        return;
-    const std::lock_guard workerGuard(*worker);
-    // A worker that ever started is never started again, whatever became of the job's flag.
-    if (worker->Started() || worker->Finished())
-        return;
-    worker->Start();
-    job->FIsActive.store(true);
+    if (TPendingJob* job = GetFirstQueuedJob(QueueType))
+        job->StartWorker();
 }
 
 void TJobQueueWrapper::Forget(TPendingJob* Job) {
@@ -196,18 +195,114 @@ void TJobQueueWrapper::Forget(TPendingJob* Job) {
         list->erase(std::remove(list->begin(), list->end(), Job), list->end());
 }
 
-void TJobQueueWrapper::DiscardJobChain(TPendingJob* First) {
+void TJobQueueWrapper::JobDiscarded(TPendingJob* Job) {
     TJobNotifyEvent notice;
+    IJobQueueEvents* events;
+    TJobRef owned;
     {
         const std::lock_guard guard(FCS);
         notice = FOnJobDiscarded;
+        events = FEvents;
+        owned = TakeOwned(Job->Id());
     }
-    for (TPendingJob* job = First; job != nullptr;) {
-        TPendingJob* next = job->FSubsequentJob;
-        job->Unchain();
-        if (notice)
-            notice(job);
-        delete job;
-        job = next;
+    if (notice)
+        notice(Job);
+    if (owned && events != nullptr)
+        events->JobDiscarded(*Job);
+    // This queue's reference goes here: the job's end.
+}
+
+TJobRef TJobQueueWrapper::TakeOwned(TJobId Job) {
+    const std::lock_guard guard(FCS);
+    const auto it = FOwned.find(Job);
+    if (it == FOwned.end())
+        return nullptr;
+    TJobRef job = std::move(it->second);
+    FOwned.erase(it);
+    return job;
+}
+
+void TJobQueueWrapper::BindEvents(TPendingJob& Job) {
+    // The receiver is looked up at each event, so that it may change or go while jobs are queued.
+    const auto receiver = [this] {
+        const std::lock_guard guard(FCS);
+        return FEvents;
+    };
+    Job.SetOnQueued([receiver](TPendingJob* Sender) {
+        if (IJobQueueEvents* events = receiver())
+            events->JobQueued(*Sender);
+    });
+    Job.SetOnStarted([receiver](TPendingJob* Sender) {
+        if (IJobQueueEvents* events = receiver())
+            events->JobStarted(*Sender);
+    });
+    Job.SetOnProgress([receiver](TPendingJob* Sender, uint16_t PercentDone) {
+        if (IJobQueueEvents* events = receiver())
+            events->JobProgress(*Sender, PercentDone);
+    });
+    Job.SetOnDeQueued([receiver](TPendingJob* Sender) {
+        if (IJobQueueEvents* events = receiver())
+            events->JobDeQueued(*Sender);
+    });
+    Job.SetOnItemAvailabilityChanged([receiver](TPendingJob* Sender, TAbstractCatalogItem* Item) {
+        if (IJobQueueEvents* events = receiver())
+            events->JobItemAvailabilityChanged(*Sender, Item);
+    });
+    Job.SetOnFinished([this, receiver](TPendingJob* Sender, int LastError) {
+        // Out of the queue's keeping before the event, so that the job is unknown to AbortJob and
+        // FindJob from its end on; this reference keeps it alive until the event has returned.
+        const TJobRef ended = TakeOwned(Sender->Id());
+        if (IJobQueueEvents* events = receiver())
+            events->JobFinished(*Sender, LastError);
+    });
+}
+
+TJobId TJobQueueWrapper::Enqueue(TJobRequest Request) {
+    std::vector<TJobRef> jobs = std::move(Request.FJobs);
+    if (jobs.empty())
+        return 0;
+    const std::lock_guard guard(FCS);
+    for (size_t i = 0; i < jobs.size(); ++i) {
+        BindEvents(*jobs[i]);
+        if (i + 1 < jobs.size())
+            jobs[i]->SetSubsequentJob(jobs[i + 1].get());
+        FOwned.emplace(jobs[i]->Id(), jobs[i]);
     }
+    Enqueue(jobs.front().get());
+    return jobs.front()->Id();
+}
+
+bool TJobQueueWrapper::AbortJob(TJobId Job) {
+    TJobRef job;
+    {
+        const std::lock_guard guard(FCS);
+        const auto it = FOwned.find(Job);
+        if (it == FOwned.end())
+            return false;
+        job = it->second;
+    }
+    // No lock held: aborting a running job waits for its worker.
+    job->AbortJob();
+    return true;
+}
+
+std::vector<TJobHandle> TJobQueueWrapper::QueuedJobs(TQueueType QueueType) const {
+    const std::lock_guard guard(FCS);
+    std::vector<TJobHandle> jobs;
+    if (const std::vector<TPendingJob*>* list = ListOf(QueueType))
+        for (TPendingJob* job : *list)
+            if (TJobHandle handle = job->weak_from_this().lock())
+                jobs.push_back(std::move(handle));
+    return jobs;
+}
+
+TJobHandle TJobQueueWrapper::FindJob(TJobId Job) const {
+    const std::lock_guard guard(FCS);
+    const auto it = FOwned.find(Job);
+    return it == FOwned.end() ? nullptr : it->second;
+}
+
+void TJobQueueWrapper::SetEvents(IJobQueueEvents* Events) {
+    const std::lock_guard guard(FCS);
+    FEvents = Events;
 }

@@ -1,9 +1,11 @@
 #pragma once
+#include "device/jobs/UJobInterface.h"
 #include "device/jobs/UJobThread.h"
 #include "device/jobs/UJobTypes.h"
 #include "device/jobs/UPendingJob.h"
 
 #include <atomic>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -13,49 +15,60 @@ class TQueueThread;
 // The program's two first-in-first-out job queues, each with a dispatcher thread that starts the
 // worker of the job at its head. A job stays at the head while its worker runs and leaves in the
 // worker's end handler, so the jobs of one queue run one at a time in queue order, while the two
-// queues run independently. The queues list the jobs without owning them.
+// queues run independently.
+//
+// Presenters use it only as IJobQueue, which owns the jobs it is given (UJobInterface.h). Below
+// that, the lists never own a job: Enqueue, Dequeue and the listing calls are the job system's own
+// level, where whoever made a job keeps it.
 //
 // Locks are taken in the order queue, job, worker; the queue lock and the job locks are re-entrant.
-class TJobQueueWrapper {
+class TJobQueueWrapper : public IJobQueue, public IJobList {
 public:
     // Starts both dispatchers.
     TJobQueueWrapper();
     // Stops and waits for both dispatchers (call it without the queue lock held). Jobs still listed
-    // are not touched, except that they forget this queue.
-    ~TJobQueueWrapper();
+    // forget this queue; the jobs it owns let go of everything (a running worker is asked to stop
+    // and frees itself when it ends) and are freed unless a handle keeps them.
+    ~TJobQueueWrapper() override;
     TJobQueueWrapper(const TJobQueueWrapper&) = delete;
     TJobQueueWrapper& operator=(const TJobQueueWrapper&) = delete;
 
     void Lock() { FCS.lock(); }
     void Unlock() { FCS.unlock(); }
-    void lock() { Lock(); }
-    void unlock() { Unlock(); }
+    void lock() override { Lock(); }
+    void unlock() override { Unlock(); }
 
-    // Appends the job to the queue of its type and fires its OnQueued (queue and job lock held).
-    // Nothing for nullptr. The caller holds the queue lock.
-    void Enqueue(TPendingJob* Job);
-    // Removes the job from its queue and, when it was listed, fires its OnDeQueued (queue and job
-    // lock held); answers whether it was listed (false for nullptr). The caller holds the queue lock.
-    bool Dequeue(TPendingJob* Job);
-    [[nodiscard]] TPendingJob* GetFirstQueuedJob(TQueueType QueueType) const;
+    // IJobQueue.
+    TJobId Enqueue(TJobRequest Request) override;
+    bool AbortJob(TJobId Job) override;
     // The number of jobs in that queue, the running head included; -1 for an unknown queue type.
-    [[nodiscard]] int CountQueuedJobs(TQueueType QueueType) const;
-    // Appends the jobs of that queue, in order, and answers their number; -1 for a missing list or
-    // an unknown queue type.
-    int GetQueuedJobs(TQueueType QueueType, std::vector<TPendingJob*>* QueuedJobs) const;
-
+    [[nodiscard]] int CountQueuedJobs(TQueueType QueueType) const override;
+    [[nodiscard]] std::vector<TJobHandle> QueuedJobs(TQueueType QueueType) const override;
+    [[nodiscard]] TJobHandle FindJob(TJobId Job) const override;
     // Stops both dispatchers without waiting for them: once it returns no job is started any more,
     // running workers go on until they end, and no follow-up job is queued after that.
-    void StopQueues();
-    [[nodiscard]] bool QueuesAreStopped() const { return FQueuesAreStopped.load(); }
+    void StopQueues() override;
+    [[nodiscard]] bool QueuesAreStopped() const override { return FQueuesAreStopped.load(); }
+    void SetEvents(IJobQueueEvents* Events) override;
+
+    // Appends the job to the queue of its type and fires its OnQueued (queue and job lock held).
+    // Nothing for nullptr. The caller holds the queue lock and keeps the job.
+    void Enqueue(TPendingJob* Job) override;
+    // Removes the job from its queue and, when it was listed, fires its OnDeQueued (queue and job
+    // lock held); answers whether it was listed (false for nullptr). The caller holds the queue lock.
+    bool Dequeue(TPendingJob* Job) override;
+    // The head of that queue, valid while the queue lock is held.
+    [[nodiscard]] TPendingJob* GetFirstQueuedJob(TQueueType QueueType) const;
+    // Appends the jobs of that queue, in order, and answers their number; -1 for a missing list or
+    // an unknown queue type. Valid while the queue lock is held.
+    int GetQueuedJobs(TQueueType QueueType, std::vector<TPendingJob*>* QueuedJobs) const;
 
     // A follow-up job whose predecessor failed is discarded without any event of its own: this
-    // notice (user-interface thread, no lock held) comes just before the job and its unrun worker
-    // are freed, so that whoever kept something for the job can drop it. Never keep the pointer.
+    // notice (user-interface thread, no lock held) tells whoever keeps the job that it has let go of
+    // its worker and will never run. Presenters hear it as IJobQueueEvents::JobDiscarded instead.
     void SetOnJobDiscarded(TJobNotifyEvent Handler);
 
 private:
-    friend class TPendingJob;
     friend class TQueueThread;
 
     [[nodiscard]] std::vector<TPendingJob*>* ListOf(TQueueType QueueType);
@@ -64,10 +77,12 @@ private:
     // The dispatcher's step: starts the head job's worker unless it already ran or the dispatcher
     // was stopped (checked under the queue lock, which StopQueues also holds).
     void StartHeadJob(TQueueType QueueType, const std::atomic<bool>& Stopped);
-    // Takes a job out of the lists without any event (a job freed while still listed).
-    void Forget(TPendingJob* Job);
-    // Announces and frees a follow-up chain that will never run.
-    void DiscardJobChain(TPendingJob* First);
+    void Forget(TPendingJob* Job) override;
+    void JobDiscarded(TPendingJob* Job) override;
+    // Routes the job's events to the receiver; its end hands back the queue's reference.
+    void BindEvents(TPendingJob& Job);
+    // Takes the queue's reference to an owned job (nullptr when it owns none of that id).
+    TJobRef TakeOwned(TJobId Job);
 
     mutable std::recursive_mutex FCS;
     std::vector<TPendingJob*> FDeviceQueue;
@@ -76,4 +91,7 @@ private:
     std::unique_ptr<TQueueThread> FInternetQueueThread;
     std::atomic<bool> FQueuesAreStopped{false};
     TJobNotifyEvent FOnJobDiscarded;
+    // The jobs given through IJobQueue that have not ended, by identity.
+    std::map<TJobId, TJobRef> FOwned;
+    IJobQueueEvents* FEvents = nullptr;
 };

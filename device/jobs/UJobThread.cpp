@@ -2,9 +2,7 @@
 
 #include "platform/WinErrors.h"
 
-TJobThread::TJobThread() {
-    SetFreeOnTerminate(true);
-}
+TJobThread::TJobThread() = default;
 
 TJobThread::~TJobThread() {
     // The dispatcher may still be leaving the base lock it held while starting this worker.
@@ -20,14 +18,14 @@ void TJobThread::SetProgress(uint8_t PercentDone, bool& Aborted) {
     Aborted = Terminated();
 }
 
-TPendingJob* TJobThread::JobRef() const {
+std::shared_ptr<TPendingJob> TJobThread::JobRef() const {
     const std::lock_guard guard(FCS);
-    return FJobRef;
+    return FJobRef.lock();
 }
 
-void TJobThread::SetJobRef(TPendingJob* Job) {
+void TJobThread::SetJobRef(std::weak_ptr<TPendingJob> Job) {
     const std::lock_guard guard(FCS);
-    FJobRef = Job;
+    FJobRef = std::move(Job);
 }
 
 void TJobThread::SetOnStart(TStartEvent OnStart) {

@@ -5,15 +5,17 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 
 class TPendingJob;
 
-// Base of every job worker. It is created suspended and self-freeing; the job that takes it binds
-// its events, and the queue's dispatcher starts it. Execute is the frame every worker shares: the
-// start report, the worker's own steps (ExecuteJob) and the result, which is 1223 whenever the
-// worker was asked to terminate, whatever the steps returned. The worker is its own IProgress:
-// a report crosses into the user-interface thread only when the percentage has changed.
+// Base of every job worker. It is created suspended; the job that takes it owns it and binds its
+// events, and the queue's dispatcher starts it. Once started it also keeps itself alive until its
+// end handler has run (TWorkerThread). Execute is the frame every worker shares: the start report,
+// the worker's own steps (ExecuteJob) and the result, which is 1223 whenever the worker was asked
+// to terminate, whatever the steps returned. The worker is its own IProgress: a report crosses
+// into the user-interface thread only when the percentage has changed.
 class TJobThread : public TWorkerThread, public IProgress {
 public:
     using TStartEvent = std::function<void(TJobThread* Sender)>;
@@ -35,9 +37,11 @@ public:
     // The worker's result once it has ended (0 success, 1223 cancelled, else the failing step's code).
     [[nodiscard]] virtual int GetLastError() const { return FLastError.load(); }
 
+    // The job that holds this worker, while it holds it and lives; set by that job. The worker never
+    // keeps its job alive.
+    [[nodiscard]] std::shared_ptr<TPendingJob> JobRef() const;
+    void SetJobRef(std::weak_ptr<TPendingJob> Job);
     // Set by the job that holds this worker; the events run on the user-interface thread.
-    [[nodiscard]] TPendingJob* JobRef() const;
-    void SetJobRef(TPendingJob* Job);
     void SetOnStart(TStartEvent OnStart);
     void SetOnProgress(TProgressEvent OnProgress);
 
@@ -56,7 +60,7 @@ private:
     void Execute() final;
 
     mutable std::recursive_mutex FCS;
-    TPendingJob* FJobRef = nullptr;
+    std::weak_ptr<TPendingJob> FJobRef;
     TStartEvent FOnStart;
     TProgressEvent FOnProgress;
     // Last percentage sent to the user-interface thread; -1 before the first report. Worker thread only.

@@ -1,6 +1,7 @@
 #pragma once
 #include "device/base/UInstallation.h"
 #include "device/base/ULocations.h"
+#include "device/jobs/UJobSettings.h"
 #include "device/jobs/UJobThread.h"
 #include "device/jobs/UPendingJob.h"
 #include "foundation/UInternetInterface.h"
@@ -23,8 +24,6 @@ class TUninstall;
 // The worker has changed where Item is available and has updated the medium's identifier file
 // (user-interface thread).
 using TItemAvailabilityChangedEvent = std::function<void(TJobThread* Sender, TAbstractCatalogItem* Item)>;
-// The same, relayed by the job that holds the worker; Sender is the job.
-using TJobItemAvailabilityChangedEvent = std::function<void(TPendingJob* Sender, TAbstractCatalogItem* Item)>;
 
 // Base of the four job workers: a lock of its own guarding the settings the presenter gives before
 // the worker starts. It is held only while a setting is read or written, never with another lock.
@@ -49,18 +48,24 @@ private:
 // still an object that answers (as disconnected) and no live drive list is touched.
 class TDeviceJobThread : public TItemJobThread {
 public:
-    [[nodiscard]] std::shared_ptr<TDevice> Device() const { return Get(FDevice); }
-    void SetDevice(std::shared_ptr<TDevice> Device) { Put(FDevice, std::move(Device)); }
+    [[nodiscard]] std::shared_ptr<TDevice> Device() const { return Get(DeviceSide().Device); }
+    void SetDevice(std::shared_ptr<TDevice> Device) { Put(DeviceSide().Device, std::move(Device)); }
     // A copy of the current drive (never the drive list's own object), shared with the job.
-    [[nodiscard]] std::shared_ptr<TRemovableDrive> RemovableDrive() const { return Get(FRemovableDrive); }
-    void SetRemovableDrive(std::shared_ptr<TRemovableDrive> Drive) { Put(FRemovableDrive, std::move(Drive)); }
+    [[nodiscard]] std::shared_ptr<TRemovableDrive> RemovableDrive() const { return Get(DeviceSide().RemovableDrive); }
+    void SetRemovableDrive(std::shared_ptr<TRemovableDrive> Drive) {
+        Put(DeviceSide().RemovableDrive, std::move(Drive));
+    }
     // Not owned; it outlives every job.
-    [[nodiscard]] ICatalogController* CatalogController() const { return Get(FCatalogController); }
-    void SetCatalogController(ICatalogController* Controller) { Put(FCatalogController, Controller); }
+    [[nodiscard]] ICatalogController* CatalogController() const { return Get(DeviceSide().CatalogController); }
+    void SetCatalogController(ICatalogController* Controller) { Put(DeviceSide().CatalogController, Controller); }
     // Fired (user-interface thread) after the worker changed where an item is and its identifier file.
     void SetOnItemAvailabilityChanged(TItemAvailabilityChangedEvent Event) { Put(FOnItemAvailabilityChanged, Event); }
 
 protected:
+    // The device side of the worker's settings (a part of its own settings).
+    [[nodiscard]] virtual const TDeviceJobSettings& DeviceSide() const = 0;
+    virtual TDeviceJobSettings& DeviceSide() = 0;
+
     // Runs Change on the user-interface thread, where availability records and identifier files are
     // read, and then fires OnItemAvailabilityChanged(Item) when Change answers true.
     void ChangeItemSynchronized(TAbstractCatalogItem* Item, const std::function<bool()>& Change);
@@ -91,9 +96,6 @@ protected:
                                                        const QString& SoftwarePath) const;
 
 private:
-    std::shared_ptr<TDevice> FDevice;
-    std::shared_ptr<TRemovableDrive> FRemovableDrive;
-    ICatalogController* FCatalogController = nullptr;
     TItemAvailabilityChangedEvent FOnItemAvailabilityChanged;
 };
 
@@ -105,15 +107,19 @@ public:
     static constexpr int DownloadedFileMissing = 8001;
     static constexpr int DownloadedFileInvalid = 8002;
 
+    // Every setting at once.
+    [[nodiscard]] TDownloadJobSettings Settings() const { return Get(FSettings); }
+    void SetSettings(const TDownloadJobSettings& Settings) { Put(FSettings, Settings); }
+
     // A copy of the list is kept.
-    [[nodiscard]] TCatalogItemList DownloadItems() const { return Get(FDownloadItems); }
-    void SetDownloadItems(const TCatalogItemList& Items) { Put(FDownloadItems, Items); }
+    [[nodiscard]] TCatalogItemList DownloadItems() const { return Get(FSettings.DownloadItems); }
+    void SetDownloadItems(const TCatalogItemList& Items) { Put(FSettings.DownloadItems, Items); }
     // The folder on the PC.
-    [[nodiscard]] QString DestinationPath() const { return Get(FDestinationPath); }
-    void SetDestinationPath(const QString& Path) { Put(FDestinationPath, Path); }
+    [[nodiscard]] QString DestinationPath() const { return Get(FSettings.DestinationPath); }
+    void SetDestinationPath(const QString& Path) { Put(FSettings.DestinationPath, Path); }
     // A package already in the folder is kept (and recorded) instead of fetched again.
-    [[nodiscard]] bool SkipExistingFiles() const { return Get(FSkipExistingFiles); }
-    void SetSkipExistingFiles(bool Skip) { Put(FSkipExistingFiles, Skip); }
+    [[nodiscard]] bool SkipExistingFiles() const { return Get(FSettings.SkipExistingFiles); }
+    void SetSkipExistingFiles(bool Skip) { Put(FSettings.SkipExistingFiles, Skip); }
     // The account an item's server wants; sent as basic authentication with that item's request only.
     void SetCredentials(const TAbstractCatalogItem* Item, const TInternetCredentials& Credentials);
 
@@ -125,10 +131,7 @@ private:
     // One item: 0 when its package is in the folder, valid, and recorded.
     [[nodiscard]] int DownloadItem(TAbstractCatalogItem* Item, IProgress* Progress);
 
-    TCatalogItemList FDownloadItems;
-    QString FDestinationPath;
-    bool FSkipExistingFiles = false;
-    QHash<const TAbstractCatalogItem*, TInternetCredentials> FCredentials;
+    TDownloadJobSettings FSettings;
 };
 
 // Installs one catalogue item on the flash or an SD card, in three progress partitions: it removes
@@ -138,25 +141,32 @@ private:
 // whose device went meanwhile ends with 2250.
 class TInstallItemThread : public TDeviceJobThread {
 public:
+    // Every setting at once.
+    [[nodiscard]] TInstallJobSettings Settings() const { return Get(FSettings); }
+    void SetSettings(const TInstallJobSettings& Settings) { Put(FSettings, Settings); }
     // Installation path of the device software installed now, or empty.
-    [[nodiscard]] QString SoftwareInstallationPath() const { return Get(FSoftwareInstallationPath); }
-    void SetSoftwareInstallationPath(const QString& Path) { Put(FSoftwareInstallationPath, Path); }
-    [[nodiscard]] TAbstractCatalogItem* InstallItem() const { return Get(FInstallItem); }
-    void SetInstallItem(TAbstractCatalogItem* Item) { Put(FInstallItem, Item); }
+    [[nodiscard]] QString SoftwareInstallationPath() const { return Get(FSettings.SoftwareInstallationPath); }
+    void SetSoftwareInstallationPath(const QString& Path) { Put(FSettings.SoftwareInstallationPath, Path); }
+    [[nodiscard]] TAbstractCatalogItem* InstallItem() const { return Get(FSettings.InstallItem); }
+    void SetInstallItem(TAbstractCatalogItem* Item) { Put(FSettings.InstallItem, Item); }
     // The item's strategy.
-    [[nodiscard]] std::shared_ptr<IItemInstallation> ItemInstallation() const { return Get(FItemInstallation); }
-    void SetItemInstallation(std::shared_ptr<IItemInstallation> Strategy) { Put(FItemInstallation, Strategy); }
+    [[nodiscard]] std::shared_ptr<IItemInstallation> ItemInstallation() const {
+        return Get(FSettings.ItemInstallation);
+    }
+    void SetItemInstallation(std::shared_ptr<IItemInstallation> Strategy) { Put(FSettings.ItemInstallation, Strategy); }
     // mtlPDA (the flash) or mtlExtSD (an SD card).
-    [[nodiscard]] TMediumTypeLocation InstallationTarget() const { return Get(FInstallationTarget); }
-    void SetInstallationTarget(TMediumTypeLocation Target) { Put(FInstallationTarget, Target); }
+    [[nodiscard]] TMediumTypeLocation InstallationTarget() const { return Get(FSettings.InstallationTarget); }
+    void SetInstallationTarget(TMediumTypeLocation Target) { Put(FSettings.InstallationTarget, Target); }
     // The root to install into.
-    [[nodiscard]] QString InstallationPath() const { return Get(FInstallationPath); }
-    void SetInstallationPath(const QString& Path) { Put(FInstallationPath, Path); }
+    [[nodiscard]] QString InstallationPath() const { return Get(FSettings.InstallationPath); }
+    void SetInstallationPath(const QString& Path) { Put(FSettings.InstallationPath, Path); }
     // The target medium's installer: the device's or the drive copy's.
-    [[nodiscard]] IInstaller* DeviceInstaller() const { return Get(FDeviceInstaller); }
-    void SetDeviceInstaller(IInstaller* Installer) { Put(FDeviceInstaller, Installer); }
+    [[nodiscard]] IInstaller* DeviceInstaller() const { return Get(FSettings.DeviceInstaller); }
+    void SetDeviceInstaller(IInstaller* Installer) { Put(FSettings.DeviceInstaller, Installer); }
 
 protected:
+    [[nodiscard]] const TDeviceJobSettings& DeviceSide() const override { return FSettings; }
+    TDeviceJobSettings& DeviceSide() override { return FSettings; }
     int ExecuteJob() override;
 
 private:
@@ -164,12 +174,7 @@ private:
     void InstallDependingItems(IProgress& Progress);
     void MarkAsInstalled(TAbstractCatalogItem* Item, const QString& InstallationPath, TMediumTypeLocation Target);
 
-    QString FSoftwareInstallationPath;
-    TAbstractCatalogItem* FInstallItem = nullptr;
-    std::shared_ptr<IItemInstallation> FItemInstallation;
-    TMediumTypeLocation FInstallationTarget = mtlPDA;
-    QString FInstallationPath;
-    IInstaller* FDeviceInstaller = nullptr;
+    TInstallJobSettings FSettings;
 };
 
 // Deletes one item from the flash, an SD card or the PC. On the flash or a card the installed items
@@ -177,22 +182,29 @@ private:
 // job. The item itself is unrecorded by the presenter once the job has ended with 0.
 class TDeleteItemThread : public TDeviceJobThread {
 public:
-    [[nodiscard]] TAbstractCatalogItem* DeleteItem() const { return Get(FDeleteItem); }
-    void SetDeleteItem(TAbstractCatalogItem* Item) { Put(FDeleteItem, Item); }
-    [[nodiscard]] std::shared_ptr<IItemInstallation> ItemInstallation() const { return Get(FItemInstallation); }
-    void SetItemInstallation(std::shared_ptr<IItemInstallation> Strategy) { Put(FItemInstallation, Strategy); }
-    [[nodiscard]] QString SoftwareInstallationPath() const { return Get(FSoftwareInstallationPath); }
-    void SetSoftwareInstallationPath(const QString& Path) { Put(FSoftwareInstallationPath, Path); }
+    // Every setting at once.
+    [[nodiscard]] TDeleteJobSettings Settings() const { return Get(FSettings); }
+    void SetSettings(const TDeleteJobSettings& Settings) { Put(FSettings, Settings); }
+    [[nodiscard]] TAbstractCatalogItem* DeleteItem() const { return Get(FSettings.DeleteItem); }
+    void SetDeleteItem(TAbstractCatalogItem* Item) { Put(FSettings.DeleteItem, Item); }
+    [[nodiscard]] std::shared_ptr<IItemInstallation> ItemInstallation() const {
+        return Get(FSettings.ItemInstallation);
+    }
+    void SetItemInstallation(std::shared_ptr<IItemInstallation> Strategy) { Put(FSettings.ItemInstallation, Strategy); }
+    [[nodiscard]] QString SoftwareInstallationPath() const { return Get(FSettings.SoftwareInstallationPath); }
+    void SetSoftwareInstallationPath(const QString& Path) { Put(FSettings.SoftwareInstallationPath, Path); }
     // The medium's root.
-    [[nodiscard]] QString TargetPath() const { return Get(FTargetPath); }
-    void SetTargetPath(const QString& Path) { Put(FTargetPath, Path); }
-    [[nodiscard]] IInstaller* DeviceInstaller() const { return Get(FDeviceInstaller); }
-    void SetDeviceInstaller(IInstaller* Installer) { Put(FDeviceInstaller, Installer); }
+    [[nodiscard]] QString TargetPath() const { return Get(FSettings.TargetPath); }
+    void SetTargetPath(const QString& Path) { Put(FSettings.TargetPath, Path); }
+    [[nodiscard]] IInstaller* DeviceInstaller() const { return Get(FSettings.DeviceInstaller); }
+    void SetDeviceInstaller(IInstaller* Installer) { Put(FSettings.DeviceInstaller, Installer); }
     // mtlPDA, mtlExtSD or mtlHDD (the item's packages on the PC); anything else gives 13.
-    [[nodiscard]] TMediumTypeLocation DeleteTarget() const { return Get(FDeleteTarget); }
-    void SetDeleteTarget(TMediumTypeLocation Target) { Put(FDeleteTarget, Target); }
+    [[nodiscard]] TMediumTypeLocation DeleteTarget() const { return Get(FSettings.DeleteTarget); }
+    void SetDeleteTarget(TMediumTypeLocation Target) { Put(FSettings.DeleteTarget, Target); }
 
 protected:
+    [[nodiscard]] const TDeviceJobSettings& DeviceSide() const override { return FSettings; }
+    TDeviceJobSettings& DeviceSide() override { return FSettings; }
     int ExecuteJob() override;
 
 private:
@@ -200,12 +212,7 @@ private:
     [[nodiscard]] int UninstallItem(TAbstractCatalogItem* Item, const QString& Path, IItemInstallation* Strategy);
     void MarkAsDeleted(TAbstractCatalogItem* Item, const QString& RemovalPath, TMediumTypeLocation Medium);
 
-    TAbstractCatalogItem* FDeleteItem = nullptr;
-    std::shared_ptr<IItemInstallation> FItemInstallation;
-    QString FSoftwareInstallationPath;
-    QString FTargetPath;
-    IInstaller* FDeviceInstaller = nullptr;
-    TMediumTypeLocation FDeleteTarget = mtlPDA;
+    TDeleteJobSettings FSettings;
 };
 
 // Moves one installed item between the flash and an SD card in two progress partitions: first the
@@ -214,27 +221,32 @@ private:
 // once the job has ended with 0.
 class TMoveItemThread : public TDeviceJobThread {
 public:
-    [[nodiscard]] TAbstractCatalogItem* MoveItem() const { return Get(FMoveItem); }
-    void SetMoveItem(TAbstractCatalogItem* Item) { Put(FMoveItem, Item); }
+    // Every setting at once.
+    [[nodiscard]] TMoveJobSettings Settings() const { return Get(FSettings); }
+    void SetSettings(const TMoveJobSettings& Settings) { Put(FSettings, Settings); }
+    [[nodiscard]] TAbstractCatalogItem* MoveItem() const { return Get(FSettings.MoveItem); }
+    void SetMoveItem(TAbstractCatalogItem* Item) { Put(FSettings.MoveItem, Item); }
     // Roots of the two media.
-    [[nodiscard]] QString SourceDir() const { return Get(FSourceDir); }
-    void SetSourceDir(const QString& Dir) { Put(FSourceDir, Dir); }
-    [[nodiscard]] QString TargetDir() const { return Get(FTargetDir); }
-    void SetTargetDir(const QString& Dir) { Put(FTargetDir, Dir); }
+    [[nodiscard]] QString SourceDir() const { return Get(FSettings.SourceDir); }
+    void SetSourceDir(const QString& Dir) { Put(FSettings.SourceDir, Dir); }
+    [[nodiscard]] QString TargetDir() const { return Get(FSettings.TargetDir); }
+    void SetTargetDir(const QString& Dir) { Put(FSettings.TargetDir, Dir); }
     // mtlPDA and mtlExtSD in either order; any other pair moves without removing conflicts.
-    [[nodiscard]] TMediumTypeLocation SourceLocation() const { return Get(FSourceLocation); }
-    void SetSourceLocation(TMediumTypeLocation Location) { Put(FSourceLocation, Location); }
-    [[nodiscard]] TMediumTypeLocation TargetLocation() const { return Get(FTargetLocation); }
-    void SetTargetLocation(TMediumTypeLocation Location) { Put(FTargetLocation, Location); }
+    [[nodiscard]] TMediumTypeLocation SourceLocation() const { return Get(FSettings.SourceLocation); }
+    void SetSourceLocation(TMediumTypeLocation Location) { Put(FSettings.SourceLocation, Location); }
+    [[nodiscard]] TMediumTypeLocation TargetLocation() const { return Get(FSettings.TargetLocation); }
+    void SetTargetLocation(TMediumTypeLocation Location) { Put(FSettings.TargetLocation, Location); }
     // The source medium's installer, which moves the files.
-    [[nodiscard]] IInstaller* SourceInstaller() const { return Get(FSourceInstaller); }
-    void SetSourceInstaller(IInstaller* Installer) { Put(FSourceInstaller, Installer); }
-    [[nodiscard]] IFileOperation* SourceFileOperation() const { return Get(FSourceFileOperation); }
-    void SetSourceFileOperation(IFileOperation* Files) { Put(FSourceFileOperation, Files); }
-    [[nodiscard]] IFileOperation* TargetFileOperation() const { return Get(FTargetFileOperation); }
-    void SetTargetFileOperation(IFileOperation* Files) { Put(FTargetFileOperation, Files); }
+    [[nodiscard]] IInstaller* SourceInstaller() const { return Get(FSettings.SourceInstaller); }
+    void SetSourceInstaller(IInstaller* Installer) { Put(FSettings.SourceInstaller, Installer); }
+    [[nodiscard]] IFileOperation* SourceFileOperation() const { return Get(FSettings.SourceFileOperation); }
+    void SetSourceFileOperation(IFileOperation* Files) { Put(FSettings.SourceFileOperation, Files); }
+    [[nodiscard]] IFileOperation* TargetFileOperation() const { return Get(FSettings.TargetFileOperation); }
+    void SetTargetFileOperation(IFileOperation* Files) { Put(FSettings.TargetFileOperation, Files); }
 
 protected:
+    [[nodiscard]] const TDeviceJobSettings& DeviceSide() const override { return FSettings; }
+    TDeviceJobSettings& DeviceSide() override { return FSettings; }
     int ExecuteJob() override;
 
 private:
@@ -247,75 +259,55 @@ private:
     // The installed device software's installation path, or empty.
     [[nodiscard]] QString InstalledSoftwarePath() const;
 
-    TAbstractCatalogItem* FMoveItem = nullptr;
-    QString FSourceDir;
-    QString FTargetDir;
-    TMediumTypeLocation FSourceLocation = mtlWeb;
-    TMediumTypeLocation FTargetLocation = mtlWeb;
-    IInstaller* FSourceInstaller = nullptr;
-    IFileOperation* FSourceFileOperation = nullptr;
-    IFileOperation* FTargetFileOperation = nullptr;
+    TMoveJobSettings FSettings;
 };
 
-// The jobs keep what the presenter's end handlers need of their workers, which free themselves when
-// they end; the presenter copies it from the worker when it makes the job.
+// The jobs keep their settings for whoever reads them once the job has ended (the worker is gone
+// by then).
 
-// An install or delete job: the settings both keep, and the availability changes of its worker (of
-// class TWorker) relayed as the job's own OnItemAvailabilityChanged.
+// An install or delete job: the availability changes of its worker (of class TWorker) relayed as
+// the job's own OnItemAvailabilityChanged.
 template <typename TWorker> class TDeviceItemJob : public TPendingJob {
 public:
-    TDeviceItemJob(const QString& Identifier, std::unique_ptr<TJobThread> JobThread, TQueueType QueueType,
+    TDeviceItemJob(TMakeKey Key, const QString& Identifier, std::unique_ptr<TJobThread> JobThread, TQueueType QueueType,
                    TJobNotifyEvent OnJobQueued, TJobNotifyEvent OnJobStarted, TJobProgressEvent OnJobProgress,
                    TJobFinishedEvent OnJobFinished, TJobNotifyEvent OnJobDeQueued,
-                   TJobItemAvailabilityChangedEvent OnItemAvailabilityChanged)
-        : TPendingJob(Identifier, std::move(JobThread), QueueType, std::move(OnJobQueued), std::move(OnJobStarted),
-                      std::move(OnJobProgress), std::move(OnJobFinished), std::move(OnJobDeQueued)),
-          OnItemAvailabilityChanged(std::move(OnItemAvailabilityChanged)) {
+                   TJobItemAvailabilityChangedEvent OnItemAvailabilityChanged = nullptr)
+        : TPendingJob(Key, Identifier, std::move(JobThread), QueueType, std::move(OnJobQueued), std::move(OnJobStarted),
+                      std::move(OnJobProgress), std::move(OnJobFinished), std::move(OnJobDeQueued)) {
+        SetOnItemAvailabilityChanged(std::move(OnItemAvailabilityChanged));
         auto* worker = dynamic_cast<TWorker*>(this->JobThread());
         if (worker == nullptr)
             return;
-        // The job is found through the worker's link to it, which is cleared whenever the job lets
-        // go of the worker, so a freed job is never reached.
+        // The job is found through the worker's weak link to it, which is cleared whenever the job
+        // lets go of the worker, so a job that is gone is never reached.
         worker->SetOnItemAvailabilityChanged([](TJobThread* Sender, TAbstractCatalogItem* Item) {
             if (dynamic_cast<TWorker*>(Sender) == nullptr || Item == nullptr)
                 return;
-            auto* job = dynamic_cast<TDeviceItemJob*>(Sender->JobRef());
-            if (job != nullptr && job->OnItemAvailabilityChanged)
-                job->OnItemAvailabilityChanged(job, Item);
+            if (const std::shared_ptr<TPendingJob> job = Sender->JobRef())
+                if (const TJobItemAvailabilityChangedEvent handler = job->OnItemAvailabilityChanged())
+                    handler(job.get(), Item);
         });
     }
-
-    std::shared_ptr<IItemInstallation> ItemInstallation;
-    IInstaller* DeviceInstaller = nullptr;
-    QString SoftwareInstallationPath;
-    std::shared_ptr<TRemovableDrive> RemovableDrive;
-    TJobItemAvailabilityChangedEvent OnItemAvailabilityChanged;
 };
 
 class TInstallJob : public TDeviceItemJob<TInstallItemThread> {
 public:
     using TDeviceItemJob::TDeviceItemJob;
 
-    TMediumTypeLocation InstallationTarget = mtlPDA;
-    QString InstallationPath;
-    // The announcers installed before a software item is installed, to be installed again after it.
-    TCatalogItemList PreviouslyInstalledAnnouncers;
+    TInstallJobSettings Settings;
 };
 
 class TDeleteJob : public TDeviceItemJob<TDeleteItemThread> {
 public:
     using TDeviceItemJob::TDeviceItemJob;
 
-    TMediumTypeLocation DeleteTarget = mtlPDA;
-    QString TargetPath;
+    TDeleteJobSettings Settings;
 };
 
 class TMoveJob : public TPendingJob {
 public:
     using TPendingJob::TPendingJob;
 
-    TMediumTypeLocation SourceLocation = mtlWeb;
-    TMediumTypeLocation TargetLocation = mtlWeb;
-    QString SourceDir;
-    QString TargetDir;
+    TMoveJobSettings Settings;
 };

@@ -1,39 +1,66 @@
 #include "device/jobs/UPendingJob.h"
 
-#include "device/jobs/UJobQueue.h"
 #include "device/jobs/UJobThread.h"
 #include "platform/WinErrors.h"
 
-TPendingJob::TPendingJob(const QString& Identifier, std::unique_ptr<TJobThread> JobThread, TQueueType QueueType,
-                         TJobNotifyEvent OnJobQueued, TJobNotifyEvent OnJobStarted, TJobProgressEvent OnJobProgress,
-                         TJobFinishedEvent OnJobFinished, TJobNotifyEvent OnJobDeQueued)
-    : FIdentifier(Identifier), FJobThread(JobThread.release()), FQueueType(QueueType),
+namespace {
+// Identities start at 1 (0 is no job) and are never reused within a run.
+std::atomic<TJobId> NextJobId{1};
+} // namespace
+
+TPendingJob::TPendingJob(TMakeKey, const QString& Identifier, std::unique_ptr<TJobThread> JobThread,
+                         TQueueType QueueType, TJobNotifyEvent OnJobQueued, TJobNotifyEvent OnJobStarted,
+                         TJobProgressEvent OnJobProgress, TJobFinishedEvent OnJobFinished,
+                         TJobNotifyEvent OnJobDeQueued)
+    : FId(NextJobId.fetch_add(1)), FIdentifier(Identifier), FJobThread(std::move(JobThread)), FQueueType(QueueType),
       FOnQueued(std::move(OnJobQueued)), FOnStart(std::move(OnJobStarted)), FOnProgress(std::move(OnJobProgress)),
-      FOnFinished(std::move(OnJobFinished)), FOnDeQueued(std::move(OnJobDeQueued)) {
-    if (FJobThread == nullptr)
-        return;
-    const std::lock_guard guard(*FJobThread);
-    FJobThread->SetJobRef(this);
-    FJobThread->SetOnStart([this](TJobThread* Sender) { JobThreadStarted(Sender); });
-    FJobThread->SetOnProgress(
-        [this](TJobThread* Sender, uint16_t PercentDone) { JobThreadProgress(Sender, PercentDone); });
-    FJobThread->SetOnTerminate(
-        [this](TWorkerThread* Sender) { JobThreadTerminated(dynamic_cast<TJobThread*>(Sender)); });
-}
+      FOnFinished(std::move(OnJobFinished)), FOnDeQueued(std::move(OnJobDeQueued)) {}
 
 TPendingJob::~TPendingJob() {
-    TJobQueueWrapper* queue;
+    Release();
+}
+
+void TPendingJob::BindWorker() {
+    if (FJobThread == nullptr)
+        return;
+    // The worker reaches its job only through these weak links: an event of a job that is gone finds
+    // nothing, and one of a living job keeps it alive while it runs.
+    const std::weak_ptr<TPendingJob> self = weak_from_this();
+    const std::lock_guard guard(*FJobThread);
+    FJobThread->SetJobRef(self);
+    FJobThread->SetOnStart([self](TJobThread* Sender) {
+        if (const TJobRef job = self.lock())
+            job->JobThreadStarted(Sender);
+    });
+    FJobThread->SetOnProgress([self](TJobThread* Sender, uint16_t PercentDone) {
+        if (const TJobRef job = self.lock())
+            job->JobThreadProgress(Sender, PercentDone);
+    });
+    FJobThread->SetOnTerminate([self](TWorkerThread* Sender) {
+        if (const TJobRef job = self.lock())
+            job->JobThreadTerminated(dynamic_cast<TJobThread*>(Sender));
+    });
+}
+
+void TPendingJob::Release() {
+    IJobList* queue;
     {
         const std::lock_guard guard(FCS);
+        FOnQueued = nullptr;
+        FOnStart = nullptr;
         FOnProgress = nullptr;
-        queue = FQueueRef;
+        FOnFinished = nullptr;
+        FOnDeQueued = nullptr;
+        FOnItemAvailabilityChanged = nullptr;
+        queue = std::exchange(FQueueRef, nullptr);
     }
+    FIsActive.store(false);
     // Out of the lists first: once that returns, the dispatcher can no longer reach this job.
     if (queue != nullptr)
         queue->Forget(this);
     Unchain();
-    if (TJobThread* worker = TakeWorker())
-        ReleaseWorker(worker);
+    if (std::shared_ptr<TJobThread> worker = TakeWorker())
+        ReleaseWorker(std::move(worker));
 }
 
 TJobType TPendingJob::JobType() const {
@@ -56,15 +83,19 @@ void TPendingJob::SetJobDescription(const QString& JobDescription) {
     FJobDescription = JobDescription;
 }
 
-TJobThread* TPendingJob::JobThread() const {
+TJobThread* TPendingJob::JobThread() {
     const std::lock_guard guard(FCS);
-    return FJobThread;
+    return FJobThread.get();
 }
 
 void TPendingJob::SetSubsequentJob(TPendingJob* Job) {
     FSubsequentJob = Job;
     if (Job != nullptr)
         Job->FPreviousJob = this;
+}
+
+TJobHandle TPendingJob::FollowUp() const {
+    return FSubsequentJob != nullptr ? FSubsequentJob->weak_from_this().lock() : nullptr;
 }
 
 #define TREKORA_JOB_EVENT(Type, Name, Field)                                                                           \
@@ -81,7 +112,27 @@ TREKORA_JOB_EVENT(TJobNotifyEvent, OnStarted, FOnStart)
 TREKORA_JOB_EVENT(TJobProgressEvent, OnProgress, FOnProgress)
 TREKORA_JOB_EVENT(TJobFinishedEvent, OnFinished, FOnFinished)
 TREKORA_JOB_EVENT(TJobNotifyEvent, OnDeQueued, FOnDeQueued)
+TREKORA_JOB_EVENT(TJobItemAvailabilityChangedEvent, OnItemAvailabilityChanged, FOnItemAvailabilityChanged)
 #undef TREKORA_JOB_EVENT
+
+void TPendingJob::SetQueueRef(IJobList* Queue) {
+    const std::lock_guard guard(FCS);
+    FQueueRef = Queue;
+}
+
+bool TPendingJob::StartWorker() {
+    const std::lock_guard guard(FCS);
+    TJobThread* worker = FJobThread.get();
+    if (worker == nullptr || FIsActive.load())
+        return false;
+    const std::lock_guard workerGuard(*worker);
+    // A worker that ever started is never started again, whatever became of the job's flag.
+    if (worker->Started() || worker->Finished())
+        return false;
+    worker->Start();
+    FIsActive.store(true);
+    return true;
+}
 
 void TPendingJob::JobThreadStarted(TJobThread* Sender) {
     if (Sender == nullptr)
@@ -102,15 +153,16 @@ void TPendingJob::JobThreadTerminated(TJobThread* Sender) {
         return;
     const int lastError = Sender->GetLastError();
     // Let go of the worker before any event: a handler that aborts this job then finds nothing to
-    // wait for (the worker waits for this very handler and could never end meanwhile).
-    TJobQueueWrapper* queue;
+    // wait for (the worker waits for this very handler and could never end meanwhile). The worker
+    // frees itself once this handler has returned.
+    IJobList* queue;
     {
         const std::lock_guard guard(FCS);
-        if (FJobThread == Sender)
-            FJobThread = nullptr;
+        if (FJobThread.get() == Sender)
+            FJobThread.reset();
         queue = FQueueRef;
     }
-    UnbindWorker(Sender);
+    UnbindWorker(*Sender);
 
     TPendingJob* discarded = nullptr;
     if (queue != nullptr) {
@@ -131,39 +183,29 @@ void TPendingJob::JobThreadTerminated(TJobThread* Sender) {
         FIsActive.store(false);
     }
     if (discarded != nullptr)
-        queue->DiscardJobChain(discarded);
-    // The handler frees this job: nothing of it may be touched afterwards.
+        DiscardChain(*queue, discarded);
     if (const TJobFinishedEvent handler = OnFinished())
         handler(this, lastError);
 }
 
-TJobThread* TPendingJob::TakeWorker() {
+std::shared_ptr<TJobThread> TPendingJob::TakeWorker() {
     const std::lock_guard guard(FCS);
-    TJobThread* worker = FJobThread;
-    FJobThread = nullptr;
-    return worker;
+    return std::exchange(FJobThread, nullptr);
 }
 
-void TPendingJob::UnbindWorker(TJobThread* Worker) {
+void TPendingJob::UnbindWorker(TJobThread& Worker) {
+    const std::lock_guard guard(Worker);
+    Worker.SetJobRef({});
+    Worker.SetOnStart(nullptr);
+    Worker.SetOnProgress(nullptr);
+    Worker.SetOnTerminate(nullptr);
+}
+
+void TPendingJob::ReleaseWorker(std::shared_ptr<TJobThread> Worker) {
     const std::lock_guard guard(*Worker);
-    Worker->SetJobRef(nullptr);
-    Worker->SetOnStart(nullptr);
-    Worker->SetOnProgress(nullptr);
-    Worker->SetOnTerminate(nullptr);
-}
-
-void TPendingJob::ReleaseWorker(TJobThread* Worker) {
-    bool neverRan;
-    {
-        const std::lock_guard guard(*Worker);
-        UnbindWorker(Worker);
-        neverRan = !Worker->Started();
-        if (!neverRan && !Worker->Terminated())
-            Worker->Terminate();
-    }
-    // A started worker frees itself when it ends (or its abort does).
-    if (neverRan)
-        delete Worker;
+    UnbindWorker(*Worker);
+    if (Worker->Started() && !Worker->Terminated())
+        Worker->Terminate();
 }
 
 void TPendingJob::Unchain() {
@@ -175,22 +217,39 @@ void TPendingJob::Unchain() {
     FSubsequentJob = nullptr;
 }
 
+std::vector<TJobRef> TPendingJob::ChainFrom(TPendingJob* First) {
+    std::vector<TJobRef> chain;
+    for (TPendingJob* job = First; job != nullptr; job = job->FSubsequentJob)
+        chain.push_back(job->shared_from_this());
+    return chain;
+}
+
 void TPendingJob::FinishDetachedChain(TPendingJob* First) {
-    for (TPendingJob* job = First; job != nullptr;) {
-        TPendingJob* next = job->FSubsequentJob;
+    // Every job of the chain stays alive until the last handler has run, whoever those let go of.
+    const std::vector<TJobRef> chain = ChainFrom(First);
+    for (const TJobRef& job : chain) {
         job->Unchain();
-        if (TJobThread* worker = job->TakeWorker())
-            ReleaseWorker(worker);
-        // The handler frees the job.
+        if (std::shared_ptr<TJobThread> worker = job->TakeWorker())
+            ReleaseWorker(std::move(worker));
         if (const TJobFinishedEvent handler = job->OnFinished())
-            handler(job, WinError::Cancelled);
-        job = next;
+            handler(job.get(), WinError::Cancelled);
+    }
+}
+
+void TPendingJob::DiscardChain(IJobList& Queue, TPendingJob* First) {
+    const std::vector<TJobRef> chain = ChainFrom(First);
+    for (const TJobRef& job : chain) {
+        job->Unchain();
+        if (std::shared_ptr<TJobThread> worker = job->TakeWorker())
+            ReleaseWorker(std::move(worker));
+        Queue.JobDiscarded(job.get());
     }
 }
 
 void TPendingJob::AbortJob() {
-    TPendingJob* chain = FSubsequentJob;
-    if (chain != nullptr) {
+    // The handlers below may let go of this job; it stays alive until this call returns.
+    const TJobRef self = shared_from_this();
+    if (TPendingJob* chain = FSubsequentJob) {
         FSubsequentJob = nullptr;
         chain->FPreviousJob = nullptr;
         FinishDetachedChain(chain);
@@ -201,18 +260,18 @@ void TPendingJob::AbortJob() {
         FPreviousJob = nullptr;
     }
 
-    TJobQueueWrapper* queue;
+    IJobList* queue;
     {
         const std::lock_guard guard(FCS);
         queue = FQueueRef;
     }
     // Deciding between waiting and running and leaving the queue happen under the queue lock, which
     // the dispatcher holds while it starts a job: it cannot start this one in between.
-    std::unique_lock<TJobQueueWrapper> queueLock;
+    std::unique_lock<IJobList> queueLock;
     if (queue != nullptr)
         queueLock = std::unique_lock(*queue);
     std::unique_lock jobLock(*this);
-    TJobThread* worker = FJobThread;
+    std::shared_ptr<TJobThread> worker = FJobThread;
     const bool started = worker != nullptr && worker->Started();
 
     if (!FIsActive.load() && !started) {
@@ -220,13 +279,13 @@ void TPendingJob::AbortJob() {
             queue->Dequeue(this);
         if (worker == nullptr)
             return;
-        FJobThread = nullptr;
+        FJobThread.reset();
         const TJobFinishedEvent handler = FOnFinished;
         jobLock.unlock();
         if (queueLock.owns_lock())
             queueLock.unlock();
-        ReleaseWorker(worker);
-        // The handler frees this job.
+        // The job's reference was the worker's only one: it goes here, unrun.
+        ReleaseWorker(std::move(worker));
         if (handler)
             handler(this, WinError::Cancelled);
         return;
@@ -241,7 +300,6 @@ void TPendingJob::AbortJob() {
         }
         {
             const std::lock_guard workerGuard(*worker);
-            worker->SetFreeOnTerminate(false);
             worker->Terminate();
         }
         // No lock stays held across the wait: the end handler takes the queue lock on this thread
@@ -249,9 +307,9 @@ void TPendingJob::AbortJob() {
         jobLock.unlock();
         if (queueLock.owns_lock())
             queueLock.unlock();
-        // The end handler runs meanwhile and its OnFinished frees this job: only locals from here.
+        // The end handler runs meanwhile and fires OnFinished; the local reference keeps the worker
+        // for the wait, and whichever of it and the worker's own goes last frees it.
         worker->WaitFor();
-        delete worker;
         return;
     }
 

@@ -130,3 +130,33 @@ TEST_F(DriveFileOperation, MoveAcrossFileSystemsCopies) {
     EXPECT_FALSE(QFile::exists(path("m.bin")));
     QDir(shm).removeRecursively();
 }
+
+TEST_F(DriveFileOperation, FailuresLeaveNoDescriptorOpen) {
+    Folder.write("one.txt", "1");
+    Folder.write("locked.txt", "old");
+    ASSERT_EQ(::chmod(QFile::encodeName(path("locked.txt")).constData(), 0444), 0);
+    QDir().mkpath(path("folder"));
+    QBuffer stream;
+    stream.setData(pattern(3 << 20));
+    ASSERT_TRUE(stream.open(QIODevice::ReadOnly));
+    TRecordingProgress sink;
+    sink.AbortAt = 20;
+    std::unique_ptr<QIODevice> read;
+
+    const int before = TestEnvironment::openDescriptorCount();
+    EXPECT_EQ(Files.WriteFile(path("missing/x.txt"), stream, nullptr), WinError::PathNotFound);
+    EXPECT_EQ(Files.WriteFile(path("locked.txt"), stream, nullptr), WinError::AccessDenied);
+    EXPECT_EQ(Files.WriteFile(path("folder"), stream, nullptr), WinError::AccessDenied);
+    EXPECT_EQ(Files.WriteFile(path("aborted.txt"), stream, &sink), WinError::Cancelled);
+    EXPECT_EQ(Files.MoveFile(path("one.txt"), path("missing/one.txt")), WinError::PathNotFound);
+    EXPECT_EQ(Files.MoveFile(path("none.txt"), path("two.txt")), WinError::FileNotFound);
+    EXPECT_EQ(Files.MoveFile(path("one.txt"), path("locked.txt")), WinError::AlreadyExists);
+    EXPECT_EQ(Files.ReadFile(path("folder"), read, nullptr), WinError::AccessDenied);
+    EXPECT_EQ(Files.ReadFile(path("none.txt"), read, nullptr), WinError::FileNotFound);
+    EXPECT_EQ(Files.GetFileSize(path("folder")), 0);
+    EXPECT_EQ(Files.ForceDirectories(QString(), path("one.txt/sub")), WinError::AlreadyExists);
+    EXPECT_EQ(TestEnvironment::openDescriptorCount(), before);
+    EXPECT_EQ(QDir(Folder.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList({"folder", "locked.txt", "one.txt"}))
+        << "no sibling of a failed write stays behind";
+}

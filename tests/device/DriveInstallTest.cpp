@@ -2,11 +2,13 @@
 #include "device/PackageBuilder.h"
 #include "device/drives/UDriveInstallation.h"
 #include "device/install/UZipExtractor.h"
+#include "platform/UVolumes.h"
 #include "platform/WinErrors.h"
 
 #include <QDirIterator>
 #include <QRandomGenerator>
 #include <cerrno>
+#include <functional>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -145,6 +147,58 @@ TEST_F(DriveInstall, DiskFullStopsWithTheFirstError) {
         EXPECT_EQ(Card->GetLastError(), WinError::DiskFull);
         EXPECT_FALSE(Sink.Seen.contains(100));
         EXPECT_EQ(media(), QStringList({"card", "card/a.bin", "flash"})) << err;
+    }
+}
+
+// Pulls the card (once) when the installation first reports 30 % or more.
+class TPullingSink : public TRecordingProgress {
+public:
+    void SetProgress(uint8_t PercentDone, bool& Aborted) override {
+        TRecordingProgress::SetProgress(PercentDone, Aborted);
+        if (PercentDone >= 30 && Pull)
+            std::exchange(Pull, nullptr)();
+    }
+    std::function<void()> Pull;
+};
+
+TEST_F(DriveInstall, ACardPulledHalfwayTakesNothingMore) {
+    // The first file is three blocks long: the card goes while it is being written.
+    const QString zip =
+        package({{"SDCard/Maps/a.bin", QByteArray(3 << 20, 'a')}, {"SDCard/Maps/b.bin", "b"}, {"SDCard/c.bin", "c"}});
+    const QString card = Drives.root("card"), moved = Drives.folder().file("moved");
+    const struct {
+        const char* Name;
+        std::function<void()> Pull;
+        QStringList Left; // what stays in the moved folder
+    } cases[] = {
+        {"renamed away", [&] { QDir().rename(card, moved); }, {"Maps", "Maps/a.bin"}},
+        {"removed", [&] { Drives.unplug("card"); }, {}},
+    };
+    for (const auto& c : cases) {
+        Drives.plug("card", "Letter=F\n");
+        (void)Volumes::rescan();
+        auto drive = std::make_unique<TRemovableDrive>('F', mtlExtSD);
+        drive->SetDevice(Device);
+        TPullingSink sink;
+        sink.Pull = c.Pull;
+        Device->Progress = &sink;
+        const int descriptors = TestEnvironment::openDescriptorCount();
+
+        EXPECT_EQ(drive->GetDriveInstallation()->Install(zip, {}, card, false), WinError::NotReady) << c.Name;
+        EXPECT_EQ(drive->GetLastError(), WinError::NotReady) << c.Name;
+        EXPECT_FALSE(QFileInfo::exists(card)) << c.Name << ": nothing is made where the card was";
+        QStringList left;
+        QDirIterator it(moved, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            left << it.next().mid(moved.size() + 1);
+        left.sort();
+        EXPECT_EQ(left, c.Left) << c.Name << ": the file being written is finished, no later one begun";
+        if (!c.Left.isEmpty()) {
+            EXPECT_EQ(QFileInfo(moved + "/Maps/a.bin").size(), 3 << 20);
+        }
+        EXPECT_EQ(TestEnvironment::openDescriptorCount(), descriptors) << c.Name;
+        QDir(moved).removeRecursively();
+        Device->Progress = &Sink;
     }
 }
 

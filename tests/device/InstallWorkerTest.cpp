@@ -2,6 +2,7 @@
 #include "QtPrinters.h"
 #include "WorkerFixture.h"
 #include "device/catalog/UProduct.h"
+#include "device/jobs/UJobInterface.h"
 #include "device/strategies/UItemInstallation.h"
 #include "platform/WinErrors.h"
 
@@ -129,4 +130,44 @@ TEST_F(InstallWorker, ADeviceUnpluggedDuringAnSDCardInstallEndsIt) {
     EXPECT_TRUE(keysOn(map->ASR(), mtlExtSD).isEmpty());
     EXPECT_TRUE(identifiersOn(Card).isEmpty());
     EXPECT_TRUE(card->GetPNDConnected());
+}
+
+// The same install as a presenter queues it: made from its settings, its availability changes and
+// its end reach the queue's one receiver, and the settings are still there at the end.
+TEST_F(InstallWorker, AsThePresenterQueuesItThroughTheInterface) {
+    TAbstractCatalogItem* old = item("MAP_EU_2024");
+    TAbstractCatalogItem* roads = item("MAP_EU_ROADS");
+    installedOn(old, Flash, mtlPDA, {"Maps/Europe/eu.map"});
+    packageOnPC(roads, {{"Maps\\Roads\\roads.map", "roads"}});
+    struct TReceiver : IJobQueueEvents {
+        std::vector<std::string> Seen;
+        QString PathAtEnd;
+        void JobQueued(const TPendingJob&) override {}
+        void JobStarted(const TPendingJob&) override {}
+        void JobProgress(const TPendingJob&, uint16_t) override {}
+        void JobDeQueued(const TPendingJob&) override {}
+        void JobDiscarded(const TPendingJob&) override {}
+        void JobItemAvailabilityChanged(const TPendingJob&, TAbstractCatalogItem* Item) override {
+            Seen.push_back("available " + Item->Identifier().toStdString());
+        }
+        void JobFinished(const TPendingJob& Job, int LastError) override {
+            Seen.push_back("finished " + std::to_string(LastError));
+            PathAtEnd = InstallSettingsOf(Job)->InstallationPath;
+        }
+    } receiver;
+    Queue->SetEvents(&receiver);
+    TInstallJobSettings settings;
+    settings.Device = Device;
+    settings.CatalogController = &Controller;
+    settings.InstallItem = roads;
+    settings.ItemInstallation = TCatalogItemInstaller::GetInstallationForItem(roads);
+    settings.InstallationPath = Flash;
+    settings.DeviceInstaller = Device.get();
+
+    Queue->Enqueue(MakeInstallJob("MAP_EU_ROADS", "Installing", settings));
+    ASSERT_TRUE(pumpUntil([&] { return receiver.PathAtEnd == Flash; }));
+    EXPECT_EQ(receiver.Seen, (std::vector<std::string>{"available MAP_EU_2024", "finished 0"}));
+    EXPECT_EQ(readFile(Flash + "Maps/Roads/roads.map"), "roads");
+    EXPECT_TRUE(keysOn(old, mtlPDA).isEmpty());
+    Queue->SetEvents(nullptr);
 }

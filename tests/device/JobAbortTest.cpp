@@ -188,7 +188,7 @@ TEST_F(JobQueueTest, AbortRightAfterQueuingIsAtomicWithTheDispatcher) {
 // asked to stop, fires no event of the freed job and frees itself.
 TEST_F(JobQueueTest, FreeingAJobLeavesNothingBoundToIt) {
     auto unrun = fakeWork();
-    delete makeJob("unrun", unrun);
+    release(makeJob("unrun", unrun));
     EXPECT_TRUE(unrun->Destroyed.load());
 
     auto running = fakeWork();
@@ -196,7 +196,7 @@ TEST_F(JobQueueTest, FreeingAJobLeavesNothingBoundToIt) {
     TPendingJob* job = makeJob("running", running);
     enqueue(job);
     ASSERT_TRUE(waitLogged("running started"));
-    delete job;
+    release(job);
     EXPECT_EQ(Queue->CountQueuedJobs(qtDevice), 0);
     ASSERT_TRUE(pumpUntil([&] { return running->Destroyed.load(); }));
     EXPECT_EQ(eventsOf("running"), (Events{"queued", "started"}));

@@ -29,6 +29,9 @@ struct TFakeWork {
     bool MayEnd = false;
     std::atomic<int> Executions{0};
     std::atomic<bool> Entered{false};
+    // Released and about to make its progress reports; its work is done and it is about to return.
+    std::atomic<bool> Reporting{false};
+    std::atomic<bool> Returned{false};
     std::atomic<bool> AbortedSeen{false};
     std::atomic<bool> Destroyed{false};
 
@@ -45,6 +48,20 @@ struct TFakeWork {
             MayEnd = true;
         }
         Changed.notify_all();
+    }
+    // The worker side of the two milestones above.
+    void reach(std::atomic<bool>& Milestone) {
+        {
+            const std::lock_guard guard(Lock);
+            Milestone.store(true);
+        }
+        Changed.notify_all();
+    }
+    // Blocks until the worker has reached the milestone without serving its synchronised calls, so
+    // the worker's next call into the user-interface thread waits for whatever the test does next.
+    void awaitBlocking(const std::atomic<bool>& Milestone) {
+        std::unique_lock lock(Lock);
+        Changed.wait(lock, [&] { return Milestone.load(); });
     }
 };
 
@@ -64,6 +81,7 @@ protected:
             if (FWork->HoldAfterTerminate)
                 FWork->Changed.wait(lock, [this] { return FWork->MayEnd; });
         }
+        FWork->reach(FWork->Reporting);
         bool aborted = false;
         if (Terminated() && FWork->ReportWhenTerminated) {
             SetProgress(99, aborted);
@@ -73,6 +91,7 @@ protected:
             SetProgress(percent, aborted);
         if (FWork->Throws)
             throw std::runtime_error("broken package");
+        FWork->reach(FWork->Returned);
         return FWork->Result;
     }
     void TerminatedSet() override {
@@ -85,7 +104,8 @@ private:
 };
 
 // A queue, jobs over fake or real workers and a log of every job event ("A queued", "A finished 0",
-// ...). The finished handler frees the job, as the presenter does.
+// ...). The harness owns the jobs it makes, as their creator does; the finished handler lets go of
+// the job, and a test may let go of one earlier with release().
 class TJobHarness {
 public:
     static constexpr std::chrono::seconds Patience{10};
@@ -102,15 +122,21 @@ public:
     // A job of class TJob (the job classes add their own trailing arguments) over Worker.
     template <typename TJob = TPendingJob, typename... TMore>
     TJob* makeJob(const char* Name, std::unique_ptr<TJobThread> Worker, TQueueType QueueType, TMore&&... More) {
-        return new TJob(
-            Name, std::move(Worker), QueueType, [this](TPendingJob* j) { note(j, "queued"); },
+        std::shared_ptr<TJob> job = TPendingJob::Make<TJob>(
+            QString(Name), std::move(Worker), QueueType, [this](TPendingJob* j) { note(j, "queued"); },
             [this](TPendingJob* j) { note(j, "started"); },
             [this](TPendingJob* j, uint16_t p) { note(j, "progress " + std::to_string(p)); },
             [this](TPendingJob* j, int e) {
                 note(j, "finished " + std::to_string(e));
-                delete j;
+                release(j);
             },
             [this](TPendingJob* j) { note(j, "dequeued"); }, std::forward<TMore>(More)...);
+        Jobs.push_back(job);
+        return job.get();
+    }
+    // Lets go of the harness's reference: the job is freed unless the job system holds it right now.
+    void release(TPendingJob* Job) {
+        std::erase_if(Jobs, [Job](const TJobRef& Owned) { return Owned.get() == Job; });
     }
 
     void enqueue(TPendingJob* Job) {
@@ -150,6 +176,8 @@ public:
     }
 
 private:
+    std::vector<TJobRef> Jobs;
+
     void note(TPendingJob* Job, const std::string& What) {
         EXPECT_EQ(QThread::currentThread(), QCoreApplication::instance()->thread()) << What;
         const std::string name = Job->Identifier().toStdString();

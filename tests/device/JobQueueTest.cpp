@@ -122,7 +122,7 @@ TEST_F(JobQueueTest, QueueCallsOnNothingAndUnknownQueues) {
     TPendingJob* job = makeJob("loose", work);
     EXPECT_FALSE(Queue->Dequeue(job));
     EXPECT_TRUE(Log.empty());
-    delete job;
+    release(job);
     EXPECT_TRUE(work->Destroyed.load());
 }
 

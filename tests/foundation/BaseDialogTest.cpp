@@ -1,14 +1,16 @@
 #include "foundation/FBaseDialog.h"
 #include "foundation/ULanguage.h"
+#include "foundation/UModalRunner.h"
 #include "foundation/UTranslateComponent.h"
+#include "support/ScriptedModalRunner.h"
 #include "support/TestEnvironment.h"
 
 #include <QCoreApplication>
 #include <QFrame>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
-#include <QTimer>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -46,8 +48,36 @@ public:
     QPushButton* ButtonOK;
 };
 
+// Records the keys its preview sees and handles Return itself.
+class TFormKeys : public TFormBaseDlg {
+    Q_OBJECT
+public:
+    TFormKeys() {
+        setObjectName(QStringLiteral("FormKeys"));
+        ButtonOK = new QPushButton(PanelStatus);
+        ButtonOK->setObjectName(QStringLiteral("ButtonOK"));
+        connect(ButtonOK, &QPushButton::clicked, this, [this] { done(1); });
+        EditName = new QLineEdit(PanelClient);
+        EditName->setObjectName(QStringLiteral("EditName"));
+        FormCreate();
+    }
+    QPushButton* ButtonOK;
+    QLineEdit* EditName;
+    QList<int> Seen;
+
+protected:
+    bool KeyPreview(int Key) override {
+        Seen << Key;
+        if (Key != Qt::Key_Return)
+            return false;
+        ButtonOK->click();
+        return true;
+    }
+};
+
 bool executeAndEnd(TFormBaseDlg& dialog, const std::function<void(TFormBaseDlg&)>& end) {
-    QTimer::singleShot(0, &dialog, [&] { end(dialog); });
+    TScriptedModalRunner runner;
+    runner.Expect(dialog.objectName(), [&](QDialog&) { end(dialog); });
     return dialog.Execute();
 }
 
@@ -134,6 +164,7 @@ TEST(BaseDialog, ExecuteIsTrueOnlyForTheModalResultOk) {
         {"accept", [](TFormBaseDlg& d) { d.accept(); }, true},
         {"OK (1)", [](TFormBaseDlg& d) { d.done(1); }, true},
         {"reject", [](TFormBaseDlg& d) { d.reject(); }, false},
+        {"Escape", [](TFormBaseDlg& d) { ModalScript::PressKey(d, Qt::Key_Escape); }, false},
         {"close box", [](TFormBaseDlg& d) { d.close(); }, false},
         {"Cancel (2)", [](TFormBaseDlg& d) { d.done(2); }, false},
         {"Yes (6)", [](TFormBaseDlg& d) { d.done(6); }, false},
@@ -146,6 +177,60 @@ TEST(BaseDialog, ExecuteIsTrueOnlyForTheModalResultOk) {
         EXPECT_EQ(dialog.Closes, 1) << c.how;
         EXPECT_FALSE(dialog.isVisible()) << c.how;
     }
+}
+
+TEST(BaseDialog, CloseBoxAndEscapeAnswerCancel) {
+    for (const auto& end :
+         {std::function<void(QDialog&)>(ModalScript::CloseBox),
+          std::function<void(QDialog&)>([](QDialog& d) { d.reject(); }), std::function<void(QDialog&)>([](QDialog& d) {
+              ModalScript::PressKey(d, Qt::Key_Escape, QStringLiteral("ButtonOK"));
+          })}) {
+        TFormKeys dialog;
+        TScriptedModalRunner runner;
+        runner.Expect("FormKeys", end);
+        EXPECT_EQ(RunModal(dialog), 2);
+    }
+}
+
+TEST(BaseDialog, ThePreviewSeesEnterBeforeAnyChild) {
+    TFormKeys dialog;
+    QString typed;
+    QObject::connect(dialog.EditName, &QLineEdit::returnPressed, [&] { typed = "edit took Return"; });
+    TScriptedModalRunner runner;
+    runner.Expect("FormKeys", [&](QDialog& d) {
+        ModalScript::PressKey(d, Qt::Key_A, QStringLiteral("EditName"));
+        EXPECT_TRUE(dialog.Seen.isEmpty()) << "other keys are not previewed";
+        EXPECT_FALSE(dialog.ButtonOK->autoDefault());
+        EXPECT_FALSE(dialog.ButtonOK->isDefault());
+        ModalScript::PressKey(d, Qt::Key_Return, QStringLiteral("EditName"));
+    });
+    EXPECT_TRUE(dialog.Execute());
+    ASSERT_FALSE(dialog.Seen.isEmpty());
+    EXPECT_EQ(dialog.Seen.first(), Qt::Key_Return);
+    EXPECT_TRUE(typed.isEmpty()) << typed.toStdString();
+    EXPECT_EQ(dialog.EditName->text(), "a");
+}
+
+TEST(BaseDialog, EnterPicksNoButtonWhenThePreviewLeavesIt) {
+    TFormProbe dialog(QStringLiteral("x"));
+    auto* button = new QPushButton(dialog.PanelStatus);
+    button->setObjectName(QStringLiteral("ButtonOK"));
+    int clicks = 0;
+    QObject::connect(button, &QPushButton::clicked, [&] { ++clicks; });
+    TScriptedModalRunner runner;
+    runner.Expect("FormProbe", [](QDialog& d) {
+        ModalScript::PressKey(d, Qt::Key_Return, QStringLiteral("ButtonOK"));
+        ModalScript::PressKey(d, Qt::Key_Enter, QStringLiteral("ButtonOK"));
+        EXPECT_TRUE(d.isVisible());
+        d.done(7);
+    });
+    EXPECT_EQ(RunModal(dialog), 7);
+    EXPECT_EQ(clicks, 0) << "a focused button is no default button";
+}
+
+TEST(BaseDialog, HeadingIsPlainText) {
+    TFormProbe dialog(QStringLiteral("<b>x</b>"));
+    EXPECT_EQ(dialog.cxLabelHeading->textFormat(), Qt::PlainText);
 }
 
 #include "BaseDialogTest.moc"

@@ -1,14 +1,15 @@
 #include "foundation/USystemRoutines.h"
 #include "platform/UKeepAwake.h"
 #include "support/MockInhibitBus.h"
+#include "support/ScriptedModalRunner.h"
 #include "support/TestEnvironment.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QMimeData>
 #include <QPushButton>
-#include <QTimer>
 #include <QUrl>
 #include <QWidget>
 #include <gmock/gmock.h>
@@ -116,30 +117,24 @@ TEST(SystemRoutines, DroppedFilesAreLocalOnes) {
     EXPECT_EQ(list.size(), 3);
 }
 
-namespace {
-// Answers the folder dialog as soon as it is up.
-void answerFolderDialog(bool accept) {
-    auto* timer = new QTimer;
-    QObject::connect(timer, &QTimer::timeout, [timer, accept] {
-        if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
-            timer->stop();
-            timer->deleteLater();
-            QDialog* asDialog = dialog;
-            accept ? asDialog->accept() : asDialog->reject();
-        }
-    });
-    timer->start(20);
-}
-} // namespace
-
 TEST(SystemRoutines, BrowseForFolder) {
     TempFolder start;
+    QDir(start.path()).mkdir("Maps");
     QString folder = "stale";
-    answerFolderDialog(true);
+    TScriptedModalRunner runner;
+    runner.Expect("BrowseForFolder", [&](QDialog& d) {
+        auto& picker = static_cast<QFileDialog&>(d);
+        EXPECT_EQ(picker.windowTitle(), "Pick");
+        EXPECT_EQ(picker.fileMode(), QFileDialog::Directory);
+        EXPECT_EQ(QDir(picker.directory()).canonicalPath(), QDir(start.path()).canonicalPath());
+        picker.selectFile(start.file("Maps"));
+        d.accept();
+    });
     BrowseForFolder("Pick", start.path(), folder);
-    EXPECT_EQ(folder, start.path() + "/");
+    EXPECT_EQ(QDir(folder).canonicalPath(), QDir(start.file("Maps")).canonicalPath());
+    EXPECT_TRUE(folder.endsWith('/'));
 
-    answerFolderDialog(false);
+    runner.Expect("BrowseForFolder", [](QDialog& d) { d.reject(); });
     BrowseForFolder("Pick", start.path(), folder);
     EXPECT_TRUE(folder.isEmpty());
 }

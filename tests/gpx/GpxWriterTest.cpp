@@ -1,6 +1,7 @@
 #include "QtPrinters.h"
 #include "gpx/UGpxFile.h"
 #include "gpx/UGpxWriter.h"
+#include "platform/UAtomicReplace.h"
 #include "support/TestEnvironment.h"
 
 #include <QDir>
@@ -12,7 +13,10 @@
 namespace {
 class GpxWriterTest : public ::testing::Test {
 protected:
-    void TearDown() override { GpxWriter::SetWriteFunction({}); }
+    void TearDown() override {
+        GpxWriter::SetWriteFunction({});
+        SafeFile::SetFaultInjection({});
+    }
 
     // Writes the file, changes its metadata (Path -1) or the Path-th track, answers the new bytes.
     QByteArray Update(const QByteArray& original, const QString& name, const QString& description, int path = -1,
@@ -179,6 +183,15 @@ TEST_F(GpxWriterTest, FailuresLeaveTheFileAsItWas) {
         ExpectNoSibling();
     }
     GpxWriter::SetWriteFunction({});
+    // The medium goes while the new file is flushed or renamed.
+    for (const SafeFile::TFaultPoint point : {SafeFile::TFaultPoint::fpFlushFile, SafeFile::TFaultPoint::fpRename}) {
+        SafeFile::SetFaultInjection([&](SafeFile::TFaultPoint at) { return at == point ? EIO : 0; });
+        bool ok = true;
+        EXPECT_EQ(Update(original, "new", "d", -1, &ok), original);
+        EXPECT_FALSE(ok);
+        ExpectNoSibling();
+    }
+    SafeFile::SetFaultInjection({});
 
     // The element is no longer there: the file has fewer tracks now.
     const QString file = FDir.write("u.gpx", original);

@@ -49,7 +49,7 @@ private:
 // the end handler comes after the calls, on the user-interface thread.
 TEST(WorkerThread, WaitForServesTheThreadsCalls) {
     auto probe = std::make_shared<TThreadProbe>();
-    auto* thread = new TProbeThread(probe);
+    auto thread = std::make_shared<TProbeThread>(probe);
     thread->SetOnTerminate([probe](TWorkerThread*) {
         probe->EndHandlerOnUi = onUiThread();
         probe->EndAfterCalls = probe->SynchronizedCalls == 5;
@@ -58,7 +58,7 @@ TEST(WorkerThread, WaitForServesTheThreadsCalls) {
     thread->Start();
     thread->WaitFor();
     EXPECT_TRUE(thread->Finished());
-    delete thread;
+    thread.reset();
     EXPECT_EQ(probe->Executions.load(), 1);
     EXPECT_TRUE(probe->EndHandlerOnUi);
     EXPECT_TRUE(probe->EndAfterCalls);
@@ -66,34 +66,41 @@ TEST(WorkerThread, WaitForServesTheThreadsCalls) {
 
 TEST(WorkerThread, SelfFreeingThreadFreesItselfAfterItsEndHandler) {
     auto probe = std::make_shared<TThreadProbe>();
-    auto* thread = new TProbeThread(probe);
+    auto thread = std::make_shared<TProbeThread>(probe);
     bool destroyedBeforeHandler = true;
-    thread->SetFreeOnTerminate(true);
     thread->SetOnTerminate([&](TWorkerThread*) { destroyedBeforeHandler = probe->Destroyed.load(); });
     thread->Start();
+    thread.reset();
     ASSERT_TRUE(UiBridge::waitFor([&] { return probe->Destroyed.load(); }, Patience));
     EXPECT_FALSE(destroyedBeforeHandler);
 }
 
-// An owner may turn self-freeing off from the end handler and free the thread itself.
+// An owner that keeps its reference past the end handler frees the thread itself.
 TEST(WorkerThread, EndHandlerMayTakeOverFreeing) {
     auto probe = std::make_shared<TThreadProbe>();
-    auto* thread = new TProbeThread(probe);
-    thread->SetFreeOnTerminate(true);
-    thread->SetOnTerminate([](TWorkerThread* Sender) { Sender->SetFreeOnTerminate(false); });
+    auto thread = std::make_shared<TProbeThread>(probe);
     thread->Terminate();
     thread->Start();
     thread->WaitFor();
     EXPECT_FALSE(probe->Destroyed.load());
     EXPECT_TRUE(probe->SawTerminated.load());
-    delete thread;
+    thread.reset();
     EXPECT_TRUE(probe->Destroyed.load());
 }
 
 TEST(WorkerThread, NeverStartedThreadIsFreedWithoutRunning) {
     auto probe = std::make_shared<TThreadProbe>();
-    auto* thread = new TProbeThread(probe);
+    auto thread = std::make_shared<TProbeThread>(probe);
     thread->WaitFor();
-    delete thread;
+    thread.reset();
+    EXPECT_EQ(probe->Executions.load(), 0);
+}
+
+// Only a thread some std::shared_ptr owns can keep itself alive while it runs: any other is refused.
+TEST(WorkerThread, StartRefusesAThreadNoCountedReferenceOwns) {
+    auto probe = std::make_shared<TThreadProbe>();
+    TProbeThread thread(probe);
+    EXPECT_THROW(thread.Start(), std::bad_weak_ptr);
+    EXPECT_FALSE(thread.Started());
     EXPECT_EQ(probe->Executions.load(), 0);
 }

@@ -35,6 +35,10 @@ void TestEnvironment::isolateProcess() {
 
 QString TestEnvironment::root() { return home() ? home()->path() : QString(); }
 
+int TestEnvironment::openDescriptorCount() {
+    return int(QDir("/proc/self/fd").entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System).size());
+}
+
 ScopedEnv::ScopedEnv(const char* name, const QString& value) : FName(name) {
     if (qEnvironmentVariableIsSet(name))
         FOld = qgetenv(name);

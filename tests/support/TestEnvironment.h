@@ -10,6 +10,8 @@ namespace TestEnvironment {
 void isolateProcess();
 // Root of the isolated home of this test process.
 QString root();
+// Descriptors this process holds open now: equal before and after an operation, none leaked.
+int openDescriptorCount();
 } // namespace TestEnvironment
 
 // Sets an environment variable for the lifetime of the object, restoring the old value after.

@@ -1,0 +1,62 @@
+#pragma once
+#include "platform/USafeFile.h"
+
+#include <functional>
+#include <optional>
+
+namespace SafeFile {
+
+struct TReplaceOptions {
+    // The replacement keeps the permission bits of the regular file it replaces (where the file
+    // system keeps any: FAT refuses, and the new file then has the medium's own).
+    bool KeepMode = true;
+    // Permission bits, applied exactly, of a file that did not exist (or whose mode is not kept);
+    // without them it is 0666 less the umask, as any new file.
+    std::optional<unsigned> NewFileMode;
+    // Flushes the file before the rename and the folder after it. False leaves both to one flush
+    // of the whole file system later (a batch of many files).
+    bool Flush = true;
+};
+
+// Replaces one file so that a failure, a cancel or a pulled medium at any point leaves either the
+// old file whole or the new one complete: the data goes to a hidden sibling (".<name>.<n>.tmp")
+// created exclusively in the same folder, which is flushed, renamed over the name, and the folder
+// flushed. A replace that is not committed removes its sibling when it goes, so the old file stays
+// as it was. The folder handle must outlive the object.
+class TAtomicReplace {
+public:
+    TAtomicReplace() = default;
+    ~TAtomicReplace();
+    TAtomicReplace(const TAtomicReplace&) = delete;
+    TAtomicReplace& operator=(const TAtomicReplace&) = delete;
+
+    TFileStatus Begin(const TFileHandle& Folder, const QString& Name, const TReplaceOptions& Options = {});
+    // The sibling, to write the new contents into.
+    [[nodiscard]] const TFileHandle& File() const { return FFile; }
+    // Puts the new contents in place. A failure before the rename removes the sibling; after it
+    // (the folder's flush) Replaced() tells that the new file is there.
+    TFileStatus Commit();
+    [[nodiscard]] bool Replaced() const { return FReplaced; }
+    // Drops the sibling; the old file stays.
+    void Abandon();
+
+private:
+    const TFileHandle* FFolder = nullptr;
+    QString FName;
+    QString FSibling;
+    TFileHandle FFile;
+    TReplaceOptions FOptions;
+    bool FReplaced = false;
+};
+
+// The whole replace for contents already in memory.
+TFileStatus ReplaceContents(const TFileHandle& Folder, const QString& Name, const QByteArray& Bytes,
+                            const TReplaceOptions& Options = {});
+
+// Test seam: fails the given step of every replace with the errno the function answers (0 lets
+// it run), as a medium that goes at that moment would.
+enum class TFaultPoint { fpFlushFile, fpRename };
+using TFaultInjection = std::function<int(TFaultPoint Point)>;
+void SetFaultInjection(TFaultInjection Injection);
+
+} // namespace SafeFile

@@ -1,0 +1,253 @@
+#include "platform/UAtomicReplace.h"
+#include "platform/UBeneath.h"
+#include "platform/USafeFile.h"
+#include "platform/UWriteAll.h"
+#include "platform/WinErrors.h"
+#include "support/TestEnvironment.h"
+
+#include <QDir>
+#include <QFile>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+namespace {
+
+using SafeFile::TFileStatus;
+using SafeFile::TOpenKind;
+
+QStringList entriesOf(const QString& Folder) {
+    return QDir(Folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+// root/ holds a folder, a file and links planted where a file or a folder is expected; outside/ is
+// what they point at and must never change.
+class SafeFileTree : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Temp.write("outside/secret.txt", "secret");
+        Temp.write("root/dir/sub/file.txt", "inside");
+        Temp.write("root/file.txt", "top");
+        link("outside", "root/linkToDir");
+        link("outside/secret.txt", "root/linkToFile");
+        link("outside", "root/dir/linkToDir");
+        link("nowhere", "root/dangling");
+        ASSERT_TRUE(Root.Open(Temp.file("root")).Ok());
+    }
+    void TearDown() override {
+        SafeFile::SetUseOpenat2(true);
+        SafeFile::SetFaultInjection(nullptr);
+    }
+    void link(const QString& Target, const QString& At) const {
+        ASSERT_TRUE(QFile::link(Temp.file(Target), Temp.file(At)));
+    }
+    TempFolder Temp;
+    SafeFile::TSafeRoot Root;
+};
+
+TEST_F(SafeFileTree, NoLinkBelowTheRootIsFollowed) {
+    const struct {
+        const char* Relative;
+        TOpenKind Kind;
+        int Errno;
+    } cases[] = {
+        {"dir/sub/file.txt", TOpenKind::okRead, 0},
+        {"dir/sub", TOpenKind::okFolder, 0},
+        {"", TOpenKind::okFolder, 0},
+        {"linkToFile", TOpenKind::okRead, ELOOP},
+        {"linkToFile", TOpenKind::okTruncate, ELOOP},
+        {"linkToFile", TOpenKind::okWriteExisting, ELOOP},
+        {"linkToFile", TOpenKind::okCreateNew, EEXIST},
+        {"dangling", TOpenKind::okTruncate, ELOOP},
+        {"linkToDir", TOpenKind::okFolder, ELOOP},
+        {"linkToDir/secret.txt", TOpenKind::okRead, ELOOP},
+        {"dir/linkToDir/new.txt", TOpenKind::okCreateNew, ELOOP},
+        {"dir/linkToDir/secret.txt", TOpenKind::okTruncate, ELOOP},
+        {"file.txt/x", TOpenKind::okRead, ENOTDIR},
+        {"dir/missing/x", TOpenKind::okCreateNew, ENOENT},
+        {"../outside/secret.txt", TOpenKind::okRead, EXDEV},
+        {"/etc/hostname", TOpenKind::okRead, EXDEV},
+    };
+    for (const bool openat2 : {true, false}) {
+        SafeFile::SetUseOpenat2(openat2);
+        for (const auto& c : cases) {
+            TFileHandle handle;
+            const TFileStatus st = SafeFile::OpenBeneath(Root.Handle(), c.Relative, c.Kind, handle);
+            EXPECT_EQ(st.Errno(), c.Errno) << c.Relative << (openat2 ? " (openat2)" : " (by components)");
+            EXPECT_EQ(handle.IsOpen(), c.Errno == 0) << c.Relative;
+        }
+    }
+    // One name in a folder: a link there is a link, whatever kind of entry was asked for.
+    TFileHandle handle;
+    EXPECT_EQ(SafeFile::OpenAt(Root.Handle(), "linkToDir", TOpenKind::okFolder, handle).Errno(), ELOOP);
+    EXPECT_EQ(SafeFile::OpenAt(Root.Handle(), "dir/sub", TOpenKind::okFolder, handle).Errno(), EINVAL);
+    EXPECT_EQ(SafeFile::OpenAt(Root.Handle(), "..", TOpenKind::okFolder, handle).Errno(), EINVAL);
+    // Codes through the one errno mapping: a link is a path that is not there.
+    EXPECT_EQ(TFileStatus(ELOOP).Code(), WinError::PathNotFound);
+    EXPECT_EQ(Beneath::deleteFile(Temp.file("root"), "linkToDir/secret.txt"), WinError::PathNotFound);
+
+    EXPECT_EQ(entriesOf(Temp.file("outside")), QStringList{"secret.txt"});
+    EXPECT_EQ(Temp.read("outside/secret.txt"), "secret");
+}
+
+TEST_F(SafeFileTree, ARootSwappedForALinkIsNoticedAndNotFollowed) {
+    EXPECT_TRUE(Root.IsStillAt());
+    ASSERT_TRUE(QDir().rename(Temp.file("root"), Temp.file("moved")));
+    link("outside", "root");
+    EXPECT_FALSE(Root.IsStillAt()) << "the path now names another folder";
+    EXPECT_TRUE(Root.IsAt(Temp.file("moved")));
+
+    // What is opened through the handle stays in the folder that was opened.
+    TFileHandle file;
+    ASSERT_TRUE(SafeFile::OpenBeneath(Root.Handle(), "dir/late.txt", TOpenKind::okCreateNew, file).Ok());
+    EXPECT_TRUE(QFile::exists(Temp.file("moved/dir/late.txt")));
+    EXPECT_EQ(entriesOf(Temp.file("outside")), QStringList{"secret.txt"});
+
+    // Removed, or a fresh folder of the same name: neither is the root that was opened.
+    QFile::remove(Temp.file("root"));
+    EXPECT_FALSE(Root.IsStillAt());
+    QDir().mkpath(Temp.file("root"));
+    EXPECT_FALSE(Root.IsStillAt());
+    SafeFile::TSafeRoot missing;
+    EXPECT_EQ(missing.Open(Temp.file("none")).Errno(), ENOENT);
+    EXPECT_FALSE(missing.IsStillAt());
+}
+
+TEST_F(SafeFileTree, AReplaceThatStopsBeforeTheRenameLeavesTheOldFileWhole) {
+    Temp.write("root/data.bin", "old contents");
+    ASSERT_EQ(::chmod(QFile::encodeName(Temp.file("root/data.bin")).constData(), 0640), 0);
+    const struct {
+        const char* Name;
+        SafeFile::TFaultPoint Point;
+        int Errno;
+    } faults[] = {{"flush fails", SafeFile::TFaultPoint::fpFlushFile, EIO},
+                  {"rename fails", SafeFile::TFaultPoint::fpRename, EIO},
+                  {"medium full at the rename", SafeFile::TFaultPoint::fpRename, ENOSPC}};
+    for (const auto& f : faults) {
+        SafeFile::SetFaultInjection([&](SafeFile::TFaultPoint Point) { return Point == f.Point ? f.Errno : 0; });
+        const TFileStatus st = SafeFile::ReplaceContents(Root.Handle(), "data.bin", "new contents");
+        EXPECT_EQ(st.Errno(), f.Errno) << f.Name;
+        EXPECT_EQ(Temp.read("root/data.bin"), "old contents") << f.Name;
+    }
+    SafeFile::SetFaultInjection(nullptr);
+    {
+        // Interrupted while writing: the object goes without a commit.
+        SafeFile::TAtomicReplace replace;
+        ASSERT_TRUE(replace.Begin(Root.Handle(), "data.bin").Ok());
+        ASSERT_EQ(WriteAll(replace.File(), "half", 4), 0);
+    }
+    EXPECT_EQ(Temp.read("root/data.bin"), "old contents");
+    EXPECT_EQ(entriesOf(Temp.file("root")).filter("data"), QStringList{"data.bin"}) << "no sibling stays behind";
+
+    // Committed: new contents with the old file's mode; a new file gets the mode asked for.
+    ASSERT_TRUE(SafeFile::ReplaceContents(Root.Handle(), "data.bin", "new contents").Ok());
+    EXPECT_EQ(Temp.read("root/data.bin"), "new contents");
+    SafeFile::TFileInfo info;
+    ASSERT_TRUE(SafeFile::StatAt(Root.Handle(), "data.bin", info).Ok());
+    EXPECT_EQ(info.Mode, 0640u);
+    SafeFile::TReplaceOptions options;
+    options.NewFileMode = 0604;
+    ASSERT_TRUE(SafeFile::ReplaceContents(Root.Handle(), "fresh.bin", "x", options).Ok());
+    ASSERT_TRUE(SafeFile::StatAt(Root.Handle(), "fresh.bin", info).Ok());
+    EXPECT_EQ(info.Mode, 0604u) << "exactly, whatever the umask";
+
+    // A link in the file's place is replaced, never written through.
+    ASSERT_TRUE(SafeFile::ReplaceContents(Root.Handle(), "linkToFile", "replaced").Ok());
+    EXPECT_EQ(Temp.read("root/linkToFile"), "replaced");
+    EXPECT_FALSE(QFileInfo(Temp.file("root/linkToFile")).isSymLink());
+    EXPECT_EQ(Temp.read("outside/secret.txt"), "secret");
+}
+
+// A medium that takes only so much: the file-size limit everywhere (EFBIG), and a small tmpfs for
+// a real ENOSPC where this process may mount one.
+TEST_F(SafeFileTree, AFullMediumIsReportedAsDiskFullAndKeepsTheOldFile) {
+    const QByteArray big(256 * 1024, 'b');
+    {
+        Temp.write("root/limited.bin", "old");
+        rlimit old{};
+        ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+        const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit small = old;
+        small.rlim_cur = 64 * 1024;
+        ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+        const TFileStatus st = SafeFile::ReplaceContents(Root.Handle(), "limited.bin", big);
+        ::setrlimit(RLIMIT_FSIZE, &old);
+        std::signal(SIGXFSZ, oldHandler);
+        EXPECT_EQ(st.Errno(), EFBIG);
+        EXPECT_EQ(st.Code(), WinError::DiskFull);
+        EXPECT_EQ(Temp.read("root/limited.bin"), "old");
+        EXPECT_EQ(entriesOf(Temp.file("root")).filter("limited"), QStringList{"limited.bin"});
+    }
+    const QString mountPoint = Temp.file("tmpfs");
+    QDir().mkpath(mountPoint);
+    if (::mount("trekora-test", QFile::encodeName(mountPoint).constData(), "tmpfs", MS_NOSUID | MS_NODEV, "size=64k") !=
+        0)
+        GTEST_SKIP() << "no small tmpfs here (" << std::strerror(errno) << "); the file-size limit stood in";
+    const struct TUnmount {
+        QByteArray Path;
+        ~TUnmount() { ::umount2(Path.constData(), MNT_DETACH); }
+    } unmount{QFile::encodeName(mountPoint)};
+    {
+        SafeFile::TSafeRoot small;
+        ASSERT_TRUE(small.Open(mountPoint).Ok());
+        ASSERT_TRUE(SafeFile::ReplaceContents(small.Handle(), "full.bin", "old").Ok());
+        const TFileStatus st = SafeFile::ReplaceContents(small.Handle(), "full.bin", big);
+        EXPECT_EQ(st.Errno(), ENOSPC);
+        EXPECT_EQ(st.Code(), WinError::DiskFull);
+        EXPECT_EQ(entriesOf(mountPoint), QStringList{"full.bin"});
+        QFile old(mountPoint + "/full.bin");
+        ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+        EXPECT_EQ(old.readAll(), "old");
+    }
+}
+
+TEST_F(SafeFileTree, ErrorPathsLeaveNoDescriptorOpen) {
+    const int before = TestEnvironment::openDescriptorCount();
+    for (const bool openat2 : {true, false}) {
+        SafeFile::SetUseOpenat2(openat2);
+        TFileHandle h;
+        (void)SafeFile::OpenBeneath(Root.Handle(), "dir/linkToDir/x", TOpenKind::okRead, h);
+        (void)SafeFile::OpenBeneath(Root.Handle(), "dir/sub/missing/x", TOpenKind::okCreateNew, h);
+        (void)SafeFile::OpenBeneath(Root.Handle(), "dir/sub/file.txt/x", TOpenKind::okRead, h);
+    }
+    SafeFile::SetFaultInjection(
+        [](SafeFile::TFaultPoint Point) { return Point == SafeFile::TFaultPoint::fpRename ? EIO : 0; });
+    (void)SafeFile::ReplaceContents(Root.Handle(), "file.txt", "x");
+    SafeFile::SetFaultInjection(nullptr);
+    {
+        SafeFile::TAtomicReplace abandoned;
+        ASSERT_TRUE(abandoned.Begin(Root.Handle(), "file.txt").Ok());
+    }
+    TFileHandle folder;
+    EXPECT_FALSE(Beneath::openFolder(Temp.file("root"), "linkToDir", folder).Ok());
+    EXPECT_EQ(Beneath::deleteFile(Temp.file("root"), "dir/missing/x"), WinError::FileNotFound);
+    EXPECT_EQ(Beneath::removeFolder(Temp.file("root"), "dir"), WinError::DirNotEmpty);
+    SafeFile::TSafeRoot missing;
+    (void)missing.Open(Temp.file("none"));
+    EXPECT_EQ(TestEnvironment::openDescriptorCount(), before);
+    EXPECT_EQ(Temp.read("root/file.txt"), "top");
+}
+
+TEST_F(SafeFileTree, TimesRoundTripAndBirthWhereKept) {
+    TFileHandle file;
+    ASSERT_TRUE(SafeFile::OpenBeneath(Root.Handle(), "dir/sub/file.txt", TOpenKind::okWriteExisting, file).Ok());
+    SafeFile::TFileTimes before;
+    ASSERT_TRUE(SafeFile::Times(file, before).Ok());
+    const std::timespec modified{1500000000, 250000000};
+    ASSERT_TRUE(SafeFile::SetTimes(file, std::nullopt, modified).Ok());
+    SafeFile::TFileTimes after;
+    ASSERT_TRUE(SafeFile::Times(file, after).Ok());
+    EXPECT_EQ(after.Modified.tv_sec, modified.tv_sec);
+    EXPECT_EQ(after.Modified.tv_nsec, modified.tv_nsec);
+    EXPECT_EQ(after.Access.tv_sec, before.Access.tv_sec) << "an access time not given stays";
+    EXPECT_EQ(after.HasBirth, before.HasBirth);
+    if (after.HasBirth) {
+        EXPECT_EQ(after.Birth.tv_sec, before.Birth.tv_sec) << "setting times never moves the birth time";
+    }
+}
+
+} // namespace

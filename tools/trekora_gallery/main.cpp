@@ -1,0 +1,187 @@
+// trekora_gallery --dialogs OUTDIR
+// trekora_gallery --sidebar OUTDIR (see SidebarGallery.h)
+// Renders every message and question dialog in its typical states, in each language, offscreen to
+// OUTDIR/<dialog>_<language>.png (with the window title drawn above the dialog), so their texts and
+// layout can be looked at without a display.
+#include "GallerySamples.h"
+#include "SidebarGallery.h"
+#include "foundation/ULanguage.h"
+#include "foundation/UModalRunner.h"
+#include "ui/FCallBackForm.h"
+#include "ui/FCallBackFormTripleButton.h"
+#include "ui/FCallbackFormLink.h"
+#include "ui/FMessageForm.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <cstdio>
+#include <functional>
+
+namespace {
+
+// One showing the gallery expects: what to do with the dialog once it is up (this may open a
+// nested dialog, which takes the next step), and the picture to save of it (none: not saved).
+struct TStep {
+    QString Picture;
+    std::function<void(QDialog&)> Prepare;
+};
+
+class TGalleryRunner {
+public:
+    explicit TGalleryRunner(QString Folder) : FFolder(std::move(Folder)) {
+        FPrevious = SetModalRunner([this](QDialog& dialog) { return Run(dialog); });
+    }
+    ~TGalleryRunner() { SetModalRunner(std::move(FPrevious)); }
+
+    void Plan(QList<TStep> Steps) { FSteps = std::move(Steps); }
+    [[nodiscard]] bool Ok() const { return FOk && FSteps.isEmpty(); }
+
+private:
+    int Run(QDialog& dialog) {
+        if (FSteps.isEmpty()) {
+            std::fprintf(stderr, "unexpected dialog %s\n", qPrintable(dialog.objectName()));
+            FOk = false;
+            return 0;
+        }
+        const TStep step = FSteps.takeFirst();
+        dialog.setWindowModality(Qt::NonModal);
+        dialog.show();
+        QCoreApplication::processEvents();
+        if (step.Prepare)
+            step.Prepare(dialog);
+        QCoreApplication::processEvents();
+        if (!step.Picture.isEmpty() && !Save(dialog, step.Picture))
+            FOk = false;
+        if (dialog.isVisible())
+            dialog.done(2);
+        return dialog.result();
+    }
+
+    // The dialog as grabbed, under a plain title bar with its window title.
+    bool Save(QDialog& dialog, const QString& name) {
+        const QPixmap content = dialog.grab();
+        constexpr int TitleHeight = 24;
+        QImage image(content.width(), content.height() + TitleHeight, QImage::Format_RGB32);
+        image.fill(QColor(60, 60, 60));
+        QPainter painter(&image);
+        painter.setPen(Qt::white);
+        QFont font(QStringLiteral("Arial"), 9);
+        painter.setFont(font);
+        painter.drawText(QRect(8, 0, content.width() - 16, TitleHeight), Qt::AlignVCenter | Qt::AlignLeft,
+                         dialog.windowTitle());
+        painter.drawPixmap(0, TitleHeight, content);
+        painter.end();
+        const QString path = FFolder + "/" + name + ".png";
+        if (!image.save(path, "PNG")) {
+            std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+            return false;
+        }
+        return true;
+    }
+
+    QString FFolder;
+    QList<TStep> FSteps;
+    bool FOk = true;
+    TModalRunner FPrevious;
+};
+
+void pressKey(QDialog& dialog, int key) {
+    QWidget* target = dialog.focusWidget() ? dialog.focusWidget() : &dialog;
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &press);
+}
+
+void tick(QDialog& dialog, const char* name, bool checked) {
+    if (auto* box = dialog.findChild<QCheckBox*>(QLatin1String(name)))
+        box->setChecked(checked);
+}
+
+QString text(const char* utf8) {
+    return QString::fromUtf8(utf8);
+}
+
+bool renderLanguage(const TGallerySamples& s, const QString& folder) {
+    delete TLanguage::Instance();
+    const QString languageFile = LanguageFileName(QCoreApplication::applicationDirPath() + "/trekora", s.Code);
+    if (!QFileInfo::exists(languageFile)) {
+        std::fprintf(stderr, "missing %s\n", qPrintable(languageFile));
+        return false;
+    }
+    TLanguage::Instance()->Init(languageFile);
+    TLanguage::Instance()->SetLanguageID(s.Code);
+    const QString code = QString::fromLatin1(s.Code);
+    TGalleryRunner runner(folder);
+    const auto picture = [&code](const char* name) { return QString::fromLatin1(name) + "_" + code; };
+
+    runner.Plan({{picture("message_rtf"), {}}});
+    ShowMessageDialog(nullptr, text(s.MessageHeading), text(s.MessageRtf), {text(s.DeviceName), text(s.BackupFolder)});
+
+    runner.Plan({{picture("message_checkbox"), [](QDialog& d) { tick(d, "cxCheckBox", true); }}});
+    bool checked = false;
+    ShowMessageDialogWithCheckbox(nullptr, text(s.NoticeHeading), text(s.NoticeText), {3}, text(s.NoticeCheckbox),
+                                  checked);
+
+    runner.Plan({{picture("yesno_default"), {}}});
+    ShowYesNoQuestion(text(s.PluginHeading), text(s.PluginText),
+                      {QStringLiteral("RoutePlanner.so"), QStringLiteral("libqtcore.so.5: cannot open shared object")},
+                      QString(), QString());
+
+    runner.Plan({{picture("yesno_captions"), {}}});
+    ShowYesNoQuestion(text(s.DeleteHeading), text(s.DeleteText), {QStringLiteral("Alpen Topo 2024")}, text(s.DeleteYes),
+                      text(s.DeleteNo));
+
+    runner.Plan({{picture("yesno_checkbox"), {}}});
+    checked = true;
+    ShowYesNoQuestionWithCheckbox(text(s.DeleteHeading), text(s.DeleteText), {QStringLiteral("Alpen Topo 2024")},
+                                  text(s.DeleteYes), text(s.DeleteNo), text(s.RememberCheckbox), checked);
+
+    runner.Plan({{picture("triple"), {}}});
+    ShowTripleButtonQuestion(text(s.ExistsHeading), text(s.ExistsText),
+                             {QStringLiteral("/home/anna/GPX/Tour am See.gpx")}, text(s.ExistsOverwrite),
+                             text(s.ExistsSaveAs), text(s.ExistsCancel));
+
+    const auto consent = [&](bool ticked) {
+        bool accepted = ticked;
+        ShowLinkedConsentQuestion(text(s.ConsentHeading), text(s.ConsentText),
+                                  {QStringLiteral("2024.10"), QStringLiteral("3.4 GB")}, text(s.ConsentDownload),
+                                  text(s.ConsentCancel), text(s.ConsentCheckbox), accepted, text(s.ConsentLink),
+                                  QCoreApplication::applicationDirPath() + "/privacy.html");
+    };
+    runner.Plan({{picture("consent_unticked"), {}}});
+    consent(false);
+    runner.Plan({{picture("consent_ticked"), {}}});
+    consent(true);
+    // Enter while the box is unticked: the consent stays open and a message asks to accept first.
+    runner.Plan({{QString(), [](QDialog& d) { pressKey(d, Qt::Key_Return); }}, {picture("consent_reminder"), {}}});
+    consent(false);
+
+    return runner.Ok();
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const bool sidebar = argc == 3 && QLatin1String(argv[1]) == QLatin1String("--sidebar");
+    if (argc != 3 || (QLatin1String(argv[1]) != QLatin1String("--dialogs") && !sidebar)) {
+        std::fprintf(stderr, "usage: %s --dialogs|--sidebar OUTDIR\n", argv[0]);
+        return 2;
+    }
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const QString folder = QString::fromLocal8Bit(argv[2]);
+    if (!QDir().mkpath(folder)) {
+        std::fprintf(stderr, "cannot create %s\n", argv[2]);
+        return 1;
+    }
+    if (sidebar)
+        return RenderSidebarGallery(folder) ? 0 : 1;
+    bool ok = true;
+    for (const TGallerySamples& samples : GallerySamples)
+        ok = renderLanguage(samples, folder) && ok;
+    delete TLanguage::Instance();
+    return ok ? 0 : 1;
+}

@@ -1,0 +1,128 @@
+// trekora_draw_graphics OUTDIR: draws the program's own pictures into OUTDIR (the "graphics/"
+// folder next to the program). The build runs it; a picture whose bytes did not change is not
+// rewritten, so an unchanged build touches nothing.
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QSaveFile>
+#include <cstdio>
+#include <functional>
+
+namespace {
+
+// The separator line above a dialog's buttons: one pixel of light grey that fades out towards
+// both ends, as wide as a dialog (the dialogs stretch it to their width).
+QImage dialogLine() {
+    QImage image(510, 1, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    QLinearGradient gradient(0, 0, image.width(), 0);
+    const QColor grey(200, 200, 200);
+    QColor clear = grey;
+    clear.setAlpha(0);
+    gradient.setColorAt(0.0, clear);
+    gradient.setColorAt(0.12, grey);
+    gradient.setColorAt(0.88, grey);
+    gradient.setColorAt(1.0, clear);
+    painter.fillRect(image.rect(), gradient);
+    return image;
+}
+
+// The side bar's pictures, 194 pixels wide like the side bar. Colours: dark grey $4F4F4F
+// (79, 79, 79), mid grey $707070 (112, 112, 112), the accent red $0500DF (223, 0, 5).
+const QColor SidebarDarkGrey(79, 79, 79);
+const QColor SidebarMidGrey(112, 112, 112);
+const QColor AccentRed(223, 0, 5);
+
+QImage sidebarPicture(int height, const QColor& fill) {
+    QImage image(194, height, QImage::Format_ARGB32);
+    image.fill(fill);
+    return image;
+}
+
+// A menu group header: a light sheen over whatever is beneath, a shadow line at the bottom.
+QImage navbarGroupHeader() {
+    QImage image = sidebarPicture(24, Qt::transparent);
+    QPainter painter(&image);
+    QLinearGradient sheen(0, 0, 0, image.height());
+    sheen.setColorAt(0.0, QColor(255, 255, 255, 40));
+    sheen.setColorAt(1.0, QColor(255, 255, 255, 0));
+    painter.fillRect(image.rect(), sheen);
+    painter.fillRect(0, image.height() - 1, image.width(), 1, QColor(0, 0, 0, 90));
+    return image;
+}
+
+// A menu link: a small red square before the caption and a faint line under it.
+QImage navbarGroupItem() {
+    QImage image = sidebarPicture(24, Qt::transparent);
+    QPainter painter(&image);
+    painter.fillRect(9, 10, 5, 5, AccentRed);
+    painter.fillRect(20, image.height() - 1, image.width() - 20, 1, QColor(255, 255, 255, 30));
+    return image;
+}
+
+// Above the menu: dark grey under a red stripe.
+QImage sidebarMenuTop() {
+    QImage image = sidebarPicture(25, SidebarDarkGrey);
+    QPainter painter(&image);
+    painter.fillRect(0, 0, image.width(), 3, AccentRed);
+    return image;
+}
+
+// Below the menu: mid grey closed by a dark line.
+QImage sidebarMenuBottom() {
+    QImage image = sidebarPicture(18, SidebarMidGrey);
+    QPainter painter(&image);
+    painter.fillRect(0, image.height() - 2, image.width(), 2, SidebarDarkGrey);
+    return image;
+}
+
+struct TDrawnPicture {
+    const char* FileName;
+    std::function<QImage()> Draw;
+};
+
+const TDrawnPicture Pictures[] = {
+    {"dialog_line.png", dialogLine},
+    {"navbar_group_header.png", navbarGroupHeader},
+    {"navbar_group_item.png", navbarGroupItem},
+    {"sidebar_menu_top.png", sidebarMenuTop},
+    {"sidebar_menu_bottom.png", sidebarMenuBottom},
+};
+
+bool writeIfChanged(const QString& path, const QImage& image) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    if (!image.save(&buffer, "PNG"))
+        return false;
+    QFile existing(path);
+    if (existing.open(QIODevice::ReadOnly) && existing.readAll() == bytes)
+        return true;
+    QSaveFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s OUTDIR\n", argv[0]);
+        return 2;
+    }
+    const QString folder = QString::fromLocal8Bit(argv[1]);
+    if (!QDir().mkpath(folder)) {
+        std::fprintf(stderr, "cannot create %s\n", argv[1]);
+        return 1;
+    }
+    for (const TDrawnPicture& picture : Pictures) {
+        if (!writeIfChanged(folder + "/" + picture.FileName, picture.Draw())) {
+            std::fprintf(stderr, "cannot write %s\n", picture.FileName);
+            return 1;
+        }
+    }
+    return 0;
+}

@@ -1,0 +1,41 @@
+#pragma once
+#include "foundation/FBaseDialog.h"
+#include "foundation/URtfText.h"
+
+class QPushButton;
+class QTextEdit;
+class QVBoxLayout;
+
+// Base of the dialogs with a read-only rich-text body ("RichEditText") in the client panel. The body
+// is selectable with the mouse only, so it never shows a caret. Descendants add their components to
+// ClientLayout below the body.
+class TFormTextDlg : public TFormBaseDlg {
+    Q_OBJECT
+public:
+    // The body as RTF: reading gives the shown text, escaped, inside "{\rtf1 …}" (formatting is not
+    // read back); writing shows an RTF text formatted and any other text as plain text.
+    [[nodiscard]] QString RTFText() const;
+    void SetRTFText(const QString& Value);
+    // The body as plain text; writing never interprets RTF and scrolls the body to its top.
+    [[nodiscard]] QString PlainText() const;
+    void SetPlainText(const QString& Value);
+    [[nodiscard]] int RTFTextTag() const;
+    void SetRTFTextTag(int Value);
+    // A finished body: formatted when it is RTF, plain otherwise (see FormatBody).
+    void SetBody(const TDialogBody& Body);
+
+    QTextEdit* RichEditText = nullptr;
+
+protected:
+    explicit TFormTextDlg(QWidget* Parent);
+
+    QVBoxLayout* ClientLayout = nullptr;
+};
+
+// A button of a dialog's status panel, centred in its height; its place in the tab order is the
+// order of creation (AlignPanelButtonsRight places it).
+QPushButton* CreatePanelButton(QWidget* Panel, const char* Name, int Width);
+
+// A component's Tag (an integer the form definitions attach to components).
+[[nodiscard]] int ComponentTag(const QObject* Component);
+void SetComponentTag(QObject* Component, int Value);

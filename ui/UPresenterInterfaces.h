@@ -1,0 +1,84 @@
+#pragma once
+#include "foundation/UDataExchange.h"
+
+#include <QString>
+#include <functional>
+
+class QObject;
+class QWidget;
+class IPresenterMain;
+
+// The presenters as the views and the program's start-up reach them. Every interface stands on its
+// own: nobody asks one face for another at run time. All calls are made on the user-interface thread.
+
+// What the main, settings and backup-manager presenters share. Presenters are held as
+// std::shared_ptr.
+class IPresenter {
+public:
+    virtual ~IPresenter() = default;
+    // Creates the presenter's view on first use and shows it inside Parent.
+    virtual void Show(QWidget* Parent) = 0;
+    // Asks the presenter to leave its view: 0 done, 170 busy (the view stays), 995 aborted.
+    virtual int ExitView(bool Force) = 0;
+    // True when the program may close now; otherwise BusyMessage says what is still running.
+    virtual bool IsCloseOK(QString& BusyMessage) = 0;
+};
+
+// Called when the main window may close. The presenter is no QObject, so the handler is given the
+// presenter itself and recognises it by its interface.
+using TPresenterCloseEvent = std::function<void(IPresenterMain* Sender)>;
+
+// The main presenter as the main window reports every user command to it. Catalogue rows and
+// plug-in entries travel as data objects; the presenter answers through the view faces.
+class IPresenterMain {
+public:
+    virtual ~IPresenterMain() = default;
+    [[nodiscard]] virtual TPresenterCloseEvent GetOnClose() const = 0;
+    virtual void SetOnClose(TPresenterCloseEvent CloseEvent) = 0;
+    virtual void ShowSettings() = 0;
+    virtual void ShowNetworkSettings() = 0;
+    virtual void ShowShopSettings() = 0;
+    virtual void ShowPOIs() = 0;
+    virtual void ShowInstalledMaps() = 0;
+    virtual void ShowAvailableMaps() = 0;
+    virtual void ShowAdditionalMaps() = 0;
+    virtual void ShowSoftware() = 0;
+    virtual void ShowTours() = 0;
+    virtual void ShowAnnouncers() = 0;
+    virtual void ShowGPXManager() = 0;
+    virtual void ShowTrainingManager() = 0;
+    virtual void ShowPluginManager() = 0;
+    // A shop link of a grid was clicked; opened in the browser when it is an absolute address.
+    virtual void ShowURL(const QString& URL) = 0;
+    virtual void ShowAboutBox() = 0;
+    virtual void ShowApplicationHelp() = 0;
+    virtual void ShowSoftwareManuals() = 0;
+    virtual void ShowSupport() = 0;
+    virtual void ShowTourPortal() = 0;
+    virtual void ShowMirtShop() = 0;
+    virtual void ShowTheftProtectionSettings() = 0;
+    virtual void UpdateSoftware() = 0;
+    // A plug-in menu entry was clicked; the entry is the window's and only valid during the call.
+    virtual void StartPlugin(const TDOPlugin& DOPlugin) = 0;
+    virtual void RefreshView() = 0;
+    // The window (Sender) is asked to close; true lets it close. On false the presenter has
+    // already shown what still runs; on true it has already called its close handler.
+    virtual bool CloseRequest(QObject* Sender) = 0;
+    // The ticked rows changed; the presenter asks the view for the selection.
+    virtual void SelectionChanged() = 0;
+    virtual void RequestInstallation(TDORequestTarget RequestedTarget) = 0;
+    virtual void RequestRemoveInstalled(TDORequestTarget RequestedTarget) = 0;
+    virtual void RequestMoveInstalled(TDORequestTarget RequestedTarget) = 0;
+    virtual void RequestInstallationPreview(TDORequestTarget RequestedTarget) = 0;
+    virtual void RequestRemoveInstalledPreview(TDORequestTarget RequestedTarget) = 0;
+    // The user confirmed cancelling a job: the very object handed to the window (its Aborted flag
+    // already set), matched by identity.
+    virtual void ProgressAborted(TDOJobProgress* DOJobProgress) = 0;
+    virtual void RequestDeviceBackup() = 0;
+    virtual void RequestDeviceRestore() = 0;
+    virtual void RequestDeleteBackupSets() = 0;
+    virtual void RequestAvailablePlugins() = 0;
+    virtual void RequestNewestMaps() = 0;
+    virtual void APMSuspendDetected() = 0;
+    virtual void APMResumeDetected() = 0;
+};
