@@ -1,6 +1,7 @@
 // catalog_bench FILE: how long loading a catalogue and building all of it takes, next to a plain
 // pugixml parse of the same file. Prints "parse_ms: X", "load_ms: X" and "items: N", the best of five
 // runs each.
+#include "PugixmlBaseline.h"
 #include "device/catalog/UCatalog.h"
 #include "device/catalog/UCatalogHardwareItem.h"
 #include "device/catalog/UCatalogItems.h"
@@ -21,9 +22,8 @@
 
 namespace {
 constexpr int Runs = 5;
-// The parse options of the program's XML helper, so both figures parse the same way.
-constexpr unsigned ParseOptions =
-    pugi::parse_default | pugi::parse_comments | pugi::parse_pi | pugi::parse_declaration | pugi::parse_doctype;
+using PugixmlBaseline::parseMs;
+using PugixmlBaseline::ParseOptions;
 
 struct TNames {
     QStringList Items;
@@ -47,15 +47,6 @@ TNames namesIn(const pugi::xml_document& Document) {
         names.Hardware << text(found.node());
     names.Items.removeDuplicates();
     return names;
-}
-
-double parseMs(const QString& File) {
-    QElapsedTimer timer;
-    timer.start();
-    pugi::xml_document document;
-    if (!document.load_file(QFile::encodeName(File).constData(), ParseOptions))
-        return -1;
-    return static_cast<double>(timer.nsecsElapsed()) / 1e6;
 }
 
 // Loading, every item, product and device model built, and one compatibility pass over all items

@@ -49,6 +49,29 @@ template <typename Char> TDateTime fixedSecondsValue(const Char* text) {
     return date.isValid() && time.isValid() ? DateText::encode(date, time) : 0.0;
 }
 
+// Whether the text is an xs:dateTime: "yyyy-mm-ddThh:mm:ss", a fraction of any length, "Z" or a
+// zone; the form of the expression in DecodeXSDateTimeString, on ASCII bytes.
+bool isXsDateTime(const char* text, size_t length) {
+    if (length < 19 || text[10] != 'T' || !hasFixedSeconds(text, length))
+        return false;
+    const auto digit = [&](size_t i) { return i < length && text[i] >= '0' && text[i] <= '9'; };
+    size_t i = 19;
+    if (i < length && text[i] == '.') {
+        if (!digit(++i))
+            return false;
+        while (digit(i))
+            ++i;
+    }
+    if (i < length && (text[i] == 'Z' || text[i] == 'z'))
+        ++i;
+    else if (i < length && (text[i] == '+' || text[i] == '-')) {
+        if (!(digit(i + 1) && digit(i + 2) && i + 3 < length && text[i + 3] == ':' && digit(i + 4) && digit(i + 5)))
+            return false;
+        i += 6;
+    }
+    return i == length;
+}
+
 // The first 19 characters, date and time to the second, with the "T" between them.
 std::optional<TDateTime> parseXmlSeconds(const QString& text) {
     if (hasFixedSeconds(text.utf16(), static_cast<size_t>(text.size())))
@@ -72,14 +95,23 @@ TDateTime TXMLHelper::DecodeXSDateTimeString(const QString& xsDateTime) {
     return value.value_or(0.0);
 }
 
-TDateTime TXMLHelper::ElementDateTime(pugi::xml_node Element) {
-    const char* text = FirstChildValue(Element);
-    const size_t length = std::strlen(text);
-    // ASCII text (one character a byte) that needs no trimming, in one of the usual forms.
-    bool plain = length > 0 && !QChar::isSpace(static_cast<unsigned char>(text[length - 1]));
+TDateTime TXMLHelper::TextAsDateTime(std::string_view Utf8) {
+    while (!Utf8.empty() && (Utf8.front() == ' ' || (Utf8.front() >= '\t' && Utf8.front() <= '\r')))
+        Utf8.remove_prefix(1);
+    while (!Utf8.empty() && (Utf8.back() == ' ' || (Utf8.back() >= '\t' && Utf8.back() <= '\r')))
+        Utf8.remove_suffix(1);
+    const char* text = Utf8.data();
+    const size_t length = Utf8.size();
+    // ASCII text (one character a byte) in one of the xs:dateTime forms, the way track points and
+    // catalogue items write it.
+    bool plain = length > 0;
     for (size_t i = 0; plain && i < length; ++i)
         plain = static_cast<unsigned char>(text[i]) < 0x80;
-    if (plain && hasXmlSecondsLength(text, length) && hasFixedSeconds(text, length))
+    if (plain && hasFixedSeconds(text, length) && (hasXmlSecondsLength(text, length) || isXsDateTime(text, length)))
         return fixedSecondsValue(text);
-    return DecodeXSDateTimeString(NodeText(Element).trimmed());
+    return DecodeXSDateTimeString(QString::fromUtf8(text, static_cast<qsizetype>(length)).trimmed());
+}
+
+TDateTime TXMLHelper::ElementDateTime(pugi::xml_node Element) {
+    return TextAsDateTime(FirstChildValue(Element));
 }

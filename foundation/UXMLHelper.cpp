@@ -18,11 +18,13 @@ QString fromUtf8(const char* text) {
     return QString::fromUtf8(text);
 }
 
-// A decimal number with optional sign and exponent, always with "."; surrounding blanks allowed.
-std::optional<double> parseNumber(const QString& text) {
-    const QByteArray bytes = text.trimmed().toLatin1();
-    const char* begin = bytes.constData();
-    const char* end = begin + bytes.size();
+// The characters QString::trimmed removes, as far as they are ASCII.
+bool isAsciiBlank(char c) {
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
+// A decimal number with optional sign and exponent, always with "."; ASCII, already trimmed.
+std::optional<double> parseAsciiNumber(const char* begin, const char* end) {
     if (begin != end && *begin == '+')
         ++begin;
     const char* digits = begin != end && *begin == '-' ? begin + 1 : begin;
@@ -34,6 +36,26 @@ std::optional<double> parseNumber(const QString& text) {
     if (r.ec != std::errc() || r.ptr != end)
         return std::nullopt;
     return value;
+}
+
+// A number surrounded by blanks of any kind; text with other characters than ASCII is none.
+std::optional<double> parseNumber(const QString& text) {
+    const QByteArray bytes = text.trimmed().toLatin1();
+    for (const char c : bytes)
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return std::nullopt;
+    return parseAsciiNumber(bytes.constData(), bytes.constData() + bytes.size());
+}
+
+// The text without ASCII blanks at either end; AllAscii tells whether only ASCII is left (else a
+// blank that QString::trimmed knows may stand at an end, and the text takes the QString route).
+std::string_view trimAscii(std::string_view text, bool& AllAscii) {
+    while (!text.empty() && isAsciiBlank(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && isAsciiBlank(text.back()))
+        text.remove_suffix(1);
+    AllAscii = std::none_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+    return text;
 }
 
 pugi::xpath_node_set evaluate(const TXMLNode& context, const QString& expression, const TXPathVariables& variables) {
@@ -438,6 +460,14 @@ TXMLNodeList TXMLHelper::SelectNodesNoNamespace(const TXMLNode& FromNode, const 
         if (hasLocalName(child, localName))
             list.append(FromNode.Wrap(child));
     return list;
+}
+
+double TXMLHelper::TextAsDouble(std::string_view Utf8) {
+    bool ascii = true;
+    const std::string_view text = trimAscii(Utf8, ascii);
+    if (!ascii)
+        return parseNumber(QString::fromUtf8(Utf8.data(), static_cast<qsizetype>(Utf8.size()))).value_or(0.0);
+    return parseAsciiNumber(text.data(), text.data() + text.size()).value_or(0.0);
 }
 
 TXMLNode TXMLHelper::SelectNodeNoNamespace(const TXMLNode& FromNode, const QString& Name) {

@@ -9,6 +9,7 @@
 #include <memory>
 #include <pugixml.hpp>
 #include <stdexcept>
+#include <string_view>
 
 class EXMLHelperException : public std::runtime_error {
 public:
@@ -118,6 +119,13 @@ public:
     // fractions of seconds are dropped). Text that is not in that form is read with the user's
     // regional date settings; what cannot be read gives 0.
     [[nodiscard]] static TDateTime DecodeXSDateTimeString(const QString& xsDateTime);
+
+    // The two conversions above on UTF-8 text, for readers that go through a file without keeping
+    // a document: a number as GetNodeTextAsDouble reads it (0 for anything else: no inf or nan,
+    // nothing out of range) and a date-time as GetNodeTextAsDateTime reads it, both after trimming.
+    // The usual forms are read from the bytes directly; no QString is made for them.
+    [[nodiscard]] static double TextAsDouble(std::string_view Utf8);
+    [[nodiscard]] static TDateTime TextAsDateTime(std::string_view Utf8);
 
     // *[local-name()="name"] (direct children) or //*[local-name()="name"] (any descendant).
     [[nodiscard]] static QString BuildLocalNameXPathString(const QString& XmlTagName, bool FindAllNodes);

@@ -71,4 +71,40 @@ TEST(XMLDateTime, NodeTextIsTrimmedFirst) {
     ASSERT_TRUE(xml.Load(dir.write("t.xml", "<r><t>\n  2019-05-06T10:20:30.123456Z  \n</t></r>")));
     EXPECT_EQ(TXMLHelper::GetNodeTextAsDateTime(xml.RootNode(), "t"), at(2019, 5, 6, 10, 20, 30));
 }
+
+// Readers without a document convert the raw bytes; they must read what the QString route reads,
+// whatever the form, blanks and characters around it.
+TEST(XMLDateTime, BytesReadAsTheTextDoes) {
+    ScopedLocale locale(QLocale(QLocale::German, QLocale::Germany));
+    const char* texts[] = {"2019-05-06T10:20:30",
+                           "2019-05-06T10:20:30Z",
+                           "2019-05-06T10:20:30.123456Z",
+                           "2019-05-06T10:20:30.5+01:00",
+                           "2019-05-06T10:20:30.1-11:30",
+                           " \t2019-05-06T10:20:30Z\n ",
+                           "2019-05-06 10:20:30",
+                           "2019-05-06x10:20:30+0100",
+                           "2019-05-06T10:20:30.Z",
+                           "2019-05-06T10:20:30+01:0",
+                           "2019-05-06t10:20:30.25",
+                           "2019-13-06T10:20:30.123456Z",
+                           "2019-02-30T10:20:30Z",
+                           "06.05.2019 10:20",
+                           "\xc2\xa0"
+                           "2019-05-06T10:20:30Z",
+                           "2019-05-06T10:20:30Z\xe2\x80\x83",
+                           "\xd9\xa2"
+                           "019-05-06T10:20:30",
+                           "",
+                           "garbage",
+                           "2019-05-06T1:20:30"};
+    for (const char* text : texts)
+        EXPECT_EQ(TXMLHelper::TextAsDateTime(text),
+                  TXMLHelper::DecodeXSDateTimeString(QString::fromUtf8(text).trimmed()))
+            << text;
+    EXPECT_EQ(TXMLHelper::TextAsDateTime("2019-05-06T10:20:30.123456789-05:00"), at(2019, 5, 6, 10, 20, 30));
+    EXPECT_EQ(TXMLHelper::TextAsDateTime("\xc2\xa0"
+                                         "2019-05-06T10:20:30Z"),
+              at(2019, 5, 6, 10, 20, 30));
+}
 } // namespace

@@ -95,6 +95,25 @@ TEST_F(XMLHelperTest, AttributesAndNumbers) {
     EXPECT_EQ(TXMLHelper::GetNodeTextAsDouble(root, "n"), 12.75);
 }
 
+// The reading of numbers from raw bytes and from a document's text is one rule.
+TEST_F(XMLHelperTest, NumbersFromBytesReadAsFromText) {
+    const std::pair<const char*, double> cases[] = {{"1.5", 1.5},      {" -2.5e3\n", -2500},
+                                                    {"+3", 3},         {".5", 0.5},
+                                                    {"5.", 5},         {"inf", 0},
+                                                    {"-nan", 0},       {"NaN", 0},
+                                                    {"1e400", 0},      {"-1e400", 0},
+                                                    {"1,5", 0},        {"1.5x", 0},
+                                                    {"", 0},           {" ", 0},
+                                                    {"--1", 0},        {"\xc2\xa0 7\xc2\xa0", 7},
+                                                    {"7\xc2\xa0x", 0}, {"\xd9\xa3", 0},
+                                                    {"0x10", 0},       {"1e-5", 1e-5}};
+    for (const auto& [text, value] : cases) {
+        EXPECT_EQ(TXMLHelper::TextAsDouble(text), value) << text;
+        const TXMLNode root = Parse(QByteArray("<r><n>") + text + "</n></r>");
+        EXPECT_EQ(TXMLHelper::GetNodeTextAsDouble(root, "n"), value) << text;
+    }
+}
+
 TEST_F(XMLHelperTest, SubNodesAndTheirErrors) {
     const TXMLNode root = Parse("<r><i id=\"1\"/><g><i id=\"2\"/></g><i id='x&quot;]|//*[@id'/></r>");
     const TXMLNodeList all = TXMLHelper::GetSubNodeList(root, "//i");
