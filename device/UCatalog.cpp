@@ -17,6 +17,9 @@ QString attribute(pugi::xml_node Node, const char* Name) {
 // The component's "variable" attribute as a Boolean; an odd value is reported once, when the
 // component reads it.
 bool variable(const TXMLNode& Component) {
+    // Most components have no such attribute, which reads as false.
+    if (!Component.Node().attribute("variable"))
+        return false;
     try {
         return TXMLHelper::GetAttributeAsBool(Component, QStringLiteral("variable"));
     } catch (const EXMLHelperException&) {
@@ -35,17 +38,22 @@ std::unique_ptr<TAbstractCatalogItem> inGroup(const QString& Identifier, const Q
 // takes from around the element; nullptr for an element that is no item.
 std::unique_ptr<TAbstractCatalogItem> createItem(const QString& Identifier, pugi::xml_node E,
                                                  const TXMLNode& ElementNode) {
+    if (E.type() != pugi::node_element)
+        return nullptr;
     const QString group = attribute(E.parent(), "name");
-    if (TXMLHelper::IsElement(E, "MapItem"))
+    // The name is asked for once: every question of the library is a call.
+    const char* name = E.name();
+    const auto is = [name](const char* Name) { return TXMLHelper::SameName(name, Name); };
+    if (is("MapItem"))
         return inGroup<TMapItem>(Identifier, group);
-    if (TXMLHelper::IsElement(E, "POIItem"))
+    if (is("POIItem"))
         return inGroup<TPOIItem>(Identifier, group);
-    if (TXMLHelper::IsElement(E, "AnnouncerItem"))
+    if (is("AnnouncerItem"))
         return inGroup<TAnnouncerItem>(Identifier, group);
-    if (TXMLHelper::IsElement(E, "SoftwareComponent"))
+    if (is("SoftwareComponent"))
         return variable(ElementNode) ? inGroup<TVariableComponentItem>(Identifier, group)
                                      : inGroup<TComponentItem>(Identifier, group);
-    if (TXMLHelper::IsElement(E, "SoftwareItemVersion")) {
+    if (is("SoftwareItemVersion")) {
         std::unique_ptr<TSoftwareItem> software;
         if (attribute(E, "osUpdate") == QLatin1String("OsOnly"))
             software = std::make_unique<TStandAloneOSUpdateItem>(Identifier);
@@ -54,9 +62,9 @@ std::unique_ptr<TAbstractCatalogItem> createItem(const QString& Identifier, pugi
         software->SetGroupName(group);
         return software;
     }
-    if (TXMLHelper::IsElement(E, "PatchItem"))
+    if (is("PatchItem"))
         return std::make_unique<TPatchItem>(Identifier);
-    if (TXMLHelper::IsElement(E, "TourItemVersion")) {
+    if (is("TourItemVersion")) {
         auto tour = std::make_unique<TTourItem>(Identifier);
         if (const pugi::xml_node region = E.parent().child("Region"))
             tour->SetRegionNode(ElementNode.Wrap(region));

@@ -14,7 +14,7 @@ pugi::xml_node genericName(pugi::xml_node version, pugi::xml_node firstName) {
 }
 } // namespace
 
-TGenericItemVersion::TGenericItemVersion() : FUninstall(std::make_unique<TUninstall>()) {}
+TGenericItemVersion::TGenericItemVersion() = default;
 
 std::unique_ptr<TGenericItemVersion> TGenericItemVersion::Clone() const {
     auto copy = std::make_unique<TGenericItemVersion>();
@@ -22,7 +22,7 @@ std::unique_ptr<TGenericItemVersion> TGenericItemVersion::Clone() const {
     copy->FTimeStamp = FTimeStamp;
     copy->FDownloadURL = FDownloadURL;
     copy->FSize = FSize;
-    copy->FUninstall = FUninstall->Clone();
+    copy->FUninstall = std::move(*FUninstall.Clone());
     copy->FName = FName;
     copy->FXmlNode = FXmlNode;
     copy->FShopUrl = FShopUrl;
@@ -30,7 +30,7 @@ std::unique_ptr<TGenericItemVersion> TGenericItemVersion::Clone() const {
 }
 
 void TGenericItemVersion::SetUninstall(std::unique_ptr<TUninstall> Uninstall) {
-    FUninstall = Uninstall ? std::move(Uninstall) : std::make_unique<TUninstall>();
+    FUninstall = Uninstall ? std::move(*Uninstall) : TUninstall();
 }
 
 bool TGenericItemVersion::LoadFromXML(const TXMLNode& Node) {
@@ -47,10 +47,10 @@ bool TGenericItemVersion::LoadFromXML(const TXMLNode& Node) {
         FTimeStamp = DateTimeScale::now();
     FSize = CatalogXML::Size(children[vcSize]);
     // A new, empty rule set; the one the record was made with serves while nothing is in it.
-    if (!FUninstall->IsEmpty())
-        FUninstall = std::make_unique<TUninstall>();
+    if (!FUninstall.IsEmpty())
+        FUninstall = TUninstall();
     if (children[vcUninstall])
-        FUninstall->LoadFromElement(children[vcUninstall]);
+        FUninstall.LoadFromElement(children[vcUninstall]);
     if (children[vcShopURL])
         FShopUrl = TXMLHelper::NodeText(children[vcShopURL]);
     return true;

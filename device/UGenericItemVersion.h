@@ -29,9 +29,9 @@ public:
     [[nodiscard]] QString DownloadURL() const { return FDownloadURL; }
     // Bytes; 0 = unknown.
     [[nodiscard]] qint64 Size() const { return FSize; }
-    [[nodiscard]] TUninstall* Uninstall() const { return FUninstall.get(); }
+    [[nodiscard]] TUninstall* Uninstall() const { return &FUninstall; }
     [[nodiscard]] QString ShopUrl() const { return FShopUrl; }
-    [[nodiscard]] bool IsDeletable() const { return FUninstall->HasEntries(); }
+    [[nodiscard]] bool IsDeletable() const { return FUninstall.HasEntries(); }
 
     void SetName(const QString& Name) { FName = Name; }
     void SetDisplayVersion(const QString& DisplayVersion) { FDisplayVersion = DisplayVersion; }
@@ -47,7 +47,8 @@ private:
     TDateTime FTimeStamp = 0;
     QString FDownloadURL;
     qint64 FSize = 0;
-    std::unique_ptr<TUninstall> FUninstall;
+    // Part of the record rather than an object of its own: a catalogue makes one record per item.
+    mutable TUninstall FUninstall;
     QString FName;
     TXMLNode FXmlNode;
     QString FShopUrl;
