@@ -6,6 +6,7 @@
 #include "device/UProduct.h"
 #include "foundation/UCryptography.h"
 
+#include <cstdint>
 #include <cstring>
 #include <exception>
 
@@ -25,6 +26,27 @@ bool variable(const TXMLNode& Component) {
     } catch (const EXMLHelperException&) {
         return false;
     }
+}
+
+// An item's nodes, and the texts they point to, lie one after another in memory in document order:
+// the parser makes nodes in that order and leaves the texts where they stand in the file, which it
+// reads into one block. Reading an item steps from node to node, each step waiting for memory in
+// turn, and a catalogue is far larger than any cache; asking for the stretches that follow the
+// item's first node and text at once lets those waits overlap. A hint only: nothing is read, and
+// a stretch that holds something else costs a little bandwidth and nothing more.
+void prefetchItem(pugi::xml_node Identifier) {
+    // About what an item with its version record, uninstall rules and texts in several
+    // languages takes.
+    constexpr int Lines = 32;
+    constexpr uintptr_t Line = 64;
+    const auto ask = [](const void* From, int Before) {
+        const auto first = reinterpret_cast<uintptr_t>(From);
+        for (int k = -Before; k < Lines; ++k)
+            __builtin_prefetch(reinterpret_cast<const void*>(first + Line * k));
+    };
+    // The item's element and its version record come a few nodes before the identifier.
+    ask(Identifier.internal_object(), 4);
+    ask(Identifier.first_child().value(), 1);
 }
 
 template <typename TItem>
@@ -163,6 +185,7 @@ std::unique_ptr<TAbstractCatalogItem> TCatalog::BuildCatalogItem(const QString& 
     const pugi::xml_node identifier = FIndex.Identifier(Identifier);
     if (!identifier)
         return nullptr;
+    prefetchItem(identifier);
     const pugi::xml_node p = identifier.parent();
     std::unique_ptr<TAbstractCatalogItem> item;
     TXMLNode element;
