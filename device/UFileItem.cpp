@@ -2,6 +2,7 @@
 
 #include <QVarLengthArray>
 #include <cstring>
+#include <stdexcept>
 
 namespace {
 QString withTrailingBackslash(QString directory) {
@@ -127,6 +128,12 @@ TFileItem::TFileItem(TStorage Storage, QString Directory, QString FileMask, bool
 
 std::unique_ptr<TDirectoryItem> TFileItem::Clone() const {
     return std::make_unique<TFileItem>(*this);
+}
+
+TDirectoryItem* TDirectoryItemList::GetItem(int Index) const {
+    if (Index < 0 || Index >= FList.size())
+        throw std::out_of_range("TDirectoryItemList::GetItem");
+    return FList[Index].get();
 }
 
 int TDirectoryItemList::Add(std::unique_ptr<TDirectoryItem> Item) {

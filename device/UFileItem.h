@@ -3,6 +3,7 @@
 #include "foundation/UXMLHelper.h"
 
 #include <QString>
+#include <QVarLengthArray>
 #include <memory>
 #include <vector>
 
@@ -75,7 +76,8 @@ public:
     virtual ~TDirectoryItemList() = default;
 
     int Add(std::unique_ptr<TDirectoryItem> Item);
-    [[nodiscard]] TDirectoryItem* GetItem(int Index) const { return FList.at(static_cast<size_t>(Index)).get(); }
+    // Raises std::out_of_range for an index outside the list.
+    [[nodiscard]] TDirectoryItem* GetItem(int Index) const;
     [[nodiscard]] int Count() const { return static_cast<int>(FList.size()); }
     void Clear() { FList.clear(); }
     void CopyFrom(const TDirectoryItemList& Source);
@@ -87,7 +89,9 @@ public:
     void LoadFromElement(pugi::xml_node Element, TRuleTexts& Texts);
 
 protected:
-    std::vector<std::unique_ptr<TDirectoryItem>> FList;
+    // Room for one entry in place: most rule sets name one folder per list, and a catalogue holds
+    // one rule set per item.
+    QVarLengthArray<std::unique_ptr<TDirectoryItem>, 1> FList;
 };
 
 // Holds only TFileItem entries.
