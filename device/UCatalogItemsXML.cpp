@@ -111,11 +111,8 @@ bool TASRMapItem::LoadFromXML(const TXMLNode& Node) {
         SetDownloadURL(CatalogXML::DownloadAddress(TXMLHelper::NodeText(url), Identifier()));
     if (const pugi::xml_node size = children[1])
         FGenericItemVersion.SetSize(CatalogXML::Size(size));
-    if (const pugi::xml_node rules = children[2]) {
-        auto uninstall = std::make_unique<TUninstall>();
-        uninstall->LoadFromElement(rules);
-        FGenericItemVersion.SetUninstall(std::move(uninstall));
-    }
+    if (const pugi::xml_node rules = children[2])
+        FGenericItemVersion.SetUninstallElement(rules);
     const QString download = DownloadURL();
     if (!download.isEmpty())
         AddAvailableOnFlag(download, mtlWeb);
