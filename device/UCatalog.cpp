@@ -59,10 +59,9 @@ std::unique_ptr<TAbstractCatalogItem> inGroup(const QString& Identifier, const Q
 // A new, not yet loaded item of the class the item element E calls for, with what the reader
 // takes from around the element; nullptr for an element that is no item.
 std::unique_ptr<TAbstractCatalogItem> createItem(const QString& Identifier, pugi::xml_node E,
-                                                 const TXMLNode& ElementNode) {
+                                                 const TXMLNode& ElementNode, const QString& group) {
     if (E.type() != pugi::node_element)
         return nullptr;
-    const QString group = attribute(E.parent(), "name");
     // The name is asked for once: every question of the library is a call.
     const char* name = E.name();
     const auto is = [name](const char* Name) { return TXMLHelper::SameName(name, Name); };
@@ -123,6 +122,12 @@ bool TCatalog::LoadXMLFile(const QString& FileName) {
         const std::lock_guard lock(FCompatibilityLock);
         FCompatibleTemplates.clear();
         FCompatibilityVersion = -1;
+    }
+    {
+        // A node of the new document may sit where one of the old one did.
+        const std::lock_guard lock(FGroupLock);
+        FLastGroup = {};
+        FLastGroupName.clear();
     }
     try {
         auto helper = std::make_unique<TXMLHelper>();
@@ -193,16 +198,25 @@ std::unique_ptr<TAbstractCatalogItem> TCatalog::BuildCatalogItem(const QString& 
         // The companion's own element holds its identifier; its group is its map's group.
         element = Wrap(p);
         auto asr = std::make_unique<TASRMapItem>(Identifier);
-        asr->SetGroup(attribute(p.parent().parent(), "name"));
+        asr->SetGroup(GroupName(p.parent().parent()));
         item = std::move(asr);
     } else {
         element = Wrap(p.parent());
-        item = createItem(Identifier, p.parent(), element);
+        item = createItem(Identifier, p.parent(), element, GroupName(p.parent().parent()));
     }
     // A partly read item is still an item: the caller decides what to make of it.
     if (item)
         item->LoadFromXML(element);
     return item;
+}
+
+QString TCatalog::GroupName(pugi::xml_node Group) const {
+    const std::lock_guard lock(FGroupLock);
+    if (Group != FLastGroup) {
+        FLastGroupName = attribute(Group, "name");
+        FLastGroup = Group;
+    }
+    return FLastGroupName;
 }
 
 std::unique_ptr<TCatalogHardwareItem> TCatalog::BuildHardwareItem(const QString& Identifier) const {
