@@ -137,8 +137,9 @@ TEST(CatalogGenerator, ShapeOptions) {
                     items += item.child("GenericItemVersion") ? 1 : 0;
                 if (items > largest)
                     largest = items;
-                if (o.GroupSize > 0)
+                if (o.GroupSize > 0) {
                     EXPECT_GE(items, 1) << kind;
+                }
             }
             const qsizetype groups = names.size();
             names.removeDuplicates();
@@ -162,10 +163,12 @@ TEST(CatalogGenerator, ShapeOptions) {
             const auto item = catalog.BuildCatalogItem(identifier);
             ASSERT_NE(item, nullptr) << identifier.toStdString();
             ++built;
-            if (c.RulesEverywhere)
+            if (c.RulesEverywhere) {
                 EXPECT_TRUE(item->IsDeletable()) << identifier.toStdString();
-            if (item->ItemClass() != cicASRMap && c.NameLanguages == 4)
+            }
+            if (item->ItemClass() != cicASRMap && c.NameLanguages == 4) {
                 EXPECT_EQ(item->GetDisplayName("NL"), item->Name() + " (nl)") << identifier.toStdString();
+            }
         }
         EXPECT_EQ(built, count);
     }
