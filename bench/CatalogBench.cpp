@@ -1,6 +1,10 @@
 // catalog_bench FILE: how long loading a catalogue and building all of it takes, next to a plain
 // pugixml parse of the same file. Prints "parse_ms: X", "load_ms: X" and "items: N", the best of five
 // runs each.
+//
+// Loading should stay within three times the parse on catalogues of every shape, for example
+// those trekora-gencatalog writes for 20000 items: as it is, with "--languages 4", with
+// "--uninstall-everywhere", with "--group-size 1", and with all three.
 #include "PugixmlBaseline.h"
 #include "device/catalog/UCatalog.h"
 #include "device/catalog/UCatalogHardwareItem.h"

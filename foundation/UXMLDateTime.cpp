@@ -36,7 +36,25 @@ template <typename Char> bool hasFixedSeconds(const Char* text, size_t length) {
     return true;
 }
 
-// The value of a text hasFixedSeconds accepts; 0 for a date or time that does not exist.
+// Days from 1970-01-01 to a date of the proleptic Gregorian calendar, which QDate follows, in
+// whole numbers (a catalogue holds one time stamp per item: no date object is made for them).
+constexpr qint64 daysFromCivil(qint64 year, int month, int day) {
+    year -= month <= 2 ? 1 : 0;
+    const qint64 era = (year >= 0 ? year : year - 399) / 400;
+    const qint64 yearOfEra = year - era * 400;
+    const qint64 dayOfYear = (153 * (month > 2 ? month - 3 : month + 9) + 2) / 5 + day - 1;
+    const qint64 dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+    return era * 146097 + dayOfEra - 719468;
+}
+
+int daysInMonth(int year, int month) {
+    static constexpr int Days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    return month == 2 && leap ? 29 : Days[month - 1];
+}
+
+// The value of a text hasFixedSeconds accepts, as DateText::encode gives it for that date and
+// time; 0 for a date or time that does not exist (there is no year 0, as for QDate).
 template <typename Char> TDateTime fixedSecondsValue(const Char* text) {
     const auto number = [&](int first, int count) {
         int value = 0;
@@ -44,9 +62,18 @@ template <typename Char> TDateTime fixedSecondsValue(const Char* text) {
             value = value * 10 + (text[i] - '0');
         return value;
     };
-    const QDate date(number(0, 4), number(5, 2), number(8, 2));
-    const QTime time(number(11, 2), number(14, 2), number(17, 2));
-    return date.isValid() && time.isValid() ? DateText::encode(date, time) : 0.0;
+    const int year = number(0, 4);
+    const int month = number(5, 2);
+    const int day = number(8, 2);
+    const int hour = number(11, 2);
+    const int minute = number(14, 2);
+    const int second = number(17, 2);
+    if (year == 0 || month < 1 || month > 12 || day < 1 || day > daysInMonth(year, month) || hour > 23 || minute > 59 ||
+        second > 59)
+        return 0.0;
+    static constexpr qint64 Epoch = daysFromCivil(1899, 12, 30);
+    const int msecs = ((hour * 60 + minute) * 60 + second) * 1000;
+    return static_cast<double>(daysFromCivil(year, month, day) - Epoch) + msecs / 86400000.0;
 }
 
 // Whether the text is an xs:dateTime: "yyyy-mm-ddThh:mm:ss", a fraction of any length, "Z" or a

@@ -1,21 +1,58 @@
-// trekora-gencatalog ITEMS OUTPUT: writes a synthetic catalogue of ITEMS items in the catalogue format.
+// trekora-gencatalog [--languages N] [--uninstall-everywhere] [--group-size N] ITEMS OUTPUT: writes a
+// synthetic catalogue of ITEMS items in the catalogue format; without options, the usual shape.
 #include "tools/catalog/UCatalogGenerator.h"
 
+#include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QStringList>
 #include <cstdio>
+#include <limits>
+
+namespace {
+// A whole number from Low to High; false for anything else.
+bool readNumber(const QString& Text, int Low, int High, int& Value) {
+    bool ok = false;
+    Value = Text.toInt(&ok);
+    return ok && Value >= Low && Value <= High;
+}
+} // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    const QStringList args = QCoreApplication::arguments();
-    bool ok = false;
-    const int items = args.size() == 3 ? args[1].toInt(&ok) : 0;
-    if (!ok || items < 0) {
-        std::fprintf(stderr, "usage: trekora-gencatalog ITEMS OUTPUT\n");
+    QCommandLineParser parser;
+    const QCommandLineOption languages(QStringLiteral("languages"),
+                                       QStringLiteral("Every name, description, coverage and region in N languages "
+                                                      "(1 to 4: en, de, fr, nl)."),
+                                       QStringLiteral("N"));
+    const QCommandLineOption uninstall(QStringLiteral("uninstall-everywhere"),
+                                       QStringLiteral("Uninstall rules on every item."));
+    const QCommandLineOption groupSize(QStringLiteral("group-size"),
+                                       QStringLiteral("N items per group of maps, POIs, tours, components and each "
+                                                      "language's announcers."),
+                                       QStringLiteral("N"));
+    parser.addOptions({languages, uninstall, groupSize});
+    parser.addPositionalArgument(QStringLiteral("ITEMS"), QStringLiteral("Number of items."));
+    parser.addPositionalArgument(QStringLiteral("OUTPUT"), QStringLiteral("Catalogue file to write."));
+    const char* const usage =
+        "usage: trekora-gencatalog [--languages N] [--uninstall-everywhere] [--group-size N] ITEMS OUTPUT\n";
+    if (!parser.parse(QCoreApplication::arguments())) {
+        std::fprintf(stderr, "%s\n%s", qPrintable(parser.errorText()), usage);
         return 2;
     }
-    if (!CatalogGenerator::WriteFile(args[2], items)) {
-        std::fprintf(stderr, "cannot write %s\n", qPrintable(args[2]));
+    const QStringList args = parser.positionalArguments();
+    CatalogGenerator::TOptions options;
+    options.UninstallEverywhere = parser.isSet(uninstall);
+    int items = 0;
+    const bool valid = args.size() == 2 && readNumber(args[0], 0, std::numeric_limits<int>::max(), items) &&
+                       (!parser.isSet(languages) || readNumber(parser.value(languages), 1, 4, options.Languages)) &&
+                       (!parser.isSet(groupSize) ||
+                        readNumber(parser.value(groupSize), 1, std::numeric_limits<int>::max(), options.GroupSize));
+    if (!valid) {
+        std::fprintf(stderr, "%s", usage);
+        return 2;
+    }
+    if (!CatalogGenerator::WriteFile(args[1], items, options)) {
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(args[1]));
         return 1;
     }
     return 0;

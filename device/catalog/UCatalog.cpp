@@ -6,6 +6,7 @@
 #include "device/catalog/UProduct.h"
 #include "foundation/UCryptography.h"
 
+#include <cstdint>
 #include <cstring>
 #include <exception>
 
@@ -17,11 +18,35 @@ QString attribute(pugi::xml_node Node, const char* Name) {
 // The component's "variable" attribute as a Boolean; an odd value is reported once, when the
 // component reads it.
 bool variable(const TXMLNode& Component) {
+    // Most components have no such attribute, which reads as false.
+    if (!Component.Node().attribute("variable"))
+        return false;
     try {
         return TXMLHelper::GetAttributeAsBool(Component, QStringLiteral("variable"));
     } catch (const EXMLHelperException&) {
         return false;
     }
+}
+
+// An item's nodes, and the texts they point to, lie one after another in memory in document order:
+// the parser makes nodes in that order and leaves the texts where they stand in the file, which it
+// reads into one block. Reading an item steps from node to node, each step waiting for memory in
+// turn, and a catalogue is far larger than any cache; asking for the stretches that follow the
+// item's first node and text at once lets those waits overlap. A hint only: nothing is read, and
+// a stretch that holds something else costs a little bandwidth and nothing more.
+void prefetchItem(pugi::xml_node Identifier) {
+    // About what an item with its version record, uninstall rules and texts in several
+    // languages takes.
+    constexpr int Lines = 32;
+    constexpr uintptr_t Line = 64;
+    const auto ask = [](const void* From, int Before) {
+        const auto first = reinterpret_cast<uintptr_t>(From);
+        for (int k = -Before; k < Lines; ++k)
+            __builtin_prefetch(reinterpret_cast<const void*>(first + Line * k));
+    };
+    // The item's element and its version record come a few nodes before the identifier.
+    ask(Identifier.internal_object(), 4);
+    ask(Identifier.first_child().value(), 1);
 }
 
 template <typename TItem>
@@ -34,18 +59,22 @@ std::unique_ptr<TAbstractCatalogItem> inGroup(const QString& Identifier, const Q
 // A new, not yet loaded item of the class the item element E calls for, with what the reader
 // takes from around the element; nullptr for an element that is no item.
 std::unique_ptr<TAbstractCatalogItem> createItem(const QString& Identifier, pugi::xml_node E,
-                                                 const TXMLNode& ElementNode) {
-    const QString group = attribute(E.parent(), "name");
-    if (TXMLHelper::IsElement(E, "MapItem"))
+                                                 const TXMLNode& ElementNode, const QString& group) {
+    if (E.type() != pugi::node_element)
+        return nullptr;
+    // The name is asked for once: every question of the library is a call.
+    const char* name = E.name();
+    const auto is = [name](const char* Name) { return TXMLHelper::SameName(name, Name); };
+    if (is("MapItem"))
         return inGroup<TMapItem>(Identifier, group);
-    if (TXMLHelper::IsElement(E, "POIItem"))
+    if (is("POIItem"))
         return inGroup<TPOIItem>(Identifier, group);
-    if (TXMLHelper::IsElement(E, "AnnouncerItem"))
+    if (is("AnnouncerItem"))
         return inGroup<TAnnouncerItem>(Identifier, group);
-    if (TXMLHelper::IsElement(E, "SoftwareComponent"))
+    if (is("SoftwareComponent"))
         return variable(ElementNode) ? inGroup<TVariableComponentItem>(Identifier, group)
                                      : inGroup<TComponentItem>(Identifier, group);
-    if (TXMLHelper::IsElement(E, "SoftwareItemVersion")) {
+    if (is("SoftwareItemVersion")) {
         std::unique_ptr<TSoftwareItem> software;
         if (attribute(E, "osUpdate") == QLatin1String("OsOnly"))
             software = std::make_unique<TStandAloneOSUpdateItem>(Identifier);
@@ -54,9 +83,9 @@ std::unique_ptr<TAbstractCatalogItem> createItem(const QString& Identifier, pugi
         software->SetGroupName(group);
         return software;
     }
-    if (TXMLHelper::IsElement(E, "PatchItem"))
+    if (is("PatchItem"))
         return std::make_unique<TPatchItem>(Identifier);
-    if (TXMLHelper::IsElement(E, "TourItemVersion")) {
+    if (is("TourItemVersion")) {
         auto tour = std::make_unique<TTourItem>(Identifier);
         if (const pugi::xml_node region = E.parent().child("Region"))
             tour->SetRegionNode(ElementNode.Wrap(region));
@@ -93,6 +122,12 @@ bool TCatalog::LoadXMLFile(const QString& FileName) {
         const std::lock_guard lock(FCompatibilityLock);
         FCompatibleTemplates.clear();
         FCompatibilityVersion = -1;
+    }
+    {
+        // A node of the new document may sit where one of the old one did.
+        const std::lock_guard lock(FGroupLock);
+        FLastGroup = {};
+        FLastGroupName.clear();
     }
     try {
         auto helper = std::make_unique<TXMLHelper>();
@@ -155,6 +190,7 @@ std::unique_ptr<TAbstractCatalogItem> TCatalog::BuildCatalogItem(const QString& 
     const pugi::xml_node identifier = FIndex.Identifier(Identifier);
     if (!identifier)
         return nullptr;
+    prefetchItem(identifier);
     const pugi::xml_node p = identifier.parent();
     std::unique_ptr<TAbstractCatalogItem> item;
     TXMLNode element;
@@ -162,16 +198,25 @@ std::unique_ptr<TAbstractCatalogItem> TCatalog::BuildCatalogItem(const QString& 
         // The companion's own element holds its identifier; its group is its map's group.
         element = Wrap(p);
         auto asr = std::make_unique<TASRMapItem>(Identifier);
-        asr->SetGroup(attribute(p.parent().parent(), "name"));
+        asr->SetGroup(GroupName(p.parent().parent()));
         item = std::move(asr);
     } else {
         element = Wrap(p.parent());
-        item = createItem(Identifier, p.parent(), element);
+        item = createItem(Identifier, p.parent(), element, GroupName(p.parent().parent()));
     }
     // A partly read item is still an item: the caller decides what to make of it.
     if (item)
         item->LoadFromXML(element);
     return item;
+}
+
+QString TCatalog::GroupName(pugi::xml_node Group) const {
+    const std::lock_guard lock(FGroupLock);
+    if (Group != FLastGroup) {
+        FLastGroupName = attribute(Group, "name");
+        FLastGroup = Group;
+    }
+    return FLastGroupName;
 }
 
 std::unique_ptr<TCatalogHardwareItem> TCatalog::BuildHardwareItem(const QString& Identifier) const {

@@ -95,6 +95,8 @@ private:
     // found once per version asked about in a row.
     [[nodiscard]] bool HasCompatibleTemplate(const TAbstractCatalogItem& Item, qint64 Version) const;
     [[nodiscard]] TCompatibilityList BuildCompatibilityList(qint64 Version) const;
+    // The "name" of a group element, kept for the next item of the same group.
+    [[nodiscard]] QString GroupName(pugi::xml_node Group) const;
 
     std::unique_ptr<TXMLHelper> FCatalog;
     TCatalogIndex FIndex;
@@ -109,4 +111,10 @@ private:
     // template fits a version below 1).
     mutable QSet<QString> FCompatibleTemplates;
     mutable qint64 FCompatibilityVersion = -1;
+
+    // The group of the item built last and its name: items are mostly built in document order,
+    // and a group holds many, which then share one string.
+    mutable std::mutex FGroupLock;
+    mutable pugi::xml_node FLastGroup;
+    mutable QString FLastGroupName;
 };

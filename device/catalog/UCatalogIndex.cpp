@@ -32,7 +32,7 @@ bool named(pugi::xml_node Node, const char* NodeName, const char* Name) {
 }
 
 // One probe: a slot made by the look-up holds a null node, and no stored node is null.
-void insertFirst(QHash<QByteArray, pugi::xml_node>& Table, const QByteArray& Key, pugi::xml_node Node) {
+template <typename TTable, typename TKey> void insertFirst(TTable& Table, const TKey& Key, pugi::xml_node Node) {
     pugi::xml_node& slot = Table[Key];
     if (!slot)
         slot = Node;
@@ -82,8 +82,13 @@ constexpr TTemplateRefElement TemplateRefElements[TemplateRefKindCount] = {
 };
 } // namespace
 
+TCatalogIndex::TKey TCatalogIndex::KeyFor(const QByteArray& Text) {
+    // Seeded as the library's own tables are, so that crafted identifiers cannot be made to collide.
+    return {Text, qHash(QByteArrayView(Text), QHashSeed::globalSeed())};
+}
+
 pugi::xml_node TCatalogIndex::find(const TTable& Table, const QString& Key) {
-    return withUtf8(Key, [&](const QByteArray& utf8) { return Table.value(utf8); });
+    return withUtf8(Key, [&](const QByteArray& utf8) { return Table.value(KeyFor(utf8)); });
 }
 
 QByteArray TCatalogIndex::KeyOf(pugi::xml_node Node) {
@@ -130,13 +135,13 @@ public:
                     if (Node.child(category.Name))
                         FIndex.FCategories.include(category.Category);
         } else if (name[0] == 'H' && named(Node, name, "HardwareIdentifier")) {
-            insertFirst(FIndex.FHardwareIdentifiers, KeyOf(Node), Node);
+            insertFirst(FIndex.FHardwareIdentifiers, KeyFor(KeyOf(Node)), Node);
         }
         return true;
     }
 
     // Identifier elements in document order; entered once their number is known.
-    std::vector<std::pair<QByteArray, pugi::xml_node>> FIdentifiers;
+    std::vector<std::pair<TKey, pugi::xml_node>> FIdentifiers;
 
 private:
     // A named node below /Catalog/CatalogItems.
@@ -144,7 +149,7 @@ private:
         switch (Name[0]) {
         case 'I':
             if (named(Node, Name, "Identifier"))
-                FIdentifiers.emplace_back(KeyOf(Node), Node);
+                FIdentifiers.emplace_back(KeyFor(KeyOf(Node)), Node);
             return;
         case 'A':
         case 'M':
@@ -194,13 +199,13 @@ void TCatalogIndex::Build(pugi::xml_node Document, pugi::xml_node Root) {
     for (pugi::xml_node products = Root.child("Products"); products; products = products.next_sibling("Products"))
         for (pugi::xml_node product = products.child("Product"); product; product = product.next_sibling("Product"))
             if (const pugi::xml_attribute pid = product.attribute("pid"))
-                insertFirst(FProducts, view(pid.value()), product);
+                insertFirst(FProducts, KeyFor(view(pid.value())), product);
     for (pugi::xml_node templates = Root.child("Templates"); templates; templates = templates.next_sibling("Templates"))
         for (pugi::xml_node sets = templates.child("InstallTargetSets"); sets;
              sets = sets.next_sibling("InstallTargetSets"))
             for (pugi::xml_node set = sets.child("InstallTargetSet"); set; set = set.next_sibling("InstallTargetSet"))
                 if (const pugi::xml_attribute id = set.attribute("targetSetID"))
-                    insertFirst(FInstallTargetSets, view(id.value()), set);
+                    insertFirst(FInstallTargetSets, KeyFor(view(id.value())), set);
 }
 
 QList<pugi::xml_node> TCatalogIndex::TemplateRefs(TTemplateRefKind Kind, const QString& TemplateId) const {

@@ -49,7 +49,16 @@ public:
     [[nodiscard]] static QByteArray StringValue(pugi::xml_node Node);
 
 private:
-    using TTable = QHash<QByteArray, pugi::xml_node>;
+    // A key and its hash, worked out once: where the walk meets the text, which is then at hand.
+    // Neither filling the table nor probing it reads a key's text again, except to confirm a match.
+    struct TKey {
+        QByteArray Text;
+        size_t Hash;
+        bool operator==(const TKey& Other) const { return Hash == Other.Hash && Text == Other.Text; }
+        friend size_t qHash(const TKey& Key, size_t) { return Key.Hash; }
+    };
+    using TTable = QHash<TKey, pugi::xml_node>;
+    [[nodiscard]] static TKey KeyFor(const QByteArray& Text);
     [[nodiscard]] static pugi::xml_node find(const TTable& Table, const QString& Key);
     // The element's string value, as a view of the document's text when it is one text node.
     [[nodiscard]] static QByteArray KeyOf(pugi::xml_node Node);

@@ -7,6 +7,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QVarLengthArray>
 
 namespace {
 bool isSeparator(QChar c) {
@@ -58,12 +59,17 @@ void TAbstractCatalogItem::SetXMLNode(const TXMLNode& Node) {
 }
 
 void TAbstractCatalogItem::LoadTemplateRefs(pugi::xml_node Parent, const char* Element, const char* AttributeName) {
-    QStringList references;
+    // Gathered first, so that the list is made at its size (an item names one or two templates).
+    QVarLengthArray<const char*, 8> values;
     for (pugi::xml_node child = Parent.first_child(); child; child = child.next_sibling())
         if (TXMLHelper::IsElement(child, Element))
-            references.append(QString::fromUtf8(child.attribute(AttributeName).value()));
-    if (references.isEmpty())
+            values.append(child.attribute(AttributeName).value());
+    if (values.isEmpty())
         return;
+    QStringList references;
+    references.reserve(values.size());
+    for (const char* value : values)
+        references.append(QString::fromUtf8(value));
     auto lock = Lock();
     if (FTemplateRef.isEmpty())
         FTemplateRef = std::move(references);

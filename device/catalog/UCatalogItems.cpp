@@ -3,61 +3,60 @@
 #include <algorithm>
 #include <limits>
 
-TVersionedCatalogItem::TVersionedCatalogItem(const QString& Identifier)
-    : TAbstractCatalogItem(Identifier), FGenericItemVersion(std::make_unique<TGenericItemVersion>()) {}
+TVersionedCatalogItem::TVersionedCatalogItem(const QString& Identifier) : TAbstractCatalogItem(Identifier) {}
 
 TVersionedCatalogItem::~TVersionedCatalogItem() = default;
 
 QString TVersionedCatalogItem::DownloadURL() const {
     auto lock = Lock();
-    return FGenericItemVersion->DownloadURL();
+    return FGenericItemVersion.DownloadURL();
 }
 
 void TVersionedCatalogItem::SetDownloadURL(const QString& URL) {
     auto lock = Lock();
-    FGenericItemVersion->SetDownloadURL(URL);
+    FGenericItemVersion.SetDownloadURL(URL);
 }
 
 QString TVersionedCatalogItem::ShopUrl() const {
-    return FGenericItemVersion->ShopUrl();
+    return FGenericItemVersion.ShopUrl();
 }
 
 QString TVersionedCatalogItem::GetDisplayName(const QString& ISO2Code) const {
-    return FGenericItemVersion->GetDisplayName(ISO2Code);
+    return FGenericItemVersion.GetDisplayName(ISO2Code);
 }
 
 QString TVersionedCatalogItem::GetDisplayVersion() const {
-    return FGenericItemVersion->DisplayVersion();
+    return FGenericItemVersion.DisplayVersion();
 }
 
 QString TVersionedCatalogItem::GetDescription(const QString& ISO2Code) const {
-    return FGenericItemVersion->GetDescription(ISO2Code);
+    return FGenericItemVersion.GetDescription(ISO2Code);
 }
 
 bool TVersionedCatalogItem::IsDeletable() const {
-    return FGenericItemVersion->IsDeletable();
+    return FGenericItemVersion.IsDeletable();
 }
 
 TUninstall* TVersionedCatalogItem::Uninstall() const {
-    return FGenericItemVersion->Uninstall();
+    return FGenericItemVersion.Uninstall();
 }
 
 TDateTime TVersionedCatalogItem::TimeStamp() const {
-    return FGenericItemVersion->TimeStamp();
+    return FGenericItemVersion.TimeStamp();
 }
 
 qint64 TVersionedCatalogItem::GetSize() {
     {
         auto lock = Lock();
-        if (FGenericItemVersion->Size() != 0)
-            return FGenericItemVersion->Size();
+        if (FGenericItemVersion.Size() != 0)
+            return FGenericItemVersion.Size();
     }
     // The archive is read without the lock: workers must not wait on it for availability calls.
     const qint64 required = GetRequiredSpace();
     auto lock = Lock();
-    if (FGenericItemVersion->Size() == 0)
-        FGenericItemVersion->SetSize(required);
-    return FGenericItemVersion->Size();
+    if (FGenericItemVersion.Size() == 0)
+        FGenericItemVersion.SetSize(required);
+    return FGenericItemVersion.Size();
 }
 
 TSoftwareItem::TSoftwareItem(const QString& Identifier) : TVersionedCatalogItem(Identifier) {

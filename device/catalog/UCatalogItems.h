@@ -12,7 +12,7 @@ public:
     explicit TVersionedCatalogItem(const QString& Identifier);
     ~TVersionedCatalogItem() override;
 
-    [[nodiscard]] TGenericItemVersion* GenericItemVersion() const { return FGenericItemVersion.get(); }
+    [[nodiscard]] TGenericItemVersion* GenericItemVersion() const { return &FGenericItemVersion; }
 
     [[nodiscard]] QString DownloadURL() const override;
     void SetDownloadURL(const QString& URL) override;
@@ -31,7 +31,8 @@ protected:
     bool LoadVersion(const TXMLNode& Node, const char* TemplateElement = nullptr,
                      const char* TemplateAttribute = nullptr);
 
-    std::unique_ptr<TGenericItemVersion> FGenericItemVersion;
+    // Part of the item rather than an object of its own: a catalogue makes thousands of items.
+    mutable TGenericItemVersion FGenericItemVersion;
 };
 
 class TPatchItem;

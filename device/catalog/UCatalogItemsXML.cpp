@@ -35,15 +35,15 @@ bool TVersionedCatalogItem::LoadVersion(const TXMLNode& Node, const char* Templa
     auto lock = Lock();
     SetXMLNode(Node);
     const pugi::xml_node version = TXMLHelper::ChildElement(Node.Node(), "GenericItemVersion");
-    if (!version || !FGenericItemVersion->LoadFromXML(Node.Wrap(version)))
+    if (!version || !FGenericItemVersion.LoadFromXML(Node.Wrap(version)))
         return false;
-    const QString download = FGenericItemVersion->DownloadURL();
+    const QString download = FGenericItemVersion.DownloadURL();
     if (!download.isEmpty())
         AddAvailableOnFlag(download, mtlWeb);
-    const QString shop = FGenericItemVersion->ShopUrl();
+    const QString shop = FGenericItemVersion.ShopUrl();
     if (!shop.isEmpty())
         AddAvailableOnFlag(shop, mtlShop);
-    SetName(FGenericItemVersion->Name());
+    SetName(FGenericItemVersion.Name());
     if (TemplateElement)
         LoadTemplateRefs(Node.Node(), TemplateElement, TemplateAttribute);
     return true;
@@ -110,12 +110,9 @@ bool TASRMapItem::LoadFromXML(const TXMLNode& Node) {
     if (const pugi::xml_node url = children[0])
         SetDownloadURL(CatalogXML::DownloadAddress(TXMLHelper::NodeText(url), Identifier()));
     if (const pugi::xml_node size = children[1])
-        FGenericItemVersion->SetSize(CatalogXML::Size(size));
-    if (const pugi::xml_node rules = children[2]) {
-        auto uninstall = std::make_unique<TUninstall>();
-        uninstall->LoadFromElement(rules);
-        FGenericItemVersion->SetUninstall(std::move(uninstall));
-    }
+        FGenericItemVersion.SetSize(CatalogXML::Size(size));
+    if (const pugi::xml_node rules = children[2])
+        FGenericItemVersion.SetUninstallElement(rules);
     const QString download = DownloadURL();
     if (!download.isEmpty())
         AddAvailableOnFlag(download, mtlWeb);

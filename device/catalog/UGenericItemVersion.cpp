@@ -14,7 +14,7 @@ pugi::xml_node genericName(pugi::xml_node version, pugi::xml_node firstName) {
 }
 } // namespace
 
-TGenericItemVersion::TGenericItemVersion() : FUninstall(std::make_unique<TUninstall>()) {}
+TGenericItemVersion::TGenericItemVersion() = default;
 
 std::unique_ptr<TGenericItemVersion> TGenericItemVersion::Clone() const {
     auto copy = std::make_unique<TGenericItemVersion>();
@@ -22,7 +22,7 @@ std::unique_ptr<TGenericItemVersion> TGenericItemVersion::Clone() const {
     copy->FTimeStamp = FTimeStamp;
     copy->FDownloadURL = FDownloadURL;
     copy->FSize = FSize;
-    copy->FUninstall = FUninstall->Clone();
+    copy->FUninstall = std::move(*Uninstall()->Clone());
     copy->FName = FName;
     copy->FXmlNode = FXmlNode;
     copy->FShopUrl = FShopUrl;
@@ -30,7 +30,26 @@ std::unique_ptr<TGenericItemVersion> TGenericItemVersion::Clone() const {
 }
 
 void TGenericItemVersion::SetUninstall(std::unique_ptr<TUninstall> Uninstall) {
-    FUninstall = Uninstall ? std::move(Uninstall) : std::make_unique<TUninstall>();
+    const std::lock_guard lock(FRulesLock);
+    FRulesElement = {};
+    FUninstall = Uninstall ? std::move(*Uninstall) : TUninstall();
+}
+
+void TGenericItemVersion::SetUninstallElement(pugi::xml_node Element) {
+    const std::lock_guard lock(FRulesLock);
+    // A new, empty rule set; the one the record was made with serves while nothing is in it.
+    if (!FUninstall.IsEmpty())
+        FUninstall = TUninstall();
+    FRulesElement = Element;
+}
+
+TUninstall* TGenericItemVersion::Uninstall() const {
+    const std::lock_guard lock(FRulesLock);
+    if (FRulesElement) {
+        FUninstall.LoadFromElement(FRulesElement);
+        FRulesElement = {};
+    }
+    return &FUninstall;
 }
 
 bool TGenericItemVersion::LoadFromXML(const TXMLNode& Node) {
@@ -46,11 +65,7 @@ bool TGenericItemVersion::LoadFromXML(const TXMLNode& Node) {
     if (FTimeStamp == 0)
         FTimeStamp = DateTimeScale::now();
     FSize = CatalogXML::Size(children[vcSize]);
-    // A new, empty rule set; the one the record was made with serves while nothing is in it.
-    if (!FUninstall->IsEmpty())
-        FUninstall = std::make_unique<TUninstall>();
-    if (children[vcUninstall])
-        FUninstall->LoadFromElement(children[vcUninstall]);
+    SetUninstallElement(children[vcUninstall]);
     if (children[vcShopURL])
         FShopUrl = TXMLHelper::NodeText(children[vcShopURL]);
     return true;

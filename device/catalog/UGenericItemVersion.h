@@ -5,6 +5,7 @@
 
 #include <QString>
 #include <memory>
+#include <mutex>
 
 // The version record of a catalogue item: what its version element says. Owned by its item.
 class TGenericItemVersion {
@@ -29,9 +30,10 @@ public:
     [[nodiscard]] QString DownloadURL() const { return FDownloadURL; }
     // Bytes; 0 = unknown.
     [[nodiscard]] qint64 Size() const { return FSize; }
-    [[nodiscard]] TUninstall* Uninstall() const { return FUninstall.get(); }
+    // The rules, read from their element the first time they are asked for.
+    [[nodiscard]] TUninstall* Uninstall() const;
     [[nodiscard]] QString ShopUrl() const { return FShopUrl; }
-    [[nodiscard]] bool IsDeletable() const { return FUninstall->HasEntries(); }
+    [[nodiscard]] bool IsDeletable() const { return Uninstall()->HasEntries(); }
 
     void SetName(const QString& Name) { FName = Name; }
     void SetDisplayVersion(const QString& DisplayVersion) { FDisplayVersion = DisplayVersion; }
@@ -41,13 +43,21 @@ public:
     void SetShopUrl(const QString& ShopUrl) { FShopUrl = ShopUrl; }
     // Replaces the rule set; nullptr stands for an empty one.
     void SetUninstall(std::unique_ptr<TUninstall> Uninstall);
+    // Replaces the rule set with the one an "Uninstall" element describes, read when first asked
+    // for; the element's document must stay alive as long as the record (its item keeps it).
+    void SetUninstallElement(pugi::xml_node Element);
 
 private:
     QString FDisplayVersion;
     TDateTime FTimeStamp = 0;
     QString FDownloadURL;
     qint64 FSize = 0;
-    std::unique_ptr<TUninstall> FUninstall;
+    // Part of the record rather than an object of its own: a catalogue makes one record per item.
+    // Most items' rules are never asked for (only removing an item needs them), so they are read
+    // from their element on first use, once, under the lock: items are shared between threads.
+    mutable std::mutex FRulesLock;
+    mutable pugi::xml_node FRulesElement;
+    mutable TUninstall FUninstall;
     QString FName;
     TXMLNode FXmlNode;
     QString FShopUrl;

@@ -2,6 +2,7 @@
 
 #include <QVarLengthArray>
 #include <cstring>
+#include <stdexcept>
 
 namespace {
 QString withTrailingBackslash(QString directory) {
@@ -51,9 +52,8 @@ TStorage storageOf(pugi::xml_node element) {
     return stAnywhere;
 }
 
-// An element's text with the trailing backslash a directory keeps, made in one go.
-QString directoryOf(pugi::xml_node element) {
-    const char* text = TXMLHelper::FirstChildValue(element);
+// A text with the trailing backslash a directory keeps, made in one go.
+QString directoryOf(pugi::xml_node element, const char* text) {
     const size_t length = std::strlen(text);
     if (length == 0 || text[length - 1] == '\\')
         return TXMLHelper::NodeText(element);
@@ -62,7 +62,28 @@ QString directoryOf(pugi::xml_node element) {
     bytes[static_cast<qsizetype>(length)] = '\\';
     return QString::fromUtf8(bytes.constData(), bytes.size());
 }
+// The string made before when it was made from the same text, else a new one.
+template <typename Make> QString shared(const char* text, const char*& from, QString& made, Make make) {
+    if (from && *text && std::strcmp(from, text) == 0)
+        return made;
+    made = make();
+    from = text;
+    return made;
+}
 } // namespace
+
+QString TRuleTexts::Directory(pugi::xml_node Element) {
+    const char* text = TXMLHelper::FirstChildValue(Element);
+    return shared(text, FDirectory.From, FDirectory.Text, [&] { return directoryOf(Element, text); });
+}
+
+QString TRuleTexts::Mask(pugi::xml_node Element) {
+    const char* text = TXMLHelper::FirstChildValue(Element);
+    // The usual mask needs no string of its own.
+    if (std::strcmp(text, "*.*") == 0)
+        return QStringLiteral("*.*");
+    return shared(text, FMask.From, FMask.Text, [&] { return TXMLHelper::NodeText(Element); });
+}
 
 TStorage StorageFromKeyword(const QString& Keyword) {
     if (Keyword.compare(QLatin1String("SDCard"), Qt::CaseInsensitive) == 0)
@@ -109,6 +130,12 @@ std::unique_ptr<TDirectoryItem> TFileItem::Clone() const {
     return std::make_unique<TFileItem>(*this);
 }
 
+TDirectoryItem* TDirectoryItemList::GetItem(int Index) const {
+    if (Index < 0 || Index >= FList.size())
+        throw std::out_of_range("TDirectoryItemList::GetItem");
+    return FList[Index].get();
+}
+
 int TDirectoryItemList::Add(std::unique_ptr<TDirectoryItem> Item) {
     FList.push_back(std::move(Item));
     return Count() - 1;
@@ -125,8 +152,13 @@ void TDirectoryItemList::LoadFromXML(const TXMLNode& Node) {
 }
 
 void TDirectoryItemList::LoadFromElement(pugi::xml_node Element) {
+    TRuleTexts texts;
+    LoadFromElement(Element, texts);
+}
+
+void TDirectoryItemList::LoadFromElement(pugi::xml_node Element, TRuleTexts& Texts) {
     forEachRule(Element, "DirectoryItem", [&](const TRuleElements& rule) {
-        Add(std::make_unique<TDirectoryItem>(storageOf(rule[0]), directoryOf(rule[1])));
+        Add(std::make_unique<TDirectoryItem>(storageOf(rule[0]), Texts.Directory(rule[1])));
     });
 }
 
@@ -135,8 +167,13 @@ void TFileItemList::LoadFromXML(const TXMLNode& Node) {
 }
 
 void TFileItemList::LoadFromElement(pugi::xml_node Element) {
+    TRuleTexts texts;
+    LoadFromElement(Element, texts);
+}
+
+void TFileItemList::LoadFromElement(pugi::xml_node Element, TRuleTexts& Texts) {
     forEachRule(Element, "FileItem", [&](const TRuleElements& rule) {
-        Add(std::make_unique<TFileItem>(storageOf(rule[0]), directoryOf(rule[1]), TXMLHelper::NodeText(rule[2]),
+        Add(std::make_unique<TFileItem>(storageOf(rule[0]), Texts.Directory(rule[1]), Texts.Mask(rule[2]),
                                         static_cast<bool>(rule[3])));
     });
 }

@@ -3,12 +3,32 @@
 #include "foundation/UXMLHelper.h"
 
 #include <QString>
+#include <QVarLengthArray>
 #include <memory>
 #include <vector>
 
 // Storage keyword of an uninstall rule ("SDCard", "InternalFlash", "AsSoftware", any letter case);
 // every other text, empty included, means stAnywhere.
 [[nodiscard]] TStorage StorageFromKeyword(const QString& Keyword);
+
+// The texts already made while one rule set is read: rules that name the same folder or mask share
+// one string instead of each making its own (a catalogue holds one rule set per item).
+class TRuleTexts {
+public:
+    // The element's text with the trailing backslash a directory keeps.
+    [[nodiscard]] QString Directory(pugi::xml_node Element);
+    // The element's text.
+    [[nodiscard]] QString Mask(pugi::xml_node Element);
+
+private:
+    // The last text made and the document text it was made from.
+    struct TMade {
+        const char* From = nullptr;
+        QString Text;
+    };
+    TMade FDirectory;
+    TMade FMask;
+};
 
 // One folder of an uninstall rule set, relative to the root of its storage.
 class TDirectoryItem {
@@ -51,10 +71,13 @@ public:
     TDirectoryItemList() = default;
     TDirectoryItemList(const TDirectoryItemList&) = delete;
     TDirectoryItemList& operator=(const TDirectoryItemList&) = delete;
+    TDirectoryItemList(TDirectoryItemList&&) noexcept = default;
+    TDirectoryItemList& operator=(TDirectoryItemList&&) noexcept = default;
     virtual ~TDirectoryItemList() = default;
 
     int Add(std::unique_ptr<TDirectoryItem> Item);
-    [[nodiscard]] TDirectoryItem* GetItem(int Index) const { return FList.at(static_cast<size_t>(Index)).get(); }
+    // Raises std::out_of_range for an index outside the list.
+    [[nodiscard]] TDirectoryItem* GetItem(int Index) const;
     [[nodiscard]] int Count() const { return static_cast<int>(FList.size()); }
     void Clear() { FList.clear(); }
     void CopyFrom(const TDirectoryItemList& Source);
@@ -62,9 +85,13 @@ public:
     virtual void LoadFromXML(const TXMLNode& Node);
     // The same, given the element itself.
     void LoadFromElement(pugi::xml_node Element);
+    // The same, sharing the texts of the rule set being read.
+    void LoadFromElement(pugi::xml_node Element, TRuleTexts& Texts);
 
 protected:
-    std::vector<std::unique_ptr<TDirectoryItem>> FList;
+    // Room for one entry in place: most rule sets name one folder per list, and a catalogue holds
+    // one rule set per item.
+    QVarLengthArray<std::unique_ptr<TDirectoryItem>, 1> FList;
 };
 
 // Holds only TFileItem entries.
@@ -79,4 +106,5 @@ public:
     void LoadFromXML(const TXMLNode& Node) override;
     // The same, given the element itself (hides the list's: a file list reads file rules).
     void LoadFromElement(pugi::xml_node Element);
+    void LoadFromElement(pugi::xml_node Element, TRuleTexts& Texts);
 };

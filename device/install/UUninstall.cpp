@@ -83,9 +83,10 @@ void TUninstall::LoadFromXML(const TXMLNode& Node) {
 void TUninstall::LoadFromElement(pugi::xml_node Element) {
     const auto lists =
         TXMLHelper::ChildElements(Element, std::array{"DeleteFiles", "KeepFiles", "DeleteEmptyDirectories"});
-    FDeleteFiles.LoadFromElement(lists[0]);
-    FKeepFiles.LoadFromElement(lists[1]);
-    FDeleteEmptyDirs.LoadFromElement(lists[2]);
+    TRuleTexts texts;
+    FDeleteFiles.LoadFromElement(lists[0], texts);
+    FKeepFiles.LoadFromElement(lists[1], texts);
+    FDeleteEmptyDirs.LoadFromElement(lists[2], texts);
 }
 
 bool TUninstall::HasEntries() const {

@@ -20,6 +20,8 @@ public:
     TUninstall() = default;
     TUninstall(const TUninstall&) = delete;
     TUninstall& operator=(const TUninstall&) = delete;
+    TUninstall(TUninstall&&) noexcept = default;
+    TUninstall& operator=(TUninstall&&) noexcept = default;
     [[nodiscard]] std::unique_ptr<TUninstall> Clone() const;
     // Node is an "Uninstall" element: its "DeleteFiles", "KeepFiles" and "DeleteEmptyDirectories"
     // children, any of which may be missing.

@@ -70,3 +70,106 @@ TEST(CatalogGenerator, WritesACatalogueTheReaderTakes) {
     for (const QString& identifier : catalog.PopulateInstallableItems(newest, product.get()))
         EXPECT_TRUE(identifiers.contains(identifier)) << identifier.toStdString();
 }
+
+// The shape options change what they name and nothing else the reader relies on: language texts
+// in the asked number of languages, rules on every item, groups of the asked size (whose names the
+// newest-maps templates still find), and every identifier still builds its item.
+TEST(CatalogGenerator, ShapeOptions) {
+    struct TCase {
+        CatalogGenerator::TOptions Options;
+        int NameLanguages;
+        int DescriptionLanguages;
+        bool RulesEverywhere;
+        int LargestGroup;
+    };
+    const TCase cases[] = {
+        {{}, 2, 1, false, 25},          {{1, false, 0}, 1, 1, false, 25}, {{4, false, 0}, 4, 4, false, 25},
+        {{0, true, 0}, 2, 1, true, 25}, {{0, false, 1}, 2, 1, false, 1},  {{0, false, 7}, 2, 1, false, 7},
+        {{4, true, 1}, 4, 4, true, 1},
+    };
+    const char* const codes[] = {"en", "de", "fr", "nl"};
+    const int count = 400;
+    for (const TCase& c : cases) {
+        const auto& o = c.Options;
+        SCOPED_TRACE(testing::Message() << "languages " << o.Languages << ", rules " << o.UninstallEverywhere
+                                        << ", group size " << o.GroupSize);
+        TempFolder dir;
+        const QString file = dir.file("Cat5.xml");
+        ASSERT_TRUE(CatalogGenerator::WriteFile(file, count, o));
+        pugi::xml_document document;
+        ASSERT_TRUE(document.load_file(file.toUtf8().constData()));
+
+        const auto languagesOf = [&](pugi::xml_node text) {
+            QStringList found;
+            for (pugi::xml_node language : text.children("Language"))
+                found << language.attribute("code").value();
+            return found;
+        };
+        const auto firstCodes = [&](int n) {
+            QStringList expected;
+            for (int k = 0; k < n; ++k)
+                expected << codes[k];
+            return expected;
+        };
+        int versions = 0;
+        int withRules = 0;
+        for (const pugi::xpath_node& found : document.select_nodes("//GenericItemVersion")) {
+            const pugi::xml_node version = found.node();
+            ++versions;
+            withRules += version.child("Uninstall") ? 1 : 0;
+            EXPECT_EQ(languagesOf(version.child("Name")), firstCodes(c.NameLanguages));
+            EXPECT_EQ(languagesOf(version.child("Description")), firstCodes(c.DescriptionLanguages));
+        }
+        EXPECT_EQ(versions, count - static_cast<int>(document.select_nodes("//ASR").size()));
+        if (c.RulesEverywhere)
+            EXPECT_EQ(withRules, versions);
+        else
+            EXPECT_LT(withRules, versions);
+
+        int largest = 0;
+        for (const char* kind : {"MapGroup", "POIGroup", "TourGroup", "ComponentGroup", "AnnouncerGroup"}) {
+            QStringList names;
+            for (const pugi::xpath_node& group :
+                 document.select_nodes((QStringLiteral("/Catalog/CatalogItems/*/") + kind).toUtf8().constData())) {
+                names << group.node().attribute("name").value();
+                int items = 0;
+                for (pugi::xml_node item : group.node().children())
+                    items += item.child("GenericItemVersion") ? 1 : 0;
+                if (items > largest)
+                    largest = items;
+                if (o.GroupSize > 0) {
+                    EXPECT_GE(items, 1) << kind;
+                }
+            }
+            const qsizetype groups = names.size();
+            names.removeDuplicates();
+            EXPECT_EQ(names.size(), groups) << kind << " names repeat";
+        }
+        EXPECT_EQ(largest, c.LargestGroup);
+        const pugi::xpath_node_set references = document.select_nodes("//NewestMapItem/GroupRef");
+        EXPECT_FALSE(references.empty());
+        for (const pugi::xpath_node& reference : references) {
+            pugi::xpath_variable_set vars;
+            vars.set("name", reference.node().attribute("name").value());
+            EXPECT_TRUE(document.select_node("/Catalog/CatalogItems/MapItems/MapGroup[@name=$name]", &vars))
+                << reference.node().attribute("name").value();
+        }
+
+        TCatalog catalog;
+        ASSERT_TRUE(catalog.LoadXMLFile(file)) << catalog.LoadError().toStdString();
+        int built = 0;
+        for (const pugi::xpath_node& found : document.select_nodes("/Catalog/CatalogItems//Identifier")) {
+            const QString identifier = QString::fromUtf8(found.node().text().get());
+            const auto item = catalog.BuildCatalogItem(identifier);
+            ASSERT_NE(item, nullptr) << identifier.toStdString();
+            ++built;
+            if (c.RulesEverywhere) {
+                EXPECT_TRUE(item->IsDeletable()) << identifier.toStdString();
+            }
+            if (item->ItemClass() != cicASRMap && c.NameLanguages == 4) {
+                EXPECT_EQ(item->GetDisplayName("NL"), item->Name() + " (nl)") << identifier.toStdString();
+            }
+        }
+        EXPECT_EQ(built, count);
+    }
+}

@@ -214,6 +214,52 @@ TEST(CatalogXML, UninstallRules) {
     EXPECT_FALSE(empty.IsDeletable());
 }
 
+// Rules of one set that repeat a folder or a mask read as rules that do not, and a record read
+// again takes the new element's rules only.
+TEST(CatalogXML, UninstallRulesRepeatingTexts) {
+    TMapItem map("MAP");
+    ASSERT_TRUE(map.LoadFromXML(element("<MapItem>" + version(R"(<Uninstall><DeleteFiles>
+          <FileItem><Directory>maps\A</Directory><FileMask>*.*</FileMask></FileItem>
+          <FileItem><Directory>maps\A</Directory><FileMask>*.map</FileMask></FileItem>
+          <FileItem><Directory>maps\B\</Directory><FileMask>*.map</FileMask></FileItem>
+          <FileItem><Directory>maps\A</Directory><FileMask>*.asr</FileMask></FileItem>
+          <FileItem><Directory/><FileMask/></FileItem>
+          <FileItem><Directory/><FileMask>*.MAP</FileMask></FileItem>
+        </DeleteFiles>
+        <KeepFiles><FileItem><Directory>maps\B\</Directory><FileMask>*.*</FileMask></FileItem></KeepFiles>
+        <DeleteEmptyDirectories><DirectoryItem><Directory>maps\A</Directory></DirectoryItem>
+          <DirectoryItem><Directory>maps\B</Directory></DirectoryItem></DeleteEmptyDirectories></Uninstall>)") +
+                                        "</MapItem>")));
+    const TUninstall& rules = *map.Uninstall();
+    const struct {
+        const char* Directory;
+        const char* Mask;
+    } deletes[] = {
+        {"maps\\A\\", "*.*"}, {"maps\\A\\", "*.map"}, {"maps\\B\\", "*.map"}, {"maps\\A\\", "*.asr"}, {"", ""},
+        {"", "*.MAP"}};
+    ASSERT_EQ(rules.DeleteFiles().Count(), int(std::size(deletes)));
+    for (int i = 0; i < rules.DeleteFiles().Count(); ++i) {
+        EXPECT_EQ(rules.DeleteFiles().GetItem(i)->Directory(), deletes[i].Directory) << i;
+        EXPECT_EQ(rules.DeleteFiles().GetItem(i)->FileMask(), deletes[i].Mask) << i;
+    }
+    ASSERT_EQ(rules.KeepFiles().Count(), 1);
+    EXPECT_EQ(rules.KeepFiles().GetItem(0)->Directory(), "maps\\B\\");
+    EXPECT_EQ(rules.KeepFiles().GetItem(0)->FileMask(), "*.*");
+    ASSERT_EQ(rules.DeleteEmptyDirs().Count(), 2);
+    EXPECT_EQ(rules.DeleteEmptyDirs().GetItem(0)->Directory(), "maps\\A\\");
+    EXPECT_EQ(rules.DeleteEmptyDirs().GetItem(1)->Directory(), "maps\\B\\");
+
+    ASSERT_TRUE(map.LoadFromXML(element(
+        "<MapItem>" +
+        version("<Uninstall><DeleteFiles><FileItem><Directory>poi</Directory><FileMask>*.*</FileMask></FileItem>"
+                "</DeleteFiles></Uninstall>") +
+        "</MapItem>")));
+    ASSERT_EQ(map.Uninstall()->DeleteFiles().Count(), 1);
+    EXPECT_EQ(map.Uninstall()->DeleteFiles().GetItem(0)->Directory(), "poi\\");
+    EXPECT_EQ(map.Uninstall()->KeepFiles().Count(), 0);
+    EXPECT_EQ(map.Uninstall()->DeleteEmptyDirs().Count(), 0);
+}
+
 TEST(CatalogXML, DeviceModelAndProduct) {
     const struct {
         const char* Flash;

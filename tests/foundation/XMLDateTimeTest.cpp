@@ -1,5 +1,6 @@
 #include "QtPrinters.h"
 #include "ScopedLocale.h"
+#include "foundation/UDateText.h"
 #include "foundation/UXMLHelper.h"
 #include "support/TestEnvironment.h"
 
@@ -30,6 +31,28 @@ TEST(XMLDateTime, XsDateTimeFormsReadTheTimeAsWritten) {
     };
     for (const char* text : texts)
         EXPECT_EQ(TXMLHelper::DecodeXSDateTimeString(text), expected) << text;
+}
+
+// The usual form is read without date objects: the same values as the date objects give, over
+// leap years, the ends of the calendar and the first and last moments of a day.
+TEST(XMLDateTime, UsualFormAgreesWithTheCalendar) {
+    const struct {
+        const char* Text;
+        int Year, Month, Day, Hour, Minute, Second;
+    } valid[] = {
+        {"0001-01-01T00:00:00", 1, 1, 1, 0, 0, 0},         {"1600-02-29T12:00:00", 1600, 2, 29, 12, 0, 0},
+        {"1899-12-29T23:59:59", 1899, 12, 29, 23, 59, 59}, {"1899-12-31T00:00:01", 1899, 12, 31, 0, 0, 1},
+        {"1900-03-01T06:30:00", 1900, 3, 1, 6, 30, 0},     {"2000-02-29T23:59:59", 2000, 2, 29, 23, 59, 59},
+        {"2024-12-31T00:00:00", 2024, 12, 31, 0, 0, 0},    {"9999-12-31T23:59:59", 9999, 12, 31, 23, 59, 59},
+    };
+    for (const auto& c : valid) {
+        const TDateTime expected = DateText::encode(QDate(c.Year, c.Month, c.Day), QTime(c.Hour, c.Minute, c.Second));
+        EXPECT_EQ(TXMLHelper::DecodeXSDateTimeString(c.Text), expected) << c.Text;
+    }
+    for (const char* text : {"0000-01-01T00:00:00", "1700-02-29T00:00:00", "2100-02-29T00:00:00", "2023-02-29T00:00:00",
+                             "2024-04-31T00:00:00", "2024-00-10T00:00:00", "2024-01-00T00:00:00", "2024-01-01T23:59:60",
+                             "2024-01-01T23:60:00"})
+        EXPECT_EQ(TXMLHelper::DecodeXSDateTimeString(text), 0.0) << text;
 }
 
 TEST(XMLDateTime, InvalidTextsGiveZero) {

@@ -105,7 +105,10 @@ QString templateId(const char* Prefix, int Index) {
 
 class TWriter {
 public:
-    TWriter(QIODevice& Out, const TPlan& Plan) : W(&Out), P(Plan) { W.setAutoFormatting(true); }
+    TWriter(QIODevice& Out, const TPlan& Plan, const CatalogGenerator::TOptions& Options)
+        : W(&Out), P(Plan), O(Options) {
+        W.setAutoFormatting(true);
+    }
 
     bool Write();
 
@@ -127,6 +130,11 @@ private:
     void SoftwareVersion(TVersion Version);
     void TemplateRefs(const char* Element, const char* Attribute, const char* Prefix, qsizetype Position);
     void LanguageText(const char* Code, const QString& Text);
+    // The text in the languages the options ask for, else in the first Usual ones: in English as
+    // given, in the others marked with their code.
+    void LanguageTexts(const QString& Text, int Usual);
+    // Items per group of a kind whose usual groups hold Usual items.
+    [[nodiscard]] qsizetype GroupSize(qsizetype Usual) const { return O.GroupSize > 0 ? O.GroupSize : Usual; }
     // Count items, written by Item(i), in groups of GroupSize below an element Category: each group
     // an element Group named NamePrefix and its number, starting with what Head(group) writes.
     void Grouped(const char* Category, const char* Group, const QString& NamePrefix, qsizetype Count,
@@ -148,7 +156,10 @@ private:
 
     QXmlStreamWriter W;
     const TPlan& P;
+    const CatalogGenerator::TOptions& O;
 };
+
+constexpr const char* Languages[] = {"en", "de", "fr", "nl"};
 
 void TWriter::VersionElement(const QString& Id, const QString& Name, const QString& Version, const char* Folder,
                              int Number, bool Shop, bool Uninstall) {
@@ -156,11 +167,10 @@ void TWriter::VersionElement(const QString& Id, const QString& Name, const QStri
     Text("Identifier", Id);
     Start("Name");
     Text("GenericName", Name);
-    LanguageText("en", Name);
-    LanguageText("de", Name + QStringLiteral(" (de)"));
+    LanguageTexts(Name, 2);
     End();
     Start("Description");
-    LanguageText("en", QStringLiteral("Synthetic item %1 for load tests.").arg(Number));
+    LanguageTexts(QStringLiteral("Synthetic item %1 for load tests.").arg(Number), 1);
     End();
     Text("Version", Version);
     Text("DownloadURL", QStringLiteral("http://downloads.trekora.example/%1/%2.zip").arg(QLatin1String(Folder), Id));
@@ -168,7 +178,7 @@ void TWriter::VersionElement(const QString& Id, const QString& Name, const QStri
     Text("Size", QString::number(1048576LL * (1 + Number % 700)));
     if (Shop)
         Text("ShopURL", QStringLiteral("http://shop.trekora.example/%1/%2").arg(QLatin1String(Folder), Id));
-    if (Uninstall)
+    if (Uninstall || O.UninstallEverywhere)
         this->Uninstall(QString::fromLatin1(Folder) + QLatin1Char('\\') + Id, QStringLiteral("*.*"));
     End();
 }
@@ -216,6 +226,12 @@ void TWriter::LanguageText(const char* Code, const QString& Text) {
     End();
 }
 
+void TWriter::LanguageTexts(const QString& Text, int Usual) {
+    const int count = O.Languages > 0 ? std::min<int>(O.Languages, std::size(Languages)) : Usual;
+    for (int k = 0; k < count; ++k)
+        LanguageText(Languages[k], k == 0 ? Text : Text + QStringLiteral(" (%1)").arg(QLatin1String(Languages[k])));
+}
+
 void TWriter::Grouped(const char* Category, const char* Group, const QString& NamePrefix, qsizetype Count,
                       qsizetype GroupSize, const std::function<void(qsizetype)>& Item,
                       const std::function<void(qsizetype)>& Head) {
@@ -234,7 +250,7 @@ void TWriter::Grouped(const char* Category, const char* Group, const QString& Na
 }
 
 void TWriter::Maps() {
-    Grouped("MapItems", "MapGroup", QStringLiteral("Region "), P.Maps.size(), 25, [&](qsizetype i) {
+    Grouped("MapItems", "MapGroup", QStringLiteral("Region "), P.Maps.size(), GroupSize(25), [&](qsizetype i) {
         const TMap& map = P.Maps[i];
         const QString id = CatalogGenerator::IdentifierOf("MAP_", map.Number);
         Start("MapItem");
@@ -256,7 +272,7 @@ void TWriter::Maps() {
 }
 
 void TWriter::POIs() {
-    Grouped("POIItems", "POIGroup", QStringLiteral("POI category "), P.POIs.size(), 25, [&](qsizetype i) {
+    Grouped("POIItems", "POIGroup", QStringLiteral("POI category "), P.POIs.size(), GroupSize(25), [&](qsizetype i) {
         const int number = P.POIs[i];
         Start("POIItem");
         VersionElement(CatalogGenerator::IdentifierOf("POI_", number),
@@ -267,7 +283,7 @@ void TWriter::POIs() {
         Text("POISource", QStringLiteral("Mirt"));
         End();
         Start("Coverage");
-        LanguageText("en", QStringLiteral("Area %1").arg(i % 40));
+        LanguageTexts(QStringLiteral("Area %1").arg(i % 40), 1);
         End();
         End();
     });
@@ -276,12 +292,17 @@ void TWriter::POIs() {
 void TWriter::Tours() {
     const auto region = [&](qsizetype group) {
         Start("Region");
-        LanguageText("en", QStringLiteral("Tour region %1").arg(group, 3, 10, QLatin1Char('0')));
-        LanguageText("de", QStringLiteral("Tourregion %1").arg(group));
+        const QString name = QStringLiteral("Tour region %1").arg(group, 3, 10, QLatin1Char('0'));
+        if (O.Languages > 0) {
+            LanguageTexts(name, 2);
+        } else {
+            LanguageText("en", name);
+            LanguageText("de", QStringLiteral("Tourregion %1").arg(group));
+        }
         End();
     };
     Grouped(
-        "TourItems", "TourGroup", QStringLiteral("Tour region "), P.Tours.size(), 10,
+        "TourItems", "TourGroup", QStringLiteral("Tour region "), P.Tours.size(), GroupSize(10),
         [&](qsizetype i) {
             const int number = P.Tours[i];
             Start("TourItemVersion");
@@ -294,27 +315,38 @@ void TWriter::Tours() {
 }
 
 void TWriter::Announcers() {
-    static const char* const Languages[] = {"de", "en", "fr", "nl"};
+    static const char* const Voices[] = {"de", "en", "fr", "nl"};
     Start("AnnouncerItems");
     for (int language = 0; language < 4; ++language) {
-        Start("AnnouncerGroup");
-        Attribute("name", QStringLiteral("Voices %1").arg(QLatin1String(Languages[language])));
-        for (qsizetype i = language; i < P.Announcers.size(); i += 4) {
-            const int number = P.Announcers[i];
-            Start("AnnouncerItem");
-            VersionElement(CatalogGenerator::IdentifierOf("ANN_", number), QStringLiteral("Voice %1").arg(number),
-                           QStringLiteral("1.%1").arg(i % 5), "voices", number, false, true);
-            TemplateRefs("AnnouncerTemplateRef", "compatibleAnnouncerID", "ANNOUNCERS_", i);
-            Text("LanguageISO", QString::fromLatin1(Languages[language]));
+        QList<qsizetype> voices;
+        for (qsizetype i = language; i < P.Announcers.size(); i += 4)
+            voices << i;
+        // Usually one group per language, even an empty one.
+        const qsizetype size = O.GroupSize > 0 ? O.GroupSize : std::max<qsizetype>(1, voices.size());
+        for (qsizetype first = 0; first == 0 || first < voices.size(); first += size) {
+            Start("AnnouncerGroup");
+            QString name = QStringLiteral("Voices %1").arg(QLatin1String(Voices[language]));
+            if (O.GroupSize > 0)
+                name += QStringLiteral(" %1").arg(first / size, 3, 10, QLatin1Char('0'));
+            Attribute("name", name);
+            for (qsizetype v = first; v < std::min(voices.size(), first + size); ++v) {
+                const qsizetype i = voices[v];
+                const int number = P.Announcers[i];
+                Start("AnnouncerItem");
+                VersionElement(CatalogGenerator::IdentifierOf("ANN_", number), QStringLiteral("Voice %1").arg(number),
+                               QStringLiteral("1.%1").arg(i % 5), "voices", number, false, true);
+                TemplateRefs("AnnouncerTemplateRef", "compatibleAnnouncerID", "ANNOUNCERS_", i);
+                Text("LanguageISO", QString::fromLatin1(Voices[language]));
+                End();
+            }
             End();
         }
-        End();
     }
     End();
 }
 
 void TWriter::Components() {
-    Grouped("SoftwareComponents", "ComponentGroup", QStringLiteral("Components "), P.Components.size(), 10,
+    Grouped("SoftwareComponents", "ComponentGroup", QStringLiteral("Components "), P.Components.size(), GroupSize(10),
             [&](qsizetype i) {
                 const TComponent& component = P.Components[i];
                 Start("SoftwareComponent");
@@ -455,9 +487,12 @@ void TWriter::NewestMaps() {
     for (int q = 0; q < P.Products; ++q) {
         Start("NewestMapsTemplate");
         Attribute("newestMapsID", QStringLiteral("NM_") + number2(q));
-        for (qsizetype i = q * 25; i < P.Maps.size() && i < q * 25 + 75; i += 25) {
+        // The first maps of three map groups in a row.
+        const qsizetype size = GroupSize(25);
+        for (qsizetype group = q; group < q + 3 && group * size < P.Maps.size(); ++group) {
+            const qsizetype i = group * size;
             Start("NewestMapItem");
-            Empty("GroupRef", "name", QStringLiteral("Region %1").arg(i / 25, 3, 10, QLatin1Char('0')));
+            Empty("GroupRef", "name", QStringLiteral("Region %1").arg(group, 3, 10, QLatin1Char('0')));
             Text("NewestMapsURL", QStringLiteral("http://downloads.trekora.example/newest/%1.zip")
                                       .arg(CatalogGenerator::IdentifierOf("MAP_", P.Maps[i].Number)));
             End();
@@ -585,14 +620,14 @@ QString CatalogGenerator::HardwareId(int Index) {
     return QStringLiteral("HW_") + number2(Index);
 }
 
-bool CatalogGenerator::Write(QIODevice& Out, int Items) {
+bool CatalogGenerator::Write(QIODevice& Out, int Items, const TOptions& Options) {
     const TPlan plan = planFor(std::max(0, Items));
-    return TWriter(Out, plan).Write();
+    return TWriter(Out, plan, Options).Write();
 }
 
-bool CatalogGenerator::WriteFile(const QString& FileName, int Items) {
+bool CatalogGenerator::WriteFile(const QString& FileName, int Items, const TOptions& Options) {
     QFile file(FileName);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return false;
-    return Write(file, Items) && file.flush();
+    return Write(file, Items, Options) && file.flush();
 }

@@ -10,8 +10,21 @@
 // templates of its kind; the templates cover overlapping ranges of the software versions (some with
 // no upper or no lower bound, one identifier given twice). Products (each running its share of the
 // software and components and excluding a few maps), one device model per product, install-target
-// sets and newest-maps templates complete it. The output depends on N alone.
+// sets and newest-maps templates complete it. The output depends on N and the options alone; the
+// default options give the usual catalogue.
 namespace CatalogGenerator {
+// Shapes other than the usual one, for loading catalogues unlike the generator's default.
+struct TOptions {
+    // Languages of every language text (names, descriptions, coverage, tour regions), 1 to 4, taken
+    // in the order en, de, fr, nl; 0 keeps the usual mix (names and regions in two, the rest in one).
+    int Languages = 0;
+    // Uninstall rules on every item; false keeps the usual mix (some kinds have none).
+    bool UninstallEverywhere = false;
+    // Items per group of maps, POIs, tours, components and each language's announcers; 0 keeps each
+    // kind's usual size. Software keeps its two groups (the product line and the system updates).
+    int GroupSize = 0;
+};
+
 // Item identifiers are the kind's prefix and the item's number, six digits: "MAP_000000".
 [[nodiscard]] QString IdentifierOf(const char* Prefix, int Number);
 // Identifiers of the products ("Product_00" ...) and of their device models ("HW_00" ...).
@@ -19,6 +32,6 @@ namespace CatalogGenerator {
 [[nodiscard]] QString HardwareId(int Index);
 
 // False when the device cannot be written.
-bool Write(QIODevice& Out, int Items);
-bool WriteFile(const QString& FileName, int Items);
+bool Write(QIODevice& Out, int Items, const TOptions& Options = {});
+bool WriteFile(const QString& FileName, int Items, const TOptions& Options = {});
 } // namespace CatalogGenerator
