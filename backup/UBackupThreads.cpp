@@ -1,0 +1,166 @@
+#include "backup/UBackupThreads.h"
+
+#include "device/base/UInstallation.h"
+#include "device/drives/URemovableDriveFileOperation.h"
+#include "foundation/UGuiInterfaces.h"
+#include "foundation/ULanguage.h"
+#include "platform/UPaths.h"
+#include "platform/USafeFile.h"
+#include "platform/UUiBridge.h"
+
+#include <QIODevice>
+#include <cerrno>
+#include <chrono>
+#include <cmath>
+#include <optional>
+
+namespace {
+
+constexpr int ErrorReadFault = 30;
+constexpr int ErrorWriteFault = 29;
+constexpr int Cancelled = 9000;
+
+// The system's code of a failure that raised instead of answering, or a read/write fault when the
+// system left none.
+int codeOfException(int Fallback) {
+    return errno != 0 ? errno : Fallback;
+}
+
+// The source's times go onto the copy. Through the file primitives rather than the device's time
+// calls: those ask the global device state, which a copy from the PC side must not depend on.
+std::optional<SafeFile::TFileTimes> readTimes(const QString& path) {
+    TFileHandle file;
+    SafeFile::TFileTimes times;
+    if (!SafeFile::OpenPath(path, SafeFile::TOpenKind::okRead, file).Ok() || !SafeFile::Times(file, times).Ok())
+        return std::nullopt;
+    return times;
+}
+
+void keepTimes(const QString& path, const SafeFile::TFileTimes& times) {
+    TFileHandle file;
+    if (SafeFile::OpenPath(path, SafeFile::TOpenKind::okWriteExisting, file, SafeFile::TLastLink::llRefuse).Ok())
+        (void)SafeFile::SetTimes(file, times.Access, times.Modified);
+}
+
+} // namespace
+
+namespace BackupProgress {
+
+uint8_t percent(int64_t Done, int64_t Total, bool Finished) {
+    if (Total <= 0)
+        return Finished ? 100 : 0;
+    const double value = std::nearbyint(100.0 * static_cast<double>(Done) / static_cast<double>(Total));
+    return value >= 100.0 ? 100 : static_cast<uint8_t>(std::max(0.0, value));
+}
+
+} // namespace BackupProgress
+
+int TCopyFilesThread::ReturnValue() const {
+    std::lock_guard lock(CS);
+    return FReturnValue;
+}
+
+QString TCopyFilesThread::LastErrorFileName() const {
+    std::lock_guard lock(CS);
+    return FLastErrorFileName;
+}
+
+int64_t TCopyFilesThread::TransferredBytes() const {
+    std::lock_guard lock(CS);
+    return FTransferredBytes;
+}
+
+void TCopyFilesThread::SetResult(int Code, const QString& FileName) {
+    std::lock_guard lock(CS);
+    FReturnValue = Code;
+    FLastErrorFileName = FileName;
+}
+
+bool TCopyFilesThread::Report(int64_t Transferred, bool Finished) {
+    {
+        std::lock_guard lock(CS);
+        FTransferredBytes = Transferred;
+    }
+    bool aborted = false;
+    const uint8_t percent = BackupProgress::percent(Transferred, TotalBytes, Finished);
+    const QString text = InfoText.arg(FormatByteSizeDecimals(Transferred, 2),
+                                      FormatByteSizeDecimals(std::max<int64_t>(TotalBytes, 0), 2));
+    UiBridge::synchronize([&] {
+        if (Progress)
+            Progress->SetProgress(percent, aborted);
+        if (ProgressInfo)
+            ProgressInfo->SetInfoText(text, false);
+    });
+    return aborted;
+}
+
+void TCopyFilesThread::Execute() {
+    SetResult(0, {});
+    if (!Files || !FileOperation)
+        return;
+    // One flush of each target at the end instead of one per file.
+    TFlushBatch batch;
+    using Clock = std::chrono::steady_clock;
+    auto lastReport = Clock::now();
+    int lastPercent = -1;
+    int64_t transferred = 0;
+    QString lastFolder;
+    for (std::size_t i = 0; i < Files->size(); ++i) {
+        const TFileTransfer& transfer = (*Files)[i];
+        std::unique_ptr<QIODevice> stream;
+        int code = 0;
+        errno = 0;
+        try {
+            code = FileOperation->ReadFile(transfer.SourcePath, stream, nullptr);
+        } catch (...) {
+            code = codeOfException(ErrorReadFault);
+        }
+        if (code != 0 || !stream) {
+            SetResult(code != 0 ? code : ErrorReadFault, transfer.SourcePath);
+            return;
+        }
+        const QString folder = Paths::folderOf(transfer.TargetPath);
+        if (folder != lastFolder) {
+            (void)FileOperation->ForceDirectories(folder, folder);
+            lastFolder = folder;
+        }
+        const auto times = readTimes(transfer.SourcePath);
+        errno = 0;
+        try {
+            code = FileOperation->WriteFile(transfer.TargetPath, *stream, nullptr);
+        } catch (...) {
+            code = codeOfException(ErrorWriteFault);
+        }
+        if (code != 0) {
+            SetResult(code, transfer.TargetPath);
+            return;
+        }
+        if (times)
+            keepTimes(transfer.TargetPath, *times);
+        transferred += stream->size();
+        stream.reset();
+
+        const bool last = i + 1 == Files->size();
+        const int percent = BackupProgress::percent(transferred, TotalBytes, false);
+        if (last || percent != lastPercent || Clock::now() - lastReport >= std::chrono::milliseconds(100)) {
+            lastPercent = percent;
+            lastReport = Clock::now();
+            if (Report(transferred, false) || Terminated()) {
+                SetResult(Cancelled, {});
+                return;
+            }
+        } else if (Terminated()) {
+            SetResult(Cancelled, {});
+            return;
+        }
+    }
+    for (const QString& root : std::as_const(TargetRoots)) {
+        const int code = batch.Flush(root);
+        if (code != 0) {
+            SetResult(code, root);
+            return;
+        }
+    }
+    // The last report shows the total as transferred, whatever was copied.
+    (void)Report(TotalBytes, true);
+}

@@ -1,0 +1,55 @@
+#pragma once
+#include "backup/UBackupFiles.h"
+#include "platform/UWorkerThread.h"
+
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <mutex>
+#include <vector>
+
+class IFileOperation;
+class IProgress;
+class IProgressInfo;
+
+namespace BackupProgress {
+// 100 × Done ÷ Total rounded to the nearest, halves to even, at most 100. A total of 0 reports 0
+// until the work has ended (Finished), then 100.
+[[nodiscard]] uint8_t percent(int64_t Done, int64_t Total, bool Finished);
+} // namespace BackupProgress
+
+// Copies a list of files through a file interface, one stream per file, replacing each target
+// atomically; the target file systems are flushed once after the last file. Progress goes out by
+// bytes, through synchronised calls, only when the percentage changes, 100 ms have passed, or after
+// the last file; the abort answer is read at each report.
+class TCopyFilesThread : public TWorkerThread {
+public:
+    // Set before Start; the lists are not owned and must outlive the thread.
+    const std::vector<TFileTransfer>* Files = nullptr;
+    IFileOperation* FileOperation = nullptr;
+    // The folders written below: each is flushed once at the end, a failed flush being the result.
+    QStringList TargetRoots;
+    int64_t TotalBytes = 0;
+    // A format text with two placeholders: transferred and total bytes.
+    QString InfoText;
+    IProgress* Progress = nullptr;
+    IProgressInfo* ProgressInfo = nullptr;
+
+    // 0, 9000 when cancelled, else a Windows code; valid once the end handler runs.
+    [[nodiscard]] int ReturnValue() const;
+    [[nodiscard]] QString LastErrorFileName() const;
+    [[nodiscard]] int64_t TransferredBytes() const;
+
+protected:
+    void Execute() override;
+
+private:
+    // Sends progress and info through the bridge; true when the sink asked to stop.
+    bool Report(int64_t Transferred, bool Finished);
+    void SetResult(int Code, const QString& FileName);
+
+    mutable std::mutex CS;
+    int FReturnValue = 0;
+    QString FLastErrorFileName;
+    int64_t FTransferredBytes = 0;
+};
