@@ -96,8 +96,20 @@ bool TCopyFilesThread::Report(int64_t Transferred, bool Finished) {
 
 void TCopyFilesThread::Execute() {
     SetResult(0, {});
-    if (!Files || !FileOperation)
+    if ((!Files && Roots.empty()) || !FileOperation)
         return;
+    if (Files)
+        FListed = *Files;
+    for (const TCopyRoot& root : Roots) {
+        BackupFiles::CopyDirectoryTree(root.SourceRoot, root.TargetRoot);
+        const TListResult listed =
+            BackupFiles::CollectFileTransfers(root.SourceRoot, root.TargetRoot, root.Exclusions, FListed);
+        if (!listed.Ok()) {
+            SetResult(listed.Code, listed.FileName);
+            return;
+        }
+    }
+    const std::vector<TFileTransfer>* files = &FListed;
     // One flush of each target at the end instead of one per file.
     TFlushBatch batch;
     using Clock = std::chrono::steady_clock;
@@ -105,8 +117,8 @@ void TCopyFilesThread::Execute() {
     int lastPercent = -1;
     int64_t transferred = 0;
     QString lastFolder;
-    for (std::size_t i = 0; i < Files->size(); ++i) {
-        const TFileTransfer& transfer = (*Files)[i];
+    for (std::size_t i = 0; i < files->size(); ++i) {
+        const TFileTransfer& transfer = (*files)[i];
         std::unique_ptr<QIODevice> stream;
         int code = 0;
         errno = 0;
@@ -140,7 +152,7 @@ void TCopyFilesThread::Execute() {
         transferred += stream->size();
         stream.reset();
 
-        const bool last = i + 1 == Files->size();
+        const bool last = i + 1 == files->size();
         const int percent = BackupProgress::percent(transferred, TotalBytes, false);
         if (last || percent != lastPercent || Clock::now() - lastReport >= std::chrono::milliseconds(100)) {
             lastPercent = percent;

@@ -26,6 +26,15 @@ class TCopyFilesThread : public TWorkerThread {
 public:
     // Set before Start; the lists are not owned and must outlive the thread.
     const std::vector<TFileTransfer>* Files = nullptr;
+    // Trees listed on the worker before copying (a large device never freezes the window): each
+    // source's folders are made under its target and its files, minus Exclusions, copied after
+    // Files. A tree that cannot be listed is the result.
+    struct TCopyRoot {
+        QString SourceRoot;
+        QString TargetRoot;
+        QStringList Exclusions;
+    };
+    std::vector<TCopyRoot> Roots;
     IFileOperation* FileOperation = nullptr;
     // The folders written below: each is flushed once at the end, a failed flush being the result.
     QStringList TargetRoots;
@@ -48,6 +57,7 @@ private:
     bool Report(int64_t Transferred, bool Finished);
     void SetResult(int Code, const QString& FileName);
 
+    std::vector<TFileTransfer> FListed;
     mutable std::mutex CS;
     int FReturnValue = 0;
     QString FLastErrorFileName;

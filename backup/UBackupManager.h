@@ -1,0 +1,63 @@
+#pragma once
+#include "backup/UExcludedFiles.h"
+
+#include <QString>
+#include <functional>
+#include <memory>
+
+class IBackupSets;
+class IFileOperation;
+class IProgress;
+class IProgressInfo;
+class TBackupSet;
+class TCopyFilesThread;
+class TDevice;
+class TRemovableDrive;
+class TWorkerThread;
+
+// One backup operation: made by the presenter, one Execute call, freed in its end event. It holds
+// the store and the device it was given until then, so an unplug frees nothing a worker uses.
+class TBackupManager {
+public:
+    using TBackupSetChangedEvent = std::function<void(TBackupSet* BackupSet)>;
+    using TFinishedEvent =
+        std::function<void(TBackupManager* Sender, TBackupSet* BackupSet, int ResultCode,
+                           const QString& LastErrorFileName, IProgress* Progress, IProgressInfo* ProgressInfo)>;
+
+    // Loads the exclusion lists.
+    TBackupManager(std::shared_ptr<IBackupSets> AvailableBackupSets, std::shared_ptr<TDevice> Device);
+    ~TBackupManager();
+    TBackupManager(const TBackupManager&) = delete;
+    TBackupManager& operator=(const TBackupManager&) = delete;
+
+    TBackupSetChangedEvent OnBackupSetChanged;
+    TFinishedEvent OnFinished;
+
+    // Backs up the flash root DeviceRootDir (and SDCard when given) into PCRootDir: makes the set's
+    // folders, fires OnBackupSetChanged, then lists and copies on a worker. Returns at once; every
+    // start, even a refused one, ends in OnFinished after this call has returned: 87 for a missing
+    // argument, 15 without a connected device, 123 for a serial that is no plain name, 82 for a
+    // folder that cannot be made.
+    void ExecuteBackup(TBackupSet* BackupSet, const QString& DeviceRootDir, IFileOperation* DeviceFileOperation,
+                       const QString& PCRootDir, const QString& InfoText, TRemovableDrive* SDCard, IProgress* Progress,
+                       IProgressInfo* ProgressInfo);
+
+    // Makes PCRootDir/Backup/<serial>/<yyyy-mm-dd_hh-nn>/Flash/ and …/SD/ for the connected device;
+    // 0 or the code as for ExecuteBackup, the paths empty on failure.
+    [[nodiscard]] int CreateBackupFolders(const QString& PCRootDir, const TBackupSet& BackupSet, QString& FlashPath,
+                                          QString& SDPath) const;
+
+    [[nodiscard]] const TExcludedFiles& ExcludedFiles() const { return FExcludedFiles; }
+
+private:
+    void CopyThreadTerminated(TWorkerThread* Sender);
+    // OnFinished with Code once the current call has returned, unless the manager is gone by then.
+    void FinishLater(int Code, const QString& FileName, IProgress* Progress, IProgressInfo* ProgressInfo);
+
+    std::shared_ptr<IBackupSets> FAvailableBackupSets;
+    std::shared_ptr<TDevice> FDevice;
+    TExcludedFiles FExcludedFiles;
+    TBackupSet* FBackupSet = nullptr;
+    std::shared_ptr<TCopyFilesThread> FCopyThread;
+    std::shared_ptr<bool> FAlive = std::make_shared<bool>(true);
+};
