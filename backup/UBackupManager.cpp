@@ -12,9 +12,16 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
+#include <QHash>
+#include <QSet>
+#include <QStorageInfo>
 #include <QTimer>
 
 namespace {
+constexpr int ErrorPathNotFound = 3;
+constexpr int ErrorInvalidData = 13;
+constexpr int ErrorDiskFull = 112;
 constexpr int ErrorNoDevice = 15;
 constexpr int ErrorCannotMakeFolder = 82;
 constexpr int ErrorMissingArgument = 87;
@@ -97,9 +104,139 @@ void TBackupManager::ExecuteBackup(TBackupSet* BackupSet, const QString& DeviceR
     thread->InfoText = InfoText;
     thread->Progress = Progress;
     thread->ProgressInfo = ProgressInfo;
-    thread->SetOnTerminate([this](TWorkerThread* Sender) { CopyThreadTerminated(Sender); });
-    FCopyThread = thread;
-    thread->Start();
+    StartCopy(thread);
+}
+
+void TBackupManager::StartCopy(std::shared_ptr<TCopyFilesThread> Thread) {
+    Thread->SetOnTerminate([this](TWorkerThread* Sender) { CopyThreadTerminated(Sender); });
+    FCopyThread = Thread;
+    Thread->Start();
+}
+
+namespace {
+
+// A restore's plan for one root: what is copied onto it and what is there now.
+struct TRestoreRoot {
+    QString BackupRoot;
+    QString DeviceRoot;
+};
+
+int64_t freeBytes(const QString& path) {
+    const QStorageInfo info(path);
+    return info.isValid() ? info.bytesAvailable() : 0;
+}
+
+} // namespace
+
+void TBackupManager::ExecuteRestore(TBackupSet* BackupSet, const QString& DeviceRootDir,
+                                    IFileOperation* DeviceFileOperation, const QString& InfoText,
+                                    TRemovableDrive* SDCard, IProgress* Progress, IProgressInfo* ProgressInfo) {
+    FBackupSet = BackupSet;
+    if (!BackupSet || !DeviceFileOperation || DeviceRootDir.isEmpty()) {
+        FinishLater(ErrorMissingArgument, {}, Progress, ProgressInfo);
+        return;
+    }
+    if (ProgressInfo)
+        ProgressInfo->SetInfoText(
+            TLanguage::Instance()->GetStrRes(QStringLiteral("String_Backup_Manager_Restore_Search_Files_Text")), false);
+    if (!FDevice) {
+        FinishLater(ErrorNoDevice, {}, Progress, ProgressInfo);
+        return;
+    }
+    if (!FDevice->IsConnected() ||
+        FDevice->GetSerialNumber().compare(BackupSet->SerialNumber(), Qt::CaseInsensitive) != 0 ||
+        FDevice->GetUUIDString().compare(BackupSet->UUID(), Qt::CaseInsensitive) != 0) {
+        FinishLater(ErrorInvalidData, {}, Progress, ProgressInfo);
+        return;
+    }
+    // Only a real folder that holds this set's copy is read from.
+    const QString flash = Paths::includeTrailingDelimiter(BackupSet->PathFlash());
+    if (!isSafeSetFolder(flash) || QFileInfo(Paths::excludeTrailingDelimiter(flash)).isSymLink() ||
+        !BackupSet->BackupDataFound()) {
+        FinishLater(ErrorPathNotFound, flash, Progress, ProgressInfo);
+        return;
+    }
+    std::vector<TRestoreRoot> roots{{flash, Paths::includeTrailingDelimiter(DeviceRootDir)}};
+    if (SDCard) {
+        const QString card = Paths::includeTrailingDelimiter(SDCard->GetRoot());
+        const QString sd = Paths::includeTrailingDelimiter(BackupSet->PathSDCard());
+        const QString sibling = Paths::folderOf(Paths::excludeTrailingDelimiter(flash)) + QStringLiteral("SD/");
+        if (sd != sibling || !QFileInfo(Paths::excludeTrailingDelimiter(sd)).isDir() ||
+            QFileInfo(Paths::excludeTrailingDelimiter(sd)).isSymLink()) {
+            FinishLater(ErrorPathNotFound, sd, Progress, ProgressInfo);
+            return;
+        }
+        roots.push_back({sd, card});
+    }
+
+    FTransfers.clear();
+    QStringList toDelete;
+    for (const TRestoreRoot& root : roots) {
+        std::vector<TFileTransfer> transfers;
+        TListResult listed = BackupFiles::CollectFileTransfers(root.BackupRoot, root.DeviceRoot,
+                                                               FExcludedFiles.ExcludeFromRestore, transfers);
+        QStringList present;
+        if (listed.Ok())
+            listed = BackupFiles::CollectFilesExcluding(root.DeviceRoot, FExcludedFiles.ExcludeFromDelete, present);
+        if (!listed.Ok()) {
+            FinishLater(listed.Code, listed.FileName, Progress, ProgressInfo);
+            return;
+        }
+        // Room for copy-first: what the backup adds beyond the files it replaces, plus the largest
+        // file (its atomic replacement holds both copies for a moment).
+        QHash<QString, int64_t> presentSizes;
+        for (const QString& file : std::as_const(present))
+            presentSizes.insert(file.toCaseFolded(), QFileInfo(file).size());
+        int64_t needed = 0;
+        int64_t largest = 0;
+        QSet<QString> restored;
+        for (const TFileTransfer& t : transfers) {
+            if (!Paths::isStrictlyInside(t.TargetPath, root.DeviceRoot)) {
+                FinishLater(ErrorPathNotFound, t.TargetPath, Progress, ProgressInfo);
+                return;
+            }
+            const int64_t size = QFileInfo(t.SourcePath).size();
+            needed += size - presentSizes.value(t.TargetPath.toCaseFolded(), 0);
+            largest = std::max(largest, size);
+            restored.insert(t.TargetPath.toCaseFolded());
+        }
+        if (needed + largest > freeBytes(root.DeviceRoot)) {
+            FinishLater(ErrorDiskFull, root.DeviceRoot, Progress, ProgressInfo);
+            return;
+        }
+        const QString identity = (root.DeviceRoot + QStringLiteral("DeviceInfo.txt")).toCaseFolded();
+        for (const QString& file : std::as_const(present)) {
+            const QString folded = file.toCaseFolded();
+            if (restored.contains(folded) || (root.BackupRoot == flash && folded == identity))
+                continue;
+            toDelete << file;
+        }
+        FTransfers.insert(FTransfers.end(), transfers.begin(), transfers.end());
+    }
+
+    auto thread = std::make_shared<TCopyFilesThread>();
+    thread->Files = &FTransfers;
+    thread->FileOperation = DeviceFileOperation;
+    thread->MakeTargetsWritable = true;
+    thread->DeleteAfterCopy = toDelete;
+    for (const TRestoreRoot& root : roots) {
+        thread->TargetRoots << root.DeviceRoot;
+        thread->CleanRoots.push_back({root.DeviceRoot, root.BackupRoot});
+    }
+    thread->TotalBytes = BackupSet->SizeFlash() + (SDCard ? BackupSet->SizeSDCard() : 0);
+    thread->InfoText = InfoText;
+    thread->Progress = Progress;
+    thread->ProgressInfo = ProgressInfo;
+    StartCopy(thread);
+}
+
+bool TBackupManager::isSafeSetFolder(const QString& Path) {
+    if (!QDir::isAbsolutePath(Path))
+        return false;
+    for (const QString& part : Path.split(u'/', Qt::SkipEmptyParts))
+        if (part == QStringLiteral(".") || part == QStringLiteral(".."))
+            return false;
+    return true;
 }
 
 void TBackupManager::CopyThreadTerminated(TWorkerThread* Sender) {

@@ -1,4 +1,5 @@
 #pragma once
+#include "backup/UBackupFiles.h"
 #include "backup/UExcludedFiles.h"
 
 #include <QString>
@@ -42,15 +43,30 @@ public:
                        const QString& PCRootDir, const QString& InfoText, TRemovableDrive* SDCard, IProgress* Progress,
                        IProgressInfo* ProgressInfo);
 
+    // Restores BackupSet onto DeviceRootDir (and SDCard when given). Everything is checked before
+    // anything is written: the device connected and the set's own (13, 15), the set's flash copy
+    // found (3), the card's copy its "SD" sibling (3), every tree listed (5 or 15 and the folder),
+    // room for the copy (112). Then the files are copied first, each replaced atomically, and only
+    // after every file was copied and flushed are the device files deleted that the backup does not
+    // hold (neither excluded from deletion nor "DeviceInfo.txt" in the flash root). A failed or
+    // cancelled copy deletes nothing. Ends in OnFinished, like a backup.
+    void ExecuteRestore(TBackupSet* BackupSet, const QString& DeviceRootDir, IFileOperation* DeviceFileOperation,
+                        const QString& InfoText, TRemovableDrive* SDCard, IProgress* Progress,
+                        IProgressInfo* ProgressInfo);
+
     // Makes PCRootDir/Backup/<serial>/<yyyy-mm-dd_hh-nn>/Flash/ and …/SD/ for the connected device;
     // 0 or the code as for ExecuteBackup, the paths empty on failure.
     [[nodiscard]] int CreateBackupFolders(const QString& PCRootDir, const TBackupSet& BackupSet, QString& FlashPath,
                                           QString& SDPath) const;
 
+    // A folder path from the registry is used only when absolute and free of "." and ".." parts.
+    [[nodiscard]] static bool isSafeSetFolder(const QString& Path);
+
     [[nodiscard]] const TExcludedFiles& ExcludedFiles() const { return FExcludedFiles; }
 
 private:
     void CopyThreadTerminated(TWorkerThread* Sender);
+    void StartCopy(std::shared_ptr<TCopyFilesThread> Thread);
     // OnFinished with Code once the current call has returned, unless the manager is gone by then.
     void FinishLater(int Code, const QString& FileName, IProgress* Progress, IProgressInfo* ProgressInfo);
 
@@ -59,5 +75,7 @@ private:
     TExcludedFiles FExcludedFiles;
     TBackupSet* FBackupSet = nullptr;
     std::shared_ptr<TCopyFilesThread> FCopyThread;
+    // A restore's transfers; the copy thread reads them until its end event.
+    std::vector<TFileTransfer> FTransfers;
     std::shared_ptr<bool> FAlive = std::make_shared<bool>(true);
 };

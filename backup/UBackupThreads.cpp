@@ -8,6 +8,8 @@
 #include "platform/USafeFile.h"
 #include "platform/UUiBridge.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QIODevice>
 #include <cerrno>
 #include <chrono>
@@ -76,6 +78,31 @@ void TCopyFilesThread::SetResult(int Code, const QString& FileName) {
     FLastErrorFileName = FileName;
 }
 
+void TCopyFilesThread::DeleteReplaced() {
+    int first = 0;
+    QString firstName;
+    for (const QString& path : std::as_const(DeleteAfterCopy)) {
+        const int code = FileOperation->DeleteFile(path);
+        if (code != 0 && first == 0) {
+            first = code;
+            firstName = path;
+        }
+        for (const TCleanRoot& root : CleanRoots) {
+            if (!Paths::isStrictlyInside(path, root.DeviceRoot))
+                continue;
+            // Emptied folders go, never the root itself nor anything above it.
+            for (QString folder = Paths::excludeTrailingDelimiter(Paths::folderOf(path));
+                 Paths::isStrictlyInside(folder, root.DeviceRoot) && SafeFile::RemoveEmptyFolderPath(folder).Ok();
+                 folder = Paths::excludeTrailingDelimiter(Paths::folderOf(folder))) {
+            }
+        }
+    }
+    for (const TCleanRoot& root : CleanRoots)
+        BackupFiles::CopyDirectoryTree(root.BackupRoot, root.DeviceRoot);
+    if (first != 0)
+        SetResult(first, firstName);
+}
+
 bool TCopyFilesThread::Report(int64_t Transferred, bool Finished) {
     {
         std::lock_guard lock(CS);
@@ -137,6 +164,11 @@ void TCopyFilesThread::Execute() {
             lastFolder = folder;
         }
         const auto times = readTimes(transfer.SourcePath);
+        if (MakeTargetsWritable) {
+            const QFileInfo target(transfer.TargetPath);
+            if (target.isFile() && !target.isSymLink() && !target.isWritable())
+                QFile::setPermissions(transfer.TargetPath, target.permissions() | QFileDevice::WriteOwner);
+        }
         errno = 0;
         try {
             code = FileOperation->WriteFile(transfer.TargetPath, *stream, nullptr);
@@ -173,6 +205,7 @@ void TCopyFilesThread::Execute() {
             return;
         }
     }
+    DeleteReplaced();
     // The last report shows the total as transferred, whatever was copied.
     (void)Report(TotalBytes, true);
 }

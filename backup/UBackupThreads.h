@@ -43,6 +43,18 @@ public:
     QString InfoText;
     IProgress* Progress = nullptr;
     IProgressInfo* ProgressInfo = nullptr;
+    // A restore's second phase, run only after every file was copied and flushed: these device
+    // files are deleted (the first failure is the result, after the loop), their emptied folders
+    // removed up to (not including) their root, and each backup tree's folders made again so the
+    // backup's empty folders remain.
+    struct TCleanRoot {
+        QString DeviceRoot;
+        QString BackupRoot;
+    };
+    QStringList DeleteAfterCopy;
+    // A restore replaces read-only device files as well.
+    bool MakeTargetsWritable = false;
+    std::vector<TCleanRoot> CleanRoots;
 
     // 0, 9000 when cancelled, else a Windows code; valid once the end handler runs.
     [[nodiscard]] int ReturnValue() const;
@@ -55,6 +67,7 @@ protected:
 private:
     // Sends progress and info through the bridge; true when the sink asked to stop.
     bool Report(int64_t Transferred, bool Finished);
+    void DeleteReplaced();
     void SetResult(int Code, const QString& FileName);
 
     std::vector<TFileTransfer> FListed;
