@@ -14,7 +14,7 @@ std::function<bool(const QString&)>& failureHook() {
 }
 
 // Walks one open folder (path ending in "/"); false with Result set when a folder cannot be read.
-bool walk(const TFileHandle& Folder, const QString& Path, QStringList* Files, QStringList* Folders,
+bool walk(const TFileHandle& Folder, const QString& Path, QStringList* Files, QStringList* Folders, QStringList* Others,
           TListResult& Result) {
     std::vector<TDirEntry> entries;
     if ((failureHook() && failureHook()(Path)) || !SafeFile::List(Folder, entries, true).Ok()) {
@@ -37,8 +37,10 @@ bool walk(const TFileHandle& Folder, const QString& Path, QStringList* Files, QS
                 Result = {5, sub};
                 return false;
             }
-            if (!walk(handle, sub, Files, Folders, Result))
+            if (!walk(handle, sub, Files, Folders, Others, Result))
                 return false;
+        } else if (Others) {
+            *Others << Path + entry.Name;
         }
     }
     return true;
@@ -48,13 +50,13 @@ bool walk(const TFileHandle& Folder, const QString& Path, QStringList* Files, QS
 
 namespace BackupFiles {
 
-TListResult ListTree(const QString& Root, QStringList* Files, QStringList* Folders) {
+TListResult ListTree(const QString& Root, QStringList* Files, QStringList* Folders, QStringList* Others) {
     TListResult result;
     const QString root = Paths::includeTrailingDelimiter(Root);
     TFileHandle handle;
     if (!SafeFile::OpenPath(root, SafeFile::TOpenKind::okFolder, handle).Ok())
         return {15, root};
-    walk(handle, root, Files, Folders, result);
+    walk(handle, root, Files, Folders, Others, result);
     return result;
 }
 

@@ -23,7 +23,8 @@ namespace BackupFiles {
 // Every regular file (Files) and folder (Folders, may be null) below Root, full paths, folders
 // ending in "/". Links and special files are neither listed nor entered. A folder that cannot be
 // listed ends the walk with its name: a backup missing it must not count as complete.
-TListResult ListTree(const QString& Root, QStringList* Files, QStringList* Folders);
+// Links and special files go to Others when given (to delete them as they are).
+TListResult ListTree(const QString& Root, QStringList* Files, QStringList* Folders, QStringList* Others = nullptr);
 
 // The files below Root minus the exclusion entries. An entry is a relative file path joined under
 // Root (a leading separator, "..", or a drive excludes nothing) and removes the first listed file of

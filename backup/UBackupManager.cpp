@@ -252,3 +252,42 @@ void TBackupManager::CopyThreadTerminated(TWorkerThread* Sender) {
     if (OnFinished)
         OnFinished(this, set, code, name, progress, info);
 }
+
+void TBackupManager::ExecuteRemove(std::shared_ptr<IBackupSets> BackupSets,
+                                   const QList<TBackupSet*>& BackupSetsToDelete, const QString& InfoText,
+                                   IProgress* Progress, IProgressInfo* ProgressInfo) {
+    FBackupSetsToDelete = BackupSetsToDelete;
+    if (!BackupSets || BackupSetsToDelete.isEmpty()) {
+        std::weak_ptr<bool> alive = FAlive;
+        QTimer::singleShot(0, QCoreApplication::instance(), [this, alive, Progress, ProgressInfo] {
+            if (!alive.expired() && OnDeleteFinished)
+                OnDeleteFinished(this, FBackupSetsToDelete, ErrorMissingArgument, Progress, ProgressInfo);
+        });
+        return;
+    }
+    if (ProgressInfo)
+        ProgressInfo->SetInfoText(TLanguage::Instance()->GetStrRes(
+                                      QStringLiteral("String_Backup_Manager_Delete_Backup_Sets_Search_Files_Text")),
+                                  false);
+    auto thread = std::make_shared<TDeleteBackupSetsThread>();
+    thread->AvailableBackupSets = std::move(BackupSets);
+    thread->BackupSetsToDelete.assign(BackupSetsToDelete.begin(), BackupSetsToDelete.end());
+    thread->InfoText = InfoText;
+    thread->Progress = Progress;
+    thread->ProgressInfo = ProgressInfo;
+    thread->OnGetFilesFinished = [this](TWorkerThread*) {
+        if (OnGetFilesFinished)
+            OnGetFilesFinished(this);
+    };
+    thread->SetOnTerminate([this](TWorkerThread* Sender) {
+        auto* ended = static_cast<TDeleteBackupSetsThread*>(Sender);
+        const int code = ended->ReturnValue();
+        IProgress* progress = ended->Progress;
+        IProgressInfo* info = ended->ProgressInfo;
+        FDeleteThread.reset();
+        if (OnDeleteFinished)
+            OnDeleteFinished(this, FBackupSetsToDelete, code, progress, info);
+    });
+    FDeleteThread = thread;
+    thread->Start();
+}

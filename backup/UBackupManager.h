@@ -2,6 +2,7 @@
 #include "backup/UBackupFiles.h"
 #include "backup/UExcludedFiles.h"
 
+#include <QList>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -31,8 +32,13 @@ public:
     TBackupManager(const TBackupManager&) = delete;
     TBackupManager& operator=(const TBackupManager&) = delete;
 
+    using TDeleteFinishedEvent = std::function<void(TBackupManager* Sender, const QList<TBackupSet*>& BackupSets,
+                                                    int ResultCode, IProgress* Progress, IProgressInfo* ProgressInfo)>;
+
     TBackupSetChangedEvent OnBackupSetChanged;
     TFinishedEvent OnFinished;
+    TDeleteFinishedEvent OnDeleteFinished;
+    std::function<void(TBackupManager* Sender)> OnGetFilesFinished;
 
     // Backs up the flash root DeviceRootDir (and SDCard when given) into PCRootDir: makes the set's
     // folders, fires OnBackupSetChanged, then lists and copies on a worker. Returns at once; every
@@ -53,6 +59,12 @@ public:
     void ExecuteRestore(TBackupSet* BackupSet, const QString& DeviceRootDir, IFileOperation* DeviceFileOperation,
                         const QString& InfoText, TRemovableDrive* SDCard, IProgress* Progress,
                         IProgressInfo* ProgressInfo);
+
+    // Deletes the listed sets of BackupSets (the list is copied; it stays the caller's) on a worker:
+    // their files and emptied folders on this computer, then their registry keys. Ends in
+    // OnDeleteFinished with 0, 2 when anything could not be deleted, or 9000 when cancelled.
+    void ExecuteRemove(std::shared_ptr<IBackupSets> BackupSets, const QList<TBackupSet*>& BackupSetsToDelete,
+                       const QString& InfoText, IProgress* Progress, IProgressInfo* ProgressInfo);
 
     // Makes PCRootDir/Backup/<serial>/<yyyy-mm-dd_hh-nn>/Flash/ and …/SD/ for the connected device;
     // 0 or the code as for ExecuteBackup, the paths empty on failure.
@@ -75,6 +87,8 @@ private:
     TExcludedFiles FExcludedFiles;
     TBackupSet* FBackupSet = nullptr;
     std::shared_ptr<TCopyFilesThread> FCopyThread;
+    std::shared_ptr<TWorkerThread> FDeleteThread;
+    QList<TBackupSet*> FBackupSetsToDelete;
     // A restore's transfers; the copy thread reads them until its end event.
     std::vector<TFileTransfer> FTransfers;
     std::shared_ptr<bool> FAlive = std::make_shared<bool>(true);

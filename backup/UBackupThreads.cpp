@@ -1,9 +1,12 @@
 #include "backup/UBackupThreads.h"
 
+#include "backup/UBackupSet.h"
+#include "backup/URegistryBackupSets.h"
 #include "device/base/UInstallation.h"
 #include "device/drives/URemovableDriveFileOperation.h"
 #include "foundation/UGuiInterfaces.h"
 #include "foundation/ULanguage.h"
+#include "platform/UBeneath.h"
 #include "platform/UPaths.h"
 #include "platform/USafeFile.h"
 #include "platform/UUiBridge.h"
@@ -42,6 +45,18 @@ void keepTimes(const QString& path, const SafeFile::TFileTimes& times) {
     TFileHandle file;
     if (SafeFile::OpenPath(path, SafeFile::TOpenKind::okWriteExisting, file, SafeFile::TLastLink::llRefuse).Ok())
         (void)SafeFile::SetTimes(file, times.Access, times.Modified);
+}
+
+// One synchronised call carrying progress and text; true when the sink asked to stop.
+bool reportToSinks(IProgress* Progress, IProgressInfo* ProgressInfo, uint8_t Percent, const QString& Text) {
+    bool aborted = false;
+    UiBridge::synchronize([&] {
+        if (Progress)
+            Progress->SetProgress(Percent, aborted);
+        if (ProgressInfo)
+            ProgressInfo->SetInfoText(Text, false);
+    });
+    return aborted;
 }
 
 } // namespace
@@ -108,17 +123,10 @@ bool TCopyFilesThread::Report(int64_t Transferred, bool Finished) {
         std::lock_guard lock(CS);
         FTransferredBytes = Transferred;
     }
-    bool aborted = false;
     const uint8_t percent = BackupProgress::percent(Transferred, TotalBytes, Finished);
     const QString text = InfoText.arg(FormatByteSizeDecimals(Transferred, 2),
                                       FormatByteSizeDecimals(std::max<int64_t>(TotalBytes, 0), 2));
-    UiBridge::synchronize([&] {
-        if (Progress)
-            Progress->SetProgress(percent, aborted);
-        if (ProgressInfo)
-            ProgressInfo->SetInfoText(text, false);
-    });
-    return aborted;
+    return reportToSinks(Progress, ProgressInfo, percent, text);
 }
 
 void TCopyFilesThread::Execute() {
@@ -208,4 +216,132 @@ void TCopyFilesThread::Execute() {
     DeleteReplaced();
     // The last report shows the total as transferred, whatever was copied.
     (void)Report(TotalBytes, true);
+}
+
+int TDeleteBackupSetsThread::ReturnValue() const {
+    std::lock_guard lock(CS);
+    return FReturnValue;
+}
+
+int TDeleteBackupSetsThread::TotalFilesCount() const {
+    std::lock_guard lock(CS);
+    return FTotalFilesCount;
+}
+
+namespace {
+
+bool isRealFolder(const QString& path) {
+    const QFileInfo info(Paths::excludeTrailingDelimiter(path));
+    return info.isDir() && !info.isSymLink();
+}
+
+bool isPlainAbsolute(const QString& path) {
+    if (!path.startsWith(u'/'))
+        return false;
+    for (const QString& part : path.split(u'/', Qt::SkipEmptyParts))
+        if (part == QStringLiteral(".") || part == QStringLiteral(".."))
+            return false;
+    return true;
+}
+
+} // namespace
+
+QStringList TDeleteBackupSetsThread::SetFolders(const TBackupSet& Set) {
+    QStringList folders;
+    const QString flash = Paths::includeTrailingDelimiter(Set.PathFlash());
+    if (isPlainAbsolute(flash) && isRealFolder(flash) && Set.BackupDataFound())
+        folders << flash;
+    const QString sd = Paths::includeTrailingDelimiter(Set.PathSDCard());
+    const QString sibling = Paths::folderOf(Paths::excludeTrailingDelimiter(flash)) + QStringLiteral("SD/");
+    const QString ending =
+        QStringLiteral("/%1/%2/SD/").arg(Set.SerialNumber(), BackupTimestamp::folderName(Set.Timestamp()));
+    if (isPlainAbsolute(sd) && isRealFolder(sd) && ((!folders.isEmpty() && sd == sibling) || sd.endsWith(ending)))
+        folders << sd;
+    return folders;
+}
+
+bool TDeleteBackupSetsThread::Report(int Done, int Total, bool Finished) {
+    const uint8_t percent = BackupProgress::percent(Done, Total, Finished);
+    const QString text = InfoText.arg(QString::number(Done), QString::number(Total));
+    return reportToSinks(Progress, ProgressInfo, percent, text);
+}
+
+void TDeleteBackupSetsThread::Execute() {
+    if (!AvailableBackupSets || BackupSetsToDelete.empty())
+        return;
+    struct TSetFiles {
+        TBackupSet* Set;
+        QStringList Roots;
+        std::vector<QStringList> Files;   // per root
+        std::vector<QStringList> Folders; // per root
+    };
+    std::vector<TSetFiles> gathered;
+    int total = 0;
+    int result = 0;
+    for (TBackupSet* set : BackupSetsToDelete) {
+        TSetFiles entry{set, SetFolders(*set), {}, {}};
+        const int expected = set->PathSDCard().isEmpty() ? 1 : 2;
+        if (entry.Roots.size() < expected)
+            result = 2;
+        for (const QString& root : std::as_const(entry.Roots)) {
+            QStringList files, folders;
+            if (!BackupFiles::ListTree(root, &files, &folders, &files).Ok())
+                result = 2;
+            total += files.size();
+            entry.Files.push_back(files);
+            entry.Folders.push_back(folders);
+        }
+        gathered.push_back(std::move(entry));
+    }
+    {
+        std::lock_guard lock(CS);
+        FTotalFilesCount = total;
+    }
+    if (OnGetFilesFinished)
+        UiBridge::synchronize([this] { OnGetFilesFinished(this); });
+
+    int done = 0;
+    for (TSetFiles& entry : gathered) {
+        for (qsizetype r = 0; r < entry.Roots.size(); ++r) {
+            const QString& root = entry.Roots[r];
+            for (const QString& file : std::as_const(entry.Files[r])) {
+                if (Beneath::deleteFile(root, file.mid(root.size())) != 0)
+                    result = 2;
+                ++done;
+                if (Report(done, total, false) || Terminated()) {
+                    std::lock_guard lock(CS);
+                    FReturnValue = 9000;
+                    return;
+                }
+            }
+        }
+        // Only the set's own folders go, deepest first, each only when empty; then its stamp folder
+        // and the serial folder when nothing else is left in them. Never anything above.
+        for (qsizetype r = 0; r < entry.Roots.size(); ++r) {
+            QStringList folders = entry.Folders[r];
+            std::sort(folders.begin(), folders.end(),
+                      [](const QString& a, const QString& b) { return a.size() > b.size(); });
+            for (const QString& folder : std::as_const(folders))
+                (void)SafeFile::RemoveEmptyFolderPath(Paths::excludeTrailingDelimiter(folder));
+            (void)SafeFile::RemoveEmptyFolderPath(Paths::excludeTrailingDelimiter(entry.Roots[r]));
+        }
+        if (!entry.Roots.isEmpty()) {
+            const QString stamp = Paths::folderOf(Paths::excludeTrailingDelimiter(entry.Roots.front()));
+            const QString serial = Paths::folderOf(Paths::excludeTrailingDelimiter(stamp));
+            if (Paths::fileNameOf(Paths::excludeTrailingDelimiter(stamp))
+                    .compare(BackupTimestamp::folderName(entry.Set->Timestamp()), Qt::CaseInsensitive) == 0) {
+                (void)SafeFile::RemoveEmptyFolderPath(Paths::excludeTrailingDelimiter(stamp));
+                if (Paths::fileNameOf(Paths::excludeTrailingDelimiter(serial))
+                        .compare(entry.Set->SerialNumber(), Qt::CaseInsensitive) == 0)
+                    (void)SafeFile::RemoveEmptyFolderPath(Paths::excludeTrailingDelimiter(serial));
+            }
+        }
+        // The store is used on the user-interface thread only.
+        TBackupSet* set = entry.Set;
+        auto store = AvailableBackupSets;
+        UiBridge::synchronize([store, set] { (void)store->RemoveBackupSet(set); });
+    }
+    (void)Report(total, total, true);
+    std::lock_guard lock(CS);
+    FReturnValue = result;
 }

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -75,4 +77,40 @@ private:
     int FReturnValue = 0;
     QString FLastErrorFileName;
     int64_t FTransferredBytes = 0;
+};
+
+class IBackupSets;
+class TBackupSet;
+
+// Deletes whole backup sets from this computer: each set's files, then its emptied folders, then
+// its registry key (through the store, on the user-interface thread). Only a set's own folders are
+// touched: PathFlash a real folder (no link) that holds the set's copy, PathSDCard only as its "SD"
+// sibling or a folder ending "/<serial>/<stamp>/SD/"; any other folder stays and counts as a
+// failed deletion (2). Files go relative to their set folder, a link as the link itself.
+class TDeleteBackupSetsThread : public TWorkerThread {
+public:
+    std::shared_ptr<IBackupSets> AvailableBackupSets;
+    // A copy of the caller's list; the sets themselves belong to the store.
+    std::vector<TBackupSet*> BackupSetsToDelete;
+    // A format text with two placeholders: done and total files.
+    QString InfoText;
+    IProgress* Progress = nullptr;
+    IProgressInfo* ProgressInfo = nullptr;
+    std::function<void(TWorkerThread* Sender)> OnGetFilesFinished;
+
+    [[nodiscard]] int ReturnValue() const;
+    [[nodiscard]] int TotalFilesCount() const;
+
+    // The folders of a set this thread may delete in (each ending in "/"); empty ones are refused.
+    [[nodiscard]] static QStringList SetFolders(const TBackupSet& Set);
+
+protected:
+    void Execute() override;
+
+private:
+    bool Report(int Done, int Total, bool Finished);
+
+    mutable std::mutex CS;
+    int FReturnValue = 0;
+    int FTotalFilesCount = 0;
 };

@@ -1,10 +1,10 @@
+#include "EventWait.h"
 #include "backup/UBackupManager.h"
 #include "backup/UBackupSet.h"
 #include "backup/URegistryBackupSets.h"
 #include "device/DeviceFixture.h"
 #include "device/drives/URemovableDriveFileOperation.h"
 #include "foundation/UDateText.h"
-#include "platform/UUiBridge.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -56,12 +56,7 @@ protected:
         manager->ExecuteBackup(FSet, deviceRoot, &FOp, FPC.path(), "%1 / %2", card, nullptr, nullptr);
         // Never before the call has returned.
         EXPECT_FALSE(out.Fired);
-        EXPECT_TRUE(UiBridge::waitFor(
-            [&] {
-                QCoreApplication::processEvents();
-                return out.Fired;
-            },
-            std::chrono::seconds(20)));
+        EXPECT_TRUE(waitForEvent(out.Fired));
         return out;
     }
 };
@@ -167,12 +162,7 @@ protected:
         };
         manager->ExecuteRestore(FSet, FFlash, &op, "%1 / %2", nullptr, nullptr, nullptr);
         EXPECT_FALSE(out.Fired);
-        EXPECT_TRUE(UiBridge::waitFor(
-            [&] {
-                QCoreApplication::processEvents();
-                return out.Fired;
-            },
-            std::chrono::seconds(20)));
+        EXPECT_TRUE(waitForEvent(out.Fired));
         return out;
     }
 };
