@@ -1,0 +1,46 @@
+#pragma once
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <vector>
+
+// One file to copy.
+struct TFileTransfer {
+    QString SourcePath;
+    QString TargetPath;
+};
+
+// The outcome of listing a tree: 0, or a Windows code and the folder that could not be read (15
+// when the root itself is gone, 5 for a folder below it that cannot be opened or listed).
+struct TListResult {
+    int Code = 0;
+    QString FileName;
+    [[nodiscard]] bool Ok() const { return Code == 0; }
+};
+
+namespace BackupFiles {
+
+// Every regular file (Files) and folder (Folders, may be null) below Root, full paths, folders
+// ending in "/". Links and special files are neither listed nor entered. A folder that cannot be
+// listed ends the walk with its name: a backup missing it must not count as complete.
+// Links and special files go to Others when given (to delete them as they are).
+TListResult ListTree(const QString& Root, QStringList* Files, QStringList* Folders, QStringList* Others = nullptr);
+
+// The files below Root minus the exclusion entries. An entry is a relative file path joined under
+// Root (a leading separator, "..", or a drive excludes nothing) and removes the first listed file of
+// that path ignoring case; an entry naming a folder excludes nothing.
+TListResult CollectFilesExcluding(const QString& Root, const QStringList& Exclusions, QStringList& List);
+
+// One transfer per listed file below SourceRoot: the target is TargetRoot + the file's path after
+// SourceRoot.
+TListResult CollectFileTransfers(const QString& SourceRoot, const QString& TargetRoot, const QStringList& Exclusions,
+                                 std::vector<TFileTransfer>& Transfers);
+
+// Makes every folder below SourceRoot under TargetRoot as well (empty folders survive a copy).
+// Failures are not reported: a write into a missing folder fails with its own code.
+void CopyDirectoryTree(const QString& SourceRoot, const QString& TargetRoot);
+
+// Test seam: answers true for a folder whose listing is to fail as unreadable.
+void SetListFailureHook(std::function<bool(const QString& Folder)> Hook);
+
+} // namespace BackupFiles

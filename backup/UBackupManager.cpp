@@ -1,0 +1,293 @@
+#include "backup/UBackupManager.h"
+
+#include "backup/UBackupSet.h"
+#include "backup/UBackupThreads.h"
+#include "backup/URegistryBackupSets.h"
+#include "device/drives/URemovableDrive.h"
+#include "device/hardware/UHardware.h"
+#include "foundation/UGuiInterfaces.h"
+#include "foundation/ULanguage.h"
+#include "platform/PlainName.h"
+#include "platform/UPaths.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QHash>
+#include <QSet>
+#include <QStorageInfo>
+#include <QTimer>
+
+namespace {
+constexpr int ErrorPathNotFound = 3;
+constexpr int ErrorInvalidData = 13;
+constexpr int ErrorDiskFull = 112;
+constexpr int ErrorNoDevice = 15;
+constexpr int ErrorCannotMakeFolder = 82;
+constexpr int ErrorMissingArgument = 87;
+constexpr int ErrorInvalidName = 123;
+} // namespace
+
+TBackupManager::TBackupManager(std::shared_ptr<IBackupSets> AvailableBackupSets, std::shared_ptr<TDevice> Device)
+    : FAvailableBackupSets(std::move(AvailableBackupSets)), FDevice(std::move(Device)) {
+    FExcludedFiles.LoadExclusions();
+}
+
+TBackupManager::~TBackupManager() {
+    *FAlive = false;
+}
+
+int TBackupManager::CreateBackupFolders(const QString& PCRootDir, const TBackupSet& BackupSet, QString& FlashPath,
+                                        QString& SDPath) const {
+    FlashPath.clear();
+    SDPath.clear();
+    if (!FDevice || !FDevice->IsConnected())
+        return ErrorNoDevice;
+    const QString serial = FDevice->GetSerialNumber();
+    // The serial comes from the device: it may only ever name one folder.
+    if (!isPlainName(serial))
+        return ErrorInvalidName;
+    const QString base = Paths::includeTrailingDelimiter(PCRootDir) + QStringLiteral("Backup/") + serial +
+                         QStringLiteral("/") + BackupTimestamp::folderName(BackupSet.Timestamp()) + QStringLiteral("/");
+    const QString flash = base + QStringLiteral("Flash/");
+    const QString sd = base + QStringLiteral("SD/");
+    if (!QDir().mkpath(flash) || !QDir().mkpath(sd))
+        return ErrorCannotMakeFolder;
+    FlashPath = flash;
+    SDPath = sd;
+    return 0;
+}
+
+void TBackupManager::FinishLater(int Code, const QString& FileName, IProgress* Progress, IProgressInfo* ProgressInfo) {
+    TBackupSet* set = FBackupSet;
+    FBackupSet = nullptr;
+    std::weak_ptr<bool> alive = FAlive;
+    QTimer::singleShot(0, QCoreApplication::instance(), [this, alive, set, Code, FileName, Progress, ProgressInfo] {
+        if (alive.expired() || !OnFinished)
+            return;
+        OnFinished(this, set, Code, FileName, Progress, ProgressInfo);
+    });
+}
+
+void TBackupManager::ExecuteBackup(TBackupSet* BackupSet, const QString& DeviceRootDir,
+                                   IFileOperation* DeviceFileOperation, const QString& PCRootDir,
+                                   const QString& InfoText, TRemovableDrive* SDCard, IProgress* Progress,
+                                   IProgressInfo* ProgressInfo) {
+    FBackupSet = BackupSet;
+    if (!BackupSet || !DeviceFileOperation || DeviceRootDir.isEmpty() || PCRootDir.isEmpty()) {
+        FinishLater(ErrorMissingArgument, {}, Progress, ProgressInfo);
+        return;
+    }
+    if (ProgressInfo)
+        ProgressInfo->SetInfoText(
+            TLanguage::Instance()->GetStrRes(QStringLiteral("String_Backup_Manager_Backup_Search_Files_Text")), false);
+    QString flash, sd;
+    if (const int code = CreateBackupFolders(PCRootDir, *BackupSet, flash, sd); code != 0) {
+        FinishLater(code, {}, Progress, ProgressInfo);
+        return;
+    }
+    BackupSet->SetPathFlash(flash);
+    BackupSet->SetPathSDCard(sd);
+    if (OnBackupSetChanged)
+        OnBackupSetChanged(BackupSet);
+
+    auto thread = std::make_shared<TCopyFilesThread>();
+    thread->Roots.push_back({DeviceRootDir, flash, FExcludedFiles.ExcludeFromBackup});
+    thread->TargetRoots = {flash};
+    int64_t total = BackupSet->SizeFlash();
+    if (SDCard) {
+        thread->Roots.push_back({SDCard->GetRoot(), sd, FExcludedFiles.ExcludeFromBackup});
+        total += BackupSet->SizeSDCard();
+    }
+    thread->FileOperation = DeviceFileOperation;
+    thread->TotalBytes = total;
+    thread->InfoText = InfoText;
+    thread->Progress = Progress;
+    thread->ProgressInfo = ProgressInfo;
+    StartCopy(thread);
+}
+
+void TBackupManager::StartCopy(std::shared_ptr<TCopyFilesThread> Thread) {
+    Thread->SetOnTerminate([this](TWorkerThread* Sender) { CopyThreadTerminated(Sender); });
+    FCopyThread = Thread;
+    Thread->Start();
+}
+
+namespace {
+
+// A restore's plan for one root: what is copied onto it and what is there now.
+struct TRestoreRoot {
+    QString BackupRoot;
+    QString DeviceRoot;
+};
+
+int64_t freeBytes(const QString& path) {
+    const QStorageInfo info(path);
+    return info.isValid() ? info.bytesAvailable() : 0;
+}
+
+} // namespace
+
+void TBackupManager::ExecuteRestore(TBackupSet* BackupSet, const QString& DeviceRootDir,
+                                    IFileOperation* DeviceFileOperation, const QString& InfoText,
+                                    TRemovableDrive* SDCard, IProgress* Progress, IProgressInfo* ProgressInfo) {
+    FBackupSet = BackupSet;
+    if (!BackupSet || !DeviceFileOperation || DeviceRootDir.isEmpty()) {
+        FinishLater(ErrorMissingArgument, {}, Progress, ProgressInfo);
+        return;
+    }
+    if (ProgressInfo)
+        ProgressInfo->SetInfoText(
+            TLanguage::Instance()->GetStrRes(QStringLiteral("String_Backup_Manager_Restore_Search_Files_Text")), false);
+    if (!FDevice) {
+        FinishLater(ErrorNoDevice, {}, Progress, ProgressInfo);
+        return;
+    }
+    if (!FDevice->IsConnected() ||
+        FDevice->GetSerialNumber().compare(BackupSet->SerialNumber(), Qt::CaseInsensitive) != 0 ||
+        FDevice->GetUUIDString().compare(BackupSet->UUID(), Qt::CaseInsensitive) != 0) {
+        FinishLater(ErrorInvalidData, {}, Progress, ProgressInfo);
+        return;
+    }
+    // Only a real folder that holds this set's copy is read from.
+    const QString flash = Paths::includeTrailingDelimiter(BackupSet->PathFlash());
+    if (!isSafeSetFolder(flash) || QFileInfo(Paths::excludeTrailingDelimiter(flash)).isSymLink() ||
+        !BackupSet->BackupDataFound()) {
+        FinishLater(ErrorPathNotFound, flash, Progress, ProgressInfo);
+        return;
+    }
+    std::vector<TRestoreRoot> roots{{flash, Paths::includeTrailingDelimiter(DeviceRootDir)}};
+    if (SDCard) {
+        const QString card = Paths::includeTrailingDelimiter(SDCard->GetRoot());
+        const QString sd = Paths::includeTrailingDelimiter(BackupSet->PathSDCard());
+        const QString sibling = Paths::folderOf(Paths::excludeTrailingDelimiter(flash)) + QStringLiteral("SD/");
+        if (sd != sibling || !QFileInfo(Paths::excludeTrailingDelimiter(sd)).isDir() ||
+            QFileInfo(Paths::excludeTrailingDelimiter(sd)).isSymLink()) {
+            FinishLater(ErrorPathNotFound, sd, Progress, ProgressInfo);
+            return;
+        }
+        roots.push_back({sd, card});
+    }
+
+    FTransfers.clear();
+    QStringList toDelete;
+    for (const TRestoreRoot& root : roots) {
+        std::vector<TFileTransfer> transfers;
+        TListResult listed = BackupFiles::CollectFileTransfers(root.BackupRoot, root.DeviceRoot,
+                                                               FExcludedFiles.ExcludeFromRestore, transfers);
+        QStringList present;
+        if (listed.Ok())
+            listed = BackupFiles::CollectFilesExcluding(root.DeviceRoot, FExcludedFiles.ExcludeFromDelete, present);
+        if (!listed.Ok()) {
+            FinishLater(listed.Code, listed.FileName, Progress, ProgressInfo);
+            return;
+        }
+        // Room for copy-first: what the backup adds beyond the files it replaces, plus the largest
+        // file (its atomic replacement holds both copies for a moment).
+        QHash<QString, int64_t> presentSizes;
+        for (const QString& file : std::as_const(present))
+            presentSizes.insert(file.toCaseFolded(), QFileInfo(file).size());
+        int64_t needed = 0;
+        int64_t largest = 0;
+        QSet<QString> restored;
+        for (const TFileTransfer& t : transfers) {
+            if (!Paths::isStrictlyInside(t.TargetPath, root.DeviceRoot)) {
+                FinishLater(ErrorPathNotFound, t.TargetPath, Progress, ProgressInfo);
+                return;
+            }
+            const int64_t size = QFileInfo(t.SourcePath).size();
+            needed += size - presentSizes.value(t.TargetPath.toCaseFolded(), 0);
+            largest = std::max(largest, size);
+            restored.insert(t.TargetPath.toCaseFolded());
+        }
+        if (needed + largest > freeBytes(root.DeviceRoot)) {
+            FinishLater(ErrorDiskFull, root.DeviceRoot, Progress, ProgressInfo);
+            return;
+        }
+        const QString identity = (root.DeviceRoot + QStringLiteral("DeviceInfo.txt")).toCaseFolded();
+        for (const QString& file : std::as_const(present)) {
+            const QString folded = file.toCaseFolded();
+            if (restored.contains(folded) || (root.BackupRoot == flash && folded == identity))
+                continue;
+            toDelete << file;
+        }
+        FTransfers.insert(FTransfers.end(), transfers.begin(), transfers.end());
+    }
+
+    auto thread = std::make_shared<TCopyFilesThread>();
+    thread->Files = &FTransfers;
+    thread->FileOperation = DeviceFileOperation;
+    thread->MakeTargetsWritable = true;
+    thread->DeleteAfterCopy = toDelete;
+    for (const TRestoreRoot& root : roots) {
+        thread->TargetRoots << root.DeviceRoot;
+        thread->CleanRoots.push_back({root.DeviceRoot, root.BackupRoot});
+    }
+    thread->TotalBytes = BackupSet->SizeFlash() + (SDCard ? BackupSet->SizeSDCard() : 0);
+    thread->InfoText = InfoText;
+    thread->Progress = Progress;
+    thread->ProgressInfo = ProgressInfo;
+    StartCopy(thread);
+}
+
+bool TBackupManager::isSafeSetFolder(const QString& Path) {
+    if (!QDir::isAbsolutePath(Path))
+        return false;
+    for (const QString& part : Path.split(u'/', Qt::SkipEmptyParts))
+        if (part == QStringLiteral(".") || part == QStringLiteral(".."))
+            return false;
+    return true;
+}
+
+void TBackupManager::CopyThreadTerminated(TWorkerThread* Sender) {
+    auto* thread = static_cast<TCopyFilesThread*>(Sender);
+    TBackupSet* set = FBackupSet;
+    FBackupSet = nullptr;
+    const int code = thread->ReturnValue();
+    const QString name = thread->LastErrorFileName();
+    IProgress* progress = thread->Progress;
+    IProgressInfo* info = thread->ProgressInfo;
+    // The thread holds itself until this handler has returned; the manager may go inside OnFinished.
+    FCopyThread.reset();
+    if (OnFinished)
+        OnFinished(this, set, code, name, progress, info);
+}
+
+void TBackupManager::ExecuteRemove(std::shared_ptr<IBackupSets> BackupSets,
+                                   const QList<TBackupSet*>& BackupSetsToDelete, const QString& InfoText,
+                                   IProgress* Progress, IProgressInfo* ProgressInfo) {
+    FBackupSetsToDelete = BackupSetsToDelete;
+    if (!BackupSets || BackupSetsToDelete.isEmpty()) {
+        std::weak_ptr<bool> alive = FAlive;
+        QTimer::singleShot(0, QCoreApplication::instance(), [this, alive, Progress, ProgressInfo] {
+            if (!alive.expired() && OnDeleteFinished)
+                OnDeleteFinished(this, FBackupSetsToDelete, ErrorMissingArgument, Progress, ProgressInfo);
+        });
+        return;
+    }
+    if (ProgressInfo)
+        ProgressInfo->SetInfoText(TLanguage::Instance()->GetStrRes(
+                                      QStringLiteral("String_Backup_Manager_Delete_Backup_Sets_Search_Files_Text")),
+                                  false);
+    auto thread = std::make_shared<TDeleteBackupSetsThread>();
+    thread->AvailableBackupSets = std::move(BackupSets);
+    thread->BackupSetsToDelete.assign(BackupSetsToDelete.begin(), BackupSetsToDelete.end());
+    thread->InfoText = InfoText;
+    thread->Progress = Progress;
+    thread->ProgressInfo = ProgressInfo;
+    thread->OnGetFilesFinished = [this](TWorkerThread*) {
+        if (OnGetFilesFinished)
+            OnGetFilesFinished(this);
+    };
+    thread->SetOnTerminate([this](TWorkerThread* Sender) {
+        auto* ended = static_cast<TDeleteBackupSetsThread*>(Sender);
+        const int code = ended->ReturnValue();
+        IProgress* progress = ended->Progress;
+        IProgressInfo* info = ended->ProgressInfo;
+        FDeleteThread.reset();
+        if (OnDeleteFinished)
+            OnDeleteFinished(this, FBackupSetsToDelete, code, progress, info);
+    });
+    FDeleteThread = thread;
+    thread->Start();
+}

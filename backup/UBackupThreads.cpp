@@ -1,0 +1,347 @@
+#include "backup/UBackupThreads.h"
+
+#include "backup/UBackupSet.h"
+#include "backup/URegistryBackupSets.h"
+#include "device/base/UInstallation.h"
+#include "device/drives/URemovableDriveFileOperation.h"
+#include "foundation/UGuiInterfaces.h"
+#include "foundation/ULanguage.h"
+#include "platform/UBeneath.h"
+#include "platform/UPaths.h"
+#include "platform/USafeFile.h"
+#include "platform/UUiBridge.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QIODevice>
+#include <cerrno>
+#include <chrono>
+#include <cmath>
+#include <optional>
+
+namespace {
+
+constexpr int ErrorReadFault = 30;
+constexpr int ErrorWriteFault = 29;
+constexpr int Cancelled = 9000;
+
+// The system's code of a failure that raised instead of answering, or a read/write fault when the
+// system left none.
+int codeOfException(int Fallback) {
+    return errno != 0 ? errno : Fallback;
+}
+
+// The source's times go onto the copy. Through the file primitives rather than the device's time
+// calls: those ask the global device state, which a copy from the PC side must not depend on.
+std::optional<SafeFile::TFileTimes> readTimes(const QString& path) {
+    TFileHandle file;
+    SafeFile::TFileTimes times;
+    if (!SafeFile::OpenPath(path, SafeFile::TOpenKind::okRead, file).Ok() || !SafeFile::Times(file, times).Ok())
+        return std::nullopt;
+    return times;
+}
+
+void keepTimes(const QString& path, const SafeFile::TFileTimes& times) {
+    TFileHandle file;
+    if (SafeFile::OpenPath(path, SafeFile::TOpenKind::okWriteExisting, file, SafeFile::TLastLink::llRefuse).Ok())
+        (void)SafeFile::SetTimes(file, times.Access, times.Modified);
+}
+
+// One synchronised call carrying progress and text; true when the sink asked to stop.
+bool reportToSinks(IProgress* Progress, IProgressInfo* ProgressInfo, uint8_t Percent, const QString& Text) {
+    bool aborted = false;
+    UiBridge::synchronize([&] {
+        if (Progress)
+            Progress->SetProgress(Percent, aborted);
+        if (ProgressInfo)
+            ProgressInfo->SetInfoText(Text, false);
+    });
+    return aborted;
+}
+
+} // namespace
+
+namespace BackupProgress {
+
+uint8_t percent(int64_t Done, int64_t Total, bool Finished) {
+    if (Total <= 0)
+        return Finished ? 100 : 0;
+    const double value = std::nearbyint(100.0 * static_cast<double>(Done) / static_cast<double>(Total));
+    return value >= 100.0 ? 100 : static_cast<uint8_t>(std::max(0.0, value));
+}
+
+} // namespace BackupProgress
+
+int TCopyFilesThread::ReturnValue() const {
+    std::lock_guard lock(CS);
+    return FReturnValue;
+}
+
+QString TCopyFilesThread::LastErrorFileName() const {
+    std::lock_guard lock(CS);
+    return FLastErrorFileName;
+}
+
+int64_t TCopyFilesThread::TransferredBytes() const {
+    std::lock_guard lock(CS);
+    return FTransferredBytes;
+}
+
+void TCopyFilesThread::SetResult(int Code, const QString& FileName) {
+    std::lock_guard lock(CS);
+    FReturnValue = Code;
+    FLastErrorFileName = FileName;
+}
+
+void TCopyFilesThread::DeleteReplaced() {
+    int first = 0;
+    QString firstName;
+    for (const QString& path : std::as_const(DeleteAfterCopy)) {
+        const int code = FileOperation->DeleteFile(path);
+        if (code != 0 && first == 0) {
+            first = code;
+            firstName = path;
+        }
+        for (const TCleanRoot& root : CleanRoots) {
+            if (!Paths::isStrictlyInside(path, root.DeviceRoot))
+                continue;
+            // Emptied folders go, never the root itself nor anything above it.
+            for (QString folder = Paths::excludeTrailingDelimiter(Paths::folderOf(path));
+                 Paths::isStrictlyInside(folder, root.DeviceRoot) && SafeFile::RemoveEmptyFolderPath(folder).Ok();
+                 folder = Paths::excludeTrailingDelimiter(Paths::folderOf(folder))) {
+            }
+        }
+    }
+    for (const TCleanRoot& root : CleanRoots)
+        BackupFiles::CopyDirectoryTree(root.BackupRoot, root.DeviceRoot);
+    if (first != 0)
+        SetResult(first, firstName);
+}
+
+bool TCopyFilesThread::Report(int64_t Transferred, bool Finished) {
+    {
+        std::lock_guard lock(CS);
+        FTransferredBytes = Transferred;
+    }
+    const uint8_t percent = BackupProgress::percent(Transferred, TotalBytes, Finished);
+    const QString text = InfoText.arg(FormatByteSizeDecimals(Transferred, 2),
+                                      FormatByteSizeDecimals(std::max<int64_t>(TotalBytes, 0), 2));
+    return reportToSinks(Progress, ProgressInfo, percent, text);
+}
+
+void TCopyFilesThread::Execute() {
+    SetResult(0, {});
+    if ((!Files && Roots.empty()) || !FileOperation)
+        return;
+    if (Files)
+        FListed = *Files;
+    for (const TCopyRoot& root : Roots) {
+        BackupFiles::CopyDirectoryTree(root.SourceRoot, root.TargetRoot);
+        const TListResult listed =
+            BackupFiles::CollectFileTransfers(root.SourceRoot, root.TargetRoot, root.Exclusions, FListed);
+        if (!listed.Ok()) {
+            SetResult(listed.Code, listed.FileName);
+            return;
+        }
+    }
+    const std::vector<TFileTransfer>* files = &FListed;
+    // One flush of each target at the end instead of one per file.
+    TFlushBatch batch;
+    using Clock = std::chrono::steady_clock;
+    auto lastReport = Clock::now();
+    int lastPercent = -1;
+    int64_t transferred = 0;
+    QString lastFolder;
+    for (std::size_t i = 0; i < files->size(); ++i) {
+        const TFileTransfer& transfer = (*files)[i];
+        std::unique_ptr<QIODevice> stream;
+        int code = 0;
+        errno = 0;
+        try {
+            code = FileOperation->ReadFile(transfer.SourcePath, stream, nullptr);
+        } catch (...) {
+            code = codeOfException(ErrorReadFault);
+        }
+        if (code != 0 || !stream) {
+            SetResult(code != 0 ? code : ErrorReadFault, transfer.SourcePath);
+            return;
+        }
+        const QString folder = Paths::folderOf(transfer.TargetPath);
+        if (folder != lastFolder) {
+            (void)FileOperation->ForceDirectories(folder, folder);
+            lastFolder = folder;
+        }
+        const auto times = readTimes(transfer.SourcePath);
+        if (MakeTargetsWritable) {
+            const QFileInfo target(transfer.TargetPath);
+            if (target.isFile() && !target.isSymLink() && !target.isWritable())
+                QFile::setPermissions(transfer.TargetPath, target.permissions() | QFileDevice::WriteOwner);
+        }
+        errno = 0;
+        try {
+            code = FileOperation->WriteFile(transfer.TargetPath, *stream, nullptr);
+        } catch (...) {
+            code = codeOfException(ErrorWriteFault);
+        }
+        if (code != 0) {
+            SetResult(code, transfer.TargetPath);
+            return;
+        }
+        if (times)
+            keepTimes(transfer.TargetPath, *times);
+        transferred += stream->size();
+        stream.reset();
+
+        const bool last = i + 1 == files->size();
+        const int percent = BackupProgress::percent(transferred, TotalBytes, false);
+        if (last || percent != lastPercent || Clock::now() - lastReport >= std::chrono::milliseconds(100)) {
+            lastPercent = percent;
+            lastReport = Clock::now();
+            if (Report(transferred, false) || Terminated()) {
+                SetResult(Cancelled, {});
+                return;
+            }
+        } else if (Terminated()) {
+            SetResult(Cancelled, {});
+            return;
+        }
+    }
+    for (const QString& root : std::as_const(TargetRoots)) {
+        const int code = batch.Flush(root);
+        if (code != 0) {
+            SetResult(code, root);
+            return;
+        }
+    }
+    DeleteReplaced();
+    // The last report shows the total as transferred, whatever was copied.
+    (void)Report(TotalBytes, true);
+}
+
+int TDeleteBackupSetsThread::ReturnValue() const {
+    std::lock_guard lock(CS);
+    return FReturnValue;
+}
+
+int TDeleteBackupSetsThread::TotalFilesCount() const {
+    std::lock_guard lock(CS);
+    return FTotalFilesCount;
+}
+
+namespace {
+
+bool isRealFolder(const QString& path) {
+    const QFileInfo info(Paths::excludeTrailingDelimiter(path));
+    return info.isDir() && !info.isSymLink();
+}
+
+bool isPlainAbsolute(const QString& path) {
+    if (!path.startsWith(u'/'))
+        return false;
+    for (const QString& part : path.split(u'/', Qt::SkipEmptyParts))
+        if (part == QStringLiteral(".") || part == QStringLiteral(".."))
+            return false;
+    return true;
+}
+
+} // namespace
+
+QStringList TDeleteBackupSetsThread::SetFolders(const TBackupSet& Set) {
+    QStringList folders;
+    const QString flash = Paths::includeTrailingDelimiter(Set.PathFlash());
+    if (isPlainAbsolute(flash) && isRealFolder(flash) && Set.BackupDataFound())
+        folders << flash;
+    const QString sd = Paths::includeTrailingDelimiter(Set.PathSDCard());
+    const QString sibling = Paths::folderOf(Paths::excludeTrailingDelimiter(flash)) + QStringLiteral("SD/");
+    const QString ending =
+        QStringLiteral("/%1/%2/SD/").arg(Set.SerialNumber(), BackupTimestamp::folderName(Set.Timestamp()));
+    if (isPlainAbsolute(sd) && isRealFolder(sd) && ((!folders.isEmpty() && sd == sibling) || sd.endsWith(ending)))
+        folders << sd;
+    return folders;
+}
+
+bool TDeleteBackupSetsThread::Report(int Done, int Total, bool Finished) {
+    const uint8_t percent = BackupProgress::percent(Done, Total, Finished);
+    const QString text = InfoText.arg(QString::number(Done), QString::number(Total));
+    return reportToSinks(Progress, ProgressInfo, percent, text);
+}
+
+void TDeleteBackupSetsThread::Execute() {
+    if (!AvailableBackupSets || BackupSetsToDelete.empty())
+        return;
+    struct TSetFiles {
+        TBackupSet* Set;
+        QStringList Roots;
+        std::vector<QStringList> Files;   // per root
+        std::vector<QStringList> Folders; // per root
+    };
+    std::vector<TSetFiles> gathered;
+    int total = 0;
+    int result = 0;
+    for (TBackupSet* set : BackupSetsToDelete) {
+        TSetFiles entry{set, SetFolders(*set), {}, {}};
+        const int expected = set->PathSDCard().isEmpty() ? 1 : 2;
+        if (entry.Roots.size() < expected)
+            result = 2;
+        for (const QString& root : std::as_const(entry.Roots)) {
+            QStringList files, folders;
+            if (!BackupFiles::ListTree(root, &files, &folders, &files).Ok())
+                result = 2;
+            total += files.size();
+            entry.Files.push_back(files);
+            entry.Folders.push_back(folders);
+        }
+        gathered.push_back(std::move(entry));
+    }
+    {
+        std::lock_guard lock(CS);
+        FTotalFilesCount = total;
+    }
+    if (OnGetFilesFinished)
+        UiBridge::synchronize([this] { OnGetFilesFinished(this); });
+
+    int done = 0;
+    for (TSetFiles& entry : gathered) {
+        for (qsizetype r = 0; r < entry.Roots.size(); ++r) {
+            const QString& root = entry.Roots[r];
+            for (const QString& file : std::as_const(entry.Files[r])) {
+                if (Beneath::deleteFile(root, file.mid(root.size())) != 0)
+                    result = 2;
+                ++done;
+                if (Report(done, total, false) || Terminated()) {
+                    std::lock_guard lock(CS);
+                    FReturnValue = 9000;
+                    return;
+                }
+            }
+        }
+        // Only the set's own folders go, deepest first, each only when empty; then its stamp folder
+        // and the serial folder when nothing else is left in them. Never anything above.
+        for (qsizetype r = 0; r < entry.Roots.size(); ++r) {
+            QStringList folders = entry.Folders[r];
+            std::sort(folders.begin(), folders.end(),
+                      [](const QString& a, const QString& b) { return a.size() > b.size(); });
+            for (const QString& folder : std::as_const(folders))
+                (void)SafeFile::RemoveEmptyFolderPath(Paths::excludeTrailingDelimiter(folder));
+            (void)SafeFile::RemoveEmptyFolderPath(Paths::excludeTrailingDelimiter(entry.Roots[r]));
+        }
+        if (!entry.Roots.isEmpty()) {
+            const QString stamp = Paths::folderOf(Paths::excludeTrailingDelimiter(entry.Roots.front()));
+            const QString serial = Paths::folderOf(Paths::excludeTrailingDelimiter(stamp));
+            if (Paths::fileNameOf(Paths::excludeTrailingDelimiter(stamp))
+                    .compare(BackupTimestamp::folderName(entry.Set->Timestamp()), Qt::CaseInsensitive) == 0) {
+                (void)SafeFile::RemoveEmptyFolderPath(Paths::excludeTrailingDelimiter(stamp));
+                if (Paths::fileNameOf(Paths::excludeTrailingDelimiter(serial))
+                        .compare(entry.Set->SerialNumber(), Qt::CaseInsensitive) == 0)
+                    (void)SafeFile::RemoveEmptyFolderPath(Paths::excludeTrailingDelimiter(serial));
+            }
+        }
+        // The store is used on the user-interface thread only.
+        TBackupSet* set = entry.Set;
+        auto store = AvailableBackupSets;
+        UiBridge::synchronize([store, set] { (void)store->RemoveBackupSet(set); });
+    }
+    (void)Report(total, total, true);
+    std::lock_guard lock(CS);
+    FReturnValue = result;
+}

@@ -1,0 +1,116 @@
+#pragma once
+#include "backup/UBackupFiles.h"
+#include "platform/UWorkerThread.h"
+
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+class IFileOperation;
+class IProgress;
+class IProgressInfo;
+
+namespace BackupProgress {
+// 100 × Done ÷ Total rounded to the nearest, halves to even, at most 100. A total of 0 reports 0
+// until the work has ended (Finished), then 100.
+[[nodiscard]] uint8_t percent(int64_t Done, int64_t Total, bool Finished);
+} // namespace BackupProgress
+
+// Copies a list of files through a file interface, one stream per file, replacing each target
+// atomically; the target file systems are flushed once after the last file. Progress goes out by
+// bytes, through synchronised calls, only when the percentage changes, 100 ms have passed, or after
+// the last file; the abort answer is read at each report.
+class TCopyFilesThread : public TWorkerThread {
+public:
+    // Set before Start; the lists are not owned and must outlive the thread.
+    const std::vector<TFileTransfer>* Files = nullptr;
+    // Trees listed on the worker before copying (a large device never freezes the window): each
+    // source's folders are made under its target and its files, minus Exclusions, copied after
+    // Files. A tree that cannot be listed is the result.
+    struct TCopyRoot {
+        QString SourceRoot;
+        QString TargetRoot;
+        QStringList Exclusions;
+    };
+    std::vector<TCopyRoot> Roots;
+    IFileOperation* FileOperation = nullptr;
+    // The folders written below: each is flushed once at the end, a failed flush being the result.
+    QStringList TargetRoots;
+    int64_t TotalBytes = 0;
+    // A format text with two placeholders: transferred and total bytes.
+    QString InfoText;
+    IProgress* Progress = nullptr;
+    IProgressInfo* ProgressInfo = nullptr;
+    // A restore's second phase, run only after every file was copied and flushed: these device
+    // files are deleted (the first failure is the result, after the loop), their emptied folders
+    // removed up to (not including) their root, and each backup tree's folders made again so the
+    // backup's empty folders remain.
+    struct TCleanRoot {
+        QString DeviceRoot;
+        QString BackupRoot;
+    };
+    QStringList DeleteAfterCopy;
+    // A restore replaces read-only device files as well.
+    bool MakeTargetsWritable = false;
+    std::vector<TCleanRoot> CleanRoots;
+
+    // 0, 9000 when cancelled, else a Windows code; valid once the end handler runs.
+    [[nodiscard]] int ReturnValue() const;
+    [[nodiscard]] QString LastErrorFileName() const;
+    [[nodiscard]] int64_t TransferredBytes() const;
+
+protected:
+    void Execute() override;
+
+private:
+    // Sends progress and info through the bridge; true when the sink asked to stop.
+    bool Report(int64_t Transferred, bool Finished);
+    void DeleteReplaced();
+    void SetResult(int Code, const QString& FileName);
+
+    std::vector<TFileTransfer> FListed;
+    mutable std::mutex CS;
+    int FReturnValue = 0;
+    QString FLastErrorFileName;
+    int64_t FTransferredBytes = 0;
+};
+
+class IBackupSets;
+class TBackupSet;
+
+// Deletes whole backup sets from this computer: each set's files, then its emptied folders, then
+// its registry key (through the store, on the user-interface thread). Only a set's own folders are
+// touched: PathFlash a real folder (no link) that holds the set's copy, PathSDCard only as its "SD"
+// sibling or a folder ending "/<serial>/<stamp>/SD/"; any other folder stays and counts as a
+// failed deletion (2). Files go relative to their set folder, a link as the link itself.
+class TDeleteBackupSetsThread : public TWorkerThread {
+public:
+    std::shared_ptr<IBackupSets> AvailableBackupSets;
+    // A copy of the caller's list; the sets themselves belong to the store.
+    std::vector<TBackupSet*> BackupSetsToDelete;
+    // A format text with two placeholders: done and total files.
+    QString InfoText;
+    IProgress* Progress = nullptr;
+    IProgressInfo* ProgressInfo = nullptr;
+    std::function<void(TWorkerThread* Sender)> OnGetFilesFinished;
+
+    [[nodiscard]] int ReturnValue() const;
+    [[nodiscard]] int TotalFilesCount() const;
+
+    // The folders of a set this thread may delete in (each ending in "/"); empty ones are refused.
+    [[nodiscard]] static QStringList SetFolders(const TBackupSet& Set);
+
+protected:
+    void Execute() override;
+
+private:
+    bool Report(int Done, int Total, bool Finished);
+
+    mutable std::mutex CS;
+    int FReturnValue = 0;
+    int FTotalFilesCount = 0;
+};

@@ -1,0 +1,225 @@
+#include "EventWait.h"
+#include "backup/UBackupManager.h"
+#include "backup/UBackupSet.h"
+#include "backup/URegistryBackupSets.h"
+#include "device/DeviceFixture.h"
+#include "device/drives/URemovableDriveFileOperation.h"
+#include "foundation/UDateText.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMap>
+#include <gtest/gtest.h>
+
+namespace {
+
+class BackupManagerTest : public DeviceFixture {
+protected:
+    TempFolder FPC;
+    ScopedEnv FReg{"TREKORA_REGISTRY_DIR", FPC.file("reg")};
+    TRemovableDriveFileOperation FOp;
+    std::shared_ptr<TRegistryBackupSets> FStore = std::make_shared<TRegistryBackupSets>("SN-1");
+    TBackupSet* FSet = nullptr;
+
+    struct TOutcome {
+        bool Fired = false;
+        int Code = -1;
+        QString Name;
+        TBackupSet* Set = nullptr;
+    };
+
+    void SetUp() override {
+        DeviceFixture::SetUp();
+        QDir().mkpath(FPC.file("reg"));
+        auto set = std::make_unique<TBackupSet>(
+            true, "SN-1", "u", "P", DateText::encode(QDate(2024, 2, 3), QTime(9, 7)), "", "", 10, false, "", 0);
+        FSet = set.get();
+        FStore->AddBackupSet(std::move(set));
+    }
+
+    // Runs a backup to its end event; the manager is freed inside that event, as the presenter does.
+    TOutcome backup(std::shared_ptr<TDevice> device, const QString& deviceRoot, TRemovableDrive* card = nullptr,
+                    bool* changedSeen = nullptr) {
+        TOutcome out;
+        auto* manager = new TBackupManager(FStore, std::move(device));
+        manager->OnBackupSetChanged = [changedSeen](TBackupSet* s) {
+            if (changedSeen)
+                *changedSeen = !s->PathFlash().isEmpty();
+        };
+        manager->OnFinished = [&out](TBackupManager* sender, TBackupSet* set, int code, const QString& name, IProgress*,
+                                     IProgressInfo*) {
+            out = {true, code, name, set};
+            delete sender;
+        };
+        manager->ExecuteBackup(FSet, deviceRoot, &FOp, FPC.path(), "%1 / %2", card, nullptr, nullptr);
+        // Never before the call has returned.
+        EXPECT_FALSE(out.Fired);
+        EXPECT_TRUE(waitForEvent(out.Fired));
+        return out;
+    }
+};
+
+TEST_F(BackupManagerTest, BacksUpTheFlashIntoItsSetFolders) {
+    Drives.folder().write("flash/Maps/x.map", "map");
+    QDir().mkpath(Drives.root("flash") + "Empty/Inner");
+    bool changed = false;
+    auto device = connectedDevice();
+    const QString uuid = device->GetUUIDString();
+    const TOutcome out = backup(device, Drives.root("flash"), nullptr, &changed);
+    EXPECT_EQ(out.Code, 0) << out.Name.toStdString();
+    EXPECT_EQ(out.Set, FSet);
+    EXPECT_TRUE(changed);
+    const QString base = FPC.file("Backup/SN-1/2024-02-03_09-07/");
+    EXPECT_EQ(FSet->PathFlash(), base + "Flash/");
+    EXPECT_EQ(FSet->PathSDCard(), base + "SD/");
+    EXPECT_TRUE(QFileInfo::exists(base + "Flash/Maps/x.map"));
+    EXPECT_TRUE(QFileInfo::exists(base + "Flash/DeviceInfo.txt"));
+    EXPECT_TRUE(QFileInfo(base + "Flash/Empty/Inner").isDir());
+    // The card's folder is made even without a card, and stays empty.
+    EXPECT_TRUE(QFileInfo(base + "SD").isDir());
+    EXPECT_TRUE(QDir(base + "SD").isEmpty());
+    // The copied identity file names the device.
+    const TBackupSet same(false, "SN-1", uuid, "P", FSet->Timestamp(), "", "", 0, false, "", 0);
+    EXPECT_TRUE(same.BackupDataFound(FSet->PathFlash()));
+    EXPECT_FALSE(FSet->BackupDataFound());
+}
+
+TEST_F(BackupManagerTest, RefusedStartsStillEnd) {
+    EXPECT_EQ(backup(connectedDevice(), QString()).Code, 87);
+    EXPECT_EQ(backup(nullptr, Drives.root("flash")).Code, 15);
+    EXPECT_FALSE(QFileInfo::exists(FPC.file("Backup")));
+}
+
+TEST_F(BackupManagerTest, GoneDeviceRootEndsWith15) {
+    const TOutcome out = backup(connectedDevice(), Drives.root("flash") + "missing/");
+    EXPECT_EQ(out.Code, 15);
+    EXPECT_EQ(out.Name, Drives.root("flash") + "missing/");
+}
+
+} // namespace
+
+namespace {
+
+// The drive's operations with one write failing.
+class TWriteFailing : public TRemovableDriveFileOperation {
+public:
+    QString FailWrite;
+    int WriteFile(const QString& Name, QIODevice& Stream, IProgress* P) override {
+        if (!FailWrite.isEmpty() && Name.endsWith(FailWrite))
+            return 112;
+        return TRemovableDriveFileOperation::WriteFile(Name, Stream, P);
+    }
+};
+
+// Every file below root with its bytes, relative paths: the device's state before and after.
+QMap<QString, QByteArray> treeOf(const QString& root) {
+    QMap<QString, QByteArray> tree;
+    QStringList files;
+    EXPECT_TRUE(BackupFiles::ListTree(root, &files, nullptr).Ok());
+    for (const QString& f : files) {
+        QFile file(f);
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+        tree.insert(f.mid(root.size()), file.readAll());
+    }
+    return tree;
+}
+
+class RestoreTest : public BackupManagerTest {
+protected:
+    std::shared_ptr<TDevice> FDevice;
+    QString FFlash;
+    TWriteFailing FFailing;
+
+    void SetUp() override {
+        BackupManagerTest::SetUp();
+        FDevice = connectedDevice();
+        FFlash = Drives.root("flash");
+        Drives.folder().write("flash/Maps/x.map", "old map");
+        Drives.folder().write("flash/Maps/y.map", "y");
+        QDir().mkpath(FFlash + "Empty");
+        // The set belongs to this device.
+        auto set =
+            std::make_unique<TBackupSet>(true, "SN-1", FDevice->GetUUIDString(), "P",
+                                         DateText::encode(QDate(2024, 2, 3), QTime(9, 8)), "", "", 10, false, "", 0);
+        FSet = set.get();
+        FStore->AddBackupSet(std::move(set));
+        ASSERT_EQ(backup(FDevice, FFlash).Code, 0);
+        // After the backup the device changes.
+        Drives.folder().write("flash/Maps/x.map", "new map");
+        Drives.folder().write("flash/Tracks/since.gpx", "track");
+        QDir(FFlash + "Empty").removeRecursively();
+    }
+
+    TOutcome restore(IFileOperation& op) {
+        TOutcome out;
+        auto* manager = new TBackupManager(FStore, FDevice);
+        manager->OnFinished = [&out](TBackupManager* sender, TBackupSet* set, int code, const QString& name, IProgress*,
+                                     IProgressInfo*) {
+            out = {true, code, name, set};
+            delete sender;
+        };
+        manager->ExecuteRestore(FSet, FFlash, &op, "%1 / %2", nullptr, nullptr, nullptr);
+        EXPECT_FALSE(out.Fired);
+        EXPECT_TRUE(waitForEvent(out.Fired));
+        return out;
+    }
+};
+
+TEST_F(RestoreTest, CopiesFirstThenDeletesWhatTheBackupLacks) {
+    const QByteArray identity = treeOf(FFlash).value("DeviceInfo.txt");
+    QFile::remove(FSet->PathFlash() + "DeviceInfo.txt");
+    // Still found by its path; the device keeps its identity file.
+    ASSERT_TRUE(FSet->BackupDataFound());
+    const TOutcome out = restore(FOp);
+    EXPECT_EQ(out.Code, 0) << out.Name.toStdString();
+    const auto tree = treeOf(FFlash);
+    EXPECT_EQ(tree.value("Maps/x.map"), "old map");
+    EXPECT_EQ(tree.value("Maps/y.map"), "y");
+    EXPECT_FALSE(tree.contains("Tracks/since.gpx"));
+    EXPECT_FALSE(QFileInfo::exists(FFlash + "Tracks"));
+    EXPECT_EQ(tree.value("DeviceInfo.txt"), identity);
+    EXPECT_TRUE(QFileInfo(FFlash + "Empty").isDir());
+}
+
+TEST_F(RestoreTest, FailedCopyDeletesNothing) {
+    FFailing.FailWrite = "Maps/y.map";
+    Drives.folder().write("flash/Maps/y.map", "y changed");
+    const TOutcome out = restore(FFailing);
+    EXPECT_EQ(out.Code, 112);
+    EXPECT_EQ(out.Name, FFlash + "Maps/y.map");
+    const auto tree = treeOf(FFlash);
+    // Every file is there, old or restored; nothing recorded since the backup is lost.
+    EXPECT_EQ(tree.value("Tracks/since.gpx"), "track");
+    EXPECT_EQ(tree.value("Maps/y.map"), "y changed");
+    EXPECT_TRUE(tree.contains("DeviceInfo.txt"));
+}
+
+TEST_F(RestoreTest, RefusedRestoresLeaveTheDeviceUntouched) {
+    const auto before = treeOf(FFlash);
+    // Another device's set.
+    auto other = std::make_unique<TBackupSet>(false, "SN-1", "other-uuid", "P", FSet->Timestamp(), "",
+                                              FSet->PathFlash(), 0, false, "", 0);
+    TBackupSet* otherSet = other.get();
+    FStore->AddBackupSet(std::move(other));
+    std::swap(FSet, otherSet);
+    EXPECT_EQ(restore(FOp).Code, 13);
+    std::swap(FSet, otherSet);
+    // A flash copy that is not where the set says.
+    const QString real = FSet->PathFlash();
+    FSet->SetPathFlash(FPC.file("elsewhere/"));
+    EXPECT_EQ(restore(FOp).Code, 3);
+    FSet->SetPathFlash(FPC.file("Backup/SN-1/../SN-1/2024-02-03_09-08/Flash/"));
+    EXPECT_EQ(restore(FOp).Code, 3);
+    FSet->SetPathFlash(real);
+    // A device folder that cannot be listed.
+    BackupFiles::SetListFailureHook([this](const QString& f) { return f == FFlash + "Tracks/"; });
+    const TOutcome unlisted = restore(FOp);
+    BackupFiles::SetListFailureHook({});
+    EXPECT_EQ(unlisted.Code, 5);
+    EXPECT_EQ(unlisted.Name, FFlash + "Tracks/");
+    EXPECT_EQ(treeOf(FFlash), before);
+}
+
+} // namespace

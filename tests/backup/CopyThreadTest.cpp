@@ -1,0 +1,155 @@
+#include "backup/UBackupThreads.h"
+#include "device/drives/URemovableDriveFileOperation.h"
+#include "foundation/UGuiInterfaces.h"
+#include "support/TestEnvironment.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <cerrno>
+#include <gtest/gtest.h>
+#include <stdexcept>
+
+namespace {
+
+class TSink : public IProgress, public IProgressInfo {
+public:
+    std::vector<int> Percents;
+    QStringList Texts;
+    bool AbortAtFirst = false;
+    void SetProgress(uint8_t PercentDone, bool& Aborted) override {
+        Percents.push_back(PercentDone);
+        Aborted = AbortAtFirst;
+    }
+    void NextPartition() override {}
+    void SetInfoText(const QString& Text, bool) override { Texts << Text; }
+    QString GetInfoText() const override { return Texts.isEmpty() ? QString() : Texts.last(); }
+    void SetErrorText(const QString&) override {}
+};
+
+// The drive's file operation with failures injected by file name.
+class TFailingFileOperation : public TRemovableDriveFileOperation {
+public:
+    QString FailRead, FailWrite, ThrowWrite;
+    int Code = 112;
+    int ReadFile(const QString& Name, std::unique_ptr<QIODevice>& Stream, IProgress* P) override {
+        if (Name.endsWith(FailRead) && !FailRead.isEmpty())
+            return 30;
+        return TRemovableDriveFileOperation::ReadFile(Name, Stream, P);
+    }
+    int WriteFile(const QString& Name, QIODevice& Stream, IProgress* P) override {
+        if (!FailWrite.isEmpty() && Name.endsWith(FailWrite))
+            return Code;
+        if (!ThrowWrite.isEmpty() && Name.endsWith(ThrowWrite)) {
+            errno = 0;
+            throw std::runtime_error("write");
+        }
+        return TRemovableDriveFileOperation::WriteFile(Name, Stream, P);
+    }
+};
+
+class CopyThreadTest : public ::testing::Test {
+protected:
+    TempFolder FDir;
+    std::vector<TFileTransfer> FFiles;
+    TSink FSink;
+    TFailingFileOperation FOp;
+
+    void SetUp() override {
+        FDir.write("src/a.bin", QByteArray(100, 'a'));
+        FDir.write("src/sub/b.bin", QByteArray(300, 'b'));
+        FDir.write("src/sub/deep/c.bin", QByteArray(600, 'c'));
+        ASSERT_TRUE(BackupFiles::CollectFileTransfers(FDir.file("src"), FDir.file("dst"), {}, FFiles).Ok());
+    }
+
+    std::shared_ptr<TCopyFilesThread> run(int64_t total) {
+        auto thread = std::make_shared<TCopyFilesThread>();
+        thread->Files = &FFiles;
+        thread->FileOperation = &FOp;
+        thread->TargetRoots = {FDir.file("dst/")};
+        thread->TotalBytes = total;
+        thread->InfoText = "%1 of %2";
+        thread->Progress = &FSink;
+        thread->ProgressInfo = &FSink;
+        thread->Start();
+        thread->WaitFor();
+        return thread;
+    }
+};
+
+TEST(BackupProgressTest, PercentRoundsHalvesToEvenAndStopsAt100) {
+    struct Case {
+        int64_t Done, Total;
+        bool Finished;
+        int Percent;
+    };
+    const Case cases[] = {{1, 200, false, 0},     {3, 200, false, 2}, {5, 200, false, 2}, {199, 200, false, 100},
+                          {250, 200, false, 100}, {7, 0, false, 0},   {7, 0, true, 100},  {0, 10, false, 0}};
+    for (const Case& c : cases)
+        EXPECT_EQ(BackupProgress::percent(c.Done, c.Total, c.Finished), c.Percent) << c.Done << "/" << c.Total;
+}
+
+// More is copied than the total the backup started with: the percentage stops at 100 and the last
+// report shows the total.
+TEST_F(CopyThreadTest, CopiesTreeWithTimesAndCapsProgress) {
+    const QDateTime old = QDateTime::currentDateTime().addDays(-30);
+    QFile f(FDir.file("src/sub/b.bin"));
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(f.setFileTime(old, QFileDevice::FileModificationTime));
+    f.close();
+
+    auto thread = run(500);
+    EXPECT_EQ(thread->ReturnValue(), 0);
+    EXPECT_EQ(FDir.read("dst/sub/deep/c.bin"), QByteArray(600, 'c'));
+    EXPECT_EQ(FDir.read("dst/a.bin"), QByteArray(100, 'a'));
+    EXPECT_LE(std::abs(QFileInfo(FDir.file("dst/sub/b.bin")).lastModified().secsTo(old)), 1);
+    ASSERT_FALSE(FSink.Percents.empty());
+    for (int p : FSink.Percents)
+        EXPECT_LE(p, 100);
+    EXPECT_EQ(FSink.Percents.back(), 100);
+    EXPECT_EQ(FSink.Texts.back(),
+              FSink.Texts.back().section(" of ", 1) + " of " + FSink.Texts.back().section(" of ", 1));
+    EXPECT_EQ(thread->TransferredBytes(), 500);
+}
+
+TEST_F(CopyThreadTest, FailuresNameTheFileAndStop) {
+    struct Case {
+        QString FailRead, FailWrite, ThrowWrite;
+        int Code;
+        QString Name;
+    };
+    const Case cases[] = {
+        {"sub/b.bin", "", "", 30, "src/sub/b.bin"},
+        {"", "sub/b.bin", "", 112, "dst/sub/b.bin"},
+        {"", "", "sub/b.bin", 29, "dst/sub/b.bin"},
+    };
+    for (const Case& c : cases) {
+        FOp.FailRead = c.FailRead;
+        FOp.FailWrite = c.FailWrite;
+        FOp.ThrowWrite = c.ThrowWrite;
+        QDir(FDir.file("dst")).removeRecursively();
+        auto thread = run(1000);
+        EXPECT_EQ(thread->ReturnValue(), c.Code);
+        EXPECT_EQ(thread->LastErrorFileName(), FDir.file(c.Name));
+        EXPECT_TRUE(QFileInfo::exists(FDir.file("dst/a.bin")));
+        EXPECT_FALSE(QFileInfo::exists(FDir.file("dst/sub/deep/c.bin")));
+    }
+}
+
+TEST_F(CopyThreadTest, CancelAtFirstReportStops) {
+    FSink.AbortAtFirst = true;
+    auto thread = run(1000);
+    EXPECT_EQ(thread->ReturnValue(), 9000);
+    EXPECT_EQ(FSink.Percents.size(), 1u);
+    EXPECT_FALSE(QFileInfo::exists(FDir.file("dst/sub/deep/c.bin")));
+}
+
+TEST_F(CopyThreadTest, EmptyTotalReportsZeroUntilTheEnd) {
+    auto thread = run(0);
+    EXPECT_EQ(thread->ReturnValue(), 0);
+    ASSERT_GE(FSink.Percents.size(), 2u);
+    EXPECT_EQ(FSink.Percents.front(), 0);
+    EXPECT_EQ(FSink.Percents.back(), 100);
+}
+
+} // namespace
