@@ -3,14 +3,18 @@
 #include "backup/UBackupSet.h"
 #include "backup/URegistryBackupSets.h"
 #include "device/DeviceFixture.h"
+#include "device/SignedDevice.h"
 #include "device/drives/URemovableDriveFileOperation.h"
 #include "foundation/UDateText.h"
+#include "foundation/UGuiInterfaces.h"
+#include "platform/URegistry.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QMap>
+#include <QStorageInfo>
 #include <gtest/gtest.h>
 
 namespace {
@@ -92,6 +96,19 @@ TEST_F(BackupManagerTest, RefusedStartsStillEnd) {
     EXPECT_FALSE(QFileInfo::exists(FPC.file("Backup")));
 }
 
+// A serial read from the device may only ever name one folder below Backup.
+TEST_F(BackupManagerTest, SerialThatIsNoPlainNameEndsWith123) {
+    for (const QString serial : {"../SN-1", "SN/1", ".."}) {
+        Drives.folder().write("flash/DeviceInfo.txt", Key.signedFile(TDeviceKey::identity("MIRT-OUTDOOR-5", serial)));
+        auto device = connectedDevice();
+        ASSERT_TRUE(device);
+        ASSERT_EQ(device->GetSerialNumber(), serial);
+        EXPECT_EQ(backup(device, Drives.root("flash")).Code, 123) << serial.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(FPC.file("Backup")));
+        EXPECT_TRUE(FSet->PathFlash().isEmpty());
+    }
+}
+
 TEST_F(BackupManagerTest, GoneDeviceRootEndsWith15) {
     const TOutcome out = backup(connectedDevice(), Drives.root("flash") + "missing/");
     EXPECT_EQ(out.Code, 15);
@@ -152,7 +169,7 @@ protected:
         QDir(FFlash + "Empty").removeRecursively();
     }
 
-    TOutcome restore(IFileOperation& op) {
+    TOutcome restore(IFileOperation& op, IProgress* progress = nullptr) {
         TOutcome out;
         auto* manager = new TBackupManager(FStore, FDevice);
         manager->OnFinished = [&out](TBackupManager* sender, TBackupSet* set, int code, const QString& name, IProgress*,
@@ -160,7 +177,7 @@ protected:
             out = {true, code, name, set};
             delete sender;
         };
-        manager->ExecuteRestore(FSet, FFlash, &op, "%1 / %2", nullptr, nullptr, nullptr);
+        manager->ExecuteRestore(FSet, FFlash, &op, "%1 / %2", nullptr, progress, nullptr);
         EXPECT_FALSE(out.Fired);
         EXPECT_TRUE(waitForEvent(out.Fired));
         return out;
@@ -219,6 +236,58 @@ TEST_F(RestoreTest, RefusedRestoresLeaveTheDeviceUntouched) {
     BackupFiles::SetListFailureHook({});
     EXPECT_EQ(unlisted.Code, 5);
     EXPECT_EQ(unlisted.Name, FFlash + "Tracks/");
+    EXPECT_EQ(treeOf(FFlash), before);
+}
+
+// Cancels at the first progress report.
+class TCancelAtFirst : public IProgress {
+public:
+    int Reports = 0;
+    void SetProgress(uint8_t, bool& Aborted) override {
+        ++Reports;
+        Aborted = true;
+    }
+    void NextPartition() override {}
+};
+
+TEST_F(RestoreTest, CancelledRestoreDeletesNothing) {
+    TCancelAtFirst cancel;
+    const TOutcome out = restore(FOp, &cancel);
+    EXPECT_NE(out.Code, 0);
+    EXPECT_EQ(cancel.Reports, 1);
+    const auto tree = treeOf(FFlash);
+    EXPECT_EQ(tree.value("Tracks/since.gpx"), "track");
+    EXPECT_TRUE(tree.contains("Maps/y.map"));
+    EXPECT_TRUE(tree.contains("DeviceInfo.txt"));
+}
+
+// Files excluded from deletion stay on the device though the backup lacks them; the others go.
+TEST_F(RestoreTest, ExcludedFromDeleteIsKept) {
+    Drives.folder().write("flash/Tracks/other.gpx", "other");
+    {
+        TRegistry reg(rkCurrentUser);
+        ASSERT_TRUE(reg.OpenKey(TExcludedFiles::BaseKey + "ExcludeFromDelete", true));
+        reg.WriteString("1", "Tracks\\since.gpx");
+    }
+    const TOutcome out = restore(FOp);
+    EXPECT_EQ(out.Code, 0) << out.Name.toStdString();
+    const auto tree = treeOf(FFlash);
+    EXPECT_EQ(tree.value("Tracks/since.gpx"), "track");
+    EXPECT_FALSE(tree.contains("Tracks/other.gpx"));
+    EXPECT_EQ(tree.value("Maps/x.map"), "old map");
+}
+
+// A backup file larger than the device's free space: refused before anything is written.
+TEST_F(RestoreTest, CopyThatDoesNotFitEndsWith112) {
+    const auto before = treeOf(FFlash);
+    QFile big(FSet->PathFlash() + "Maps/big.map");
+    ASSERT_TRUE(big.open(QIODevice::WriteOnly));
+    // Sparse: the apparent size counts, no disk space is used.
+    ASSERT_TRUE(big.resize(QStorageInfo(FFlash).bytesAvailable() + 1));
+    big.close();
+    const TOutcome out = restore(FOp);
+    EXPECT_EQ(out.Code, 112);
+    EXPECT_EQ(out.Name, FFlash);
     EXPECT_EQ(treeOf(FFlash), before);
 }
 
