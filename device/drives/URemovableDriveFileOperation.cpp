@@ -149,12 +149,27 @@ int TRemovableDriveFileOperation::WriteFile(const QString& FileName, QIODevice& 
 
     int rc = WinError::Success;
     const qint64 size = Stream.size();
-    QByteArray buffer(std::min<qint64>(CopyBlock, std::max<qint64>(size, 1)), Qt::Uninitialized);
+    // A file source is copied descriptor to descriptor, inside the kernel where it can be.
+    auto* file = qobject_cast<QFile*>(&Stream);
+    const int sourceFd = file ? file->handle() : -1;
+    QByteArray buffer;
+    if (sourceFd < 0)
+        buffer = QByteArray(std::min<qint64>(CopyBlock, std::max<qint64>(size, 1)), Qt::Uninitialized);
     qint64 copied = 0;
+    const auto copy = [&](qint64 Count) {
+        if (sourceFd < 0)
+            return copyBlocks(Stream, replace.File(), Count, buffer, copied, rc);
+        int64_t done = 0;
+        const int err = CopyRange(sourceFd, copied, replace.File(), Count, done);
+        copied += done;
+        if (err != 0)
+            rc = winErrorFromErrno(err);
+        return err == 0;
+    };
     if (!Stream.seek(0)) {
         rc = WinError::ReadFault;
     } else if (!Progress) {
-        if (!copyBlocks(Stream, replace.File(), size, buffer, copied, rc) || copied != size)
+        if (!copy(size) || copied != size)
             rc = rc != WinError::Success ? rc : WinError::WriteFault;
     } else {
         // About ten reports per file: a tenth of the stream, rounded, in whole KiB, plus one KiB.
@@ -162,7 +177,7 @@ int TRemovableDriveFileOperation::WriteFile(const QString& FileName, QIODevice& 
         bool aborted = false;
         while (copied < size && !aborted) {
             const qint64 before = copied;
-            if (!copyBlocks(Stream, replace.File(), std::min(tenth, size - copied), buffer, copied, rc))
+            if (!copy(std::min(tenth, size - copied)))
                 break;
             if (copied == before)
                 break;
