@@ -98,14 +98,16 @@ void DeleteFilesInDirectory(const QString& Folder, bool Recursive) {
         deleteFilesIn(Paths::includeTrailingDelimiter(Folder), Recursive);
 }
 
-void RemoveEmptyDirectories(const QString& FileName) {
+void RemoveEmptyDirectories(const QString& FileName, const QString& StopFolder) {
     const QString folder = Paths::folderOf(FileName);
     if (!folder.startsWith('/'))
         return;
     QString current = QDir::cleanPath(folder);
     const QString root = VolumeRoot::rootOf(current);
+    const QString stop = StopFolder.isEmpty() ? QString() : QDir::cleanPath(StopFolder);
     // rmdir neither follows a link nor removes a folder that still holds anything.
-    while (Paths::isStrictlyInside(current, root) && SafeFile::RemoveEmptyFolderPath(current).Ok())
+    while (Paths::isStrictlyInside(current, root) && (stop.isEmpty() || Paths::isStrictlyInside(current, stop)) &&
+           SafeFile::RemoveEmptyFolderPath(current).Ok())
         current = QDir::cleanPath(Paths::folderOf(current));
 }
 

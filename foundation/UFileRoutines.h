@@ -31,8 +31,9 @@ void FindDirectories(QStringList& List, const QString& Folder, const QString& Ma
 // not start with "."; the folders stay.
 void DeleteFilesInDirectory(const QString& Folder, bool Recursive);
 // Removes the folder part of FileName and then each parent while removal succeeds (only empty
-// folders go), stopping below the volume root.
-void RemoveEmptyDirectories(const QString& FileName);
+// folders go), stopping below the volume root, and, when StopFolder is given, below that folder:
+// StopFolder and what lies above it stay, and nothing outside it is removed.
+void RemoveEmptyDirectories(const QString& FileName, const QString& StopFolder = {});
 // Deletes the files below Folder and removes every subfolder, then Folder itself and each parent that
 // has become empty, stopping below the volume root. Hidden files keep their folders.
 void DeleteDirectoryTree(const QString& Folder);

@@ -127,6 +127,11 @@ size_t deliverBody(Exchange* x, char* data, size_t n) {
         if (r.OnWorkBegin)
             r.OnWorkBegin(TWorkMode::wmRead, std::max<int64_t>(x->Announced, 0));
     }
+    if (r.MaxBodyBytes > 0 &&
+        (x->Announced > r.MaxBodyBytes || x->Delivered + static_cast<int64_t>(n) > r.MaxBodyBytes)) {
+        x->BodyWriteError = WinError::FileTooLarge;
+        return 0;
+    }
     if (r.Body) {
         errno = 0;
         if (r.Body->write(data, static_cast<qint64>(n)) != static_cast<qint64>(n)) {

@@ -46,6 +46,8 @@ struct THttpRequest {
     bool RequireTLS13 = false; // else TLS 1.2 or newer
     const TMultiPartFormData* Form = nullptr;
     QIODevice* Body = nullptr; // receives a 2xx answer's body; nullptr drops it
+    // Above 0: a 2xx body announced or grown beyond this many bytes stops the transfer (223).
+    int64_t MaxBodyBytes = 0;
     // Called after every block of a delivered body with the bytes so far and the announced length
     // (-1 unknown), and about twice a second while nothing arrives; false cancels the transfer.
     std::function<bool(int64_t Done, int64_t Total)> OnBlock;

@@ -129,6 +129,7 @@ bool TInternetInterface::GetData(const QString& URL, QIODevice* ResponseStream, 
     }
     THttpRequest r = BuildRequest(THttpMethod::Get, URL, CurrentInternetSettings());
     r.Body = ResponseStream;
+    r.MaxBodyBytes = MaxDownloadBytes;
     if (Progress)
         r.OnBlock = [Progress](int64_t done, int64_t total) {
             bool aborted = false;

@@ -74,6 +74,9 @@ public:
     // The client's own time-outs in milliseconds; 0 or less: no limit of its own.
     int ConnectionTimeout = 0;
     int ReadTimeout = 0;
+    // Above 0: GetData refuses a body larger than this many bytes (223), stopping as soon as the
+    // answer announces or delivers more.
+    int64_t MaxDownloadBytes = 0;
 
     TWorkBeginEvent OnWorkBegin;
     TWorkEvent OnWork;
@@ -109,11 +112,12 @@ struct TInternetCredentials {
 
 // Writes to a temporary sibling and puts it in place only when the download is complete: a failed
 // or cancelled download leaves an existing file of that name untouched and no partial file behind.
+// MaxBytes above 0 refuses a larger body (223) as soon as it is announced or delivered.
 bool DownloadFileFromURL(const QString& URL, const QString& FileName, IProgress* Progress, int& ErrorCode,
-                         const TInternetCredentials& Credentials = {});
+                         const TInternetCredentials& Credentials = {}, int64_t MaxBytes = 0);
 // Redirects followed, basic authentication sent at once (Credentials, else the address's user info).
 bool DownloadStreamFromURL(const QString& URL, QIODevice* Stream, IProgress* Progress, int& ErrorCode,
-                           const TInternetCredentials& Credentials = {});
+                           const TInternetCredentials& Credentials = {}, int64_t MaxBytes = 0);
 [[nodiscard]] bool CheckURLExists(const QString& URL);
 bool GetInternetFileTime(const QString& SourceURL, TDateTime& FileDateTime);
 // The system reports a network connection and the maker's home page answers.

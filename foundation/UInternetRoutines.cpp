@@ -41,7 +41,7 @@ bool openWithDesktop(const QUrl& url) {
 } // namespace
 
 bool DownloadFileFromURL(const QString& URL, const QString& FileName, IProgress* Progress, int& ErrorCode,
-                         const TInternetCredentials& Credentials) {
+                         const TInternetCredentials& Credentials, int64_t MaxBytes) {
     ErrorCode = WinError::Success;
     // An existing target that cannot be written "could not be opened"; putting the new file in
     // place by rename must not get round that.
@@ -56,7 +56,7 @@ bool DownloadFileFromURL(const QString& URL, const QString& FileName, IProgress*
         ErrorCode = WinError::AccessDenied;
         return false;
     }
-    if (!DownloadStreamFromURL(URL, &file, Progress, ErrorCode, Credentials)) {
+    if (!DownloadStreamFromURL(URL, &file, Progress, ErrorCode, Credentials, MaxBytes)) {
         file.cancelWriting();
         return false;
     }
@@ -69,8 +69,9 @@ bool DownloadFileFromURL(const QString& URL, const QString& FileName, IProgress*
 }
 
 bool DownloadStreamFromURL(const QString& URL, QIODevice* Stream, IProgress* Progress, int& ErrorCode,
-                           const TInternetCredentials& Credentials) {
+                           const TInternetCredentials& Credentials, int64_t MaxBytes) {
     TInternetInterface client;
+    client.MaxDownloadBytes = MaxBytes;
     client.HandleRedirects = true;
     client.BasicAuthentication = true;
     client.Username = Credentials.Username;

@@ -23,6 +23,7 @@ constexpr int InvalidParameter = 87;
 constexpr int DiskFull = 112;
 constexpr int DirNotEmpty = 145;
 constexpr int AlreadyExists = 183;
+constexpr int FileTooLarge = 223;
 constexpr int Busy = 170;
 constexpr int OperationAborted = 995;
 constexpr int Cancelled = 1223;

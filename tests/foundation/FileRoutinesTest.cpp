@@ -177,6 +177,17 @@ TEST_F(FileRoutines, RemoveEmptyDirectoriesStopsBelowTheVolumeRoot) {
     EXPECT_TRUE(exists(FDrive));
 }
 
+TEST_F(FileRoutines, RemoveEmptyDirectoriesKeepsTheStopFolderAndAbove) {
+    QDir().mkpath(onDrive("GPX/track/cache/1desc"));
+    RemoveEmptyDirectories(onDrive("GPX/track/cache/1desc/"), onDrive("GPX/track/"));
+    EXPECT_FALSE(exists(onDrive("GPX/track/cache")));
+    EXPECT_TRUE(exists(onDrive("GPX/track"))) << "the stop folder stays, though empty";
+    // A folder outside the stop folder is not touched at all.
+    QDir().mkpath(onDrive("Other/empty"));
+    RemoveEmptyDirectories(onDrive("Other/empty/"), onDrive("GPX"));
+    EXPECT_TRUE(exists(onDrive("Other/empty")));
+}
+
 TEST_F(FileRoutines, DeleteDirectoryTreeRemovesTreeAndEmptiedParents) {
     write("Backup/123/set/flash/a.bin");
     write("Backup/123/set/flash/dir/b.bin");

@@ -55,6 +55,21 @@ TEST_F(Downloads, FailureOrCancelLeavesNoFileAndAnExistingOneIntact) {
     EXPECT_EQ(entries(), QStringList{"old.zip"});
 }
 
+TEST_F(Downloads, ByteLimitRefusesALargerBodyAndLeavesNoFile) {
+    Server.serveWithoutLength("/unannounced", Body);
+    int code = -1;
+    // Announced larger, or growing past the limit without an announcement: stopped, nothing kept.
+    for (const QString& path : {QStringLiteral("/file"), QStringLiteral("/unannounced")}) {
+        EXPECT_FALSE(DownloadFileFromURL(Server.url(path), Temp.file("big.bin"), nullptr, code, {}, 1000))
+            << path.toStdString();
+        EXPECT_EQ(code, WinError::FileTooLarge) << path.toStdString();
+        EXPECT_TRUE(entries().isEmpty()) << path.toStdString();
+    }
+    // A body of exactly the limit passes.
+    ASSERT_TRUE(DownloadFileFromURL(Server.url("/file"), Temp.file("fits.bin"), nullptr, code, {}, Body.size()));
+    EXPECT_EQ(Temp.read("fits.bin"), Body);
+}
+
 TEST_F(Downloads, TargetThatCannotBeMadeOrOpenedGivesItsFileCode) {
     int code = -1;
     EXPECT_FALSE(DownloadFileFromURL(Server.url("/file"), Temp.file("no/such/folder/x.zip"), nullptr, code));
