@@ -4,22 +4,10 @@
 #include "foundation/UXMLHelper.h"
 #include "gpx/UGpxReader.h"
 #include "gpx/UHTMLParsing.h"
+#include "gpx/UImageConverter.h"
 #include "platform/WinErrors.h"
 
 namespace {
-// The lower-cased extension of a file name or reference, "" when it has none (".jpg").
-QString lowerExtension(QString name) {
-    name.replace(u'/', u'\\');
-    const qsizetype dot = name.lastIndexOf(u'.');
-    const qsizetype delimiter = std::max(name.lastIndexOf(u'\\'), name.lastIndexOf(u':'));
-    return dot > delimiter ? name.mid(dot).toLower() : QString();
-}
-
-bool hasSupportedImageExtension(const QString& reference) {
-    static const QStringList supported = {".jpg", ".jpeg", ".png", ".bmp", ".gif"};
-    return supported.contains(lowerExtension(reference));
-}
-
 // Tracks or routes with their headers; their points are read later.
 template <typename T>
 void addPaths(const std::vector<TGpxPathElement>& elements, std::vector<std::unique_ptr<T>>& paths, TGpxFile* file) {
@@ -76,7 +64,7 @@ void TGeocacheWayPoint::CollectImageReferences(const QString& Text,
     QStringList references;
     THTMLParser::ParseImages(Text, references);
     for (const QString& reference : references)
-        if (IsValidURL(reference) && hasSupportedImageExtension(reference))
+        if (IsValidURL(reference) && TImageConverter::ImageFormatSupported(reference))
             Images->push_back(std::make_unique<TDownloadImage>(reference));
 }
 

@@ -1,0 +1,35 @@
+#include "gpx/UGpxDeviceAccess.h"
+
+#include "device/drives/URemovableDrives.h"
+#include "device/hardware/UHardware.h"
+#include "device/hardware/UStateSubjectIntf.h"
+#include "platform/UPaths.h"
+#include "platform/WinErrors.h"
+
+bool TGpxDeviceAccess::HasDevice() const {
+    return FSubject && FSubject->Device() != nullptr;
+}
+
+std::shared_ptr<TProductConfiguration> TGpxDeviceAccess::ProductConfiguration() const {
+    const std::shared_ptr<TDevice> device = FSubject ? FSubject->Device() : nullptr;
+    return device ? device->GetProductConfiguration() : nullptr;
+}
+
+QString TGpxDeviceAccess::InternalFlashPath() const {
+    const std::shared_ptr<TDevice> device = FSubject ? FSubject->Device() : nullptr;
+    return device ? device->GetInternalFlashPath() : QString();
+}
+
+QString TGpxDeviceAccess::CurrentCardRoot() const {
+    const TRemovableDrive* drive = FDrives ? FDrives->GetCurrentDrive() : nullptr;
+    const QString root = drive ? drive->GetRoot() : QString();
+    return root.isEmpty() ? QString() : Paths::includeTrailingDelimiter(root);
+}
+
+int TGpxDeviceAccess::FileTimePDA(const QString& FileName, QDateTime& LastWriteTime) const {
+    const std::shared_ptr<TDevice> device = FSubject ? FSubject->Device() : nullptr;
+    if (!device)
+        return WinError::InvalidDrive;
+    QDateTime creation, access;
+    return device->GetFileTimePDA(FileName, creation, access, LastWriteTime);
+}
