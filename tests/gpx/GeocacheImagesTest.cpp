@@ -3,6 +3,7 @@
 #include "GpxDeviceFixture.h"
 #include "PictureFactory.h"
 #include "QtPrinters.h"
+#include "device/drives/URemovableDriveFileOperation.h"
 #include "gpx/UDownloadImage.h"
 #include "gpx/UGpxManager.h"
 #include "gpx/UHTMLParsing.h"
@@ -95,7 +96,7 @@ TEST(GeocacheImages, ADescriptionNestedAHundredThousandDeepIsWalkedWithoutRecurs
     EXPECT_EQ(references, QStringList{"http://x.org/deep.jpg"});
 }
 
-class Downloads : public ::testing::Test {
+class PictureDownloads : public ::testing::Test {
 protected:
     void SetUp() override {
         clearDownloads();
@@ -107,7 +108,7 @@ protected:
     LoopbackHttpServer Server;
 };
 
-TEST_F(Downloads, OutcomesAndWhatIsLeftInTheDownloadFolder) {
+TEST_F(PictureDownloads, OutcomesAndWhatIsLeftInTheDownloadFolder) {
     const QString folder = TDownloadImage::DownloadFolder();
     const struct {
         const char* Path;
@@ -138,7 +139,7 @@ TEST_F(Downloads, OutcomesAndWhatIsLeftInTheDownloadFolder) {
     EXPECT_EQ(filesBelow(folder), QStringList{"a.jpg"});
 }
 
-TEST_F(Downloads, NamesThatAreNoPlainNamesAreNeverFetched) {
+TEST_F(PictureDownloads, NamesThatAreNoPlainNamesAreNeverFetched) {
     for (const QString& path : {QStringLiteral("/pics/"), QStringLiteral("/pics/.."), QStringLiteral("/pics/.")}) {
         TDownloadImage image(Server.url(path));
         EXPECT_EQ(image.Download(nullptr), WinError::InvalidData) << path.toStdString();
@@ -147,7 +148,7 @@ TEST_F(Downloads, NamesThatAreNoPlainNamesAreNeverFetched) {
     EXPECT_TRUE(Server.requests().empty());
 }
 
-TEST_F(Downloads, CancelStopsAStalledTransferAtOnce) {
+TEST_F(PictureDownloads, CancelStopsAStalledTransferAtOnce) {
     Server.serveStalled("/pics/stalled.jpg", "head", std::chrono::seconds(30), "tail");
     // The sink is asked while nothing arrives; its third answer cancels.
     TAbortingProgress cancel(3);
@@ -380,6 +381,25 @@ TEST_F(GeocachePictures, DeletingAPictureFolderStaysInsideTheGpxFolders) {
     EXPECT_EQ(Manager.DeleteGeocacheImageFolder(Root.file("flash/GPX.gpx"), Device.Flash, nullptr),
               WinError::AccessDenied);
     EXPECT_EQ(Root.read("pc/walk/GC1/1desc/001.jpg"), "pc");
+}
+
+TEST_F(GeocachePictures, UninstallingAFileWithPicturesTakesItsPictureFolderFirst) {
+    const QString gpx = writeGpx("walk.gpx", {{"GC1", {"/p/ok.png"}}});
+    ASSERT_TRUE(QFile::copy(gpx, flashImport("walk.gpx")));
+    Root.write("flash/GPX/walk/GC1/1desc/001.png", "1");
+    Root.write("flash/GPX/walk/GC1/.hidden", "h");
+    auto file = std::make_unique<TGpxFile>();
+    ASSERT_TRUE(file->LoadFromGpxFile(flashImport("walk.gpx")));
+    ASSERT_TRUE(file->HasGeocacheImages());
+    TRemovableDriveFileOperation operation;
+    // The folder cannot go (a hidden file): the GPX file stays.
+    EXPECT_EQ(Manager.UninstallFile(file.get(), aoPNDFlash, nullptr, Device.Flash, &operation), 9003);
+    EXPECT_TRUE(QFileInfo::exists(flashImport("walk.gpx")));
+    QFile::remove(flashImport("walk/GC1/.hidden"));
+    EXPECT_EQ(Manager.UninstallFile(file.get(), aoPNDFlash, nullptr, Device.Flash, &operation), 0);
+    EXPECT_FALSE(QFileInfo::exists(flashImport("walk.gpx")));
+    EXPECT_FALSE(QFileInfo::exists(flashImport("walk")));
+    EXPECT_TRUE(QFileInfo::exists(flashImport("")));
 }
 
 } // namespace
