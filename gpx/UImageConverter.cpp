@@ -97,8 +97,9 @@ std::unique_ptr<TPicture> TImageConverter::LoadImage(const QString& FileName) {
     const std::optional<TPictureKind> kind = sniffKind(file.peek(8));
     if (!kind)
         return nullptr;
+    // The one decoder of the sniffed kind, never another plug-in chosen by probing.
     QImageReader reader(&file, qtFormat(*kind));
-    reader.setDecideFormatFromContent(false);
+    reader.setAutoDetectImageFormat(false);
     reader.setAutoTransform(false);
     // The header's size decides before a pixel is decoded (a small file may declare a huge picture).
     const QSize size = reader.size();

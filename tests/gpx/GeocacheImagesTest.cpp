@@ -204,7 +204,12 @@ TEST(ImageConverter, PreparationOfDownloadedPictures) {
         // Decodable by Qt, but wider than a picture may be.
         {"strip.png", PictureFactory::encoded("png", 9000, 10), false, "", {}, ""},
         {"truncated.jpg", jpeg.left(300), false, "", {}, ""},
+        // Kinds Qt could decode but the device never gets: no decoder but the four is ever used.
+        {"icon.bmp", PictureFactory::encoded("ico", 32, 32), false, "", {}, ""},
+        {"vector.png", "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"10\" height=\"10\"/>", false, "", {}, ""},
     };
+    // The icon is one Qt itself would read.
+    ASSERT_FALSE(QImage::fromData(PictureFactory::encoded("ico", 32, 32)).isNull());
     for (const auto& c : cases) {
         const QString local = folder + c.Name;
         QFile file(local);
