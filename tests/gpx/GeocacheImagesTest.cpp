@@ -334,6 +334,22 @@ TEST_F(GeocachePictures, CancelAnswers1223AndAFileNamedLikeNoFolderGetsNoPicture
     EXPECT_TRUE(QFileInfo::exists(TGpxManager::GetImageTempBasePath() + "keep.jpg"));
 }
 
+TEST_F(GeocachePictures, CancelReachesAStalledPictureAtOnce) {
+    Server.serveStalled("/p/stalled.jpg", "head", std::chrono::seconds(30), "tail");
+    auto file = load(writeGpx("slow.gpx", {{"GC1", {"/p/stalled.jpg", "/p/ok.png"}}}));
+    const std::vector<TGpxFile*> files{file.get()};
+    int missing = -1;
+    QStringList faulty;
+    // File, geocache and picture steps pass; the window's Cancel comes while the transfer stalls.
+    TAbortingProgress cancel(6);
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_EQ(Manager.PopulateGeocacheImages(&files, -1, nullptr, &cancel, missing, &faulty), WinError::Cancelled);
+    EXPECT_LT(clock.elapsed(), 15'000);
+    EXPECT_TRUE(Server.requestsFor("/p/ok.png").empty());
+    EXPECT_EQ(filesBelow(TGpxManager::GetImageTempBasePath()), QStringList{});
+}
+
 TEST_F(GeocachePictures, InstallKeepsPlacesBelowTheSourceAndUnmovedPictures) {
     // The GPX file "caches.gpx" has a folder of the same name above its pictures.
     const QString source = Root.file("caches/x/");
