@@ -133,6 +133,8 @@ void TFormPluginManager::BuildComponents() {
     EditFilename->setObjectName(QStringLiteral("EditFilename"));
     EditFilename->setReadOnly(true);
     EditFilename->setContextMenuPolicy(Qt::NoContextMenu);
+    // The shortened name follows the edit's width.
+    EditFilename->installEventFilter(this);
     rightLayout->addWidget(LabelDescription);
     rightLayout->addWidget(MemoDescription);
     rightLayout->addWidget(LabelFilename);
@@ -255,12 +257,6 @@ void TFormPluginManager::ShowFilename() {
     EditFilename->setCursorPosition(0);
 }
 
-void TFormPluginManager::resizeEvent(QResizeEvent* Event) {
-    QDialog::resizeEvent(Event);
-    if (!FFilename.isEmpty())
-        ShowFilename();
-}
-
 bool TFormPluginManager::CheckAdministrator() {
     if (FIsAdministrator && FIsAdministrator())
         return true;
@@ -345,6 +341,8 @@ void TFormPluginManager::keyPressEvent(QKeyEvent* Event) {
 }
 
 bool TFormPluginManager::eventFilter(QObject* Watched, QEvent* Event) {
+    if (Watched == EditFilename && Event->type() == QEvent::Resize && !FFilename.isEmpty())
+        ShowFilename();
     // An entry wider than the list shows its whole name as hint; a fitting one shows none.
     if (Watched == ListboxPlugins->viewport() && Event->type() == QEvent::ToolTip) {
         const auto* help = static_cast<QHelpEvent*>(Event);

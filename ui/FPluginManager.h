@@ -63,7 +63,6 @@ public:
 protected:
     void keyPressEvent(QKeyEvent* Event) override;
     bool eventFilter(QObject* Watched, QEvent* Event) override;
-    void resizeEvent(QResizeEvent* Event) override;
 
 private:
     void BuildComponents();
