@@ -6,13 +6,16 @@
 #include "ui/FPluginManager.h"
 #include "ui/UUserAccessControl.h"
 
+#include <QApplication>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QToolTip>
 #include <gtest/gtest.h>
 
 namespace {
@@ -273,6 +276,21 @@ TEST_F(PluginManagerDialogTest, TheHostIsHandedToEachPlugInOfARefill) {
         f.ButtonClose->click();
     });
     EXPECT_TRUE(FHives.TakeLog().contains("testplugin_log SetHost host"));
+}
+
+TEST_F(PluginManagerDialogTest, AnEntryWiderThanTheListShowsItsWholeNameAsPlainHint) {
+    Register({"log"});
+    TFormPluginManager form(*FRegistry, FCheck);
+    form.show();
+    // A plug-in's name is outside text: markup in it is shown, never applied.
+    QListWidgetItem* item = form.ListboxPlugins->item(0);
+    item->setText(QString("<b>Route</b> ").repeated(20));
+    const QPoint at = form.ListboxPlugins->visualItemRect(item).center();
+    QHelpEvent help(QEvent::ToolTip, at, form.ListboxPlugins->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(form.ListboxPlugins->viewport(), &help);
+    EXPECT_TRUE(QToolTip::isVisible());
+    EXPECT_TRUE(QToolTip::text().contains("&lt;b&gt;Route&lt;/b&gt;")) << QToolTip::text().toStdString();
+    QToolTip::hideText();
 }
 
 TEST_F(PluginManagerDialogTest, EveryLanguageGivesEveryComponentAText) {
