@@ -43,4 +43,21 @@ TEST(Gallery, RendersEveryDialogInEveryLanguage) {
     }
 }
 
+TEST(Gallery, RendersThePluginManagerInEveryLanguage) {
+    const TempFolder out;
+    QProcess gallery;
+    gallery.start(QStringLiteral(TREKORA_GALLERY), {"--plugins", out.path()});
+    ASSERT_TRUE(gallery.waitForFinished(120000));
+    ASSERT_EQ(gallery.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(gallery.exitCode(), 0) << gallery.readAllStandardError().toStdString();
+    for (const char* dialog : {"plugins_empty", "plugins_one", "plugins_two", "plugins_noadmin", "plugins_loading"}) {
+        for (const char* code : {"de", "en", "fr", "nl"}) {
+            const QString name = QString("%1_%2.png").arg(dialog, code);
+            const QImage image(out.file(name));
+            ASSERT_FALSE(image.isNull()) << name.toStdString() << " missing";
+            EXPECT_GT(coloursBelowTitle(image), 16) << name.toStdString() << " is blank";
+        }
+    }
+}
+
 } // namespace

@@ -1,10 +1,12 @@
 // trekora_gallery --dialogs OUTDIR
 // trekora_gallery --sidebar OUTDIR (see SidebarGallery.h)
+// trekora_gallery --plugins OUTDIR (the plug-in manager, see PluginGallery.h)
 // Renders every message and question dialog in its typical states, in each language, offscreen to
 // OUTDIR/<dialog>_<language>.png (with the window title drawn above the dialog), so their texts and
 // layout can be looked at without a display.
 #include "GallerySamples.h"
 #include "GalleryWorkDialogs.h"
+#include "PluginGallery.h"
 #include "SidebarGallery.h"
 #include "foundation/ULanguage.h"
 #include "foundation/UModalRunner.h"
@@ -105,15 +107,39 @@ QString text(const char* utf8) {
     return QString::fromUtf8(utf8);
 }
 
-bool renderLanguage(const TGallerySamples& s, const QString& folder) {
+bool loadLanguage(const char* Code) {
     delete TLanguage::Instance();
-    const QString languageFile = LanguageFileName(QCoreApplication::applicationDirPath() + "/trekora", s.Code);
+    const QString languageFile = LanguageFileName(QCoreApplication::applicationDirPath() + "/trekora", Code);
     if (!QFileInfo::exists(languageFile)) {
         std::fprintf(stderr, "missing %s\n", qPrintable(languageFile));
         return false;
     }
     TLanguage::Instance()->Init(languageFile);
-    TLanguage::Instance()->SetLanguageID(s.Code);
+    TLanguage::Instance()->SetLanguageID(Code);
+    return true;
+}
+
+// Plans showings on the gallery's runner.
+TPlanShowings planOn(TGalleryRunner& Runner) {
+    return [&Runner](const QList<TGalleryShowing>& showings) {
+        QList<TStep> steps;
+        for (const TGalleryShowing& showing : showings)
+            steps.append({showing.Picture, showing.Prepare});
+        Runner.Plan(steps);
+    };
+}
+
+bool renderPlugins(const TGallerySamples& s, const QString& folder) {
+    if (!loadLanguage(s.Code))
+        return false;
+    TGalleryRunner runner(folder);
+    const bool rendered = RenderPluginDialogs(QString::fromLatin1(s.Code), planOn(runner));
+    return runner.Ok() && rendered;
+}
+
+bool renderLanguage(const TGallerySamples& s, const QString& folder) {
+    if (!loadLanguage(s.Code))
+        return false;
     const QString code = QString::fromLatin1(s.Code);
     TGalleryRunner runner(folder);
     const auto picture = [&code](const char* name) { return QString::fromLatin1(name) + "_" + code; };
@@ -160,12 +186,7 @@ bool renderLanguage(const TGallerySamples& s, const QString& folder) {
     runner.Plan({{QString(), [](QDialog& d) { pressKey(d, Qt::Key_Return); }}, {picture("consent_reminder"), {}}});
     consent(false);
 
-    const bool workDialogs = RenderWorkDialogs(code, [&runner](const QList<TGalleryShowing>& showings) {
-        QList<TStep> steps;
-        for (const TGalleryShowing& showing : showings)
-            steps.append({showing.Picture, showing.Prepare});
-        runner.Plan(steps);
-    });
+    const bool workDialogs = RenderWorkDialogs(code, planOn(runner));
     return runner.Ok() && workDialogs;
 }
 
@@ -173,8 +194,9 @@ bool renderLanguage(const TGallerySamples& s, const QString& folder) {
 
 int main(int argc, char** argv) {
     const bool sidebar = argc == 3 && QLatin1String(argv[1]) == QLatin1String("--sidebar");
-    if (argc != 3 || (QLatin1String(argv[1]) != QLatin1String("--dialogs") && !sidebar)) {
-        std::fprintf(stderr, "usage: %s --dialogs|--sidebar OUTDIR\n", argv[0]);
+    const bool plugins = argc == 3 && QLatin1String(argv[1]) == QLatin1String("--plugins");
+    if (argc != 3 || (QLatin1String(argv[1]) != QLatin1String("--dialogs") && !sidebar && !plugins)) {
+        std::fprintf(stderr, "usage: %s --dialogs|--sidebar|--plugins OUTDIR\n", argv[0]);
         return 2;
     }
     qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -188,7 +210,7 @@ int main(int argc, char** argv) {
         return RenderSidebarGallery(folder) ? 0 : 1;
     bool ok = true;
     for (const TGallerySamples& samples : GallerySamples)
-        ok = renderLanguage(samples, folder) && ok;
+        ok = (plugins ? renderPlugins(samples, folder) : renderLanguage(samples, folder)) && ok;
     delete TLanguage::Instance();
     return ok ? 0 : 1;
 }
