@@ -1,10 +1,12 @@
 // trekora_gallery --dialogs OUTDIR
 // trekora_gallery --sidebar OUTDIR (see SidebarGallery.h)
+// trekora_gallery --lifecycle OUTDIR (see LifecycleGallery.h)
 // Renders every message and question dialog in its typical states, in each language, offscreen to
 // OUTDIR/<dialog>_<language>.png (with the window title drawn above the dialog), so their texts and
 // layout can be looked at without a display.
 #include "GallerySamples.h"
 #include "GalleryWorkDialogs.h"
+#include "LifecycleGallery.h"
 #include "SidebarGallery.h"
 #include "foundation/ULanguage.h"
 #include "foundation/UModalRunner.h"
@@ -105,15 +107,38 @@ QString text(const char* utf8) {
     return QString::fromUtf8(utf8);
 }
 
-bool renderLanguage(const TGallerySamples& s, const QString& folder) {
+bool loadLanguage(const char* code) {
     delete TLanguage::Instance();
-    const QString languageFile = LanguageFileName(QCoreApplication::applicationDirPath() + "/trekora", s.Code);
+    const QString languageFile = LanguageFileName(QCoreApplication::applicationDirPath() + "/trekora", code);
     if (!QFileInfo::exists(languageFile)) {
         std::fprintf(stderr, "missing %s\n", qPrintable(languageFile));
         return false;
     }
     TLanguage::Instance()->Init(languageFile);
-    TLanguage::Instance()->SetLanguageID(s.Code);
+    TLanguage::Instance()->SetLanguageID(code);
+    return true;
+}
+
+TPlanShowings planOn(TGalleryRunner& runner) {
+    return [&runner](const QList<TGalleryShowing>& showings) {
+        QList<TStep> steps;
+        for (const TGalleryShowing& showing : showings)
+            steps.append({showing.Picture, showing.Prepare});
+        runner.Plan(steps);
+    };
+}
+
+bool renderLifecycle(const TGallerySamples& s, const QString& folder) {
+    if (!loadLanguage(s.Code))
+        return false;
+    TGalleryRunner runner(folder);
+    const bool rendered = RenderLifecycleWindows(QString::fromLatin1(s.Code), folder, planOn(runner));
+    return runner.Ok() && rendered;
+}
+
+bool renderLanguage(const TGallerySamples& s, const QString& folder) {
+    if (!loadLanguage(s.Code))
+        return false;
     const QString code = QString::fromLatin1(s.Code);
     TGalleryRunner runner(folder);
     const auto picture = [&code](const char* name) { return QString::fromLatin1(name) + "_" + code; };
@@ -160,12 +185,7 @@ bool renderLanguage(const TGallerySamples& s, const QString& folder) {
     runner.Plan({{QString(), [](QDialog& d) { pressKey(d, Qt::Key_Return); }}, {picture("consent_reminder"), {}}});
     consent(false);
 
-    const bool workDialogs = RenderWorkDialogs(code, [&runner](const QList<TGalleryShowing>& showings) {
-        QList<TStep> steps;
-        for (const TGalleryShowing& showing : showings)
-            steps.append({showing.Picture, showing.Prepare});
-        runner.Plan(steps);
-    });
+    const bool workDialogs = RenderWorkDialogs(code, planOn(runner));
     return runner.Ok() && workDialogs;
 }
 
@@ -173,8 +193,9 @@ bool renderLanguage(const TGallerySamples& s, const QString& folder) {
 
 int main(int argc, char** argv) {
     const bool sidebar = argc == 3 && QLatin1String(argv[1]) == QLatin1String("--sidebar");
-    if (argc != 3 || (QLatin1String(argv[1]) != QLatin1String("--dialogs") && !sidebar)) {
-        std::fprintf(stderr, "usage: %s --dialogs|--sidebar OUTDIR\n", argv[0]);
+    const bool lifecycle = argc == 3 && QLatin1String(argv[1]) == QLatin1String("--lifecycle");
+    if (argc != 3 || (QLatin1String(argv[1]) != QLatin1String("--dialogs") && !sidebar && !lifecycle)) {
+        std::fprintf(stderr, "usage: %s --dialogs|--sidebar|--lifecycle OUTDIR\n", argv[0]);
         return 2;
     }
     qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -188,7 +209,7 @@ int main(int argc, char** argv) {
         return RenderSidebarGallery(folder) ? 0 : 1;
     bool ok = true;
     for (const TGallerySamples& samples : GallerySamples)
-        ok = renderLanguage(samples, folder) && ok;
+        ok = (lifecycle ? renderLifecycle(samples, folder) : renderLanguage(samples, folder)) && ok;
     delete TLanguage::Instance();
     return ok ? 0 : 1;
 }
