@@ -5,6 +5,7 @@
 #include "device/DeviceFixture.h"
 #include "device/FakeStateSubject.h"
 #include "foundation/UCryptography.h"
+#include "platform/UAtomicReplace.h"
 #include "ui/FTheftProtDlg.h"
 
 #include <QDir>
@@ -14,6 +15,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QToolButton>
+#include <cerrno>
 #include <sys/stat.h>
 
 namespace {
@@ -215,6 +217,23 @@ TEST_F(TheftProtTest, ActivateThatCannotWriteReportsFailure) {
     EXPECT_TRUE(localCopy().isEmpty());
     for (const QString& line : GLog)
         EXPECT_FALSE(line.contains("1357")) << line.toStdString();
+}
+
+TEST_F(TheftProtTest, ActivateTriesTwiceBeforeItReportsFailure) {
+    plugDevice({});
+    TFormTheftProtDlg dialog(nullptr, *Subject);
+    enter(dialog, "2468");
+    // Every replace of a file fails at its last step, as on a medium that went read-only.
+    int renames = 0;
+    SafeFile::SetFaultInjection([&renames](SafeFile::TFaultPoint Point) {
+        return Point == SafeFile::TFaultPoint::fpRename ? (++renames, EROFS) : 0;
+    });
+    expectMessage("PIN not set");
+    QTest::mouseClick(dialog.cxButtonTheftProtActivate, Qt::LeftButton);
+    SafeFile::SetFaultInjection(nullptr);
+    EXPECT_EQ(renames, 2);
+    EXPECT_FALSE(QFile::exists(flash("TheftProt.key")));
+    EXPECT_TRUE(localCopy().isEmpty());
 }
 
 TEST_F(TheftProtTest, DeactivateRemovesBothPinFilesAndTheCopy) {
