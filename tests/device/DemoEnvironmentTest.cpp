@@ -65,6 +65,9 @@ TEST_F(DemoEnvironmentTest, TheProgramFindsWhatTheDemoPromises) {
     std::unique_ptr<TCatalogHardwareItem> model = controller.BuildHardwareItem(device->GetHardwareIdentifier());
     ASSERT_FALSE(model->HardwareName().isEmpty()) << "the catalogue knows the device's model";
     device->UpdateDevice(*model);
+    // The theft-protection dialog is offered for a device that carries its program.
+    QStringList theftProtection;
+    EXPECT_TRUE(device->GetFileListFromFolder(device->GetInternalFlashPath(), &theftProtection, "TheftProt.exe"));
     std::unique_ptr<TProduct> product = controller.CheckForProduct();
     ASSERT_NE(product, nullptr);
     EXPECT_TRUE(product->Devices().contains(device->GetHardwareIdentifier()));

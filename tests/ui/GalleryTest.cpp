@@ -1,5 +1,5 @@
 // The dialog gallery renders every dialog in every language; each picture exists and shows more
-// than an empty window.
+// than an empty window. Its life-cycle mode does the same for the windows of the program's life cycle.
 #include "support/TestEnvironment.h"
 
 #include <QImage>
@@ -18,13 +18,17 @@ int coloursBelowTitle(const QImage& image) {
     return colours.size();
 }
 
-TEST(Gallery, RendersEveryDialogInEveryLanguage) {
-    const TempFolder out;
+void runGallery(const char* Mode, const TempFolder& Out) {
     QProcess gallery;
-    gallery.start(QStringLiteral(TREKORA_GALLERY), {"--dialogs", out.path()});
+    gallery.start(QStringLiteral(TREKORA_GALLERY), {Mode, Out.path()});
     ASSERT_TRUE(gallery.waitForFinished(120000));
     ASSERT_EQ(gallery.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(gallery.exitCode(), 0) << gallery.readAllStandardError().toStdString();
+}
+
+TEST(Gallery, RendersEveryDialogInEveryLanguage) {
+    const TempFolder out;
+    runGallery("--dialogs", out);
 
     for (const char* dialog : {"message_rtf",          "message_checkbox", "yesno_default",    "yesno_captions",
                                "yesno_checkbox",       "triple",           "consent_unticked", "consent_ticked",
@@ -45,16 +49,36 @@ TEST(Gallery, RendersEveryDialogInEveryLanguage) {
 
 TEST(Gallery, RendersThePluginManagerInEveryLanguage) {
     const TempFolder out;
-    QProcess gallery;
-    gallery.start(QStringLiteral(TREKORA_GALLERY), {"--plugins", out.path()});
-    ASSERT_TRUE(gallery.waitForFinished(120000));
-    ASSERT_EQ(gallery.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(gallery.exitCode(), 0) << gallery.readAllStandardError().toStdString();
+    runGallery("--plugins", out);
     for (const char* dialog : {"plugins_empty", "plugins_one", "plugins_two", "plugins_noadmin", "plugins_loading"}) {
         for (const char* code : {"de", "en", "fr", "nl"}) {
             const QString name = QString("%1_%2.png").arg(dialog, code);
             const QImage image(out.file(name));
             ASSERT_FALSE(image.isNull()) << name.toStdString() << " missing";
+            EXPECT_GT(coloursBelowTitle(image), 16) << name.toStdString() << " is blank";
+        }
+    }
+}
+
+TEST(Gallery, RendersTheLifecycleWindowsInEveryLanguage) {
+    const TempFolder out;
+    runGallery("--lifecycle", out);
+
+    // The splash screen has no title bar; the others are drawn under one.
+    const struct {
+        const char* Picture;
+        QSize Least;
+    } windows[] = {
+        {"splash", {480, 300}},           {"about", {460, 325}},           {"about_catalog", {460, 325}},
+        {"osupdate_running", {510, 321}}, {"osupdate_done", {510, 321}},   {"osupdate_failed", {510, 321}},
+        {"welcome", {483, 349}},          {"theft_connected", {510, 321}}, {"theft_disconnected", {510, 321}}};
+    for (const auto& window : windows) {
+        for (const char* code : {"de", "en", "fr", "nl"}) {
+            const QString name = QString("%1_%2.png").arg(window.Picture, code);
+            const QImage image(out.file(name));
+            ASSERT_FALSE(image.isNull()) << name.toStdString() << " missing";
+            EXPECT_GE(image.width(), window.Least.width()) << name.toStdString();
+            EXPECT_GE(image.height(), window.Least.height()) << name.toStdString();
             EXPECT_GT(coloursBelowTitle(image), 16) << name.toStdString() << " is blank";
         }
     }

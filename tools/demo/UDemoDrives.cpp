@@ -105,6 +105,8 @@ bool DemoEnvironment::WriteDrives(const QString& Folder, const TDemoItems& Items
                          "[SpeedProfiles]\r\nPedestrianSlow=3.2\r\nPedestrianNormal=4.5\r\nPedestrianFast=5.8\r\n"
                          "CyclistSlow=11.0\r\nCyclistNormal=16.0\r\nCyclistFast=22.0\r\nCyclistVeryFast=28.0\r\n") &&
         DemoFiles::write(flash + "Navigator/Settings.user", "[User]\r\nSpeedProfilePed=3\r\nSpeedProfileCyc=2\r\n") &&
+        // The device carries the theft-protection program, so the PIN can be set on it.
+        DemoFiles::write(flash + "TheftProt.exe", {}) &&
         DemoFiles::write(flash + "Navigator/Tracks/2024-05-04 Lakeside loop.gpx", lakeLoop()) &&
         DemoFiles::write(flash + "Navigator/Tracks/2024-05-11 Forest climb.gpx", forestClimb()) &&
         QDir().mkpath(flash + "GPX") && QDir().mkpath(flash + "Navigator/TimeTrial") &&

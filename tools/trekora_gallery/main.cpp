@@ -1,11 +1,13 @@
 // trekora_gallery --dialogs OUTDIR
 // trekora_gallery --sidebar OUTDIR (see SidebarGallery.h)
 // trekora_gallery --plugins OUTDIR (the plug-in manager, see PluginGallery.h)
+// trekora_gallery --lifecycle OUTDIR (see LifecycleGallery.h)
 // Renders every message and question dialog in its typical states, in each language, offscreen to
 // OUTDIR/<dialog>_<language>.png (with the window title drawn above the dialog), so their texts and
 // layout can be looked at without a display.
 #include "GallerySamples.h"
 #include "GalleryWorkDialogs.h"
+#include "LifecycleGallery.h"
 #include "PluginGallery.h"
 #include "SidebarGallery.h"
 #include "foundation/ULanguage.h"
@@ -137,6 +139,14 @@ bool renderPlugins(const TGallerySamples& s, const QString& folder) {
     return runner.Ok() && rendered;
 }
 
+bool renderLifecycle(const TGallerySamples& s, const QString& folder) {
+    if (!loadLanguage(s.Code))
+        return false;
+    TGalleryRunner runner(folder);
+    const bool rendered = RenderLifecycleWindows(QString::fromLatin1(s.Code), folder, planOn(runner));
+    return runner.Ok() && rendered;
+}
+
 bool renderLanguage(const TGallerySamples& s, const QString& folder) {
     if (!loadLanguage(s.Code))
         return false;
@@ -195,8 +205,9 @@ bool renderLanguage(const TGallerySamples& s, const QString& folder) {
 int main(int argc, char** argv) {
     const bool sidebar = argc == 3 && QLatin1String(argv[1]) == QLatin1String("--sidebar");
     const bool plugins = argc == 3 && QLatin1String(argv[1]) == QLatin1String("--plugins");
-    if (argc != 3 || (QLatin1String(argv[1]) != QLatin1String("--dialogs") && !sidebar && !plugins)) {
-        std::fprintf(stderr, "usage: %s --dialogs|--sidebar|--plugins OUTDIR\n", argv[0]);
+    const bool lifecycle = argc == 3 && QLatin1String(argv[1]) == QLatin1String("--lifecycle");
+    if (argc != 3 || (QLatin1String(argv[1]) != QLatin1String("--dialogs") && !sidebar && !plugins && !lifecycle)) {
+        std::fprintf(stderr, "usage: %s --dialogs|--sidebar|--plugins|--lifecycle OUTDIR\n", argv[0]);
         return 2;
     }
     qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -210,7 +221,10 @@ int main(int argc, char** argv) {
         return RenderSidebarGallery(folder) ? 0 : 1;
     bool ok = true;
     for (const TGallerySamples& samples : GallerySamples)
-        ok = (plugins ? renderPlugins(samples, folder) : renderLanguage(samples, folder)) && ok;
+        ok = (plugins     ? renderPlugins(samples, folder)
+              : lifecycle ? renderLifecycle(samples, folder)
+                          : renderLanguage(samples, folder)) &&
+             ok;
     delete TLanguage::Instance();
     return ok ? 0 : 1;
 }

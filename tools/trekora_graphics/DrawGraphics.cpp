@@ -1,6 +1,7 @@
 // trekora_draw_graphics OUTDIR: draws the program's own pictures into OUTDIR (the "graphics/"
 // folder next to the program). The build runs it; a picture whose bytes did not change is not
 // rewritten, so an unchanged build touches nothing.
+#include "LifecyclePictures.h"
 #include "TransferPictures.h"
 
 #include <QBuffer>
@@ -100,6 +101,9 @@ const TDrawnPicture Pictures[] = {
     {"transfer_sdcard.png", TransferPictures::sdCard},
     {"transfer_arrow.png", TransferPictures::arrowOneWay},
     {"transfer_arrow_twoway.png", TransferPictures::arrowTwoWay},
+    {"splash_background.png", LifecyclePictures::splashBackground},
+    {"about_background.png", LifecyclePictures::aboutBackground},
+    {"image_arrow.png", LifecyclePictures::imageArrow},
 };
 
 bool writeIfChanged(const QString& path, const QImage& image) {
