@@ -193,18 +193,20 @@ int runBench(const QString& Tree) {
     identity.BootImageString = QStringLiteral("boot-1");
     identity.SerialNumber = Serial;
     identity.UUID = QStringLiteral("1b4e28ba-2fa1-11d2-883f-0016d3cca427");
+    // The tree first: the device's own identity file replaces any a copied tree brings along.
     const QString staging = drives + ".flash/";
     QDir().mkpath(staging);
-    if (!DeviceInfoSigner::WriteKeyPair(key, keys + "device.key", keys + DeviceInfoSigner::PublicKeyFileName) ||
-        !DeviceInfoSigner::WriteSignedFile(staging + DeviceInfoSigner::FileName, identity, key)) {
-        std::fprintf(stderr, "cannot write the device's identity\n");
+    if (!(Tree.isEmpty() ? generateTree(staging) : run("cp", {"-a", Tree + "/.", staging}))) {
+        std::fprintf(stderr, "cannot make the device's flash\n");
         return 1;
     }
-    const bool made = Tree.isEmpty() ? generateTree(staging) : run("cp", {"-a", Tree + "/.", staging});
+    QFile::remove(staging + DeviceInfoSigner::FileName);
     QFile flashIni(drives + "flash.ini");
-    if (!made || !flashIni.open(QIODevice::WriteOnly) || flashIni.write("Letter=E\nUsb=mirt\n") < 0 ||
+    if (!DeviceInfoSigner::WriteKeyPair(key, keys + "device.key", keys + DeviceInfoSigner::PublicKeyFileName) ||
+        !DeviceInfoSigner::WriteSignedFile(staging + DeviceInfoSigner::FileName, identity, key) ||
+        !flashIni.open(QIODevice::WriteOnly) || flashIni.write("Letter=E\nUsb=mirt\n") < 0 ||
         (flashIni.close(), !QDir().rename(staging, flash))) {
-        std::fprintf(stderr, "cannot make the device's flash\n");
+        std::fprintf(stderr, "cannot write the device's identity\n");
         return 1;
     }
     ::sync();
