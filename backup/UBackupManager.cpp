@@ -132,6 +132,8 @@ void TBackupManager::ExecuteRestore(TBackupSet* BackupSet, const QString& Device
                                     IFileOperation* DeviceFileOperation, const QString& InfoText,
                                     TRemovableDrive* SDCard, IProgress* Progress, IProgressInfo* ProgressInfo) {
     FBackupSet = BackupSet;
+    FRestoring = true;
+    FDeviceWritten = false;
     if (!BackupSet || !DeviceFileOperation || DeviceRootDir.isEmpty()) {
         FinishLater(ErrorMissingArgument, {}, Progress, ProgressInfo);
         return;
@@ -158,6 +160,12 @@ void TBackupManager::ExecuteRestore(TBackupSet* BackupSet, const QString& Device
     }
     std::vector<TRestoreRoot> roots{{flash, Paths::includeTrailingDelimiter(DeviceRootDir)}};
     if (SDCard) {
+        // The card the user chose must still be the one mounted there: never write to a root that
+        // was unplugged or now holds another medium.
+        if (!SDCard->IsLive() || SDCard->GetRoot().isEmpty()) {
+            FinishLater(ErrorNoDevice, SDCard->GetRoot(), Progress, ProgressInfo);
+            return;
+        }
         const QString card = Paths::includeTrailingDelimiter(SDCard->GetRoot());
         const QString sd = Paths::includeTrailingDelimiter(BackupSet->PathSDCard());
         const QString sibling = Paths::folderOf(Paths::excludeTrailingDelimiter(flash)) + QStringLiteral("SD/");
@@ -247,6 +255,7 @@ void TBackupManager::CopyThreadTerminated(TWorkerThread* Sender) {
     const QString name = thread->LastErrorFileName();
     IProgress* progress = thread->Progress;
     IProgressInfo* info = thread->ProgressInfo;
+    FDeviceWritten = FRestoring && thread->StartedWriting();
     // The thread holds itself until this handler has returned; the manager may go inside OnFinished.
     FCopyThread.reset();
     if (OnFinished)

@@ -51,11 +51,12 @@ public:
 
     // Restores BackupSet onto DeviceRootDir (and SDCard when given). Everything is checked before
     // anything is written: the device connected and the set's own (13, 15), the set's flash copy
-    // found (3), the card's copy its "SD" sibling (3), every tree listed (5 or 15 and the folder),
-    // room for the copy (112). Then the files are copied first, each replaced atomically, and only
-    // after every file was copied and flushed are the device files deleted that the backup does not
-    // hold (neither excluded from deletion nor "DeviceInfo.txt" in the flash root). A failed or
-    // cancelled copy deletes nothing. Ends in OnFinished, like a backup.
+    // found (3), the card still the medium mounted at its root (15 and the root), the card's copy
+    // its "SD" sibling (3), every tree listed (5 or 15 and the folder), room for the copy (112).
+    // Then the files are copied first, each replaced atomically, and only after every file was
+    // copied and flushed are the device files deleted that the backup does not hold (neither
+    // excluded from deletion nor "DeviceInfo.txt" in the flash root). A failed or cancelled copy
+    // deletes nothing. Ends in OnFinished, like a backup.
     void ExecuteRestore(TBackupSet* BackupSet, const QString& DeviceRootDir, IFileOperation* DeviceFileOperation,
                         const QString& InfoText, TRemovableDrive* SDCard, IProgress* Progress,
                         IProgressInfo* ProgressInfo);
@@ -76,6 +77,11 @@ public:
 
     [[nodiscard]] const TExcludedFiles& ExcludedFiles() const { return FExcludedFiles; }
 
+    // Asked inside OnFinished of a restore: whether it touched the device (a file or folder written
+    // or deleted, even if it then failed or was cancelled). False when a check stopped it first: the
+    // device is as it was.
+    [[nodiscard]] bool DeviceWritten() const { return FDeviceWritten; }
+
 private:
     void CopyThreadTerminated(TWorkerThread* Sender);
     void StartCopy(std::shared_ptr<TCopyFilesThread> Thread);
@@ -92,4 +98,6 @@ private:
     // A restore's transfers; the copy thread reads them until its end event.
     std::vector<TFileTransfer> FTransfers;
     std::shared_ptr<bool> FAlive = std::make_shared<bool>(true);
+    bool FRestoring = false;
+    bool FDeviceWritten = false;
 };

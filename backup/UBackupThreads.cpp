@@ -87,6 +87,16 @@ int64_t TCopyFilesThread::TransferredBytes() const {
     return FTransferredBytes;
 }
 
+bool TCopyFilesThread::StartedWriting() const {
+    std::lock_guard lock(CS);
+    return FStartedWriting;
+}
+
+void TCopyFilesThread::MarkStartedWriting() {
+    std::lock_guard lock(CS);
+    FStartedWriting = true;
+}
+
 void TCopyFilesThread::SetResult(int Code, const QString& FileName) {
     std::lock_guard lock(CS);
     FReturnValue = Code;
@@ -94,6 +104,8 @@ void TCopyFilesThread::SetResult(int Code, const QString& FileName) {
 }
 
 void TCopyFilesThread::DeleteReplaced() {
+    if (!DeleteAfterCopy.isEmpty() || !CleanRoots.empty())
+        MarkStartedWriting();
     int first = 0;
     QString firstName;
     for (const QString& path : std::as_const(DeleteAfterCopy)) {
@@ -136,6 +148,7 @@ void TCopyFilesThread::Execute() {
     if (Files)
         FListed = *Files;
     for (const TCopyRoot& root : Roots) {
+        MarkStartedWriting();
         BackupFiles::CopyDirectoryTree(root.SourceRoot, root.TargetRoot);
         const TListResult listed =
             BackupFiles::CollectFileTransfers(root.SourceRoot, root.TargetRoot, root.Exclusions, FListed);
@@ -166,6 +179,8 @@ void TCopyFilesThread::Execute() {
             SetResult(code != 0 ? code : ErrorReadFault, transfer.SourcePath);
             return;
         }
+        if (i == 0)
+            MarkStartedWriting();
         const QString folder = Paths::folderOf(transfer.TargetPath);
         if (folder != lastFolder) {
             (void)FileOperation->ForceDirectories(folder, folder);

@@ -62,6 +62,9 @@ public:
     [[nodiscard]] int ReturnValue() const;
     [[nodiscard]] QString LastErrorFileName() const;
     [[nodiscard]] int64_t TransferredBytes() const;
+    // Whether anything was done to the targets: true from the first folder or file write on, even
+    // one that failed (a conservative answer: the targets may have changed).
+    [[nodiscard]] bool StartedWriting() const;
 
 protected:
     void Execute() override;
@@ -71,12 +74,14 @@ private:
     bool Report(int64_t Transferred, bool Finished);
     void DeleteReplaced();
     void SetResult(int Code, const QString& FileName);
+    void MarkStartedWriting();
 
     std::vector<TFileTransfer> FListed;
     mutable std::mutex CS;
     int FReturnValue = 0;
     QString FLastErrorFileName;
     int64_t FTransferredBytes = 0;
+    bool FStartedWriting = false;
 };
 
 class IBackupSets;

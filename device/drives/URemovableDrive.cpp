@@ -183,6 +183,11 @@ bool TRemovableDrive::HasMedium() const {
     return QuerySize(total, available);
 }
 
+bool TRemovableDrive::IsLive() const {
+    QMutexLocker lock(&FCS);
+    return FVolume && Volumes::isLive(*FVolume);
+}
+
 bool TRemovableDrive::HasVersionDLL() const {
     const QString path = GetVersionFilePath();
     return !path.isEmpty() && !liveRootOf(path).isEmpty() && QFileInfo(path).isFile();

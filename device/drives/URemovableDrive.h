@@ -117,6 +117,9 @@ public:
     // The letter, or a blank when Directory is not one upper-case letter.
     [[nodiscard]] QChar GetDriveLetter() const;
     [[nodiscard]] bool HasMedium() const;
+    // Whether the volume the letter named when this object was made is still mounted at its root
+    // (not unplugged, not another medium in its place). Nothing may be written to a drive that is not.
+    [[nodiscard]] bool IsLive() const;
     [[nodiscard]] bool HasVersionDLL() const;
     // "DeviceInfo.txt" in the root, without a signature check.
     [[nodiscard]] bool IsMassStorageDevice() const;

@@ -202,8 +202,10 @@ int TRemovableDriveFileOperation::ForceDirectories(const QString&, const QString
         current += "/" + part;
         const TFileStatus made = SafeFile::MakeFolderPath(current);
         if (made.Ok()) {
-            // The new folder's entry in its parent must reach the medium like the files put into it.
-            (void)SafeFile::FlushFolder(parent);
+            // The new folder's entry in its parent must reach the medium like the files put into it;
+            // under a batch its one flush of the file system takes it along.
+            if (!TFlushBatch::Active())
+                (void)SafeFile::FlushFolder(parent);
             continue;
         }
         if (made.Errno() != EEXIST)

@@ -11,8 +11,9 @@ public:
     // 2 for a missing file; otherwise the opened file at position 0.
     int ReadFile(const QString& FileName, std::unique_ptr<QIODevice>& Stream, IProgress* Progress) override;
     // Replaces the file atomically: the copy goes to a hidden sibling that is flushed and then renamed
-    // over the old file, so a failure or cancel leaves the old file as it was. The data is copied in
-    // fixed blocks; with a sink, progress and the abort answer are taken after every tenth of the stream.
+    // over the old file, so a failure or cancel leaves the old file as it was. A file stream is copied
+    // descriptor to descriptor (inside the kernel where it can be), any other stream in fixed blocks;
+    // with a sink, progress and the abort answer are taken after every tenth of the stream.
     // 5 for a read-only file or a folder in the way, 1223 when the sink aborted, 29 for a short copy.
     int WriteFile(const QString& FileName, QIODevice& Stream, IProgress* Progress) override;
     // RootDir is not used.
@@ -23,8 +24,9 @@ public:
     int64_t GetFileSize(const QString& FileName) override;
 };
 
-// While one lives on a thread, WriteFile on that thread leaves flushing to the batch, so that many
-// files are put on the medium with one flush of its file system instead of one each.
+// While one lives on a thread, WriteFile and ForceDirectories on that thread leave flushing to the
+// batch, so that many files and folders are put on the medium with one flush of its file system
+// instead of one each.
 class TFlushBatch {
 public:
     TFlushBatch();

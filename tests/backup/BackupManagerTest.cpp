@@ -8,6 +8,7 @@
 #include "foundation/UDateText.h"
 #include "foundation/UGuiInterfaces.h"
 #include "platform/URegistry.h"
+#include "platform/UVolumes.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -15,6 +16,7 @@
 #include <QFileInfo>
 #include <QMap>
 #include <QStorageInfo>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -32,6 +34,8 @@ protected:
         int Code = -1;
         QString Name;
         TBackupSet* Set = nullptr;
+        // A restore's answer: whether the device was touched.
+        bool Wrote = false;
     };
 
     void SetUp() override {
@@ -59,6 +63,22 @@ protected:
         };
         manager->ExecuteBackup(FSet, deviceRoot, &FOp, FPC.path(), "%1 / %2", card, nullptr, nullptr);
         // Never before the call has returned.
+        EXPECT_FALSE(out.Fired);
+        EXPECT_TRUE(waitForEvent(out.Fired));
+        return out;
+    }
+
+    // Restores FSet to its end event, freeing the manager there.
+    TOutcome restore(std::shared_ptr<TDevice> device, const QString& deviceRoot, IFileOperation& op,
+                     TRemovableDrive* card = nullptr, IProgress* progress = nullptr) {
+        TOutcome out;
+        auto* manager = new TBackupManager(FStore, std::move(device));
+        manager->OnFinished = [&out](TBackupManager* sender, TBackupSet* set, int code, const QString& name, IProgress*,
+                                     IProgressInfo*) {
+            out = {true, code, name, set, sender->DeviceWritten()};
+            delete sender;
+        };
+        manager->ExecuteRestore(FSet, deviceRoot, &op, "%1 / %2", card, progress, nullptr);
         EXPECT_FALSE(out.Fired);
         EXPECT_TRUE(waitForEvent(out.Fired));
         return out;
@@ -170,17 +190,7 @@ protected:
     }
 
     TOutcome restore(IFileOperation& op, IProgress* progress = nullptr) {
-        TOutcome out;
-        auto* manager = new TBackupManager(FStore, FDevice);
-        manager->OnFinished = [&out](TBackupManager* sender, TBackupSet* set, int code, const QString& name, IProgress*,
-                                     IProgressInfo*) {
-            out = {true, code, name, set};
-            delete sender;
-        };
-        manager->ExecuteRestore(FSet, FFlash, &op, "%1 / %2", nullptr, progress, nullptr);
-        EXPECT_FALSE(out.Fired);
-        EXPECT_TRUE(waitForEvent(out.Fired));
-        return out;
+        return BackupManagerTest::restore(FDevice, FFlash, op, nullptr, progress);
     }
 };
 
@@ -198,6 +208,7 @@ TEST_F(RestoreTest, CopiesFirstThenDeletesWhatTheBackupLacks) {
     EXPECT_FALSE(QFileInfo::exists(FFlash + "Tracks"));
     EXPECT_EQ(tree.value("DeviceInfo.txt"), identity);
     EXPECT_TRUE(QFileInfo(FFlash + "Empty").isDir());
+    EXPECT_TRUE(out.Wrote);
 }
 
 TEST_F(RestoreTest, FailedCopyDeletesNothing) {
@@ -211,24 +222,31 @@ TEST_F(RestoreTest, FailedCopyDeletesNothing) {
     EXPECT_EQ(tree.value("Tracks/since.gpx"), "track");
     EXPECT_EQ(tree.value("Maps/y.map"), "y changed");
     EXPECT_TRUE(tree.contains("DeviceInfo.txt"));
+    // Files before it were replaced: the device has changed.
+    EXPECT_TRUE(out.Wrote);
 }
 
 TEST_F(RestoreTest, RefusedRestoresLeaveTheDeviceUntouched) {
     const auto before = treeOf(FFlash);
+    const auto refused = [this] {
+        const TOutcome out = restore(FOp);
+        EXPECT_FALSE(out.Wrote);
+        return out.Code;
+    };
     // Another device's set.
     auto other = std::make_unique<TBackupSet>(false, "SN-1", "other-uuid", "P", FSet->Timestamp(), "",
                                               FSet->PathFlash(), 0, false, "", 0);
     TBackupSet* otherSet = other.get();
     FStore->AddBackupSet(std::move(other));
     std::swap(FSet, otherSet);
-    EXPECT_EQ(restore(FOp).Code, 13);
+    EXPECT_EQ(refused(), 13);
     std::swap(FSet, otherSet);
     // A flash copy that is not where the set says.
     const QString real = FSet->PathFlash();
     FSet->SetPathFlash(FPC.file("elsewhere/"));
-    EXPECT_EQ(restore(FOp).Code, 3);
+    EXPECT_EQ(refused(), 3);
     FSet->SetPathFlash(FPC.file("Backup/SN-1/../SN-1/2024-02-03_09-08/Flash/"));
-    EXPECT_EQ(restore(FOp).Code, 3);
+    EXPECT_EQ(refused(), 3);
     FSet->SetPathFlash(real);
     // A device folder that cannot be listed.
     BackupFiles::SetListFailureHook([this](const QString& f) { return f == FFlash + "Tracks/"; });
@@ -236,6 +254,7 @@ TEST_F(RestoreTest, RefusedRestoresLeaveTheDeviceUntouched) {
     BackupFiles::SetListFailureHook({});
     EXPECT_EQ(unlisted.Code, 5);
     EXPECT_EQ(unlisted.Name, FFlash + "Tracks/");
+    EXPECT_FALSE(unlisted.Wrote);
     EXPECT_EQ(treeOf(FFlash), before);
 }
 
@@ -255,6 +274,7 @@ TEST_F(RestoreTest, CancelledRestoreDeletesNothing) {
     const TOutcome out = restore(FOp, &cancel);
     EXPECT_NE(out.Code, 0);
     EXPECT_EQ(cancel.Reports, 1);
+    EXPECT_TRUE(out.Wrote);
     const auto tree = treeOf(FFlash);
     EXPECT_EQ(tree.value("Tracks/since.gpx"), "track");
     EXPECT_TRUE(tree.contains("Maps/y.map"));
@@ -288,7 +308,103 @@ TEST_F(RestoreTest, CopyThatDoesNotFitEndsWith112) {
     const TOutcome out = restore(FOp);
     EXPECT_EQ(out.Code, 112);
     EXPECT_EQ(out.Name, FFlash);
+    EXPECT_FALSE(out.Wrote);
     EXPECT_EQ(treeOf(FFlash), before);
+}
+
+} // namespace
+
+namespace {
+
+// A device with its card: the set holds both, in its Flash and SD folders.
+class CardTest : public BackupManagerTest {
+protected:
+    std::shared_ptr<TDevice> FDevice;
+    std::unique_ptr<TRemovableDrive> FCard;
+    QString FFlash, FCardRoot;
+    QMap<QString, QByteArray> FFlashAtBackup, FCardAtBackup;
+
+    void SetUp() override {
+        BackupManagerTest::SetUp();
+        FDevice = connectedDevice();
+        FFlash = Drives.root("flash");
+        FCardRoot = Drives.root("card");
+        Drives.folder().write("card/Tracks/2024/t.gpx", "track");
+        QDir().mkpath(FCardRoot + "Empty");
+        FCard = std::make_unique<TRemovableDrive>(QChar('F'), mtlExtSD);
+        ASSERT_EQ(FCard->GetRoot(), FCardRoot);
+        auto set =
+            std::make_unique<TBackupSet>(true, "SN-1", FDevice->GetUUIDString(), "P",
+                                         DateText::encode(QDate(2024, 2, 3), QTime(9, 9)), "", "", 10, true, "", 10);
+        FSet = set.get();
+        FStore->AddBackupSet(std::move(set));
+        FFlashAtBackup = treeOf(FFlash);
+        FCardAtBackup = treeOf(FCardRoot);
+        const TOutcome out = backup(FDevice, FFlash, FCard.get());
+        ASSERT_EQ(out.Code, 0) << out.Name.toStdString();
+    }
+
+    void changeBoth() {
+        Drives.folder().write("card/Maps/a.map", "changed");
+        Drives.folder().write("card/Maps/new.map", "new");
+        QDir(FCardRoot + "Empty").removeRecursively();
+        Drives.folder().write("flash/Tracks/since.gpx", "since");
+    }
+};
+
+TEST_F(CardTest, FlashAndCardComeBackAsTheyWere) {
+    EXPECT_EQ(treeOf(FSet->PathFlash()), FFlashAtBackup);
+    EXPECT_EQ(treeOf(FSet->PathSDCard()), FCardAtBackup);
+    EXPECT_TRUE(QFileInfo(FSet->PathSDCard() + "Empty").isDir());
+    changeBoth();
+    const TOutcome out = restore(FDevice, FFlash, FOp, FCard.get());
+    EXPECT_EQ(out.Code, 0) << out.Name.toStdString();
+    EXPECT_EQ(treeOf(FCardRoot), FCardAtBackup);
+    EXPECT_EQ(treeOf(FFlash), FFlashAtBackup);
+    EXPECT_TRUE(QFileInfo(FCardRoot + "Empty").isDir());
+    EXPECT_FALSE(QFileInfo::exists(FFlash + "Tracks"));
+}
+
+// The card chosen for the restore is no longer the medium at its root: 15 with that root, before
+// anything is written to the flash or to whatever is mounted there now.
+TEST_F(CardTest, CardNoLongerMountedIsRefused) {
+    const char* ini = "Letter=F\nCapacity=64M\nUsb=reader\n";
+    struct Case {
+        const char* Name;
+        std::function<void()> Change;
+    };
+    const Case cases[] = {
+        {"unplugged", [&] { Drives.unplug("card"); }},
+        {"taken out of the reader", [&] { Drives.folder().write("card.ini", QByteArray(ini) + "Medium=no\n"); }},
+        {"another card in its place",
+         [&] {
+             Drives.unplug("card");
+             plugVolume(Drives, "card", ini, {{"Maps/a.map", "other card"}});
+         }},
+    };
+    changeBoth();
+    const auto flashBefore = treeOf(FFlash);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        // The card as it was chosen, then the change.
+        Drives.unplug("card");
+        plugVolume(Drives, "card", ini, {{"Maps/a.map", "map"}});
+        Volumes::rescan();
+        TRemovableDrive card('F', mtlExtSD);
+        ASSERT_TRUE(card.IsLive());
+        c.Change();
+        const bool present = QFileInfo(FCardRoot).isDir();
+        const auto cardBefore = present ? treeOf(FCardRoot) : QMap<QString, QByteArray>();
+        EXPECT_FALSE(card.IsLive());
+        const TOutcome out = restore(FDevice, FFlash, FOp, &card);
+        EXPECT_EQ(out.Code, 15);
+        EXPECT_EQ(out.Name, FCardRoot);
+        EXPECT_FALSE(out.Wrote);
+        EXPECT_EQ(treeOf(FFlash), flashBefore);
+        EXPECT_EQ(QFileInfo(FCardRoot).isDir(), present);
+        if (present)
+            EXPECT_EQ(treeOf(FCardRoot), cardBefore);
+    }
 }
 
 } // namespace

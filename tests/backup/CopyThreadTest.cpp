@@ -136,6 +136,19 @@ TEST_F(CopyThreadTest, FailuresNameTheFileAndStop) {
     }
 }
 
+// Every file copied, but a target that cannot be flushed: its failure and name are the result.
+TEST_F(CopyThreadTest, FailedFlushIsTheResult) {
+    auto thread = std::make_shared<TCopyFilesThread>();
+    thread->Files = &FFiles;
+    thread->FileOperation = &FOp;
+    thread->TargetRoots = {FDir.file("dst/"), FDir.file("gone/")};
+    thread->Start();
+    thread->WaitFor();
+    EXPECT_NE(thread->ReturnValue(), 0);
+    EXPECT_EQ(thread->LastErrorFileName(), FDir.file("gone/"));
+    EXPECT_EQ(FDir.read("dst/sub/deep/c.bin"), QByteArray(600, 'c'));
+}
+
 TEST_F(CopyThreadTest, CancelAtFirstReportStops) {
     FSink.AbortAtFirst = true;
     auto thread = run(1000);

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -38,10 +39,14 @@ protected:
         return raw;
     }
 
-    int remove(const QList<TBackupSet*>& sets) {
+    int remove(const QList<TBackupSet*>& sets, std::function<void()> gathered = {}) {
         int result = -1;
         bool done = false;
         auto* manager = new TBackupManager(FStore, nullptr);
+        manager->OnGetFilesFinished = [gathered](TBackupManager*) {
+            if (gathered)
+                gathered();
+        };
         manager->OnDeleteFinished = [&](TBackupManager* sender, const QList<TBackupSet*>&, int code, IProgress*,
                                         IProgressInfo*) {
             result = code;
@@ -67,6 +72,26 @@ TEST_F(DeleteSetsTest, RemovesFilesFoldersAndKeysButKeepsBackup) {
     // The serial folder emptied goes; "Backup" and what holds it stay.
     EXPECT_FALSE(QFileInfo::exists(FDir.file("pc/Backup/SN1")));
     EXPECT_TRUE(QFileInfo(FDir.file("pc/Backup")).isDir());
+    EXPECT_EQ(TRegistryBackupSets("SN1").Count(), 0);
+}
+
+// A file of the first set that cannot be deleted (a folder took its place after the files were
+// gathered): 2, yet both keys go; the first set's folders keep what could not be deleted.
+TEST_F(DeleteSetsTest, FileThatCannotBeDeletedGives2AndTheRestGoes) {
+    TBackupSet* first = addSet(6);
+    TBackupSet* second = addSet(7);
+    const QString stuck = first->PathFlash() + "b.txt";
+    EXPECT_EQ(remove({first, second},
+                     [&] {
+                         QFile::remove(stuck);
+                         FDir.write("pc/Backup/SN1/2024-04-01_08-06/Flash/b.txt/inner.txt", "inner");
+                     }),
+              2);
+    EXPECT_EQ(FDir.read("pc/Backup/SN1/2024-04-01_08-06/Flash/b.txt/inner.txt"), "inner");
+    EXPECT_FALSE(QFileInfo::exists(FDir.file("pc/Backup/SN1/2024-04-01_08-06/Flash/Maps")));
+    EXPECT_FALSE(QFileInfo::exists(FDir.file("pc/Backup/SN1/2024-04-01_08-06/SD")));
+    EXPECT_FALSE(QFileInfo::exists(FDir.file("pc/Backup/SN1/2024-04-01_08-07")));
+    EXPECT_EQ(FStore->Count(), 0);
     EXPECT_EQ(TRegistryBackupSets("SN1").Count(), 0);
 }
 

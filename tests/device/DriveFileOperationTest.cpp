@@ -3,6 +3,7 @@
 #include "platform/WinErrors.h"
 
 #include <QBuffer>
+#include <QFile>
 #include <QFileInfo>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -48,6 +49,41 @@ TEST_F(DriveFileOperation, WriteFileReportsTenthsAndReplacesTheOldFile) {
     stream.seek(0);
     EXPECT_EQ(Files.WriteFile(path("plain.bin"), stream, nullptr), 0);
     EXPECT_EQ(Folder.read("plain.bin"), data);
+}
+
+namespace {
+// A file whose reads through the stream interface fail: only a copy by its descriptor gets its bytes.
+class TDescriptorOnlyFile : public QFile {
+public:
+    using QFile::QFile;
+    int StreamReads = 0;
+
+protected:
+    qint64 readData(char*, qint64) override {
+        ++StreamReads;
+        return -1;
+    }
+};
+} // namespace
+
+// A file source is copied descriptor to descriptor (in the kernel where it can be), whole from its
+// start whatever its position, with and without progress reports.
+TEST_F(DriveFileOperation, WriteFileCopiesAFileByItsDescriptor) {
+    const QByteArray data = pattern((2 << 20) + 12345);
+    Folder.write("source.map", data);
+    for (const bool withProgress : {false, true}) {
+        SCOPED_TRACE(withProgress ? "with progress" : "without progress");
+        TDescriptorOnlyFile source(path("source.map"));
+        ASSERT_TRUE(source.open(QIODevice::ReadOnly));
+        source.seek(777);
+        TRecordingProgress sink;
+        EXPECT_EQ(Files.WriteFile(path("copy.map"), source, withProgress ? &sink : nullptr), 0);
+        EXPECT_EQ(source.StreamReads, 0);
+        EXPECT_EQ(Folder.read("copy.map"), data);
+        EXPECT_EQ(sink.Seen.isEmpty(), !withProgress);
+        if (withProgress)
+            EXPECT_EQ(sink.Seen.last(), 100);
+    }
 }
 
 TEST_F(DriveFileOperation, AbortedOrRefusedWritesKeepTheOldFile) {
