@@ -1,4 +1,5 @@
 #pragma once
+#include "foundation/UInternetSettings.h"
 #include "platform/DateTime.h"
 #include "platform/URegistry.h"
 
@@ -6,6 +7,7 @@
 #include <QStringList>
 #include <array>
 #include <memory>
+#include <mutex>
 #include <stdexcept>
 #include <vector>
 
@@ -29,7 +31,9 @@ public:
 // which the local-machine value "DefaultPassword" may replace (read only, never written).
 // Folders are native paths ending in '/'.
 //
-// Filled on the user-interface thread before other threads start; afterwards worker threads only read.
+// Filled on the user-interface thread before other threads start; afterwards worker threads only read,
+// except the proxy and time-out group: the network page rewrites it while downloads run, so that group
+// is guarded by a lock of its own and read as one consistent copy (InternetSettings).
 class TFCParameter {
 public:
     // Creates the settings object and loads it on the first call. Only the program's assembly (and
@@ -84,30 +88,106 @@ public:
     void SetDefaultBackupDir(const QString& value) { FDefaultBackupDir = value; }
     int OSUpdateTimeoutSeconds() const { return FOSUpdateTimeoutSeconds; }
     // -1: the HTTP client's own default.
-    int ConnectionTimeoutMilliSeconds() const { return FConnectionTimeoutMilliSeconds; }
-    void SetConnectionTimeoutMilliSeconds(int value) { FConnectionTimeoutMilliSeconds = value; }
-    int ReadTimeoutMilliSeconds() const { return FReadTimeoutMilliSeconds; }
-    void SetReadTimeoutMilliSeconds(int value) { FReadTimeoutMilliSeconds = value; }
-    bool UseProxyServer() const { return FUseProxyServer; }
-    void SetUseProxyServer(bool value) { FUseProxyServer = value; }
-    bool InheritProxySettings() const { return FInheritProxySettings; }
-    void SetInheritProxySettings(bool value) { FInheritProxySettings = value; }
-    QString HTTPProxyServer() const { return FHTTPProxyServer; }
-    void SetHTTPProxyServer(const QString& value) { FHTTPProxyServer = value; }
-    int HTTPProxyPort() const { return FHTTPProxyPort; }
-    void SetHTTPProxyPort(int value) { FHTTPProxyPort = value; }
-    QString HTTPProxyUserName() const { return FHTTPProxyUserName; }
-    void SetHTTPProxyUserName(const QString& value) { FHTTPProxyUserName = value; }
-    QString HTTPProxyPassword() const { return FHTTPProxyPassword; }
-    void SetHTTPProxyPassword(const QString& value) { FHTTPProxyPassword = value; }
-    QString SSLProxyServer() const { return FSSLProxyServer; }
-    void SetSSLProxyServer(const QString& value) { FSSLProxyServer = value; }
-    int SSLProxyPort() const { return FSSLProxyPort; }
-    void SetSSLProxyPort(int value) { FSSLProxyPort = value; }
-    QString SSLProxyUserName() const { return FSSLProxyUserName; }
-    void SetSSLProxyUserName(const QString& value) { FSSLProxyUserName = value; }
-    QString SSLProxyPassword() const { return FSSLProxyPassword; }
-    void SetSSLProxyPassword(const QString& value) { FSSLProxyPassword = value; }
+    int ConnectionTimeoutMilliSeconds() const {
+        const std::lock_guard lock(FInternetLock);
+        return FConnectionTimeoutMilliSeconds;
+    }
+    void SetConnectionTimeoutMilliSeconds(int value) {
+        const std::lock_guard lock(FInternetLock);
+        FConnectionTimeoutMilliSeconds = value;
+    }
+    int ReadTimeoutMilliSeconds() const {
+        const std::lock_guard lock(FInternetLock);
+        return FReadTimeoutMilliSeconds;
+    }
+    void SetReadTimeoutMilliSeconds(int value) {
+        const std::lock_guard lock(FInternetLock);
+        FReadTimeoutMilliSeconds = value;
+    }
+    bool UseProxyServer() const {
+        const std::lock_guard lock(FInternetLock);
+        return FUseProxyServer;
+    }
+    void SetUseProxyServer(bool value) {
+        const std::lock_guard lock(FInternetLock);
+        FUseProxyServer = value;
+    }
+    bool InheritProxySettings() const {
+        const std::lock_guard lock(FInternetLock);
+        return FInheritProxySettings;
+    }
+    void SetInheritProxySettings(bool value) {
+        const std::lock_guard lock(FInternetLock);
+        FInheritProxySettings = value;
+    }
+    QString HTTPProxyServer() const {
+        const std::lock_guard lock(FInternetLock);
+        return FHTTPProxyServer;
+    }
+    void SetHTTPProxyServer(const QString& value) {
+        const std::lock_guard lock(FInternetLock);
+        FHTTPProxyServer = value;
+    }
+    int HTTPProxyPort() const {
+        const std::lock_guard lock(FInternetLock);
+        return FHTTPProxyPort;
+    }
+    void SetHTTPProxyPort(int value) {
+        const std::lock_guard lock(FInternetLock);
+        FHTTPProxyPort = value;
+    }
+    QString HTTPProxyUserName() const {
+        const std::lock_guard lock(FInternetLock);
+        return FHTTPProxyUserName;
+    }
+    void SetHTTPProxyUserName(const QString& value) {
+        const std::lock_guard lock(FInternetLock);
+        FHTTPProxyUserName = value;
+    }
+    QString HTTPProxyPassword() const {
+        const std::lock_guard lock(FInternetLock);
+        return FHTTPProxyPassword;
+    }
+    void SetHTTPProxyPassword(const QString& value) {
+        const std::lock_guard lock(FInternetLock);
+        FHTTPProxyPassword = value;
+    }
+    QString SSLProxyServer() const {
+        const std::lock_guard lock(FInternetLock);
+        return FSSLProxyServer;
+    }
+    void SetSSLProxyServer(const QString& value) {
+        const std::lock_guard lock(FInternetLock);
+        FSSLProxyServer = value;
+    }
+    int SSLProxyPort() const {
+        const std::lock_guard lock(FInternetLock);
+        return FSSLProxyPort;
+    }
+    void SetSSLProxyPort(int value) {
+        const std::lock_guard lock(FInternetLock);
+        FSSLProxyPort = value;
+    }
+    QString SSLProxyUserName() const {
+        const std::lock_guard lock(FInternetLock);
+        return FSSLProxyUserName;
+    }
+    void SetSSLProxyUserName(const QString& value) {
+        const std::lock_guard lock(FInternetLock);
+        FSSLProxyUserName = value;
+    }
+    QString SSLProxyPassword() const {
+        const std::lock_guard lock(FInternetLock);
+        return FSSLProxyPassword;
+    }
+    void SetSSLProxyPassword(const QString& value) {
+        const std::lock_guard lock(FInternetLock);
+        FSSLProxyPassword = value;
+    }
+    // The whole proxy and time-out group under one lock: what one request uses, and what the
+    // network page writes in one go.
+    [[nodiscard]] TInternetSettings InternetSettings() const;
+    void SetInternetSettings(const TInternetSettings& value);
     QString ShopBaseURL() const { return FShopBaseURL; }
     void SetShopBaseURL(const QString& value) { FShopBaseURL = value; }
     QString ShopLogin() const { return FShopLogin; }
@@ -163,6 +243,8 @@ private:
     int FSSLProxyPort;
     QString FSSLProxyUserName;
     QString FSSLProxyPassword;
+    // Guards the fields from FConnectionTimeoutMilliSeconds to FSSLProxyPassword.
+    mutable std::mutex FInternetLock;
     QString FShopBaseURL;
     QString FShopLogin;
     QString FShopPassword;
