@@ -1,10 +1,13 @@
 // trekora_gallery --dialogs OUTDIR
 // trekora_gallery --sidebar OUTDIR (see SidebarGallery.h)
+// trekora_gallery --settings OUTDIR (see SettingsGallery.h)
 // Renders every message and question dialog in its typical states, in each language, offscreen to
 // OUTDIR/<dialog>_<language>.png (with the window title drawn above the dialog), so their texts and
 // layout can be looked at without a display.
+#include "GalleryPicture.h"
 #include "GallerySamples.h"
 #include "GalleryWorkDialogs.h"
+#include "SettingsGallery.h"
 #include "SidebarGallery.h"
 #include "foundation/ULanguage.h"
 #include "foundation/UModalRunner.h"
@@ -17,7 +20,6 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QKeyEvent>
-#include <QPainter>
 #include <QPushButton>
 #include <cstdio>
 #include <functional>
@@ -62,27 +64,7 @@ private:
         return dialog.result();
     }
 
-    // The dialog as grabbed, under a plain title bar with its window title.
-    bool Save(QDialog& dialog, const QString& name) {
-        const QPixmap content = dialog.grab();
-        constexpr int TitleHeight = 24;
-        QImage image(content.width(), content.height() + TitleHeight, QImage::Format_RGB32);
-        image.fill(QColor(60, 60, 60));
-        QPainter painter(&image);
-        painter.setPen(Qt::white);
-        QFont font(QStringLiteral("Arial"), 9);
-        painter.setFont(font);
-        painter.drawText(QRect(8, 0, content.width() - 16, TitleHeight), Qt::AlignVCenter | Qt::AlignLeft,
-                         dialog.windowTitle());
-        painter.drawPixmap(0, TitleHeight, content);
-        painter.end();
-        const QString path = FFolder + "/" + name + ".png";
-        if (!image.save(path, "PNG")) {
-            std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
-            return false;
-        }
-        return true;
-    }
+    bool Save(QDialog& dialog, const QString& name) { return SaveWindowPicture(dialog, FFolder + "/" + name + ".png"); }
 
     QString FFolder;
     QList<TStep> FSteps;
@@ -173,8 +155,9 @@ bool renderLanguage(const TGallerySamples& s, const QString& folder) {
 
 int main(int argc, char** argv) {
     const bool sidebar = argc == 3 && QLatin1String(argv[1]) == QLatin1String("--sidebar");
-    if (argc != 3 || (QLatin1String(argv[1]) != QLatin1String("--dialogs") && !sidebar)) {
-        std::fprintf(stderr, "usage: %s --dialogs|--sidebar OUTDIR\n", argv[0]);
+    const bool settings = argc == 3 && QLatin1String(argv[1]) == QLatin1String("--settings");
+    if (argc != 3 || (QLatin1String(argv[1]) != QLatin1String("--dialogs") && !sidebar && !settings)) {
+        std::fprintf(stderr, "usage: %s --dialogs|--sidebar|--settings OUTDIR\n", argv[0]);
         return 2;
     }
     qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -186,6 +169,8 @@ int main(int argc, char** argv) {
     }
     if (sidebar)
         return RenderSidebarGallery(folder) ? 0 : 1;
+    if (settings)
+        return RenderSettingsGallery(folder) ? 0 : 1;
     bool ok = true;
     for (const TGallerySamples& samples : GallerySamples)
         ok = renderLanguage(samples, folder) && ok;
