@@ -170,6 +170,14 @@ TEST_F(FolderDialogs, DocumentsDomainRefusesPathsOutsideTheDocuments) {
             p.accept();
             EXPECT_TRUE(p.isVisible()) << outside.toStdString();
         }
+        // Typed into the name field rather than selected.
+        auto* typed = p.findChild<QLineEdit*>("fileNameEdit");
+        ASSERT_NE(typed, nullptr);
+        typed->setText(Folders.file("Maps"));
+        EXPECT_FALSE(p.SelectionAllowed());
+        EXPECT_FALSE(p.AcceptButton()->isEnabled());
+        p.accept();
+        EXPECT_TRUE(p.isVisible());
         p.selectFile(documents + "/Inside");
         EXPECT_TRUE(p.SelectionAllowed());
         p.accept();
