@@ -88,102 +88,30 @@ public:
     void SetDefaultBackupDir(const QString& value) { FDefaultBackupDir = value; }
     int OSUpdateTimeoutSeconds() const { return FOSUpdateTimeoutSeconds; }
     // -1: the HTTP client's own default.
-    int ConnectionTimeoutMilliSeconds() const {
-        const std::lock_guard lock(FInternetLock);
-        return FConnectionTimeoutMilliSeconds;
-    }
-    void SetConnectionTimeoutMilliSeconds(int value) {
-        const std::lock_guard lock(FInternetLock);
-        FConnectionTimeoutMilliSeconds = value;
-    }
-    int ReadTimeoutMilliSeconds() const {
-        const std::lock_guard lock(FInternetLock);
-        return FReadTimeoutMilliSeconds;
-    }
-    void SetReadTimeoutMilliSeconds(int value) {
-        const std::lock_guard lock(FInternetLock);
-        FReadTimeoutMilliSeconds = value;
-    }
-    bool UseProxyServer() const {
-        const std::lock_guard lock(FInternetLock);
-        return FUseProxyServer;
-    }
-    void SetUseProxyServer(bool value) {
-        const std::lock_guard lock(FInternetLock);
-        FUseProxyServer = value;
-    }
-    bool InheritProxySettings() const {
-        const std::lock_guard lock(FInternetLock);
-        return FInheritProxySettings;
-    }
-    void SetInheritProxySettings(bool value) {
-        const std::lock_guard lock(FInternetLock);
-        FInheritProxySettings = value;
-    }
-    QString HTTPProxyServer() const {
-        const std::lock_guard lock(FInternetLock);
-        return FHTTPProxyServer;
-    }
-    void SetHTTPProxyServer(const QString& value) {
-        const std::lock_guard lock(FInternetLock);
-        FHTTPProxyServer = value;
-    }
-    int HTTPProxyPort() const {
-        const std::lock_guard lock(FInternetLock);
-        return FHTTPProxyPort;
-    }
-    void SetHTTPProxyPort(int value) {
-        const std::lock_guard lock(FInternetLock);
-        FHTTPProxyPort = value;
-    }
-    QString HTTPProxyUserName() const {
-        const std::lock_guard lock(FInternetLock);
-        return FHTTPProxyUserName;
-    }
-    void SetHTTPProxyUserName(const QString& value) {
-        const std::lock_guard lock(FInternetLock);
-        FHTTPProxyUserName = value;
-    }
-    QString HTTPProxyPassword() const {
-        const std::lock_guard lock(FInternetLock);
-        return FHTTPProxyPassword;
-    }
-    void SetHTTPProxyPassword(const QString& value) {
-        const std::lock_guard lock(FInternetLock);
-        FHTTPProxyPassword = value;
-    }
-    QString SSLProxyServer() const {
-        const std::lock_guard lock(FInternetLock);
-        return FSSLProxyServer;
-    }
-    void SetSSLProxyServer(const QString& value) {
-        const std::lock_guard lock(FInternetLock);
-        FSSLProxyServer = value;
-    }
-    int SSLProxyPort() const {
-        const std::lock_guard lock(FInternetLock);
-        return FSSLProxyPort;
-    }
-    void SetSSLProxyPort(int value) {
-        const std::lock_guard lock(FInternetLock);
-        FSSLProxyPort = value;
-    }
-    QString SSLProxyUserName() const {
-        const std::lock_guard lock(FInternetLock);
-        return FSSLProxyUserName;
-    }
-    void SetSSLProxyUserName(const QString& value) {
-        const std::lock_guard lock(FInternetLock);
-        FSSLProxyUserName = value;
-    }
-    QString SSLProxyPassword() const {
-        const std::lock_guard lock(FInternetLock);
-        return FSSLProxyPassword;
-    }
-    void SetSSLProxyPassword(const QString& value) {
-        const std::lock_guard lock(FInternetLock);
-        FSSLProxyPassword = value;
-    }
+    int ConnectionTimeoutMilliSeconds() const { return guarded(FConnectionTimeoutMilliSeconds); }
+    void SetConnectionTimeoutMilliSeconds(int value) { setGuarded(FConnectionTimeoutMilliSeconds, value); }
+    int ReadTimeoutMilliSeconds() const { return guarded(FReadTimeoutMilliSeconds); }
+    void SetReadTimeoutMilliSeconds(int value) { setGuarded(FReadTimeoutMilliSeconds, value); }
+    bool UseProxyServer() const { return guarded(FUseProxyServer); }
+    void SetUseProxyServer(bool value) { setGuarded(FUseProxyServer, value); }
+    bool InheritProxySettings() const { return guarded(FInheritProxySettings); }
+    void SetInheritProxySettings(bool value) { setGuarded(FInheritProxySettings, value); }
+    QString HTTPProxyServer() const { return guarded(FHTTPProxyServer); }
+    void SetHTTPProxyServer(const QString& value) { setGuarded(FHTTPProxyServer, value); }
+    int HTTPProxyPort() const { return guarded(FHTTPProxyPort); }
+    void SetHTTPProxyPort(int value) { setGuarded(FHTTPProxyPort, value); }
+    QString HTTPProxyUserName() const { return guarded(FHTTPProxyUserName); }
+    void SetHTTPProxyUserName(const QString& value) { setGuarded(FHTTPProxyUserName, value); }
+    QString HTTPProxyPassword() const { return guarded(FHTTPProxyPassword); }
+    void SetHTTPProxyPassword(const QString& value) { setGuarded(FHTTPProxyPassword, value); }
+    QString SSLProxyServer() const { return guarded(FSSLProxyServer); }
+    void SetSSLProxyServer(const QString& value) { setGuarded(FSSLProxyServer, value); }
+    int SSLProxyPort() const { return guarded(FSSLProxyPort); }
+    void SetSSLProxyPort(int value) { setGuarded(FSSLProxyPort, value); }
+    QString SSLProxyUserName() const { return guarded(FSSLProxyUserName); }
+    void SetSSLProxyUserName(const QString& value) { setGuarded(FSSLProxyUserName, value); }
+    QString SSLProxyPassword() const { return guarded(FSSLProxyPassword); }
+    void SetSSLProxyPassword(const QString& value) { setGuarded(FSSLProxyPassword, value); }
     // The whole proxy and time-out group under one lock: what one request uses, and what the
     // network page writes in one go.
     [[nodiscard]] TInternetSettings InternetSettings() const;
@@ -205,6 +133,15 @@ private:
     friend class TFCParameterTestAccess; // tests build fresh instances over prepared hives
 
     TFCParameter();
+    // A field of the proxy and time-out group, read or written under its lock.
+    template <typename T> T guarded(const T& field) const {
+        const std::lock_guard lock(FInternetLock);
+        return field;
+    }
+    template <typename T> void setGuarded(T& field, const T& value) {
+        const std::lock_guard lock(FInternetLock);
+        field = value;
+    }
     static const std::vector<TSetting>& Settings();
     static std::unique_ptr<TFCParameter>& Singleton();
     void ApplyDefaults();
