@@ -199,6 +199,7 @@ TEST_F(ThroughProxy, EveryRequestUsesOneConsistentSetWhileTheValuesAreRewritten)
     constexpr int Requests = 24;
     std::atomic<int> done{0};
     std::atomic<int> failures{0};
+    std::atomic<int> torn{0};
     std::thread downloads([&] {
         for (int i = 0; i < Requests; ++i) {
             TInternetInterface client;
@@ -206,6 +207,14 @@ TEST_F(ThroughProxy, EveryRequestUsesOneConsistentSetWhileTheValuesAreRewritten)
             int code = -1;
             if (!client.GetData(Plain.url("/file"), &stream, nullptr, code) || stream.bytes() != "plain")
                 ++failures;
+            // Between requests, many more copies than requests: each is one of the two sets.
+            for (int copy = 0; copy < 2000; ++copy) {
+                const TInternetSettings s = CurrentInternetSettings();
+                const TInternetSettings& expected = s.HTTPProxyPort == a.HTTPProxyPort ? a : b;
+                if (s.HTTPProxyUserName != expected.HTTPProxyUserName ||
+                    s.HTTPProxyPassword != expected.HTTPProxyPassword)
+                    ++torn;
+            }
             ++done;
         }
     });
@@ -215,6 +224,7 @@ TEST_F(ThroughProxy, EveryRequestUsesOneConsistentSetWhileTheValuesAreRewritten)
     downloads.join();
 
     EXPECT_EQ(failures, 0);
+    EXPECT_EQ(torn, 0);
     const auto throughA = HttpProxy.records();
     const auto throughB = SslProxy.records();
     EXPECT_EQ(throughA.size() + throughB.size(), size_t(Requests));
