@@ -3,21 +3,7 @@
 #include "foundation/UParameter.h"
 
 TInternetSettings CurrentInternetSettings() {
-    const TFCParameter& p = TFCParameter::Instance();
-    TInternetSettings s;
-    s.UseProxyServer = p.UseProxyServer();
-    s.InheritProxySettings = p.InheritProxySettings();
-    s.HTTPProxyServer = p.HTTPProxyServer();
-    s.HTTPProxyPort = p.HTTPProxyPort();
-    s.HTTPProxyUserName = p.HTTPProxyUserName();
-    s.HTTPProxyPassword = p.HTTPProxyPassword();
-    s.SSLProxyServer = p.SSLProxyServer();
-    s.SSLProxyPort = p.SSLProxyPort();
-    s.SSLProxyUserName = p.SSLProxyUserName();
-    s.SSLProxyPassword = p.SSLProxyPassword();
-    s.ConnectionTimeoutMilliSeconds = p.ConnectionTimeoutMilliSeconds();
-    s.ReadTimeoutMilliSeconds = p.ReadTimeoutMilliSeconds();
-    return s;
+    return TFCParameter::Instance().InternetSettings();
 }
 
 TProxyChoice SelectProxy(const QString& URL, const TInternetSettings& s) {

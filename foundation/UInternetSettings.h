@@ -18,7 +18,7 @@ struct TInternetSettings {
     int ReadTimeoutMilliSeconds = -1;
 };
 
-// The values as they stand in TFCParameter now.
+// The values as they stand in TFCParameter now, one consistent copy taken under its lock.
 [[nodiscard]] TInternetSettings CurrentInternetSettings();
 
 // The proxy a request goes through; an empty Server means a direct connection.

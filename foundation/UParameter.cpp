@@ -191,6 +191,7 @@ TFCParameter::~TFCParameter() = default;
 
 void TFCParameter::ApplyDefaults() {
     const QString documents = documentsFolder();
+    const std::lock_guard lock(FInternetLock);
     for (const TSetting& s : Settings()) {
         std::visit(
             [&](const auto& f) {
@@ -243,15 +244,19 @@ void TFCParameter::LoadRegiParameter(TRootKey rootKey) {
     TRegistry reg(rootKey);
     int openGroup = -1;
     bool opened = false;
-    for (const TSetting& s : Settings()) {
-        if (s.Group != openGroup) {
-            openGroup = s.Group;
-            reg.CloseKey();
-            opened = reg.OpenKeyReadOnly(keyOf(s.Group));
+    {
+        // A later load may run while downloads read the proxy values.
+        const std::lock_guard lock(FInternetLock);
+        for (const TSetting& s : Settings()) {
+            if (s.Group != openGroup) {
+                openGroup = s.Group;
+                reg.CloseKey();
+                opened = reg.OpenKeyReadOnly(keyOf(s.Group));
+            }
+            if (!opened || (s.Save == srLoginData && !FShopSaveLoginData))
+                continue;
+            LoadValue(reg, s, pass);
         }
-        if (!opened || (s.Save == srLoginData && !FShopSaveLoginData))
-            continue;
-        LoadValue(reg, s, pass);
     }
     reg.CloseKey();
     if (FURLSoftwareUpdateInfo.trimmed().isEmpty())
@@ -294,6 +299,7 @@ void TFCParameter::SaveValue(TRegistry& reg, const TSetting& s, bool cleared) {
 
 void TFCParameter::SaveRegiParameter() {
     TRegistry reg(rkCurrentUser);
+    const std::lock_guard lock(FInternetLock);
     for (const TKeyGroup group : {kgMain, kgBackupMgr, kgNetworkSettings, kgShop}) {
         if (!reg.OpenKey(keyOf(group), true))
             continue;
@@ -310,4 +316,38 @@ void TFCParameter::SaveRegiParameter() {
                 SaveValue(reg, s, false);
         reg.CloseKey();
     }
+}
+
+TInternetSettings TFCParameter::InternetSettings() const {
+    const std::lock_guard lock(FInternetLock);
+    TInternetSettings s;
+    s.UseProxyServer = FUseProxyServer;
+    s.InheritProxySettings = FInheritProxySettings;
+    s.HTTPProxyServer = FHTTPProxyServer;
+    s.HTTPProxyPort = FHTTPProxyPort;
+    s.HTTPProxyUserName = FHTTPProxyUserName;
+    s.HTTPProxyPassword = FHTTPProxyPassword;
+    s.SSLProxyServer = FSSLProxyServer;
+    s.SSLProxyPort = FSSLProxyPort;
+    s.SSLProxyUserName = FSSLProxyUserName;
+    s.SSLProxyPassword = FSSLProxyPassword;
+    s.ConnectionTimeoutMilliSeconds = FConnectionTimeoutMilliSeconds;
+    s.ReadTimeoutMilliSeconds = FReadTimeoutMilliSeconds;
+    return s;
+}
+
+void TFCParameter::SetInternetSettings(const TInternetSettings& value) {
+    const std::lock_guard lock(FInternetLock);
+    FUseProxyServer = value.UseProxyServer;
+    FInheritProxySettings = value.InheritProxySettings;
+    FHTTPProxyServer = value.HTTPProxyServer;
+    FHTTPProxyPort = value.HTTPProxyPort;
+    FHTTPProxyUserName = value.HTTPProxyUserName;
+    FHTTPProxyPassword = value.HTTPProxyPassword;
+    FSSLProxyServer = value.SSLProxyServer;
+    FSSLProxyPort = value.SSLProxyPort;
+    FSSLProxyUserName = value.SSLProxyUserName;
+    FSSLProxyPassword = value.SSLProxyPassword;
+    FConnectionTimeoutMilliSeconds = value.ConnectionTimeoutMilliSeconds;
+    FReadTimeoutMilliSeconds = value.ReadTimeoutMilliSeconds;
 }

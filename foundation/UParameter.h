@@ -1,4 +1,5 @@
 #pragma once
+#include "foundation/UInternetSettings.h"
 #include "platform/DateTime.h"
 #include "platform/URegistry.h"
 
@@ -6,6 +7,7 @@
 #include <QStringList>
 #include <array>
 #include <memory>
+#include <mutex>
 #include <stdexcept>
 #include <vector>
 
@@ -29,7 +31,9 @@ public:
 // which the local-machine value "DefaultPassword" may replace (read only, never written).
 // Folders are native paths ending in '/'.
 //
-// Filled on the user-interface thread before other threads start; afterwards worker threads only read.
+// Filled on the user-interface thread before other threads start; afterwards worker threads only read,
+// except the proxy and time-out group: the network page rewrites it while downloads run, so that group
+// is guarded by a lock of its own and read as one consistent copy (InternetSettings).
 class TFCParameter {
 public:
     // Creates the settings object and loads it on the first call. Only the program's assembly (and
@@ -84,30 +88,34 @@ public:
     void SetDefaultBackupDir(const QString& value) { FDefaultBackupDir = value; }
     int OSUpdateTimeoutSeconds() const { return FOSUpdateTimeoutSeconds; }
     // -1: the HTTP client's own default.
-    int ConnectionTimeoutMilliSeconds() const { return FConnectionTimeoutMilliSeconds; }
-    void SetConnectionTimeoutMilliSeconds(int value) { FConnectionTimeoutMilliSeconds = value; }
-    int ReadTimeoutMilliSeconds() const { return FReadTimeoutMilliSeconds; }
-    void SetReadTimeoutMilliSeconds(int value) { FReadTimeoutMilliSeconds = value; }
-    bool UseProxyServer() const { return FUseProxyServer; }
-    void SetUseProxyServer(bool value) { FUseProxyServer = value; }
-    bool InheritProxySettings() const { return FInheritProxySettings; }
-    void SetInheritProxySettings(bool value) { FInheritProxySettings = value; }
-    QString HTTPProxyServer() const { return FHTTPProxyServer; }
-    void SetHTTPProxyServer(const QString& value) { FHTTPProxyServer = value; }
-    int HTTPProxyPort() const { return FHTTPProxyPort; }
-    void SetHTTPProxyPort(int value) { FHTTPProxyPort = value; }
-    QString HTTPProxyUserName() const { return FHTTPProxyUserName; }
-    void SetHTTPProxyUserName(const QString& value) { FHTTPProxyUserName = value; }
-    QString HTTPProxyPassword() const { return FHTTPProxyPassword; }
-    void SetHTTPProxyPassword(const QString& value) { FHTTPProxyPassword = value; }
-    QString SSLProxyServer() const { return FSSLProxyServer; }
-    void SetSSLProxyServer(const QString& value) { FSSLProxyServer = value; }
-    int SSLProxyPort() const { return FSSLProxyPort; }
-    void SetSSLProxyPort(int value) { FSSLProxyPort = value; }
-    QString SSLProxyUserName() const { return FSSLProxyUserName; }
-    void SetSSLProxyUserName(const QString& value) { FSSLProxyUserName = value; }
-    QString SSLProxyPassword() const { return FSSLProxyPassword; }
-    void SetSSLProxyPassword(const QString& value) { FSSLProxyPassword = value; }
+    int ConnectionTimeoutMilliSeconds() const { return guarded(FConnectionTimeoutMilliSeconds); }
+    void SetConnectionTimeoutMilliSeconds(int value) { setGuarded(FConnectionTimeoutMilliSeconds, value); }
+    int ReadTimeoutMilliSeconds() const { return guarded(FReadTimeoutMilliSeconds); }
+    void SetReadTimeoutMilliSeconds(int value) { setGuarded(FReadTimeoutMilliSeconds, value); }
+    bool UseProxyServer() const { return guarded(FUseProxyServer); }
+    void SetUseProxyServer(bool value) { setGuarded(FUseProxyServer, value); }
+    bool InheritProxySettings() const { return guarded(FInheritProxySettings); }
+    void SetInheritProxySettings(bool value) { setGuarded(FInheritProxySettings, value); }
+    QString HTTPProxyServer() const { return guarded(FHTTPProxyServer); }
+    void SetHTTPProxyServer(const QString& value) { setGuarded(FHTTPProxyServer, value); }
+    int HTTPProxyPort() const { return guarded(FHTTPProxyPort); }
+    void SetHTTPProxyPort(int value) { setGuarded(FHTTPProxyPort, value); }
+    QString HTTPProxyUserName() const { return guarded(FHTTPProxyUserName); }
+    void SetHTTPProxyUserName(const QString& value) { setGuarded(FHTTPProxyUserName, value); }
+    QString HTTPProxyPassword() const { return guarded(FHTTPProxyPassword); }
+    void SetHTTPProxyPassword(const QString& value) { setGuarded(FHTTPProxyPassword, value); }
+    QString SSLProxyServer() const { return guarded(FSSLProxyServer); }
+    void SetSSLProxyServer(const QString& value) { setGuarded(FSSLProxyServer, value); }
+    int SSLProxyPort() const { return guarded(FSSLProxyPort); }
+    void SetSSLProxyPort(int value) { setGuarded(FSSLProxyPort, value); }
+    QString SSLProxyUserName() const { return guarded(FSSLProxyUserName); }
+    void SetSSLProxyUserName(const QString& value) { setGuarded(FSSLProxyUserName, value); }
+    QString SSLProxyPassword() const { return guarded(FSSLProxyPassword); }
+    void SetSSLProxyPassword(const QString& value) { setGuarded(FSSLProxyPassword, value); }
+    // The whole proxy and time-out group under one lock: what one request uses, and what the
+    // network page writes in one go.
+    [[nodiscard]] TInternetSettings InternetSettings() const;
+    void SetInternetSettings(const TInternetSettings& value);
     QString ShopBaseURL() const { return FShopBaseURL; }
     void SetShopBaseURL(const QString& value) { FShopBaseURL = value; }
     QString ShopLogin() const { return FShopLogin; }
@@ -125,6 +133,15 @@ private:
     friend class TFCParameterTestAccess; // tests build fresh instances over prepared hives
 
     TFCParameter();
+    // A field of the proxy and time-out group, read or written under its lock.
+    template <typename T> T guarded(const T& field) const {
+        const std::lock_guard lock(FInternetLock);
+        return field;
+    }
+    template <typename T> void setGuarded(T& field, const T& value) {
+        const std::lock_guard lock(FInternetLock);
+        field = value;
+    }
     static const std::vector<TSetting>& Settings();
     static std::unique_ptr<TFCParameter>& Singleton();
     void ApplyDefaults();
@@ -163,6 +180,8 @@ private:
     int FSSLProxyPort;
     QString FSSLProxyUserName;
     QString FSSLProxyPassword;
+    // Guards the fields from FConnectionTimeoutMilliSeconds to FSSLProxyPassword.
+    mutable std::mutex FInternetLock;
     QString FShopBaseURL;
     QString FShopLogin;
     QString FShopPassword;

@@ -1,5 +1,5 @@
 #include "foundation/USystemRoutines.h"
-#include "foundation/UModalRunner.h"
+#include "foundation/UFolderPicker.h"
 
 #include "platform/UKeepAwake.h"
 #include "platform/UPaths.h"
@@ -8,7 +8,6 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QMimeData>
 #include <QPushButton>
@@ -146,12 +145,17 @@ void AlignPanelButtonsRight(QWidget* Panel) {
 }
 
 void BrowseForFolder(const QString& Title, const QString& StartFolder, QString& Folder) {
-    QFileDialog dialog(QApplication::activeWindow(), Title, StartFolder);
-    dialog.setObjectName(QStringLiteral("BrowseForFolder"));
-    dialog.setFileMode(QFileDialog::Directory);
-    dialog.setOption(QFileDialog::ShowDirsOnly);
-    const QStringList chosen = RunModal(dialog) == QDialog::Accepted ? dialog.selectedFiles() : QStringList();
-    Folder = chosen.isEmpty() || chosen.first().isEmpty() ? QString() : Paths::includeTrailingDelimiter(chosen.first());
+    TFolderPickerRequest request;
+    request.ObjectName = QStringLiteral("BrowseForFolder");
+    request.Title = Title;
+    request.StartFolder = StartFolder;
+    request.Root = QStringLiteral("/"); // the computer, its volumes in the side list
+    request.Places = DrivePlaces();
+    request.StatusText = true;
+    request.NewFolder = true;
+    request.Centred = false;
+    const QString chosen = PickFolder(request);
+    Folder = chosen.isEmpty() ? QString() : Paths::includeTrailingDelimiter(chosen);
 }
 
 QString GetUniqueFileName(const QString& FileName) {

@@ -7,8 +7,11 @@
 
 #include "foundation/UInternetInterface.h"
 #include "foundation/UInternetSettings.h"
+#include "foundation/UParameter.h"
 
+#include <atomic>
 #include <gtest/gtest.h>
+#include <thread>
 
 namespace {
 
@@ -179,6 +182,56 @@ TEST_F(ThroughProxy, WithoutTheSettingNoProxyIsUsedNotEvenTheEnvironments) {
     ASSERT_TRUE(client.GetData(Secure.url("/file"), &stream, nullptr, code)) << code;
     EXPECT_TRUE(HttpProxy.records().empty());
     EXPECT_TRUE(SslProxy.records().empty());
+}
+
+// The network page rewrites the proxy values at every keystroke while downloads run on workers: each
+// request must go out with one whole set, never the server of one and the credentials of another.
+TEST_F(ThroughProxy, EveryRequestUsesOneConsistentSetWhileTheValuesAreRewritten) {
+    TInternetSettings a = settings(true);
+    a.HTTPProxyUserName = "user-a";
+    a.HTTPProxyPassword = "secret-a";
+    TInternetSettings b = a;
+    b.HTTPProxyPort = SslProxy.port();
+    b.HTTPProxyUserName = "user-b-with-a-longer-name";
+    b.HTTPProxyPassword = "secret-b";
+    ScopedInternetSettings scoped(a);
+
+    constexpr int Requests = 24;
+    std::atomic<int> done{0};
+    std::atomic<int> failures{0};
+    std::atomic<int> torn{0};
+    std::thread downloads([&] {
+        for (int i = 0; i < Requests; ++i) {
+            TInternetInterface client;
+            MemoryStream stream;
+            int code = -1;
+            if (!client.GetData(Plain.url("/file"), &stream, nullptr, code) || stream.bytes() != "plain")
+                ++failures;
+            // Between requests, many more copies than requests: each is one of the two sets.
+            for (int copy = 0; copy < 2000; ++copy) {
+                const TInternetSettings s = CurrentInternetSettings();
+                const TInternetSettings& expected = s.HTTPProxyPort == a.HTTPProxyPort ? a : b;
+                if (s.HTTPProxyUserName != expected.HTTPProxyUserName ||
+                    s.HTTPProxyPassword != expected.HTTPProxyPassword)
+                    ++torn;
+            }
+            ++done;
+        }
+    });
+    TFCParameter& parameter = TFCParameter::Instance();
+    for (int writes = 0; writes < 1000 || done < Requests; ++writes)
+        parameter.SetInternetSettings(writes % 2 ? a : b);
+    downloads.join();
+
+    EXPECT_EQ(failures, 0);
+    EXPECT_EQ(torn, 0);
+    const auto throughA = HttpProxy.records();
+    const auto throughB = SslProxy.records();
+    EXPECT_EQ(throughA.size() + throughB.size(), size_t(Requests));
+    for (const auto& r : throughA)
+        EXPECT_EQ(r.ProxyAuthorization, basic("user-a:secret-a"));
+    for (const auto& r : throughB)
+        EXPECT_EQ(r.ProxyAuthorization, basic("user-b-with-a-longer-name:secret-b"));
 }
 
 } // namespace

@@ -27,17 +27,5 @@ QByteArray patternBytes(int size) {
 }
 
 void ScopedInternetSettings::apply(const TInternetSettings& s) {
-    TFCParameter& p = TFCParameter::Instance();
-    p.SetUseProxyServer(s.UseProxyServer);
-    p.SetInheritProxySettings(s.InheritProxySettings);
-    p.SetHTTPProxyServer(s.HTTPProxyServer);
-    p.SetHTTPProxyPort(s.HTTPProxyPort);
-    p.SetHTTPProxyUserName(s.HTTPProxyUserName);
-    p.SetHTTPProxyPassword(s.HTTPProxyPassword);
-    p.SetSSLProxyServer(s.SSLProxyServer);
-    p.SetSSLProxyPort(s.SSLProxyPort);
-    p.SetSSLProxyUserName(s.SSLProxyUserName);
-    p.SetSSLProxyPassword(s.SSLProxyPassword);
-    p.SetConnectionTimeoutMilliSeconds(s.ConnectionTimeoutMilliSeconds);
-    p.SetReadTimeoutMilliSeconds(s.ReadTimeoutMilliSeconds);
+    TFCParameter::Instance().SetInternetSettings(s);
 }

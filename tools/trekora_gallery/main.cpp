@@ -2,13 +2,16 @@
 // trekora_gallery --sidebar OUTDIR (see SidebarGallery.h)
 // trekora_gallery --plugins OUTDIR (the plug-in manager, see PluginGallery.h)
 // trekora_gallery --lifecycle OUTDIR (see LifecycleGallery.h)
+// trekora_gallery --settings OUTDIR (see SettingsGallery.h)
 // Renders every message and question dialog in its typical states, in each language, offscreen to
 // OUTDIR/<dialog>_<language>.png (with the window title drawn above the dialog), so their texts and
 // layout can be looked at without a display.
+#include "GalleryPicture.h"
 #include "GallerySamples.h"
 #include "GalleryWorkDialogs.h"
 #include "LifecycleGallery.h"
 #include "PluginGallery.h"
+#include "SettingsGallery.h"
 #include "SidebarGallery.h"
 #include "foundation/ULanguage.h"
 #include "foundation/UModalRunner.h"
@@ -21,7 +24,6 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QKeyEvent>
-#include <QPainter>
 #include <QPushButton>
 #include <cstdio>
 #include <functional>
@@ -66,27 +68,7 @@ private:
         return dialog.result();
     }
 
-    // The dialog as grabbed, under a plain title bar with its window title.
-    bool Save(QDialog& dialog, const QString& name) {
-        const QPixmap content = dialog.grab();
-        constexpr int TitleHeight = 24;
-        QImage image(content.width(), content.height() + TitleHeight, QImage::Format_RGB32);
-        image.fill(QColor(60, 60, 60));
-        QPainter painter(&image);
-        painter.setPen(Qt::white);
-        QFont font(QStringLiteral("Arial"), 9);
-        painter.setFont(font);
-        painter.drawText(QRect(8, 0, content.width() - 16, TitleHeight), Qt::AlignVCenter | Qt::AlignLeft,
-                         dialog.windowTitle());
-        painter.drawPixmap(0, TitleHeight, content);
-        painter.end();
-        const QString path = FFolder + "/" + name + ".png";
-        if (!image.save(path, "PNG")) {
-            std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
-            return false;
-        }
-        return true;
-    }
+    bool Save(QDialog& dialog, const QString& name) { return SaveWindowPicture(dialog, FFolder + "/" + name + ".png"); }
 
     QString FFolder;
     QList<TStep> FSteps;
@@ -206,8 +188,10 @@ int main(int argc, char** argv) {
     const bool sidebar = argc == 3 && QLatin1String(argv[1]) == QLatin1String("--sidebar");
     const bool plugins = argc == 3 && QLatin1String(argv[1]) == QLatin1String("--plugins");
     const bool lifecycle = argc == 3 && QLatin1String(argv[1]) == QLatin1String("--lifecycle");
-    if (argc != 3 || (QLatin1String(argv[1]) != QLatin1String("--dialogs") && !sidebar && !plugins && !lifecycle)) {
-        std::fprintf(stderr, "usage: %s --dialogs|--sidebar|--plugins|--lifecycle OUTDIR\n", argv[0]);
+    const bool settings = argc == 3 && QLatin1String(argv[1]) == QLatin1String("--settings");
+    if (argc != 3 ||
+        (QLatin1String(argv[1]) != QLatin1String("--dialogs") && !sidebar && !plugins && !lifecycle && !settings)) {
+        std::fprintf(stderr, "usage: %s --dialogs|--sidebar|--plugins|--lifecycle|--settings OUTDIR\n", argv[0]);
         return 2;
     }
     qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -219,6 +203,8 @@ int main(int argc, char** argv) {
     }
     if (sidebar)
         return RenderSidebarGallery(folder) ? 0 : 1;
+    if (settings)
+        return RenderSettingsGallery(folder) ? 0 : 1;
     bool ok = true;
     for (const TGallerySamples& samples : GallerySamples)
         ok = (plugins     ? renderPlugins(samples, folder)

@@ -1,0 +1,34 @@
+// The settings gallery renders the download-folder dialog, the update offer and the folder picker in
+// every language; each picture exists and shows more than an empty window.
+#include "support/TestEnvironment.h"
+
+#include <QImage>
+#include <QProcess>
+#include <QSet>
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(SettingsGallery, RendersEveryWindowInEveryLanguage) {
+    const TempFolder out;
+    QProcess gallery;
+    gallery.start(QStringLiteral(TREKORA_GALLERY), {"--settings", out.path()});
+    ASSERT_TRUE(gallery.waitForFinished(120000));
+    ASSERT_EQ(gallery.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(gallery.exitCode(), 0) << gallery.readAllStandardError().toStdString();
+
+    for (const char* window : {"downloaddir_missing", "downloaddir_present", "update_rtf", "update_plain", "picker"}) {
+        for (const char* code : {"de", "en", "fr", "nl"}) {
+            const QString name = QString("%1_%2.png").arg(window, code);
+            const QImage image(out.file(name));
+            ASSERT_FALSE(image.isNull()) << name.toStdString() << " missing";
+            QSet<QRgb> colours;
+            for (int y = 24; y < image.height(); y += 2)
+                for (int x = 0; x < image.width(); x += 2)
+                    colours.insert(image.pixel(x, y));
+            EXPECT_GT(colours.size(), 16) << name.toStdString() << " is blank";
+        }
+    }
+}
+
+} // namespace
