@@ -1,5 +1,7 @@
 #include "app/UMainDialogs.h"
 
+#include "device/dialogs/FSelectRemovableDriveDlg.h"
+#include "foundation/UModalRunner.h"
 #include "foundation/URtfText.h"
 #include "ui/FCallBackForm.h"
 #include "ui/FMessageForm.h"
@@ -19,6 +21,11 @@ bool TMainDialogs::ShowYesNoQuestionWithCheckbox(const QString& Title, const QSt
     return ::ShowYesNoQuestionWithCheckbox(Title, TDialogBody(Text), YesCaption, NoCaption, CheckboxCaption, Checked);
 }
 
-TRemovableDrive* TMainDialogs::SelectRemovableDrive(bool) {
-    return nullptr;
+TRemovableDrive* TMainDialogs::SelectRemovableDrive(bool ShowVersionDLLOnly) {
+    if (FDrives == nullptr)
+        return nullptr;
+    TFormSelectRemovableDriveDlg dialog;
+    dialog.SetSelectableDrives(FDrives);
+    dialog.SetShowVersionDLLOnly(ShowVersionDLLOnly);
+    return RunModal(dialog) == 1 ? dialog.SelectedDrive() : nullptr;
 }

@@ -17,7 +17,6 @@ public:
     void Show();
     bool HandleFirstStart();
 
-    void RemovableMediaChanged();
     // The monitor's change of the settings key: notes a changed search-folder list and lets the
     // idle-time work run once the events queued now are handled.
     void RegistryChanged();

@@ -159,13 +159,16 @@ void TMainPresenter::RefreshCurrentView() {
 }
 
 void TMainPresenter::HandleDeviceEvent(TEventTypes EventType, QChar Drive) {
-    if (!FContext.FExited)
-        FDeviceEvents->HandleDeviceEvent(EventType, Drive);
+    FDeviceEvents->PostDeviceEvent(EventType, Drive);
 }
 
-void TMainPresenter::UpdateUI(bool DeviceChanged, bool UpdateDeviceInfo, bool UpdateSDCardInfo) {
+void TMainPresenter::RemovableMediaChanged() {
+    FDeviceEvents->PostMediaChange();
+}
+
+void TMainPresenter::UpdateUI(bool CheckPC, bool CheckExtSD, bool Forced) {
     if (!FContext.FExited)
-        FDeviceEvents->UpdateUI(DeviceChanged, UpdateDeviceInfo, UpdateSDCardInfo);
+        FDeviceEvents->UpdateUI(CheckPC, CheckExtSD, Forced);
 }
 
 void TMainPresenter::SelectExternalSDCard() {

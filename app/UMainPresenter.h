@@ -139,8 +139,10 @@ public:
     // Shared with the collaborators.
     // Shows the current content view again, then passes the selection on.
     void RefreshCurrentView();
+    // Device events and media changes are handled one after the other, in the order they came.
     void HandleDeviceEvent(TEventTypes EventType, QChar Drive);
-    void UpdateUI(bool DeviceChanged, bool UpdateDeviceInfo, bool UpdateSDCardInfo);
+    void RemovableMediaChanged();
+    void UpdateUI(bool CheckPC, bool CheckExtSD, bool Forced);
     void SelectExternalSDCard();
     // Asks every sub-presenter to leave its view; false when one is busy.
     bool ExitSubViews(bool Force);

@@ -7,16 +7,23 @@
 #include "foundation/UInternetInterface.h"
 #include "foundation/USystemRoutines.h"
 
+#include <chrono>
+#include <thread>
+
 void TMainPresenterEnvironment::FillDefaults() {
     if (GraphicsDirectory.isEmpty())
         GraphicsDirectory = GetGraphicsDirectory();
+    if (LocalAppDataDirectory.isEmpty())
+        LocalAppDataDirectory = GetLocalAppDataDirectory();
+    if (!Sleep)
+        Sleep = [](int Milliseconds) { std::this_thread::sleep_for(std::chrono::milliseconds(Milliseconds)); };
     if (!IsOSSupported)
         IsOSSupported = [] { return IsWindowsXPOrLater(); };
     if (!IsInternetConnected)
         IsInternetConnected = [] { return ::IsInternetConnected(); };
     if (!MakeJobQueue)
         MakeJobQueue = []() -> std::unique_ptr<IJobQueue> { return std::make_unique<TJobQueueWrapper>(); };
-    Seams.FillDefaults();
+    Seams.FillDefaults(Services.Drives);
 }
 
 TMainPresenterContext::TMainPresenterContext(TMainPresenterEnvironment Environment) : Env(std::move(Environment)) {

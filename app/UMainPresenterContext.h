@@ -39,6 +39,11 @@ struct TMainPresenterEnvironment {
     QString ProgramFolder;
     // The program's pictures, ending in "/" (empty: the graphics folder next to the program).
     QString GraphicsDirectory;
+    // The program's local application data folder, ending in "/" (empty: the user's own).
+    QString LocalAppDataDirectory;
+    // Blocks the user-interface thread without running its event loop (which would deliver the
+    // next device event into the one being handled).
+    std::function<void(int Milliseconds)> Sleep;
     // The operating-system check (always true here; tests answer false).
     std::function<bool()> IsOSSupported;
     std::function<bool()> IsInternetConnected;

@@ -88,9 +88,10 @@ template <typename TDefault, typename TSeam> void fill(std::shared_ptr<TSeam>& S
 
 } // namespace
 
-void TMainPresenterSeams::FillDefaults() {
+void TMainPresenterSeams::FillDefaults(TRemovableDrives* Drives) {
     fill<TNoMainWindow>(WindowFactory);
-    fill<TMainDialogs>(Dialogs);
+    if (!Dialogs)
+        Dialogs = std::make_shared<TMainDialogs>(Drives);
     fill<TNoStartScreens>(StartScreens);
     fill<TNoProgramUpdates>(Updates);
     fill<TNoPluginHosting>(Plugins);

@@ -8,6 +8,7 @@
 
 class IPresenterSettings;
 class TRemovableDrive;
+class TRemovableDrives;
 class TSoftwareItem;
 class QWidget;
 
@@ -169,8 +170,8 @@ struct TMainPresenterSeams {
     std::shared_ptr<IGpxManagerFrame> GpxManager;
     std::shared_ptr<IAllowedActions> AllowedActions;
 
-    // Fills every seam not set with its default.
-    void FillDefaults();
+    // Fills every seam not set with its default; the drive dialog lists Drives.
+    void FillDefaults(TRemovableDrives* Drives);
 };
 
 // The main window's faces that do nothing: the presenter's faces before the window exists and

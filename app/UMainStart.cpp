@@ -71,8 +71,8 @@ void TMainLifecycle::InitializeApplication() {
     FContext.FUpdateInfos = std::make_unique<TUpdateInfos>(FContext.Settings());
     seams.StartScreens->SplashInformation(Text("String_Splash_Screen_Start"));
 
-    services.Drives->SetOnMediaAdded([this](TRemovableDrives*) { RemovableMediaChanged(); });
-    services.Drives->SetOnMediaRemoved([this](TRemovableDrives*) { RemovableMediaChanged(); });
+    services.Drives->SetOnMediaAdded([this](TRemovableDrives*) { FPresenter.RemovableMediaChanged(); });
+    services.Drives->SetOnMediaRemoved([this](TRemovableDrives*) { FPresenter.RemovableMediaChanged(); });
 
     seams.Plugins->CreateHost();
     seams.Plugins->RefreshPluginList();
@@ -214,15 +214,6 @@ bool TMainLifecycle::HandleFirstStart() {
         FPresenter.RequestDeviceBackup();
     settings.SetFirstStart(false);
     return true;
-}
-
-void TMainLifecycle::RemovableMediaChanged() {
-    if (FContext.FExited)
-        return;
-    const std::shared_ptr<TDevice> device = FContext.Env.Services.StateSubject->Device();
-    if (device && !device->HasSDMedium())
-        FPresenter.SelectExternalSDCard();
-    FPresenter.RefreshCurrentView();
 }
 
 void TMainLifecycle::RegistryChanged() {

@@ -64,6 +64,7 @@ public:
     void ShowMessageWithCheckbox(QWidget*, const QString& Title, const QString& Text, const QString& CheckboxCaption,
                                  bool& Checked) override {
         Shown.push_back({"message+box", Title, Text, {}, {}, CheckboxCaption});
+        EXPECT_FALSE(Checked) << "the box starts clear";
         Checked = next().Checked;
     }
     bool ShowYesNoQuestionWithCheckbox(const QString& Title, const QString& Text, const QString& YesCaption,
@@ -76,6 +77,8 @@ public:
     }
     TRemovableDrive* SelectRemovableDrive(bool ShowVersionDLLOnly) override {
         DriveRequests << ShowVersionDLLOnly;
+        if (OnSelectDrive)
+            return OnSelectDrive();
         return nullptr;
     }
 
@@ -84,6 +87,8 @@ public:
     QList<bool> DriveRequests;
     // Runs while a message is "open".
     std::function<void()> OnShow;
+    // Runs while the drive dialog is "open"; its answer is the drive chosen.
+    std::function<TRemovableDrive*()> OnSelectDrive;
 
 private:
     TAnswer next() {

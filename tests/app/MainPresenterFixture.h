@@ -39,7 +39,9 @@ protected:
         ResetApplicationTerminateRequest();
         delete TLanguage::Instance();
         ASSERT_TRUE(TLanguage::Instance()->Init(QStringLiteral(TREKORA_SOURCE_DIR "/resources/trekora.en.res")));
-        WriteCatalog(Download, ControllerCatalog());
+        // The product lists its model by the catalogue's hardware id, so its devices are supported.
+        WriteCatalog(Download, ControllerCatalog().replace("<Device hardwareID=\"HW_1\"/>",
+                                                           "<Device hardwareID=\"0x2A01\"/>"));
         Internet = true;
     }
     void TearDown() override {
@@ -57,6 +59,8 @@ protected:
         env.Services.Drives = &TRemovableDrives::Instance();
         env.ProgramFolder = Program.path() + "/";
         env.GraphicsDirectory = Graphics.path() + "/";
+        env.LocalAppDataDirectory = LocalData.path() + "/";
+        env.Sleep = [this](int Milliseconds) { Sleeps << Milliseconds; };
         env.IsOSSupported = [this] { return OSSupported; };
         env.IsInternetConnected = [this] { return Internet; };
         env.MakeJobQueue = [this]() -> std::unique_ptr<IJobQueue> {
@@ -83,6 +87,9 @@ protected:
     TMainPresenterContext& context() { return Presenter->Context(); }
 
     TempFolder Graphics;
+    TempFolder LocalData;
+    // The waits of the device events, counted instead of waited.
+    QList<int> Sleeps;
     bool OSSupported = true;
     bool Internet = true;
     TQueuedJobCounts InitialCounts;

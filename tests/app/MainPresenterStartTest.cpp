@@ -58,11 +58,13 @@ TEST_F(MainPresenterStartTest, StartSequenceInOrder) {
     Updates->Calls.clear();
     {
         InSequence order;
-        EXPECT_CALL(Window->MainView, GetSelection(_)).Times(2); // SelectionChanged, RefreshCurrentView
+        // SelectionChanged, UpdateUI's and the sequence's RefreshCurrentView.
+        EXPECT_CALL(Window->MainView, GetSelection(_)).Times(3);
         EXPECT_CALL(Window->MainView, DisplaySoftware()).Times(1);
     }
     Presenter->Show(nullptr);
     EXPECT_EQ(Screens->Calls, (QStringList{"splash " + Text("String_Splash_Screen_Check_Software_Updates"),
+                                           "splash " + Text("String_Splash_Screen_Check_Device"),
                                            "splash " + Text("String_Splash_Screen_Init_Done"), "fade out"}));
     // No device, so the device and software check runs; the catalogue is loaded and the update
     // information counts as gathered.
@@ -70,7 +72,7 @@ TEST_F(MainPresenterStartTest, StartSequenceInOrder) {
                                            "OfferNavigatorSoftwareUpdate"}));
     EXPECT_EQ(NewestMaps->Calls, QStringList{"UploadMapReports"});
     EXPECT_TRUE(Dialogs->Shown.empty()) << messages().join("\n").toStdString();
-    EXPECT_EQ(Allowed->Selections.size(), 2u);
+    EXPECT_EQ(Allowed->Selections.size(), 3u);
 }
 
 TEST_F(MainPresenterStartTest, StartedInstallerStopsTheSequence) {
@@ -111,10 +113,11 @@ TEST_F(MainPresenterStartTest, NoInternetMessageOncePerRunAndOnlyWithoutGathered
         Presenter->Show(nullptr);
         const QString noInternet = Text("Title_Warning") + " / " + Text("String_Update_Check_No_Internet");
         EXPECT_EQ(messages().count(noInternet), c.Messages) << messages().join("\n").toStdString();
-        if (!c.CatalogLoaded)
+        if (!c.CatalogLoaded) {
             EXPECT_EQ(
                 messages().count(Text("String_Missing_Catalog_Caption") + " / " + Text("String_Missing_Catalog_Text")),
                 2);
+        }
         EXPECT_EQ(context().FNoInternetMessageShown, c.Messages == 1);
         Presenter.reset();
         subject().AddApplicationState(asCatalogLoaded);
@@ -152,7 +155,7 @@ TEST_F(MainPresenterStartTest, FirstStartWelcomesShowsSettingsAndOffersABackupWh
 }
 
 TEST_F(MainPresenterStartTest, ConnectedDeviceAtStartGetsItsModelFromTheCatalogue) {
-    connectDevice();
+    connectDevice("MQX07-0042", {{"MirtIdentifiers/Product.DLL", "x"}});
     subject().Device()->Disconnect();
     create();
     Presenter->Show(nullptr);
@@ -185,7 +188,8 @@ TEST_F(MainPresenterIdleTest, BurstOfSearchPathWritesGivesOneRescan) {
     writeSearchPaths(final);
     ASSERT_TRUE(RunUntil([&] { return TFCParameter::Instance().HDDSearchPathList() == final; }));
     settle();
-    EXPECT_EQ(Allowed->Selections.size(), 1u);
+    // One rescan: the current view shown again, and once more by UpdateUI.
+    EXPECT_EQ(Allowed->Selections.size(), 2u);
     EXPECT_FALSE(context().FSearchPathChanged);
 }
 
