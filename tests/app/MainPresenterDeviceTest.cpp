@@ -4,10 +4,16 @@
 
 #include "app/UMainDeviceEvents.h"
 
+#include "app/UMainDialogs.h"
 #include "device/catalog/UCatalogHardwareItem.h"
 #include "device/catalog/UCatalogItem.h"
 #include "device/controller/UCatalogController.h"
 #include "foundation/UFormatText.h"
+#include "foundation/USystemRoutines.h"
+#include "support/ScriptedModalRunner.h"
+
+#include <QAbstractButton>
+#include <QGuiApplication>
 
 using ::testing::_;
 using ::testing::AnyNumber;
@@ -34,8 +40,9 @@ protected:
     // A supported device: its product file names the product whose device list holds its model;
     // its identifier file lists a map, the software and an identifier the catalogue lacks.
     std::shared_ptr<TDevice> supportedDevice() {
-        return connectDevice("MQX07-0042", {{"MirtIdentifiers/Product.DLL", "x"},
-                                            {"MirtIdentifiers/Version.DLL", "MAP_EU_2_9\r\nNOT_IN_CATALOG\r\n"}});
+        return connectDevice("MQX07-0042",
+                             {{"MirtIdentifiers/Product.DLL", "x"},
+                              {"MirtIdentifiers/Version.DLL", "SW_A\r\nMAP_EU_2_9\r\nNOT_IN_CATALOG\r\n"}});
     }
     void plugCard(const QString& Name, const QByteArray& Ini) {
         plugVolume(Drives, Name, Ini, {{"MirtIdentifiers/Version.DLL", "POI_FUEL\r\n"}});
@@ -75,6 +82,8 @@ TEST_F(MainPresenterDeviceTest, ArrivalConnectsTheDeviceToTheCatalogue) {
     EXPECT_EQ(context().FCurrentView, vtTours);
     EXPECT_EQ(TFCParameter::Instance().HardwareGUID(), device->GetHardwareIdentifier());
     EXPECT_FALSE(TFCParameter::Instance().HardwareGUID().isEmpty());
+    ASSERT_NE(controller.InstalledSoftwareItem(), nullptr);
+    EXPECT_EQ(TFCParameter::Instance().SoftwareGUID(), "SW_A");
     EXPECT_TRUE(subject().HasApplicationState(asDeviceIdentifierOK));
     EXPECT_TRUE(Sleeps.isEmpty());
 }
@@ -227,4 +236,87 @@ TEST_F(MainPresenterDeviceTest, AnUnplugWhileTheDriveDialogIsOpenIsHandledAfterT
     EXPECT_EQ(Dialogs->DriveRequests.size(), 1) << "a second drive dialog opened";
     EXPECT_EQ(context().FCatalogController->CatalogHardwareItem(), nullptr);
     EXPECT_EQ(context().FCatalogController->Product(), nullptr);
+}
+
+TEST_F(MainPresenterDeviceTest, FirmwareUpdateResolvedWhenTheSameDeviceComesBack) {
+    const std::shared_ptr<TDevice> plugged = supportedDevice();
+    const QString uuid = plugged->GetUUIDString();
+    create();
+    Updates->FirmwareWindowOpen = true;
+    Updates->Window.FUUID = uuid;
+    Updates->Window.FIdentifier = "OS_1";
+    Presenter->Show(nullptr);
+    EXPECT_TRUE(Updates->Calls.contains("StopFirmwareUpdateTimer"));
+    EXPECT_FALSE(Updates->Calls.contains("FreeFirmwareUpdateWindow"));
+    EXPECT_EQ(Updates->Window.Calls, (QStringList{"successful", "show success"}));
+    // The firmware item is recorded on the flash.
+    EXPECT_TRUE(Drives.folder().read("flash/MirtIdentifiers/Version.DLL").contains("OS_1"));
+
+    // Another device: the window goes.
+    Updates->Calls.clear();
+    Updates->Window.FUUID = "another";
+    Presenter->HandleDeviceEvent(etMassStoragePNDArrived, QChar('E'));
+    EXPECT_TRUE(Updates->Calls.contains("FreeFirmwareUpdateWindow"));
+}
+
+TEST_F(MainPresenterDeviceTest, RemovalDuringAFirmwareUpdateDropsThePackageAndWaitsForTheDevice) {
+    supportedDevice();
+    create();
+    Presenter->Show(nullptr);
+    Updates->FirmwareWindowOpen = true;
+    Updates->Window.FIdentifier = "OS_3";
+    Updates->Calls.clear();
+    Drives.unplug("flash");
+    Volumes::rescan();
+    Presenter->HandleDeviceEvent(etMassStoragePNDRemoved, QChar('E'));
+    EXPECT_TRUE(Updates->Calls.contains("DeleteFirmwarePackage OS_3"));
+    EXPECT_TRUE(Updates->Calls.contains("StartFirmwareUpdateTimer"));
+
+    // A package that holds software is kept.
+    Updates->Calls.clear();
+    Updates->Window.FContainsSoftware = true;
+    Presenter->HandleDeviceEvent(etMassStoragePNDRemoved, QChar('E'));
+    EXPECT_FALSE(Updates->Calls.join(",").contains("DeleteFirmwarePackage"));
+}
+
+TEST_F(MainPresenterDeviceTest, AFailingEventRestoresTheCursorAndTheNextOneRuns) {
+    create();
+    Presenter->Show(nullptr);
+    Updates->ThrowOnBreaking = true;
+    supportedDevice();
+    Presenter->HandleDeviceEvent(etMassStoragePNDArrived, QChar('E'));
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    Updates->ThrowOnBreaking = false;
+    Allowed->Selections.clear();
+    Presenter->HandleDeviceEvent(etUnknown, QChar(' '));
+    EXPECT_FALSE(Allowed->Selections.empty());
+    // A CD event rescans the CD drives and the breaking records.
+    Updates->Calls.clear();
+    Presenter->HandleDeviceEvent(etCDArrived, QChar('G'));
+    EXPECT_EQ(Updates->Calls, (QStringList{"UpdateBreakingFromDevice", "CleanBreakingEntriesOfLocalItems"}));
+}
+
+TEST_F(MainPresenterDeviceTest, ShippedNoDevicePictureIsAPicture) {
+    const QImage picture(GetGraphicsDirectory() + "nodevice.png", "PNG");
+    EXPECT_FALSE(picture.isNull());
+}
+
+class MainDialogsTest : public MainPresenterDeviceTest {
+protected:
+    TScriptedModalRunner Runner;
+};
+
+TEST_F(MainDialogsTest, DriveDialogAnswersTheChosenDriveOrNone) {
+    plugCard("card", "Letter=F\nCapacity=64M\nUsb=reader\n");
+    plugCard("card2", "Letter=G\nCapacity=64M\nUsb=reader\n");
+    TMainDialogs dialogs(&TRemovableDrives::Instance());
+    Runner.Expect("FormSelectRemovableDriveDlg",
+                  [](QDialog& Dialog) { ModalScript::Child<QAbstractButton>(Dialog, "cxButtonCancel")->click(); });
+    EXPECT_EQ(dialogs.SelectRemovableDrive(true), nullptr);
+    Runner.Expect("FormSelectRemovableDriveDlg",
+                  [](QDialog& Dialog) { ModalScript::Child<QAbstractButton>(Dialog, "cxButtonOk")->click(); });
+    TRemovableDrive* chosen = dialogs.SelectRemovableDrive(true);
+    ASSERT_NE(chosen, nullptr);
+    EXPECT_TRUE(chosen->HasVersionDLL());
+    EXPECT_EQ(TMainDialogs().SelectRemovableDrive(true), nullptr);
 }

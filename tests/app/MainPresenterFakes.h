@@ -113,11 +113,15 @@ public:
 
 class TFakeFirmwareWindow : public IFirmwareUpdateWindow {
 public:
-    QString UUID() const override { return {}; }
-    QString Identifier() const override { return {}; }
-    bool ContainsSoftware() const override { return false; }
-    void OSUpdateSuccessful() override {}
-    void ShowSuccess() override {}
+    QString UUID() const override { return FUUID; }
+    QString Identifier() const override { return FIdentifier; }
+    bool ContainsSoftware() const override { return FContainsSoftware; }
+    void OSUpdateSuccessful() override { Calls << "successful"; }
+    void ShowSuccess() override { Calls << "show success"; }
+
+    QString FUUID, FIdentifier;
+    bool FContainsSoftware = false;
+    QStringList Calls;
 };
 
 class TFakeUpdates : public IProgramUpdates {
@@ -133,17 +137,25 @@ public:
     void UpdateCatalog() override { Calls << "UpdateCatalog"; }
     void CheckDeviceAndSoftware() override { Calls << "CheckDeviceAndSoftware"; }
     void OfferNavigatorSoftwareUpdate() override { Calls << "OfferNavigatorSoftwareUpdate"; }
-    void UpdateBreakingFromDevice() override { Calls << "UpdateBreakingFromDevice"; }
+    void UpdateBreakingFromDevice() override {
+        Calls << "UpdateBreakingFromDevice";
+        if (ThrowOnBreaking)
+            throw std::runtime_error("breaking file unreadable");
+    }
     void CleanBreakingEntriesOfLocalItems() override { Calls << "CleanBreakingEntriesOfLocalItems"; }
     void CleanBreakingEntriesOfIdentifiers(const QStringList&) override {}
     bool ReadBreakingSection(TCatalogItemClass, QStringList&) override { return false; }
     IFirmwareUpdateWindow* FirmwareUpdateWindow() override { return FirmwareWindowOpen ? &Window : nullptr; }
-    void FreeFirmwareUpdateWindow() override {}
-    void StartFirmwareUpdateTimer() override {}
-    void StopFirmwareUpdateTimer() override {}
-    void DeleteFirmwarePackage(const QString&) override {}
+    void FreeFirmwareUpdateWindow() override {
+        Calls << "FreeFirmwareUpdateWindow";
+        FirmwareWindowOpen = false;
+    }
+    void StartFirmwareUpdateTimer() override { Calls << "StartFirmwareUpdateTimer"; }
+    void StopFirmwareUpdateTimer() override { Calls << "StopFirmwareUpdateTimer"; }
+    void DeleteFirmwarePackage(const QString& Identifier) override { Calls << "DeleteFirmwarePackage " + Identifier; }
 
     bool InstallerStarted = false;
+    bool ThrowOnBreaking = false;
     bool FirmwareWindowOpen = false;
     TFakeFirmwareWindow Window;
     QStringList Calls;

@@ -40,8 +40,8 @@ protected:
         delete TLanguage::Instance();
         ASSERT_TRUE(TLanguage::Instance()->Init(QStringLiteral(TREKORA_SOURCE_DIR "/resources/trekora.en.res")));
         // The product lists its model by the catalogue's hardware id, so its devices are supported.
-        WriteCatalog(Download, ControllerCatalog().replace("<Device hardwareID=\"HW_1\"/>",
-                                                           "<Device hardwareID=\"0x2A01\"/>"));
+        WriteCatalog(Download,
+                     ControllerCatalog().replace("<Device hardwareID=\"HW_1\"/>", "<Device hardwareID=\"0x2A01\"/>"));
         Internet = true;
     }
     void TearDown() override {
