@@ -7,7 +7,9 @@
 #include "app/UMainDialogs.h"
 #include "device/catalog/UCatalogHardwareItem.h"
 #include "device/catalog/UCatalogItem.h"
+#include "device/catalog/UCatalogItems.h"
 #include "device/controller/UCatalogController.h"
+#include "device/install/UVersionDLL.h"
 #include "foundation/UFormatText.h"
 #include "foundation/USystemRoutines.h"
 #include "support/ScriptedModalRunner.h"
@@ -319,4 +321,32 @@ TEST_F(MainDialogsTest, DriveDialogAnswersTheChosenDriveOrNone) {
     ASSERT_NE(chosen, nullptr);
     EXPECT_TRUE(chosen->HasVersionDLL());
     EXPECT_EQ(TMainDialogs().SelectRemovableDrive(true), nullptr);
+}
+
+TEST_F(MainPresenterDeviceTest, FlashItemsGetTheirDatesAndKmlPoisTheirLocation) {
+    WriteCatalog(Download,
+                 ControllerCatalog()
+                     .replace("<Device hardwareID=\"HW_1\"/>", "<Device hardwareID=\"0x2A01\"/>")
+                     .replace("<SoftwareComponent><GenericItemVersion><Identifier>COMP_ON<",
+                              "<SoftwareComponent variable=\"true\"><GenericItemVersion><Identifier>COMP_ON<"));
+    // A sub-catalogue of points of interest in the download folder.
+    Download.write("campsites.xml", "<Catalog><Version>3.0</Version><POIItems><POIItem><POIItemVersion>"
+                                    "<GenericItemVersion><Identifier>KML_CAMP</Identifier><Name><GenericName>Camp"
+                                    "</GenericName></Name><Version>1</Version></GenericItemVersion>"
+                                    "</POIItemVersion></POIItem></POIItems></Catalog>");
+    connectDevice("MQX07-0042", {{"MirtIdentifiers/Product.DLL", "x"},
+                                 {"MirtIdentifiers/Version.DLL", "COMP_ON\r\nKML_CAMP\r\n"},
+                                 {"MirtIdentifiers/Lastmodified.dll", "COMP_ON\t3/15/2024 2:05:09 PM\r\n"}});
+    create();
+    Presenter->Show(nullptr);
+    const QString flash = context().FCatalogController->CatalogHardwareItem()->InternalFlashPath();
+
+    auto* component = dynamic_cast<TVariableComponentItem*>(item("COMP_ON"));
+    ASSERT_NE(component, nullptr);
+    EXPECT_TRUE(component->IsAvailableOn(mtlPDA, flash));
+    EXPECT_EQ(component->InstalledVersionTimestamp(), TVersionDLL::TextToDate("3/15/2024 2:05:09 PM"));
+    EXPECT_GT(component->InstalledVersionTimestamp(), 0);
+
+    ASSERT_NE(item("KML_CAMP"), nullptr);
+    EXPECT_TRUE(item("KML_CAMP")->IsAvailableOn(mtlPDA, flash));
 }
