@@ -10,12 +10,18 @@
 #include "device/catalog/UCatalogItems.h"
 #include "device/controller/UCatalogController.h"
 #include "device/install/UVersionDLL.h"
+#include "device/jobs/UJobInterface.h"
+#include "device/jobs/UJobThread.h"
+#include "device/strategies/UItemInstallation.h"
 #include "foundation/UFormatText.h"
 #include "foundation/USystemRoutines.h"
 #include "support/ScriptedModalRunner.h"
 
 #include <QAbstractButton>
 #include <QGuiApplication>
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
 
 using ::testing::_;
 using ::testing::AnyNumber;
@@ -349,4 +355,75 @@ TEST_F(MainPresenterDeviceTest, FlashItemsGetTheirDatesAndKmlPoisTheirLocation) 
 
     ASSERT_NE(item("KML_CAMP"), nullptr);
     EXPECT_TRUE(item("KML_CAMP")->IsAvailableOn(mtlPDA, flash));
+}
+
+namespace {
+// Installs nothing and holds the worker inside GetDependendItemsToInstall until released; then
+// reads the product and model the worker handed it.
+class TLatchedInstallation : public TCatalogDefaultInstallation {
+public:
+    int Install(TAbstractCatalogItem*, IInstaller&, const QString&) override { return 0; }
+    bool GetDependendItemsToInstall(TAbstractCatalogItem*, const TCatalogItems*, const TProduct* Product,
+                                    const TCatalogHardwareItem* HardwareItem, const TCheckCompatibilityMethod&,
+                                    TCatalogItemList*) override {
+        std::unique_lock lock(FLock);
+        Entered = true;
+        FReleased.wait(lock, [this] { return FRelease; });
+        SeenProduct = Product ? Product->ProductID() : QString();
+        SeenModel = HardwareItem ? HardwareItem->InternalHWID() : QString();
+        return false;
+    }
+    void Release() {
+        {
+            const std::lock_guard guard(FLock);
+            FRelease = true;
+        }
+        FReleased.notify_all();
+    }
+    std::atomic<bool> Entered{false};
+    QString SeenProduct, SeenModel;
+
+private:
+    std::mutex FLock;
+    std::condition_variable FReleased;
+    bool FRelease = false;
+};
+} // namespace
+
+TEST_F(MainPresenterDeviceTest, RemovalWhileAnInstallWorkerRunsLeavesItItsOwnReferences) {
+    const std::shared_ptr<TDevice> plugged = supportedDevice();
+    TMainPresenterEnvironment env = environment();
+    env.MakeJobQueue = nullptr; // the real queues
+    Presenter = TMainPresenter::Create(std::move(env), {});
+    Presenter->Show(nullptr);
+    TCatalogController& controller = *context().FCatalogController;
+    const std::shared_ptr<TDevice> device = subject().Device();
+    ASSERT_TRUE(device && device->IsConnected());
+
+    auto strategy = std::make_shared<TLatchedInstallation>();
+    TInstallJobSettings settings;
+    settings.Device = device;
+    settings.CatalogController = &controller;
+    settings.InstallItem = item("MAP_EU_2_9");
+    settings.ItemInstallation = strategy;
+    settings.InstallationPath = device->GetInternalFlashPath();
+    settings.DeviceInstaller = device->DeviceInstallation();
+    context().FJobQueue->Enqueue(MakeInstallJob("MAP_EU_2_9", "Europe", settings));
+    ASSERT_TRUE(RunUntil([&] { return strategy->Entered.load(); }));
+
+    const std::weak_ptr<const TProduct> product = controller.Product();
+    const std::weak_ptr<const TCatalogHardwareItem> model = controller.CatalogHardwareItem();
+    Drives.unplug("flash");
+    Volumes::rescan();
+    Presenter->HandleDeviceEvent(etMassStoragePNDRemoved, QChar('E'));
+    EXPECT_EQ(controller.Product(), nullptr);
+    EXPECT_EQ(controller.CatalogHardwareItem(), nullptr);
+    EXPECT_FALSE(product.expired()) << "the worker holds the product it took";
+    EXPECT_FALSE(model.expired()) << "and the model";
+
+    strategy->Release();
+    ASSERT_TRUE(RunUntil([&] { return context().FJobQueue->CountAllQueuedJobs().Total() == 0; }));
+    EXPECT_EQ(strategy->SeenProduct, "Velonix2P");
+    EXPECT_EQ(strategy->SeenModel, "0x2A01");
+    EXPECT_TRUE(RunUntil([&] { return product.expired() && model.expired(); })) << "let go at its end";
 }
