@@ -1,21 +1,25 @@
-# trekora_library(<folder> [LINKS <targets>...] [PRIVATE <targets>...])
+# trekora_library(<folder> [LINKS <targets>...] [PRIVATE <targets>...] [EXCLUDE <files>...])
 # One static library per subsystem folder (or subfolder, e.g. device/catalog -> trekora_device_catalog),
 # built from every source file in that folder except subfolders that are libraries of their own
 # (they have a CMakeLists.txt). Sources are globbed so parallel work on a folder never fights over
 # a source list.
 #
 # LINKS are linked PUBLIC: the lower libraries and packages this library's headers expose. PRIVATE
-# takes what only its sources use, so it does not reach the libraries above.
+# takes what only its sources use, so it does not reach the libraries above. EXCLUDE names files of
+# the folder (relative to it) that belong to no library, such as a program's main.cpp.
 #
 # A library sees only its own headers and those of the libraries it links: its include root is a
 # folder of its own in the build tree holding one link named after the folder (for device/catalog:
 # <build>/include/trekora_device_catalog/device/catalog -> the source folder), so
 # "device/catalog/UCatalog.h" resolves while a header of a library it does not link does not.
 function(trekora_library folder)
-    cmake_parse_arguments(ARG "" "" "LINKS;PRIVATE" ${ARGN})
+    cmake_parse_arguments(ARG "" "" "LINKS;PRIVATE;EXCLUDE" ${ARGN})
     string(REPLACE "/" "_" name "trekora_${folder}")
     set(dir "${CMAKE_SOURCE_DIR}/${folder}")
     file(GLOB_RECURSE srcs CONFIGURE_DEPENDS "${dir}/*.cpp" "${dir}/*.h")
+    foreach(excluded ${ARG_EXCLUDE})
+        list(REMOVE_ITEM srcs "${dir}/${excluded}")
+    endforeach()
     file(GLOB_RECURSE sublists "${dir}/*/CMakeLists.txt")
     foreach(sublist ${sublists})
         get_filename_component(subdir "${sublist}" DIRECTORY)

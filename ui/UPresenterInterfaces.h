@@ -2,6 +2,7 @@
 #include "foundation/UDataExchange.h"
 
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 class QObject;
@@ -81,4 +82,43 @@ public:
     virtual void RequestNewestMaps() = 0;
     virtual void APMSuspendDetected() = 0;
     virtual void APMResumeDetected() = 0;
+};
+
+class IPresenterSettings;
+
+// The general settings page reports a new download folder and new search folders to whoever set
+// these handlers (the main presenter); Sender is the settings presenter.
+using TOnDownloadDirChangedEvent =
+    std::function<void(IPresenterSettings* Sender, const QString& OldPath, const QString& NewPath)>;
+using TOnPathListChangedEvent = std::function<void(IPresenterSettings* Sender, const QStringList& NewPaths)>;
+
+// The sub-presenters the program hands to the main presenter, each also as IPresenter. Their slots
+// are declared in slot order as the presenters that implement them are built.
+
+// The general settings presenter.
+class IPresenterSettings {
+public:
+    virtual ~IPresenterSettings() = default;
+    [[nodiscard]] virtual TOnDownloadDirChangedEvent GetOnDownloadDirChanged() const = 0;
+    virtual void SetOnDownloadDirChanged(TOnDownloadDirChangedEvent Handler) = 0;
+    [[nodiscard]] virtual TOnPathListChangedEvent GetOnSearchPathsChanged() const = 0;
+    virtual void SetOnSearchPathsChanged(TOnPathListChangedEvent Handler) = 0;
+};
+
+// The proxy settings presenter.
+class IPresenterNetworkSettings {
+public:
+    virtual ~IPresenterNetworkSettings() = default;
+};
+
+// The shop account presenter.
+class IPresenterShopSettings {
+public:
+    virtual ~IPresenterShopSettings() = default;
+};
+
+// The backup manager.
+class IPresenterBackupManager {
+public:
+    virtual ~IPresenterBackupManager() = default;
 };

@@ -97,6 +97,13 @@ private:
 [[nodiscard]] const TDeleteJobSettings* DeleteSettingsOf(const TPendingJob& Job);
 [[nodiscard]] const TMoveJobSettings* MoveSettingsOf(const TPendingJob& Job);
 
+// The jobs of both queues, counted at one moment.
+struct TQueuedJobCounts {
+    int Device = 0;
+    int Internet = 0;
+    [[nodiscard]] int Total() const { return Device + Internet; }
+};
+
 // The two job queues (see the rules above).
 class IJobQueue {
 public:
@@ -110,6 +117,9 @@ public:
     virtual bool AbortJob(TJobId Job) = 0;
     // The number of jobs in that queue, the running head included; -1 for an unknown queue type.
     [[nodiscard]] virtual int CountQueuedJobs(TQueueType QueueType) const = 0;
+    // Both counts under one hold of the queue lock, so no job is seen in neither or both queues
+    // (a download's follow-up install is queued as the download leaves).
+    [[nodiscard]] virtual TQueuedJobCounts CountAllQueuedJobs() const = 0;
     // The jobs of that queue in queue order (the running head first).
     [[nodiscard]] virtual std::vector<TJobHandle> QueuedJobs(TQueueType QueueType) const = 0;
     // A job that has not ended, queued or waiting in a chain; nullptr otherwise.

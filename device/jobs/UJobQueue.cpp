@@ -160,6 +160,11 @@ int TJobQueueWrapper::CountQueuedJobs(TQueueType QueueType) const {
     return list == nullptr ? -1 : static_cast<int>(list->size());
 }
 
+TQueuedJobCounts TJobQueueWrapper::CountAllQueuedJobs() const {
+    const std::lock_guard guard(FCS);
+    return {static_cast<int>(FDeviceQueue.size()), static_cast<int>(FInternetQueue.size())};
+}
+
 int TJobQueueWrapper::GetQueuedJobs(TQueueType QueueType, std::vector<TPendingJob*>* QueuedJobs) const {
     const std::lock_guard guard(FCS);
     const std::vector<TPendingJob*>* list = ListOf(QueueType);

@@ -43,6 +43,7 @@ public:
     bool AbortJob(TJobId Job) override;
     // The number of jobs in that queue, the running head included; -1 for an unknown queue type.
     [[nodiscard]] int CountQueuedJobs(TQueueType QueueType) const override;
+    [[nodiscard]] TQueuedJobCounts CountAllQueuedJobs() const override;
     [[nodiscard]] std::vector<TJobHandle> QueuedJobs(TQueueType QueueType) const override;
     [[nodiscard]] TJobHandle FindJob(TJobId Job) const override;
     // Stops both dispatchers without waiting for them: once it returns no job is started any more,

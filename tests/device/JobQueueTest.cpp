@@ -35,9 +35,13 @@ TEST_F(JobQueueTest, TheTwoQueuesRunInParallel) {
     ASSERT_TRUE(pumpUntil([&] { return install->Entered.load() && download->Entered.load(); }));
     EXPECT_EQ(Queue->GetFirstQueuedJob(qtDevice)->Identifier(), "install");
     EXPECT_TRUE(Queue->GetFirstQueuedJob(qtInternet)->IsActive());
+    const TQueuedJobCounts both = Queue->CountAllQueuedJobs();
+    EXPECT_EQ(both.Device, 1);
+    EXPECT_EQ(both.Internet, 1);
     install->release();
     download->release();
     ASSERT_TRUE(pumpUntil([&] { return logged("install finished 0") && logged("download finished 0"); }));
+    EXPECT_EQ(Queue->CountAllQueuedJobs().Total(), 0);
 }
 
 TEST_F(JobQueueTest, SuccessQueuesTheFollowUpJob) {

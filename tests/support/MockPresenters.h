@@ -55,3 +55,11 @@ public:
     MOCK_METHOD(void, APMSuspendDetected, (), (override));
     MOCK_METHOD(void, APMResumeDetected, (), (override));
 };
+
+class TMockPresenterSettings : public IPresenterSettings {
+public:
+    MOCK_METHOD(TOnDownloadDirChangedEvent, GetOnDownloadDirChanged, (), (const, override));
+    MOCK_METHOD(void, SetOnDownloadDirChanged, (TOnDownloadDirChangedEvent Handler), (override));
+    MOCK_METHOD(TOnPathListChangedEvent, GetOnSearchPathsChanged, (), (const, override));
+    MOCK_METHOD(void, SetOnSearchPathsChanged, (TOnPathListChangedEvent Handler), (override));
+};

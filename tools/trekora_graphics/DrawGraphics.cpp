@@ -10,6 +10,7 @@
 #include <QImage>
 #include <QLinearGradient>
 #include <QPainter>
+#include <QPen>
 #include <QSaveFile>
 #include <cstdio>
 #include <functional>
@@ -83,6 +84,24 @@ QImage sidebarMenuBottom() {
     return image;
 }
 
+// The device panel's picture while no device is connected: the outline of a handheld navigation
+// device in greys on a transparent ground.
+QImage noDevice() {
+    QImage image(96, 96, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(SidebarMidGrey, 3));
+    painter.setBrush(QColor(235, 235, 235));
+    painter.drawRoundedRect(QRectF(24.5, 6.5, 47, 83), 8, 8);
+    painter.setPen(QPen(SidebarMidGrey, 1.5));
+    painter.setBrush(QColor(200, 200, 200));
+    painter.drawRect(QRectF(31.5, 15.5, 33, 44));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawEllipse(QPointF(48, 74), 6, 6);
+    return image;
+}
+
 struct TDrawnPicture {
     const char* FileName;
     std::function<QImage()> Draw;
@@ -90,6 +109,7 @@ struct TDrawnPicture {
 
 const TDrawnPicture Pictures[] = {
     {"dialog_line.png", dialogLine},
+    {"nodevice.png", noDevice},
     {"navbar_group_header.png", navbarGroupHeader},
     {"navbar_group_item.png", navbarGroupItem},
     {"sidebar_menu_top.png", sidebarMenuTop},

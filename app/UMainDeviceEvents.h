@@ -1,0 +1,67 @@
+#pragma once
+#include "device/base/ULocations.h"
+#include "device/hardware/UEventTypes.h"
+
+#include <QImage>
+#include <QString>
+#include <deque>
+
+class IFileOperation;
+class TMainPresenter;
+struct TMainPresenterContext;
+
+// The share of a medium in use, 0 to 100: 100 - round(Free / Total * 100), halves to even; 0 for a
+// medium without size.
+[[nodiscard]] int UsedPercent(int64_t Total, int64_t Free);
+
+// The main presenter's answers to device events and its device panel.
+//
+// Device events, media changes and the catalogue reload's events pass one queue: handling an event
+// opens dialogs (the drive selection, the SD-card hint) whose event loops deliver the next events,
+// and the next event must not tear down what the one in progress still uses. Whoever finds the
+// queue idle handles the entries in order; an entry posted meanwhile waits its turn.
+class TMainDeviceEvents {
+public:
+    TMainDeviceEvents(TMainPresenter& Presenter, TMainPresenterContext& Context);
+
+    // The event with its drive, read from the subject at once.
+    void PostDeviceEvent(TEventTypes EventType, QChar Drive);
+    // A medium was added or removed (one entry stands for several in a row).
+    void PostMediaChange();
+
+    void UpdateUI(bool CheckPC, bool CheckExtSD, bool Forced);
+    void SelectExternalSDCard();
+    void UpdateProductDisplay();
+    void ShowSDCardPanel(bool Visible);
+    void ClearSDCardPanel();
+    // Marks the items recorded on one medium (identifiers the catalogue does not know are skipped).
+    void AddInstalledItemsOfMedium(const QString& BasePath, IFileOperation& FileAccess,
+                                   TMediumTypeLocation AvailableOn);
+    void LoadKMLPOICatalogs();
+    [[nodiscard]] QImage GetDeviceImage(const QString& ProductID) const;
+
+private:
+    struct TEntry {
+        bool Media = false;
+        TEventTypes Event = etUnknown;
+        QChar Drive;
+    };
+    void Post(const TEntry& Entry);
+    void Drain();
+    void HandleDeviceEvent(TEventTypes EventType);
+    void MediaChanged();
+    // Steps of HandleDeviceEvent; false where the tail's first step is skipped.
+    bool Connection();
+    void Removal();
+    void CardRemoved(bool Wait);
+    void Tail(TEventTypes EventType, bool DeviceChanged, bool FullTail);
+    void ShowSDCardUnsupportedHint();
+    // The subject's device is still there and connected (after a step that may run an event loop).
+    [[nodiscard]] bool DeviceStillThere() const;
+    void Sleep(int Milliseconds) const;
+
+    TMainPresenter& FPresenter;
+    TMainPresenterContext& FContext;
+    std::deque<TEntry> FQueue;
+    bool FDraining = false;
+};

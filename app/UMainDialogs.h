@@ -1,0 +1,21 @@
+#pragma once
+#include "app/UMainPresenterSeams.h"
+
+// The program's dialogs: the message and question routines of the dialog module and the
+// drive-selection dialog over the drive list, shown through the one modal runner.
+class TMainDialogs : public IMainDialogs {
+public:
+    // Drives: the list the drive dialog shows (nullptr: no drive is ever chosen); it outlives this.
+    explicit TMainDialogs(TRemovableDrives* Drives = nullptr) : FDrives(Drives) {}
+
+    void ShowMessage(QWidget* Owner, const QString& Title, const QString& Text) override;
+    void ShowMessageWithCheckbox(QWidget* Owner, const QString& Title, const QString& Text,
+                                 const QString& CheckboxCaption, bool& Checked) override;
+    bool ShowYesNoQuestionWithCheckbox(const QString& Title, const QString& Text, const QString& YesCaption,
+                                       const QString& NoCaption, const QString& CheckboxCaption,
+                                       bool& Checked) override;
+    TRemovableDrive* SelectRemovableDrive(bool ShowVersionDLLOnly) override;
+
+private:
+    TRemovableDrives* FDrives;
+};

@@ -1,0 +1,196 @@
+#include "app/UMainPresenter.h"
+
+#include "app/UMainContentViews.h"
+#include "app/UMainDeviceEvents.h"
+#include "app/UMainLifecycle.h"
+#include "device/controller/UCatalogController.h"
+#include "device/hardware/UHardware.h"
+#include "device/hardware/UProductConfiguration.h"
+#include "device/hardware/UStateSubjectIntf.h"
+#include "device/jobs/UJobInterface.h"
+
+std::shared_ptr<TMainPresenter> TMainPresenter::Create(TMainPresenterEnvironment Environment,
+                                                       TPresenterCloseEvent OnClose) {
+    return std::make_shared<TMainPresenter>(TMakeKey(), std::move(Environment), std::move(OnClose));
+}
+
+TMainPresenter::TMainPresenter(TMakeKey, TMainPresenterEnvironment Environment, TPresenterCloseEvent OnClose)
+    : FContext(std::move(Environment)), FLifecycle(std::make_unique<TMainLifecycle>(*this, FContext)),
+      FDeviceEvents(std::make_unique<TMainDeviceEvents>(*this, FContext)),
+      FContentViews(std::make_unique<TMainContentViews>(*this, FContext)) {
+    FContext.FOnClose = std::move(OnClose);
+    FLifecycle->Construct();
+}
+
+TMainPresenter::~TMainPresenter() {
+    FLifecycle->Destroy();
+}
+
+// --- Content views: their bodies come with the content views, plug-ins and commands.
+
+void TMainPresenter::ShowSettings() {}
+void TMainPresenter::ShowNetworkSettings() {}
+void TMainPresenter::ShowShopSettings() {}
+void TMainPresenter::ShowPOIs() {}
+void TMainPresenter::ShowInstalledMaps() {}
+void TMainPresenter::ShowAvailableMaps() {}
+void TMainPresenter::ShowAdditionalMaps() {}
+void TMainPresenter::ShowSoftware() {}
+void TMainPresenter::ShowTours() {}
+void TMainPresenter::ShowAnnouncers() {}
+void TMainPresenter::ShowGPXManager() {}
+void TMainPresenter::ShowTrainingManager() {}
+void TMainPresenter::ShowPluginManager() {}
+void TMainPresenter::ShowURL(const QString&) {}
+void TMainPresenter::ShowAboutBox() {}
+void TMainPresenter::ShowApplicationHelp() {}
+void TMainPresenter::ShowSoftwareManuals() {}
+void TMainPresenter::ShowSupport() {}
+void TMainPresenter::ShowTourPortal() {}
+void TMainPresenter::ShowMirtShop() {}
+void TMainPresenter::ShowTheftProtectionSettings() {}
+void TMainPresenter::UpdateSoftware() {}
+void TMainPresenter::StartPlugin(const TDOPlugin&) {}
+
+void TMainPresenter::RefreshView() {
+    UpdateUI(true, true, true);
+}
+
+bool TMainPresenter::CloseRequest(QObject* Sender) {
+    return FLifecycle->CloseRequest(Sender);
+}
+
+void TMainPresenter::SelectionChanged() {
+    if (!FContext.FExited)
+        FContentViews->SelectionChanged();
+}
+
+// --- Requests, jobs, plug-ins, newest maps and standby come with their parts.
+
+void TMainPresenter::RequestInstallation(TDORequestTarget) {}
+void TMainPresenter::RequestRemoveInstalled(TDORequestTarget) {}
+void TMainPresenter::RequestMoveInstalled(TDORequestTarget) {}
+void TMainPresenter::RequestInstallationPreview(TDORequestTarget) {}
+void TMainPresenter::RequestRemoveInstalledPreview(TDORequestTarget) {}
+void TMainPresenter::ProgressAborted(TDOJobProgress*) {}
+
+void TMainPresenter::RequestDeviceBackup() {
+    if (!FContext.FExited)
+        FContext.Seams().Backup->RequestDeviceBackup();
+}
+
+void TMainPresenter::RequestDeviceRestore() {
+    if (!FContext.FExited)
+        FContext.Seams().Backup->RequestDeviceRestore();
+}
+
+void TMainPresenter::RequestDeleteBackupSets() {
+    if (!FContext.FExited)
+        FContext.Seams().Backup->RequestDeleteBackupSets();
+}
+
+void TMainPresenter::RequestAvailablePlugins() {}
+void TMainPresenter::RequestNewestMaps() {}
+void TMainPresenter::APMSuspendDetected() {}
+void TMainPresenter::APMResumeDetected() {}
+
+// --- IPresenter
+
+void TMainPresenter::Show(QWidget*) {
+    if (!FContext.FExited)
+        FLifecycle->Show();
+}
+
+int TMainPresenter::ExitView(bool) {
+    return FLifecycle->ExitView();
+}
+
+bool TMainPresenter::IsCloseOK(QString& BusyMessage) {
+    return FLifecycle->IsCloseOK(BusyMessage);
+}
+
+// --- IObserver
+
+void TMainPresenter::UpdateObserver() {
+    if (FContext.FExited)
+        return;
+    QChar drive(' ');
+    TEventTypes event = etUnknown;
+    if (FContext.FStateSubject)
+        event = FContext.FStateSubject->GetLatestEvent(drive);
+    HandleDeviceEvent(event, drive);
+}
+
+void TMainPresenter::RemoveSubject(ISubject* Subject) {
+    if (Subject != nullptr && Subject == static_cast<ISubject*>(FContext.FStateSubject))
+        FContext.FStateSubject = nullptr;
+}
+
+// --- Accessors
+
+bool TMainPresenter::GetNavigatorSoftwarePath(QString& Path) const {
+    Path.clear();
+    const TCatalogController* controller = FContext.FCatalogController.get();
+    const std::shared_ptr<TDevice> device = FContext.Env.Services.StateSubject->Device();
+    const std::shared_ptr<TProductConfiguration> configuration = device ? device->GetProductConfiguration() : nullptr;
+    if (!configuration || !controller)
+        return false;
+    return configuration->GetSoftwarePath(controller->DetectInstalledSoftwareItem(), QStringLiteral("Navigator\\"),
+                                          Path);
+}
+
+TSoftwareItem* TMainPresenter::GetInstalledSoftwareItem() const {
+    return FContext.FCatalogController ? FContext.FCatalogController->InstalledSoftwareItem() : nullptr;
+}
+
+TCatalogItems* TMainPresenter::GetAvailableCatalogItems() const {
+    return FContext.FCatalogController ? FContext.FCatalogController->AvailableCatalogItems() : nullptr;
+}
+
+TRemovableDrive* TMainPresenter::SelectRemovableDrive(bool ShowVersionDLLOnly) {
+    return FContext.Seams().Dialogs->SelectRemovableDrive(ShowVersionDLLOnly);
+}
+
+// --- Shared with the collaborators
+
+void TMainPresenter::RefreshCurrentView() {
+    if (!FContext.FExited)
+        FContentViews->RefreshCurrentView();
+}
+
+void TMainPresenter::HandleDeviceEvent(TEventTypes EventType, QChar Drive) {
+    FDeviceEvents->PostDeviceEvent(EventType, Drive);
+}
+
+void TMainPresenter::RemovableMediaChanged() {
+    FDeviceEvents->PostMediaChange();
+}
+
+void TMainPresenter::UpdateUI(bool CheckPC, bool CheckExtSD, bool Forced) {
+    if (!FContext.FExited)
+        FDeviceEvents->UpdateUI(CheckPC, CheckExtSD, Forced);
+}
+
+void TMainPresenter::SelectExternalSDCard() {
+    if (!FContext.FExited)
+        FDeviceEvents->SelectExternalSDCard();
+}
+
+bool TMainPresenter::ExitSubViews(bool Force) {
+    return FContentViews->ExitSubViews(Force);
+}
+
+bool TMainPresenter::IsBackupAllowed() const {
+    if (FContext.FExited || !FContext.FJobQueue)
+        return false;
+    bool hasDevice = false;
+    TConnectionType type = ctNone;
+    FContext.Env.Services.StateSubject->ConnectionState(hasDevice, type);
+    if (!hasDevice || type != ctMassStorage || FContext.Seams().Updates->FirmwareUpdateWindow() != nullptr)
+        return false;
+    return FContext.FJobQueue->CountAllQueuedJobs().Total() == 0;
+}
+
+bool TMainPresenter::HandleFirstStart() {
+    return FLifecycle->HandleFirstStart();
+}

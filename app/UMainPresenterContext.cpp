@@ -1,0 +1,45 @@
+#include "app/UMainPresenterContext.h"
+
+#include "device/controller/UCatalogController.h"
+#include "device/jobs/UJobQueue.h"
+#include "device/update/UUpdateInfos.h"
+#include "foundation/RegMonitor.h"
+#include "foundation/UInternetInterface.h"
+#include "foundation/USystemRoutines.h"
+
+#include <chrono>
+#include <thread>
+
+void TMainPresenterEnvironment::FillDefaults() {
+    if (GraphicsDirectory.isEmpty())
+        GraphicsDirectory = GetGraphicsDirectory();
+    if (LocalAppDataDirectory.isEmpty())
+        LocalAppDataDirectory = GetLocalAppDataDirectory();
+    if (!Sleep)
+        Sleep = [](int Milliseconds) { std::this_thread::sleep_for(std::chrono::milliseconds(Milliseconds)); };
+    if (!IsOSSupported)
+        IsOSSupported = [] { return IsWindowsXPOrLater(); };
+    if (!IsInternetConnected)
+        IsInternetConnected = [] { return ::IsInternetConnected(); };
+    if (!MakeJobQueue)
+        MakeJobQueue = []() -> std::unique_ptr<IJobQueue> { return std::make_unique<TJobQueueWrapper>(); };
+    Seams.FillDefaults(Services.Drives);
+}
+
+TMainPresenterContext::TMainPresenterContext(TMainPresenterEnvironment Environment) : Env(std::move(Environment)) {
+    Env.FillDefaults();
+    SetFaces(NullMainViewFaces());
+}
+
+TMainPresenterContext::~TMainPresenterContext() = default;
+
+void TMainPresenterContext::SetFaces(const TMainViewFaces& Faces) {
+    // A face the window does not offer does nothing rather than being null.
+    const TMainViewFaces none = NullMainViewFaces();
+    FView = Faces.View ? Faces.View : none.View;
+    FMainView = Faces.MainView ? Faces.MainView : none.MainView;
+    FDeviceView = Faces.DeviceView ? Faces.DeviceView : none.DeviceView;
+    FActionsView = Faces.ActionsView ? Faces.ActionsView : none.ActionsView;
+    FGpxManagerView = Faces.GpxManagerView ? Faces.GpxManagerView : none.GpxManagerView;
+    FProgressView = Faces.ProgressView ? Faces.ProgressView : none.ProgressView;
+}

@@ -1,0 +1,112 @@
+#include "app/UMainPresenterSeams.h"
+
+#include "app/UMainDialogs.h"
+#include "app/UNullMainView.h"
+
+namespace {
+
+// No main window: every face does nothing.
+class TNoMainWindow : public IMainWindowFactory {
+public:
+    bool Exists() const override { return false; }
+    bool IsHidden() const override { return false; }
+    TMainViewFaces Create() override { return NullMainViewFaces(); }
+    void Hide() override {}
+    QWidget* Window() const override { return nullptr; }
+};
+
+class TNoStartScreens : public IStartScreens {
+public:
+    void SplashInformation(const QString&) override {}
+    void SplashFadeOut() override {}
+    void ShowWelcome(QWidget*, TSoftwareItem*) override {}
+    bool SupportsTheftProt() override { return false; }
+};
+
+class TNoProgramUpdates : public IProgramUpdates {
+public:
+    bool CheckSoftwareUpdate(bool) override { return false; }
+    bool IsCatalogUpdateNeeded() override { return false; }
+    void UpdateCatalog() override {}
+    void CheckDeviceAndSoftware() override {}
+    void OfferNavigatorSoftwareUpdate() override {}
+    void UpdateBreakingFromDevice() override {}
+    void CleanBreakingEntriesOfLocalItems() override {}
+    void CleanBreakingEntriesOfIdentifiers(const QStringList&) override {}
+    bool ReadBreakingSection(TCatalogItemClass, QStringList&) override { return false; }
+    IFirmwareUpdateWindow* FirmwareUpdateWindow() override { return nullptr; }
+    void FreeFirmwareUpdateWindow() override {}
+    void StartFirmwareUpdateTimer() override {}
+    void StopFirmwareUpdateTimer() override {}
+    void DeleteFirmwarePackage(const QString&) override {}
+};
+
+class TNoPluginHosting : public IPluginHosting {
+public:
+    void CreateHost() override {}
+    void RefreshPluginList() override {}
+    void ReleaseHost() override {}
+    void ReleasePluginManager() override {}
+};
+
+class TNoNewestMaps : public INewestMapsAndReports {
+public:
+    void UploadMapReports() override {}
+    void CloseResumeMessage() override {}
+    void Release() override {}
+};
+
+class TNoBackupRequests : public IBackupRequests {
+public:
+    void RequestDeviceBackup() override {}
+    void RequestDeviceRestore() override {}
+    void RequestDeleteBackupSets() override {}
+    void DownloadDirChanged(IPresenterSettings*, const QString&, const QString&) override {}
+    void SearchPathsChanged(IPresenterSettings*, const QStringList&) override {}
+};
+
+class TNoGpxManagerFrame : public IGpxManagerFrame {
+public:
+    bool Exists() const override { return false; }
+    bool Visible() const override { return false; }
+    void SetGpxManagerVisible(bool) override {}
+    void InitializeGpxManager() override {}
+    void Detach() override {}
+    void KillLoadTrackDetailThread() override {}
+    void Release() override {}
+};
+
+class TNoAllowedActions : public IAllowedActions {
+public:
+    void UpdateAllowedActions(const QStringList&) override {}
+};
+
+template <typename TDefault, typename TSeam> void fill(std::shared_ptr<TSeam>& Seam) {
+    if (!Seam)
+        Seam = std::make_shared<TDefault>();
+}
+
+} // namespace
+
+void TMainPresenterSeams::FillDefaults(TRemovableDrives* Drives) {
+    fill<TNoMainWindow>(WindowFactory);
+    if (!Dialogs)
+        Dialogs = std::make_shared<TMainDialogs>(Drives);
+    fill<TNoStartScreens>(StartScreens);
+    fill<TNoProgramUpdates>(Updates);
+    fill<TNoPluginHosting>(Plugins);
+    fill<TNoNewestMaps>(NewestMaps);
+    fill<TNoBackupRequests>(Backup);
+    fill<TNoGpxManagerFrame>(GpxManager);
+    fill<TNoAllowedActions>(AllowedActions);
+}
+
+TMainViewFaces TNullMainView::Faces() {
+    return {this, this, this, this, this, this};
+}
+
+TMainViewFaces NullMainViewFaces() {
+    // Stateless: one for the whole run.
+    static TNullMainView view;
+    return view.Faces();
+}

@@ -1,0 +1,179 @@
+#pragma once
+#include "device/catalog/UCatalogItem.h"
+#include "ui/UViewInterfaces.h"
+
+#include <QString>
+#include <QStringList>
+#include <memory>
+
+class IPresenterSettings;
+class TRemovableDrive;
+class TRemovableDrives;
+class TSoftwareItem;
+class QWidget;
+
+// The places where the main presenter reaches the windows, dialogs and engines built beside it.
+// Each is an interface with a default that does nothing (or answers "none"), so the presenter runs
+// whole before every part of it exists and tests hand in fakes. Everything is called on the
+// user-interface thread.
+
+// The six faces of the main window.
+struct TMainViewFaces {
+    IView* View = nullptr;
+    IViewMain* MainView = nullptr;
+    IViewDevice* DeviceView = nullptr;
+    IViewActions* ActionsView = nullptr;
+    IViewGpxManager* GpxManagerView = nullptr;
+    IViewProgress* ProgressView = nullptr;
+};
+
+// Makes and knows the main window. The faces it answers stay valid until the program ends.
+class IMainWindowFactory {
+public:
+    virtual ~IMainWindowFactory() = default;
+    [[nodiscard]] virtual bool Exists() const = 0;
+    [[nodiscard]] virtual bool IsHidden() const = 0;
+    // Creates the window as the application's main window; every face is set.
+    virtual TMainViewFaces Create() = 0;
+    virtual void Hide() = 0;
+    // The window as the owner of dialogs; nullptr while there is none.
+    [[nodiscard]] virtual QWidget* Window() const = 0;
+};
+
+// The message and question dialogs the presenter shows. Texts come finished (never formatted again).
+class IMainDialogs {
+public:
+    virtual ~IMainDialogs() = default;
+    virtual void ShowMessage(QWidget* Owner, const QString& Title, const QString& Text) = 0;
+    virtual void ShowMessageWithCheckbox(QWidget* Owner, const QString& Title, const QString& Text,
+                                         const QString& CheckboxCaption, bool& Checked) = 0;
+    // True for Yes.
+    virtual bool ShowYesNoQuestionWithCheckbox(const QString& Title, const QString& Text, const QString& YesCaption,
+                                               const QString& NoCaption, const QString& CheckboxCaption,
+                                               bool& Checked) = 0;
+    // The drive the user picked in the drive-selection dialog (prepared cards only with the flag),
+    // nullptr when none. It is the drive list's own object, valid until the list's next refresh.
+    virtual TRemovableDrive* SelectRemovableDrive(bool ShowVersionDLLOnly) = 0;
+};
+
+// The splash screen, the welcome dialog and the theft-protection check.
+class IStartScreens {
+public:
+    virtual ~IStartScreens() = default;
+    virtual void SplashInformation(const QString& Text) = 0;
+    virtual void SplashFadeOut() = 0;
+    // Shows the welcome page modally over Owner (cancel not offered).
+    virtual void ShowWelcome(QWidget* Owner, TSoftwareItem* InstalledSoftware) = 0;
+    [[nodiscard]] virtual bool SupportsTheftProt() = 0;
+};
+
+// The firmware-update window while one is open (what the device events ask of it).
+class IFirmwareUpdateWindow {
+public:
+    virtual ~IFirmwareUpdateWindow() = default;
+    [[nodiscard]] virtual QString UUID() const = 0;
+    [[nodiscard]] virtual QString Identifier() const = 0;
+    [[nodiscard]] virtual bool ContainsSoftware() const = 0;
+    virtual void OSUpdateSuccessful() = 0;
+    // Shows the success text, enables the close button and repaints.
+    virtual void ShowSuccess() = 0;
+};
+
+// Program, catalogue and device-software updates, breaking-update records and firmware updates.
+class IProgramUpdates {
+public:
+    virtual ~IProgramUpdates() = default;
+    // True when an installer was started and the application told to terminate.
+    virtual bool CheckSoftwareUpdate(bool Silent) = 0;
+    [[nodiscard]] virtual bool IsCatalogUpdateNeeded() = 0;
+    virtual void UpdateCatalog() = 0;
+    virtual void CheckDeviceAndSoftware() = 0;
+    virtual void OfferNavigatorSoftwareUpdate() = 0;
+    virtual void UpdateBreakingFromDevice() = 0;
+    virtual void CleanBreakingEntriesOfLocalItems() = 0;
+    virtual void CleanBreakingEntriesOfIdentifiers(const QStringList& Identifiers) = 0;
+    // Appends the identifiers the breaking-update file lists for the item class; false without any.
+    virtual bool ReadBreakingSection(TCatalogItemClass ItemClass, QStringList& Identifiers) = 0;
+    // The open firmware-update window, nullptr when none is open.
+    [[nodiscard]] virtual IFirmwareUpdateWindow* FirmwareUpdateWindow() = 0;
+    virtual void FreeFirmwareUpdateWindow() = 0;
+    virtual void StartFirmwareUpdateTimer() = 0;
+    virtual void StopFirmwareUpdateTimer() = 0;
+    virtual void DeleteFirmwarePackage(const QString& Identifier) = 0;
+};
+
+// The plug-in host object and the plug-in list.
+class IPluginHosting {
+public:
+    virtual ~IPluginHosting() = default;
+    // Creates the host object.
+    virtual void CreateHost() = 0;
+    // Builds the plug-in list and menu anew.
+    virtual void RefreshPluginList() = 0;
+    virtual void ReleaseHost() = 0;
+    // Frees the plug-in registry.
+    virtual void ReleasePluginManager() = 0;
+};
+
+// The newest-maps offer, the map-report upload and the message shown after a resume.
+class INewestMapsAndReports {
+public:
+    virtual ~INewestMapsAndReports() = default;
+    virtual void UploadMapReports() = 0;
+    virtual void CloseResumeMessage() = 0;
+    // Frees the newest-maps list and object.
+    virtual void Release() = 0;
+};
+
+// The backup manager's requests and the settings events it handles.
+class IBackupRequests {
+public:
+    virtual ~IBackupRequests() = default;
+    virtual void RequestDeviceBackup() = 0;
+    virtual void RequestDeviceRestore() = 0;
+    virtual void RequestDeleteBackupSets() = 0;
+    virtual void DownloadDirChanged(IPresenterSettings* Sender, const QString& OldPath, const QString& NewPath) = 0;
+    virtual void SearchPathsChanged(IPresenterSettings* Sender, const QStringList& NewPaths) = 0;
+};
+
+// The GPX manager frame, made on first use.
+class IGpxManagerFrame {
+public:
+    virtual ~IGpxManagerFrame() = default;
+    [[nodiscard]] virtual bool Exists() const = 0;
+    [[nodiscard]] virtual bool Visible() const = 0;
+    virtual void SetGpxManagerVisible(bool Visible) = 0;
+    virtual void InitializeGpxManager() = 0;
+    // Detaches the frame from the state subject.
+    virtual void Detach() = 0;
+    virtual void KillLoadTrackDetailThread() = 0;
+    // Frees the frame.
+    virtual void Release() = 0;
+};
+
+// The enabling of the actions after a selection change.
+class IAllowedActions {
+public:
+    virtual ~IAllowedActions() = default;
+    virtual void UpdateAllowedActions(const QStringList& Selection) = 0;
+};
+
+// Every seam; TMainPresenterSeams::Defaults() fills each with its default.
+struct TMainPresenterSeams {
+    std::shared_ptr<IMainWindowFactory> WindowFactory;
+    std::shared_ptr<IMainDialogs> Dialogs;
+    std::shared_ptr<IStartScreens> StartScreens;
+    std::shared_ptr<IProgramUpdates> Updates;
+    std::shared_ptr<IPluginHosting> Plugins;
+    std::shared_ptr<INewestMapsAndReports> NewestMaps;
+    std::shared_ptr<IBackupRequests> Backup;
+    std::shared_ptr<IGpxManagerFrame> GpxManager;
+    std::shared_ptr<IAllowedActions> AllowedActions;
+
+    // Fills every seam not set with its default; the drive dialog lists Drives.
+    void FillDefaults(TRemovableDrives* Drives);
+};
+
+// The main window's faces that do nothing: the presenter's faces before the window exists and
+// after it let go of them, so no caller tests for null.
+[[nodiscard]] TMainViewFaces NullMainViewFaces();

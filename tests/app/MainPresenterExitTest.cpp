@@ -1,0 +1,186 @@
+// The way out: IsCloseOK, CloseRequest, ExitView, what reaches the presenter afterwards, and its
+// destruction without ExitView.
+#include "MainPresenterFixture.h"
+
+#include "device/controller/UCatalogController.h"
+#include "foundation/RegMonitor.h"
+
+#include <QDir>
+
+using ::testing::_;
+
+class MainPresenterExitTest : public MainPresenterTest {
+protected:
+    void SetUp() override {
+        MainPresenterTest::SetUp();
+        TFCParameter::Instance().SetFirstStart(false);
+    }
+    TMainPresenter& shown() {
+        create();
+        Presenter->Show(nullptr);
+        Dialogs->Shown.clear();
+        return *Presenter;
+    }
+    // Lists a mapping for each job id, in order.
+    void listJobs(std::initializer_list<TJobId> Jobs) {
+        for (TJobId job : Jobs)
+            context().FAvailableJobProgressMappingItems->Add(job, nullptr);
+    }
+};
+
+TEST_F(MainPresenterExitTest, CloseIsRefusedWhileEitherQueueHoldsAJob) {
+    struct TCase {
+        int Device, Internet;
+        bool CloseOK;
+    };
+    const TCase cases[] = {{0, 0, true}, {1, 0, false}, {0, 1, false}, {2, 3, false}};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.Device << " device jobs, " << c.Internet << " internet jobs");
+        Dialogs = std::make_shared<TFakeDialogs>();
+        Window = std::make_shared<TFakeWindowFactory>();
+        Closed.clear();
+        shown();
+        Queue->Counts = {c.Device, c.Internet};
+        EXPECT_CALL(Window->MainView, ShowCurrentActions()).Times(c.CloseOK ? 0 : 1);
+
+        QString busy = "stale";
+        EXPECT_EQ(Presenter->IsCloseOK(busy), c.CloseOK);
+        EXPECT_EQ(busy, c.CloseOK ? QString() : Text("String_Application_Busy"));
+        EXPECT_EQ(Presenter->CloseRequest(nullptr), c.CloseOK);
+        if (c.CloseOK) {
+            EXPECT_TRUE(Dialogs->Shown.empty());
+            EXPECT_EQ(Closed, QList<IPresenterMain*>{Presenter.get()});
+        } else {
+            ASSERT_EQ(Dialogs->Shown.size(), 1u);
+            EXPECT_EQ(Dialogs->Shown[0].Title, Text("String_Application_Busy_Caption"));
+            EXPECT_EQ(Dialogs->Shown[0].Text, Text("String_Application_Busy"));
+            EXPECT_TRUE(Closed.isEmpty());
+        }
+        ::testing::Mock::VerifyAndClearExpectations(&Window->MainView);
+        Presenter.reset();
+    }
+}
+
+TEST_F(MainPresenterExitTest, ExitStopsTheQueuesAndAbortsTheListedJobsLastToFirst) {
+    shown();
+    listJobs({11, 12, 13});
+    EXPECT_EQ(Presenter->ExitView(false), 0);
+    EXPECT_EQ(*QueueLog, (QStringList{"stop", "abort 13", "abort 12", "abort 11"}));
+    EXPECT_EQ(context().FJobQueue, nullptr);
+    EXPECT_EQ(context().Env.Services.JobQueue, nullptr);
+}
+
+TEST_F(MainPresenterExitTest, AbortingADownloadFinishesItsChainedInstallWhichIsThenSkipped) {
+    shown();
+    // The install is listed before the download it follows; aborting the download ends the
+    // install, whose end handler removes its mapping.
+    listJobs({21, 22});
+    TAvailableJobProgressMappingItems& mappings = *context().FAvailableJobProgressMappingItems;
+    Queue->OnAbort[22] = [&] { mappings.Remove(mappings.GetMappingForJob(21)); };
+    Presenter->ExitView(false);
+    EXPECT_EQ(*QueueLog, (QStringList{"stop", "abort 22"}));
+}
+
+TEST_F(MainPresenterExitTest, AThrowingAbortLeavesTheOthersAborted) {
+    shown();
+    listJobs({31, 32, 33});
+    Queue->Throwing = {32};
+    EXPECT_EQ(Presenter->ExitView(false), 0);
+    EXPECT_EQ(*QueueLog, (QStringList{"stop", "abort 33", "abort 32", "abort 31"}));
+}
+
+TEST_F(MainPresenterExitTest, ExitSavesTheSettingsFreesTheControllerAndLetsGoOfTheWindow) {
+    shown();
+    TFCParameter::Instance().SetIgnoreOSWarning(true);
+    Presenter->ExitView(false);
+    TRegistry registry(rkCurrentUser);
+    ASSERT_TRUE(registry.OpenKeyReadOnly("Software\\Trekora\\Trekora"));
+    EXPECT_TRUE(registry.ReadBool("IgnoreWarningOSNotSupported"));
+    EXPECT_EQ(context().FCatalogController, nullptr);
+    EXPECT_EQ(context().Env.Services.CatalogController, nullptr);
+    EXPECT_NE(Presenter->MainView(), &Window->MainView);
+    EXPECT_NE(context().FProgressView, &Window->ProgressView);
+    // A second exit finds nothing more to do.
+    EXPECT_EQ(Presenter->ExitView(false), 0);
+}
+
+TEST_F(MainPresenterExitTest, ControllerIsFreedAlsoWhenSavingFails) {
+    shown();
+    const QString hive = TRegistry::HiveFilePath(rkCurrentUser);
+    ASSERT_TRUE(QFile::remove(hive));
+    ASSERT_TRUE(QDir().mkpath(hive));
+    EXPECT_EQ(Presenter->ExitView(false), 0);
+    EXPECT_EQ(context().FCatalogController, nullptr);
+    EXPECT_NE(Presenter->MainView(), &Window->MainView);
+}
+
+TEST_F(MainPresenterExitTest, NothingReachesAnExitedPresenter) {
+    shown();
+    ASSERT_TRUE(context().FRegMonitor->Active());
+    Presenter->ExitView(false);
+    EXPECT_EQ(context().FStateSubject, nullptr);
+    EXPECT_FALSE(context().FRegMonitor->Active());
+    Allowed->Selections.clear();
+
+    // A device event, a media event, a registry change and the view's own calls.
+    plugVolume(Drives, "card", "Letter=F\nCapacity=64M\nUsb=reader\n", {{"Version.DLL", "x"}});
+    Volumes::rescan();
+    subject().HandleEvent(etUSBMediumArrived, QChar('F'));
+    TRemovableDrives::Instance().RefreshRemovableDrives();
+    TRegistry registry(rkCurrentUser);
+    ASSERT_TRUE(registry.OpenKey("Software\\Trekora\\Trekora", true));
+    registry.WriteString("SearchPaths", "\"/elsewhere/\"");
+    RunUntil([] { return false; }, 400);
+    Presenter->SelectionChanged();
+    Presenter->RefreshCurrentView();
+    Presenter->UpdateObserver();
+    Presenter->Show(nullptr);
+    EXPECT_TRUE(Allowed->Selections.empty());
+    EXPECT_FALSE(context().FSearchPathChanged);
+    EXPECT_TRUE(Presenter->CloseRequest(nullptr));
+    EXPECT_TRUE(Closed.isEmpty());
+    EXPECT_FALSE(Presenter->IsBackupAllowed());
+}
+
+TEST_F(MainPresenterExitTest, DestructionWithoutExitDetachesAndFreesInOrder) {
+    shown();
+    Presenter.reset();
+    EXPECT_EQ(Plugins->Calls, (QStringList{"CreateHost", "RefreshPluginList", "ReleaseHost", "ReleasePluginManager"}));
+    EXPECT_EQ(NewestMaps->Calls, (QStringList{"UploadMapReports", "Release"}));
+    // Freed, detached and unhooked: the subject's events and destruction and the drive list's
+    // events reach nothing (AddressSanitizer watches).
+    plugVolume(Drives, "card", "Letter=F\nCapacity=64M\nUsb=reader\n", {{"Version.DLL", "x"}});
+    Volumes::rescan();
+    subject().HandleEvent(etUSBMediumArrived, QChar('F'));
+    TRemovableDrives::Instance().RefreshRemovableDrives();
+    TStateSubject::FreeInstance();
+}
+
+TEST_F(MainPresenterExitTest, IsBackupAllowedTable) {
+    struct TCase {
+        bool Device;
+        TQueuedJobCounts Jobs;
+        bool FirmwareWindow;
+        bool Allowed;
+    };
+    const TCase cases[] = {
+        {false, {0, 0}, false, false}, {true, {0, 0}, false, true}, {true, {1, 0}, false, false},
+        {true, {0, 1}, false, false},  {true, {0, 0}, true, false},
+    };
+    connectDevice();
+    shown();
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "device " << c.Device << " jobs " << c.Jobs.Device << "/"
+                                          << c.Jobs.Internet << " firmware " << c.FirmwareWindow);
+        if (!c.Device) {
+            Drives.unplug("flash");
+            Volumes::rescan();
+        }
+        EXPECT_EQ(subject().CheckForConnectedDevice(), c.Device ? ctMassStorage : ctNone);
+        Queue->Counts = c.Jobs;
+        Updates->FirmwareWindowOpen = c.FirmwareWindow;
+        EXPECT_EQ(Presenter->IsBackupAllowed(), c.Allowed);
+        if (!c.Device)
+            connectDevice();
+    }
+}

@@ -1,0 +1,109 @@
+#pragma once
+// A main presenter over the device tests' controller fixture (simulated drives, a fresh settings
+// object, the catalogue in the download folder), its own hives, the English texts, a fake job
+// queue and fakes of every seam.
+#include "MainPresenterFakes.h"
+#include "app/UMainPresenter.h"
+#include "app/UTerminateRequest.h"
+#include "device/ControllerFixture.h"
+#include "device/drives/URemovableDrives.h"
+#include "foundation/ULanguage.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QThread>
+
+inline QString Text(const char* Key) {
+    return TLanguage::Instance()->GetStrRes(QString::fromLatin1(Key));
+}
+
+// Runs the event loop until Done holds or the time is up.
+inline bool RunUntil(const std::function<bool()>& Done, int TimeoutMs = 10000) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!Done() && clock.elapsed() < TimeoutMs) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(5);
+    }
+    return Done();
+}
+
+class MainPresenterTest : public ControllerFixture {
+protected:
+    // Hives of this test alone, in place before the fixture loads the settings.
+    TempFolder Hives;
+    ScopedEnv HiveDir{"TREKORA_REGISTRY_DIR", Hives.path()};
+
+    void SetUp() override {
+        ControllerFixture::SetUp();
+        ResetApplicationTerminateRequest();
+        delete TLanguage::Instance();
+        ASSERT_TRUE(TLanguage::Instance()->Init(QStringLiteral(TREKORA_SOURCE_DIR "/resources/trekora.en.res")));
+        // The product lists its model by the catalogue's hardware id, so its devices are supported.
+        WriteCatalog(Download,
+                     ControllerCatalog().replace("<Device hardwareID=\"HW_1\"/>", "<Device hardwareID=\"0x2A01\"/>"));
+        Internet = true;
+    }
+    void TearDown() override {
+        Presenter.reset();
+        ResetApplicationTerminateRequest();
+        delete TLanguage::Instance();
+        ControllerFixture::TearDown();
+    }
+
+    // The environment with every fake; Queue is the fake queue the presenter will own.
+    TMainPresenterEnvironment environment() {
+        TMainPresenterEnvironment env;
+        env.Services.Settings = &TFCParameter::Instance();
+        env.Services.StateSubject = &subject();
+        env.Services.Drives = &TRemovableDrives::Instance();
+        env.ProgramFolder = Program.path() + "/";
+        env.GraphicsDirectory = Graphics.path() + "/";
+        env.LocalAppDataDirectory = LocalData.path() + "/";
+        env.Sleep = [this](int Milliseconds) { Sleeps << Milliseconds; };
+        env.IsOSSupported = [this] { return OSSupported; };
+        env.IsInternetConnected = [this] { return Internet; };
+        env.MakeJobQueue = [this]() -> std::unique_ptr<IJobQueue> {
+            auto queue = std::make_unique<TFakeJobQueue>();
+            Queue = queue.get();
+            QueueLog = queue->Log;
+            queue->Counts = InitialCounts;
+            return queue;
+        };
+        env.Seams.WindowFactory = Window;
+        env.Seams.Dialogs = Dialogs;
+        env.Seams.StartScreens = Screens;
+        env.Seams.Updates = Updates;
+        env.Seams.Plugins = Plugins;
+        env.Seams.NewestMaps = NewestMaps;
+        env.Seams.Backup = Backup;
+        env.Seams.AllowedActions = Allowed;
+        return env;
+    }
+    TMainPresenter& create() {
+        Presenter = TMainPresenter::Create(environment(), [this](IPresenterMain* Sender) { Closed << Sender; });
+        return *Presenter;
+    }
+    TMainPresenterContext& context() { return Presenter->Context(); }
+
+    TempFolder Graphics;
+    TempFolder LocalData;
+    // The waits of the device events, counted instead of waited.
+    QList<int> Sleeps;
+    bool OSSupported = true;
+    bool Internet = true;
+    TQueuedJobCounts InitialCounts;
+    std::shared_ptr<TFakeWindowFactory> Window = std::make_shared<TFakeWindowFactory>();
+    std::shared_ptr<TFakeDialogs> Dialogs = std::make_shared<TFakeDialogs>();
+    std::shared_ptr<TFakeStartScreens> Screens = std::make_shared<TFakeStartScreens>();
+    std::shared_ptr<TFakeUpdates> Updates = std::make_shared<TFakeUpdates>();
+    std::shared_ptr<TFakePlugins> Plugins = std::make_shared<TFakePlugins>();
+    std::shared_ptr<TFakeNewestMaps> NewestMaps = std::make_shared<TFakeNewestMaps>();
+    std::shared_ptr<TFakeBackup> Backup = std::make_shared<TFakeBackup>();
+    std::shared_ptr<TFakeAllowedActions> Allowed = std::make_shared<TFakeAllowedActions>();
+    // Valid until the presenter frees its queue; the log stays.
+    TFakeJobQueue* Queue = nullptr;
+    std::shared_ptr<QStringList> QueueLog;
+    QList<IPresenterMain*> Closed;
+    std::shared_ptr<TMainPresenter> Presenter;
+};
