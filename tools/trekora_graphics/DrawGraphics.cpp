@@ -1,11 +1,13 @@
 // trekora_draw_graphics OUTDIR: draws the program's own pictures into OUTDIR (the "graphics/"
 // folder next to the program). The build runs it; a picture whose bytes did not change is not
 // rewritten, so an unchanged build touches nothing.
+#include "ChartPictures.h"
 #include "TransferPictures.h"
 
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QLinearGradient>
 #include <QPainter>
@@ -100,6 +102,12 @@ const TDrawnPicture Pictures[] = {
     {"transfer_sdcard.png", TransferPictures::sdCard},
     {"transfer_arrow.png", TransferPictures::arrowOneWay},
     {"transfer_arrow_twoway.png", TransferPictures::arrowTwoWay},
+    {"plus_active.png", ChartPictures::plusActive},
+    {"plus_pressed.png", ChartPictures::plusPressed},
+    {"minus_active.png", ChartPictures::minusActive},
+    {"minus_pressed.png", ChartPictures::minusPressed},
+    // The profile charts look for their marker in the program's folder, beside "graphics/".
+    {"../Marker/elevation_marker.png", ChartPictures::elevationMarker},
 };
 
 bool writeIfChanged(const QString& path, const QImage& image) {
@@ -128,7 +136,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     for (const TDrawnPicture& picture : Pictures) {
-        if (!writeIfChanged(folder + "/" + picture.FileName, picture.Draw())) {
+        const QString path = QDir::cleanPath(folder + "/" + picture.FileName);
+        if (!QDir().mkpath(QFileInfo(path).absolutePath()) || !writeIfChanged(path, picture.Draw())) {
             std::fprintf(stderr, "cannot write %s\n", picture.FileName);
             return 1;
         }
