@@ -1,8 +1,10 @@
 // trekora_gallery --dialogs OUTDIR
 // trekora_gallery --sidebar OUTDIR (see SidebarGallery.h)
+// trekora_gallery --charts OUTDIR (see ChartGallery.h)
 // Renders every message and question dialog in its typical states, in each language, offscreen to
 // OUTDIR/<dialog>_<language>.png (with the window title drawn above the dialog), so their texts and
 // layout can be looked at without a display.
+#include "ChartGallery.h"
 #include "GallerySamples.h"
 #include "GalleryWorkDialogs.h"
 #include "SidebarGallery.h"
@@ -173,8 +175,9 @@ bool renderLanguage(const TGallerySamples& s, const QString& folder) {
 
 int main(int argc, char** argv) {
     const bool sidebar = argc == 3 && QLatin1String(argv[1]) == QLatin1String("--sidebar");
-    if (argc != 3 || (QLatin1String(argv[1]) != QLatin1String("--dialogs") && !sidebar)) {
-        std::fprintf(stderr, "usage: %s --dialogs|--sidebar OUTDIR\n", argv[0]);
+    const bool charts = argc == 3 && QLatin1String(argv[1]) == QLatin1String("--charts");
+    if (argc != 3 || (QLatin1String(argv[1]) != QLatin1String("--dialogs") && !sidebar && !charts)) {
+        std::fprintf(stderr, "usage: %s --dialogs|--sidebar|--charts OUTDIR\n", argv[0]);
         return 2;
     }
     qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -186,6 +189,8 @@ int main(int argc, char** argv) {
     }
     if (sidebar)
         return RenderSidebarGallery(folder) ? 0 : 1;
+    if (charts)
+        return RenderChartGallery(folder) ? 0 : 1;
     bool ok = true;
     for (const TGallerySamples& samples : GallerySamples)
         ok = renderLanguage(samples, folder) && ok;
