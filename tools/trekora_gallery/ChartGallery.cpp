@@ -4,7 +4,6 @@
 #include "gpx/UElevationProfile.h"
 #include "gpx/UGpxFile.h"
 #include "gpx/UVelocityProfile.h"
-#include "tools/gpx/UGpxGenerator.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -14,6 +13,7 @@
 #include <QTemporaryDir>
 #include <QWidget>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -78,18 +78,34 @@ QByteArray bareTrack() {
     return gpxOf(points);
 }
 
-// The file's path with the most points, its points read.
-TGeoPath* loadLongest(TGpxFile& File, const QString& Name) {
-    if (!File.LoadFromGpxFile(Name))
-        return nullptr;
-    TGeoPath* longest = nullptr;
-    for (const auto& track : File.Tracks()) {
-        if (!track->LoadWayPointData(nullptr))
-            return nullptr;
-        if (!longest || track->Points().size() > longest->Points().size())
-            longest = track.get();
+// A day's recording of 100,000 points, one a second: a ride over rolling hills with the jitter of
+// a receiver in elevation and pace (a fixed pseudo-random sequence, the same in every run).
+QByteArray longRecording() {
+    QByteArray points;
+    points.reserve(100000 * 110);
+    QDateTime time(QDate(2024, 6, 1), QTime(6, 0), Qt::UTC);
+    double latitude = 46.9, longitude = 7.4;
+    uint32_t seed = 20240601;
+    const auto noise = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return static_cast<double>(seed >> 8) / (1u << 24) - 0.5;
+    };
+    for (int i = 0; i < 100000; ++i) {
+        const double elevation = 900 + 350 * std::sin(i / 9000.0) + 120 * std::sin(i / 1700.0) + noise() * 3;
+        const double pace = 1.0 + 0.5 * std::sin(i / 7000.0) + noise() * 0.1;
+        latitude += 0.000028 * pace;
+        longitude += 0.000012 * pace * std::cos(i / 9000.0);
+        points += trackPoint(latitude, longitude, QString::number(elevation, 'f', 1), time.addSecs(i));
     }
-    return longest;
+    return gpxOf(points);
+}
+
+// The file's track with its points read.
+TGeoPath* loadTrack(TGpxFile& File, const QString& Name) {
+    if (Name.isEmpty() || !File.LoadFromGpxFile(Name) || File.Tracks().empty())
+        return nullptr;
+    TGeoPath* track = File.Tracks().front().get();
+    return track->LoadWayPointData(nullptr) ? track : nullptr;
 }
 
 void dragDrawing(QWidget& Host, int Dx) {
@@ -129,11 +145,10 @@ bool RenderChartGallery(const QString& Folder) {
         return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() ? file.fileName() : QString();
     };
     TGpxFile demoFile, flatFile, bareFile, largeFile;
-    TGeoPath* demo = loadLongest(demoFile, write("demo.gpx", demoHike()));
-    TGeoPath* flat = loadLongest(flatFile, write("flat.gpx", flatRide()));
-    TGeoPath* bare = loadLongest(bareFile, write("bare.gpx", bareTrack()));
-    const QString largeName = work.filePath(QStringLiteral("large.gpx"));
-    TGeoPath* large = GpxGenerator::WriteFile(largeName, 100000) ? loadLongest(largeFile, largeName) : nullptr;
+    TGeoPath* demo = loadTrack(demoFile, write("demo.gpx", demoHike()));
+    TGeoPath* flat = loadTrack(flatFile, write("flat.gpx", flatRide()));
+    TGeoPath* bare = loadTrack(bareFile, write("bare.gpx", bareTrack()));
+    TGeoPath* large = loadTrack(largeFile, write("large.gpx", longRecording()));
     if (!demo || !flat || !bare || !large) {
         std::fprintf(stderr, "cannot read the gallery's tracks\n");
         return false;
