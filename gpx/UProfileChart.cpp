@@ -50,6 +50,7 @@ namespace {
 enum { ZoomInPicture, ZoomInPressedPicture, ZoomOutPicture, ZoomOutPressedPicture };
 constexpr const char* ZoomPictureFiles[] = {"plus_active.png", "plus_pressed.png", "minus_active.png",
                                             "minus_pressed.png"};
+constexpr QSize ZoomPictureSize(20, 20); // as the pictures are drawn; kept when one is missing
 constexpr int ButtonTop = 2;
 constexpr int ButtonRight = 5;
 
@@ -152,8 +153,8 @@ void TProfileChart::CreateZoomButtons() {
             button->setObjectName(QLatin1String(name));
             button->setAutoRaise(true);
             button->setFocusPolicy(Qt::NoFocus);
-            button->setIconSize(FZoomPictures[normal].size());
-            button->setFixedSize(FZoomPictures[normal].size() + QSize(2, 2));
+            button->setIconSize(ZoomPictureSize);
+            button->setFixedSize(ZoomPictureSize + QSize(2, 2));
             button->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; }"));
             button->setIcon(QIcon(FZoomPictures[normal]));
             QToolButton* raw = button;
