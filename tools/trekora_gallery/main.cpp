@@ -3,9 +3,11 @@
 // trekora_gallery --plugins OUTDIR (the plug-in manager, see PluginGallery.h)
 // trekora_gallery --lifecycle OUTDIR (see LifecycleGallery.h)
 // trekora_gallery --settings OUTDIR (see SettingsGallery.h)
+// trekora_gallery --charts OUTDIR (see ChartGallery.h)
 // Renders every message and question dialog in its typical states, in each language, offscreen to
 // OUTDIR/<dialog>_<language>.png (with the window title drawn above the dialog), so their texts and
 // layout can be looked at without a display.
+#include "ChartGallery.h"
 #include "GalleryPicture.h"
 #include "GallerySamples.h"
 #include "GalleryWorkDialogs.h"
@@ -189,9 +191,11 @@ int main(int argc, char** argv) {
     const bool plugins = argc == 3 && QLatin1String(argv[1]) == QLatin1String("--plugins");
     const bool lifecycle = argc == 3 && QLatin1String(argv[1]) == QLatin1String("--lifecycle");
     const bool settings = argc == 3 && QLatin1String(argv[1]) == QLatin1String("--settings");
-    if (argc != 3 ||
-        (QLatin1String(argv[1]) != QLatin1String("--dialogs") && !sidebar && !plugins && !lifecycle && !settings)) {
-        std::fprintf(stderr, "usage: %s --dialogs|--sidebar|--plugins|--lifecycle|--settings OUTDIR\n", argv[0]);
+    const bool charts = argc == 3 && QLatin1String(argv[1]) == QLatin1String("--charts");
+    if (argc != 3 || (QLatin1String(argv[1]) != QLatin1String("--dialogs") && !sidebar && !plugins && !lifecycle &&
+                      !settings && !charts)) {
+        std::fprintf(stderr, "usage: %s --dialogs|--sidebar|--plugins|--lifecycle|--settings|--charts OUTDIR\n",
+                     argv[0]);
         return 2;
     }
     qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -205,6 +209,8 @@ int main(int argc, char** argv) {
         return RenderSidebarGallery(folder) ? 0 : 1;
     if (settings)
         return RenderSettingsGallery(folder) ? 0 : 1;
+    if (charts)
+        return RenderChartGallery(folder) ? 0 : 1;
     bool ok = true;
     for (const TGallerySamples& samples : GallerySamples)
         ok = (plugins     ? renderPlugins(samples, folder)

@@ -2,11 +2,13 @@
 // folder next to the program). The build runs it; a picture whose bytes did not change is not
 // rewritten, so an unchanged build touches nothing.
 #include "LifecyclePictures.h"
+#include "ChartPictures.h"
 #include "TransferPictures.h"
 
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QLinearGradient>
 #include <QPainter>
@@ -124,6 +126,12 @@ const TDrawnPicture Pictures[] = {
     {"splash_background.png", LifecyclePictures::splashBackground},
     {"about_background.png", LifecyclePictures::aboutBackground},
     {"image_arrow.png", LifecyclePictures::imageArrow},
+    {"plus_active.png", ChartPictures::plusActive},
+    {"plus_pressed.png", ChartPictures::plusPressed},
+    {"minus_active.png", ChartPictures::minusActive},
+    {"minus_pressed.png", ChartPictures::minusPressed},
+    // The profile charts look for their marker in the program's folder, beside "graphics/".
+    {"../Marker/elevation_marker.png", ChartPictures::elevationMarker},
 };
 
 bool writeIfChanged(const QString& path, const QImage& image) {
@@ -152,7 +160,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     for (const TDrawnPicture& picture : Pictures) {
-        if (!writeIfChanged(folder + "/" + picture.FileName, picture.Draw())) {
+        const QString path = QDir::cleanPath(folder + "/" + picture.FileName);
+        if (!QDir().mkpath(QFileInfo(path).absolutePath()) || !writeIfChanged(path, picture.Draw())) {
             std::fprintf(stderr, "cannot write %s\n", picture.FileName);
             return 1;
         }
