@@ -3,6 +3,7 @@
 #include "app/UMainContentViews.h"
 #include "app/UMainDeviceEvents.h"
 #include "app/UMainLifecycle.h"
+#include "app/UMainPlugins.h"
 #include "device/controller/UCatalogController.h"
 #include "device/hardware/UHardware.h"
 #include "device/hardware/UProductConfiguration.h"
@@ -17,8 +18,11 @@ std::shared_ptr<TMainPresenter> TMainPresenter::Create(TMainPresenterEnvironment
 TMainPresenter::TMainPresenter(TMakeKey, TMainPresenterEnvironment Environment, TPresenterCloseEvent OnClose)
     : FContext(std::move(Environment)), FLifecycle(std::make_unique<TMainLifecycle>(*this, FContext)),
       FDeviceEvents(std::make_unique<TMainDeviceEvents>(*this, FContext)),
-      FContentViews(std::make_unique<TMainContentViews>(*this, FContext)) {
+      FContentViews(std::make_unique<TMainContentViews>(*this, FContext)),
+      FPlugins(std::make_shared<TMainPlugins>(*this, FContext)) {
     FContext.FOnClose = std::move(OnClose);
+    if (!FContext.Env.Seams.Plugins)
+        FContext.Env.Seams.Plugins = FPlugins;
     FLifecycle->Construct();
 }
 
@@ -39,8 +43,6 @@ void TMainPresenter::ShowSoftware() {}
 void TMainPresenter::ShowTours() {}
 void TMainPresenter::ShowAnnouncers() {}
 void TMainPresenter::ShowGPXManager() {}
-void TMainPresenter::ShowTrainingManager() {}
-void TMainPresenter::ShowPluginManager() {}
 void TMainPresenter::ShowURL(const QString&) {}
 void TMainPresenter::ShowAboutBox() {}
 void TMainPresenter::ShowApplicationHelp() {}
@@ -50,7 +52,20 @@ void TMainPresenter::ShowTourPortal() {}
 void TMainPresenter::ShowMirtShop() {}
 void TMainPresenter::ShowTheftProtectionSettings() {}
 void TMainPresenter::UpdateSoftware() {}
-void TMainPresenter::StartPlugin(const TDOPlugin&) {}
+
+// --- Plug-ins (app/UMainPlugins): nothing raised leaves these entries.
+
+void TMainPresenter::ShowTrainingManager() {
+    FPlugins->RunEntry([this] { FPlugins->ShowTrainingManager(); });
+}
+
+void TMainPresenter::ShowPluginManager() {
+    FPlugins->RunEntry([this] { FPlugins->ShowPluginManager(); });
+}
+
+void TMainPresenter::StartPlugin(const TDOPlugin& DOPlugin) {
+    FPlugins->RunEntry([&] { FPlugins->StartPlugin(DOPlugin); });
+}
 
 void TMainPresenter::RefreshView() {
     UpdateUI(true, true, true);
@@ -89,7 +104,9 @@ void TMainPresenter::RequestDeleteBackupSets() {
         FContext.Seams().Backup->RequestDeleteBackupSets();
 }
 
-void TMainPresenter::RequestAvailablePlugins() {}
+void TMainPresenter::RequestAvailablePlugins() {
+    FPlugins->RunEntry([this] { FPlugins->RequestAvailablePlugins(); });
+}
 void TMainPresenter::RequestNewestMaps() {}
 void TMainPresenter::APMSuspendDetected() {}
 void TMainPresenter::APMResumeDetected() {}

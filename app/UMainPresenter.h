@@ -11,6 +11,7 @@ class TCatalogItems;
 class TMainContentViews;
 class TMainDeviceEvents;
 class TMainLifecycle;
+class TMainPlugins;
 class TRemovableDrive;
 class TSoftwareItem;
 
@@ -159,4 +160,5 @@ private:
     std::unique_ptr<TMainLifecycle> FLifecycle;
     std::unique_ptr<TMainDeviceEvents> FDeviceEvents;
     std::unique_ptr<TMainContentViews> FContentViews;
+    std::shared_ptr<TMainPlugins> FPlugins;
 };

@@ -1,6 +1,7 @@
 #pragma once
 #include "app/UJobProgressMapping.h"
 #include "app/UMainPresenterSeams.h"
+#include "app/UPluginServices.h"
 #include "device/jobs/UJobInterface.h"
 #include "device/jobs/UServices.h"
 #include "ui/UPresenterInterfaces.h"
@@ -50,6 +51,8 @@ struct TMainPresenterEnvironment {
     // Makes the two job queues (their dispatchers start at once).
     std::function<std::unique_ptr<IJobQueue>()> MakeJobQueue;
     TMainPresenterSeams Seams;
+    // The plug-in registry and the plug-in commands' dialogs.
+    TPluginServices PluginServices;
 
     // Fills every predicate, factory and seam not set with the program's own.
     void FillDefaults();

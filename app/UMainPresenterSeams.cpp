@@ -41,14 +41,6 @@ public:
     void DeleteFirmwarePackage(const QString&) override {}
 };
 
-class TNoPluginHosting : public IPluginHosting {
-public:
-    void CreateHost() override {}
-    void RefreshPluginList() override {}
-    void ReleaseHost() override {}
-    void ReleasePluginManager() override {}
-};
-
 class TNoNewestMaps : public INewestMapsAndReports {
 public:
     void UploadMapReports() override {}
@@ -94,7 +86,6 @@ void TMainPresenterSeams::FillDefaults(TRemovableDrives* Drives) {
         Dialogs = std::make_shared<TMainDialogs>(Drives);
     fill<TNoStartScreens>(StartScreens);
     fill<TNoProgramUpdates>(Updates);
-    fill<TNoPluginHosting>(Plugins);
     fill<TNoNewestMaps>(NewestMaps);
     fill<TNoBackupRequests>(Backup);
     fill<TNoGpxManagerFrame>(GpxManager);

@@ -164,6 +164,7 @@ struct TMainPresenterSeams {
     std::shared_ptr<IMainDialogs> Dialogs;
     std::shared_ptr<IStartScreens> StartScreens;
     std::shared_ptr<IProgramUpdates> Updates;
+    // Not set: the presenter's own plug-in side.
     std::shared_ptr<IPluginHosting> Plugins;
     std::shared_ptr<INewestMapsAndReports> NewestMaps;
     std::shared_ptr<IBackupRequests> Backup;

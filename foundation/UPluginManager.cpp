@@ -127,6 +127,11 @@ QString HResultText(HRESULT Code) {
     return shown;
 }
 
+void CheckPluginResult(HRESULT Result, const char* Operation) {
+    if (FAILED(Result))
+        throw EPluginError(QStringLiteral("%1: %2").arg(QLatin1String(Operation), HResultText(Result)));
+}
+
 // --- Module routines
 
 QString PluginRegistry::NormalizedClassId(const QString& Text) {

@@ -18,6 +18,25 @@ public:
 // "0x80004005 (E_FAIL)": an HRESULT as hexadecimal with its name, when it is a known one.
 [[nodiscard]] QString HResultText(HRESULT Code);
 
+// Raises EPluginError for a failure code of a plug-in call ("<Operation>: 0x80004005 (E_FAIL)").
+void CheckPluginResult(HRESULT Result, const char* Operation);
+
+// Runs one call into a plug-in: a failure code or anything the call raises becomes EPluginError.
+template <typename TCall> void CallPlugin(const char* Operation, TCall&& Call) {
+    HRESULT result = E_UNEXPECTED;
+    try {
+        result = Call();
+    } catch (const EPluginError&) {
+        throw;
+    } catch (const std::exception& Error) {
+        throw EPluginError(
+            QStringLiteral("%1: %2").arg(QLatin1String(Operation), QString::fromStdString(Error.what())));
+    } catch (...) {
+        throw EPluginError(QStringLiteral("%1: %2").arg(QLatin1String(Operation), HResultText(E_UNEXPECTED)));
+    }
+    CheckPluginResult(result, Operation);
+}
+
 // Ends the use of a plug-in object through its own Release.
 struct TRoutixPluginRelease {
     void operator()(IRoutixPlugin* Plugin) const {

@@ -42,11 +42,6 @@ public:
     TWaitCursor& operator=(const TWaitCursor&) = delete;
 };
 
-void check(HRESULT Result, const char* Operation) {
-    if (FAILED(Result))
-        throw EPluginError(QStringLiteral("%1: %2").arg(QLatin1String(Operation), HResultText(Result)));
-}
-
 QFrame* whiteFrame(QWidget* Owner, const char* Name) {
     auto* frame = new QFrame(Owner);
     frame->setObjectName(QLatin1String(Name));
@@ -202,12 +197,12 @@ void TFormPluginManager::AddEntry(const QString& CLSID) {
         TWaitCursor wait;
         TRoutixPluginPtr plugin = FRegistry.CreatePlugin(CLSID);
         if (FRoutixHost)
-            check(plugin->SetHost(FRoutixHost), "SetHost");
+            CheckPluginResult(plugin->SetHost(FRoutixHost), "SetHost");
         QString name;
-        check(plugin->GetName(name), "GetName");
+        CheckPluginResult(plugin->GetName(name), "GetName");
         auto info = std::make_unique<TPluginInfo>();
         info->CLSID = CLSID;
-        check(plugin->GetDescription(info->Description), "GetDescription");
+        CheckPluginResult(plugin->GetDescription(info->Description), "GetDescription");
         info->Filename = TPluginManager::GetFilename(CLSID);
         // Plug-in names are outside text: a plain item, never markup.
         auto* item = new QListWidgetItem(name);
