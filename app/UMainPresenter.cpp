@@ -1,5 +1,6 @@
 #include "app/UMainPresenter.h"
 
+#include "app/UMainCommands.h"
 #include "app/UMainContentViews.h"
 #include "app/UMainDeviceEvents.h"
 #include "app/UMainLifecycle.h"
@@ -17,7 +18,8 @@ std::shared_ptr<TMainPresenter> TMainPresenter::Create(TMainPresenterEnvironment
 TMainPresenter::TMainPresenter(TMakeKey, TMainPresenterEnvironment Environment, TPresenterCloseEvent OnClose)
     : FContext(std::move(Environment)), FLifecycle(std::make_unique<TMainLifecycle>(*this, FContext)),
       FDeviceEvents(std::make_unique<TMainDeviceEvents>(*this, FContext)),
-      FContentViews(std::make_unique<TMainContentViews>(*this, FContext)) {
+      FContentViews(std::make_unique<TMainContentViews>(*this, FContext)),
+      FCommands(std::make_unique<TMainCommands>(FContext)) {
     FContext.FOnClose = std::move(OnClose);
     FLifecycle->Construct();
 }
@@ -41,14 +43,47 @@ void TMainPresenter::ShowAnnouncers() {}
 void TMainPresenter::ShowGPXManager() {}
 void TMainPresenter::ShowTrainingManager() {}
 void TMainPresenter::ShowPluginManager() {}
-void TMainPresenter::ShowURL(const QString&) {}
-void TMainPresenter::ShowAboutBox() {}
-void TMainPresenter::ShowApplicationHelp() {}
-void TMainPresenter::ShowSoftwareManuals() {}
-void TMainPresenter::ShowSupport() {}
-void TMainPresenter::ShowTourPortal() {}
-void TMainPresenter::ShowMirtShop() {}
-void TMainPresenter::ShowTheftProtectionSettings() {}
+
+void TMainPresenter::ShowURL(const QString& URL) {
+    if (!FContext.FExited)
+        FCommands->ShowURL(URL);
+}
+
+void TMainPresenter::ShowAboutBox() {
+    if (!FContext.FExited)
+        FCommands->ShowAboutBox();
+}
+
+void TMainPresenter::ShowApplicationHelp() {
+    if (!FContext.FExited)
+        FCommands->ShowApplicationHelp();
+}
+
+void TMainPresenter::ShowSoftwareManuals() {
+    if (!FContext.FExited)
+        FCommands->ShowPage(TWebPage::SoftwareManuals);
+}
+
+void TMainPresenter::ShowSupport() {
+    if (!FContext.FExited)
+        FCommands->ShowPage(TWebPage::Support);
+}
+
+void TMainPresenter::ShowTourPortal() {
+    if (!FContext.FExited)
+        FCommands->ShowPage(TWebPage::TourPortal);
+}
+
+void TMainPresenter::ShowMirtShop() {
+    if (!FContext.FExited)
+        FCommands->ShowPage(TWebPage::MirtShop);
+}
+
+void TMainPresenter::ShowTheftProtectionSettings() {
+    if (!FContext.FExited)
+        FCommands->ShowTheftProtectionSettings();
+}
+
 void TMainPresenter::UpdateSoftware() {}
 void TMainPresenter::StartPlugin(const TDOPlugin&) {}
 

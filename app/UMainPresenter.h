@@ -8,6 +8,7 @@
 
 class TAbstractCatalogItem;
 class TCatalogItems;
+class TMainCommands;
 class TMainContentViews;
 class TMainDeviceEvents;
 class TMainLifecycle;
@@ -159,4 +160,5 @@ private:
     std::unique_ptr<TMainLifecycle> FLifecycle;
     std::unique_ptr<TMainDeviceEvents> FDeviceEvents;
     std::unique_ptr<TMainContentViews> FContentViews;
+    std::unique_ptr<TMainCommands> FCommands;
 };
