@@ -1,5 +1,6 @@
 #include "app/UMainPresenter.h"
 
+#include "app/UMainCommands.h"
 #include "app/UMainContentViews.h"
 #include "app/UMainDeviceEvents.h"
 #include "app/UMainLifecycle.h"
@@ -19,7 +20,8 @@ TMainPresenter::TMainPresenter(TMakeKey, TMainPresenterEnvironment Environment, 
     : FContext(std::move(Environment)), FLifecycle(std::make_unique<TMainLifecycle>(*this, FContext)),
       FDeviceEvents(std::make_unique<TMainDeviceEvents>(*this, FContext)),
       FContentViews(std::make_unique<TMainContentViews>(*this, FContext)),
-      FPlugins(std::make_shared<TMainPlugins>(*this, FContext)) {
+      FPlugins(std::make_shared<TMainPlugins>(*this, FContext)),
+      FCommands(std::make_unique<TMainCommands>(FContext)) {
     FContext.FOnClose = std::move(OnClose);
     if (!FContext.Env.Seams.Plugins)
         FContext.Env.Seams.Plugins = FPlugins;
@@ -43,14 +45,46 @@ void TMainPresenter::ShowSoftware() {}
 void TMainPresenter::ShowTours() {}
 void TMainPresenter::ShowAnnouncers() {}
 void TMainPresenter::ShowGPXManager() {}
-void TMainPresenter::ShowURL(const QString&) {}
-void TMainPresenter::ShowAboutBox() {}
-void TMainPresenter::ShowApplicationHelp() {}
-void TMainPresenter::ShowSoftwareManuals() {}
-void TMainPresenter::ShowSupport() {}
-void TMainPresenter::ShowTourPortal() {}
-void TMainPresenter::ShowMirtShop() {}
-void TMainPresenter::ShowTheftProtectionSettings() {}
+void TMainPresenter::ShowURL(const QString& URL) {
+    if (!FContext.FExited)
+        FCommands->ShowURL(URL);
+}
+
+void TMainPresenter::ShowAboutBox() {
+    if (!FContext.FExited)
+        FCommands->ShowAboutBox();
+}
+
+void TMainPresenter::ShowApplicationHelp() {
+    if (!FContext.FExited)
+        FCommands->ShowApplicationHelp();
+}
+
+void TMainPresenter::ShowSoftwareManuals() {
+    if (!FContext.FExited)
+        FCommands->ShowPage(TWebPage::SoftwareManuals);
+}
+
+void TMainPresenter::ShowSupport() {
+    if (!FContext.FExited)
+        FCommands->ShowPage(TWebPage::Support);
+}
+
+void TMainPresenter::ShowTourPortal() {
+    if (!FContext.FExited)
+        FCommands->ShowPage(TWebPage::TourPortal);
+}
+
+void TMainPresenter::ShowMirtShop() {
+    if (!FContext.FExited)
+        FCommands->ShowPage(TWebPage::MirtShop);
+}
+
+void TMainPresenter::ShowTheftProtectionSettings() {
+    if (!FContext.FExited)
+        FCommands->ShowTheftProtectionSettings();
+}
+
 void TMainPresenter::UpdateSoftware() {}
 
 // --- Plug-ins (app/UMainPlugins): nothing raised leaves these entries.

@@ -8,6 +8,7 @@
 
 class TAbstractCatalogItem;
 class TCatalogItems;
+class TMainCommands;
 class TMainContentViews;
 class TMainDeviceEvents;
 class TMainLifecycle;
@@ -161,4 +162,5 @@ private:
     std::unique_ptr<TMainDeviceEvents> FDeviceEvents;
     std::unique_ptr<TMainContentViews> FContentViews;
     std::shared_ptr<TMainPlugins> FPlugins;
+    std::unique_ptr<TMainCommands> FCommands;
 };

@@ -7,10 +7,13 @@
 #include "foundation/UInternetInterface.h"
 #include "foundation/USystemRoutines.h"
 
+#include <QCoreApplication>
 #include <chrono>
 #include <thread>
 
 void TMainPresenterEnvironment::FillDefaults() {
+    if (ProgramPath.isEmpty())
+        ProgramPath = QCoreApplication::applicationFilePath();
     if (GraphicsDirectory.isEmpty())
         GraphicsDirectory = GetGraphicsDirectory();
     if (LocalAppDataDirectory.isEmpty())

@@ -38,6 +38,8 @@ struct TMainPresenterEnvironment {
     TServices Services;
     // Where the catalogue shipped with the program lies; empty: the settings' program folder.
     QString ProgramFolder;
+    // The program file (empty: the running one); the help file and the licence lie beside it.
+    QString ProgramPath;
     // The program's pictures, ending in "/" (empty: the graphics folder next to the program).
     QString GraphicsDirectory;
     // The program's local application data folder, ending in "/" (empty: the user's own).

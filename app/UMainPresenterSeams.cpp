@@ -90,6 +90,8 @@ void TMainPresenterSeams::FillDefaults(TRemovableDrives* Drives) {
     fill<TNoBackupRequests>(Backup);
     fill<TNoGpxManagerFrame>(GpxManager);
     fill<TNoAllowedActions>(AllowedActions);
+    if (!OSUpdateWindowFactory)
+        OSUpdateWindowFactory = [](QWidget*) -> IOSUpdateWindow* { return nullptr; };
 }
 
 TMainViewFaces TNullMainView::Faces() {

@@ -1,5 +1,6 @@
 #pragma once
 #include "device/catalog/UCatalogItem.h"
+#include "ui/UOSUpdateWindow.h"
 #include "ui/UViewInterfaces.h"
 
 #include <QString>
@@ -170,6 +171,8 @@ struct TMainPresenterSeams {
     std::shared_ptr<IBackupRequests> Backup;
     std::shared_ptr<IGpxManagerFrame> GpxManager;
     std::shared_ptr<IAllowedActions> AllowedActions;
+    // Makes the firmware-update window; by default none is made (nullptr).
+    TOSUpdateWindowFactory OSUpdateWindowFactory;
 
     // Fills every seam not set with its default; the drive dialog lists Drives.
     void FillDefaults(TRemovableDrives* Drives);

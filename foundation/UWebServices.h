@@ -21,6 +21,13 @@ inline constexpr char UpdateHost[] = "http://update.trekora.invalid";
 inline constexpr char MapReportHost[] = "https://reports.trekora.invalid";
 inline constexpr char ShopHost[] = "https://shop.trekora.invalid";
 
+// Pages only opened in the browser; the base address does not move them.
+inline constexpr char ManualHost[] = "https://manuals.trekora-partner.invalid";
+// The support service, in the "www." form without scheme.
+inline constexpr char SupportAddress[] = "www.support.trekora.invalid";
+// The maker's web domain, as the shop's "campaign" value names it.
+inline constexpr char WebDomain[] = "trekora.invalid";
+
 // A base is "http[s]://host[:port]"; anything after it is ignored, and an empty or unusable one
 // falls back to the environment's, else to the real hosts.
 void SetBaseAddress(const QString& base);

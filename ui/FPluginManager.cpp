@@ -6,11 +6,11 @@
 #include "foundation/URtfText.h"
 #include "foundation/USystemRoutines.h"
 #include "foundation/UTranslateComponent.h"
+#include "foundation/UWaitCursor.h"
 #include "ui/FCallBackForm.h"
 #include "ui/FMessageForm.h"
 
 #include <QAction>
-#include <QApplication>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFrame>
@@ -33,14 +33,6 @@ QString text(const char* Key) {
     return TLanguage::Instance()->GetStrRes(QLatin1String(Key));
 }
 
-// The hourglass while plug-in libraries are read and loaded.
-class TWaitCursor {
-public:
-    TWaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~TWaitCursor() { QApplication::restoreOverrideCursor(); }
-    TWaitCursor(const TWaitCursor&) = delete;
-    TWaitCursor& operator=(const TWaitCursor&) = delete;
-};
 
 QFrame* whiteFrame(QWidget* Owner, const char* Name) {
     auto* frame = new QFrame(Owner);
