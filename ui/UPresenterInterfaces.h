@@ -103,18 +103,36 @@ public:
     virtual void SetOnDownloadDirChanged(TOnDownloadDirChangedEvent Handler) = 0;
     [[nodiscard]] virtual TOnPathListChangedEvent GetOnSearchPathsChanged() const = 0;
     virtual void SetOnSearchPathsChanged(TOnPathListChangedEvent Handler) = 0;
+    // Writes the folder, the search folders and the navigation-software hint as the page shows them.
+    virtual void SaveSettings() = 0;
+    // Writes only the values marked changed; nothing for nullptr.
+    virtual void SettingsChanged(const TDOSettings* DOSettings) = 0;
+    virtual void RequestShowMirtNavigatorUpdatesInfo() = 0;
+    virtual void RequestChooseDownloadDir() = 0;
+    virtual void RequestUpdateDownloadDir() = 0;
+    virtual void RequestAddSearchPath(const QString& StartPath) = 0;
+    virtual void RequestDeleteSearchPath() = 0;
+    virtual void RequestUpdateSearchPaths() = 0;
 };
 
 // The proxy settings presenter.
 class IPresenterNetworkSettings {
 public:
     virtual ~IPresenterNetworkSettings() = default;
+    // Writes all ten values as the page shows them.
+    virtual void SaveSettings() = 0;
+    // Writes only the values marked changed; nothing for nullptr.
+    virtual void SettingsChanged(const TDONetworkSettings* DOSettings) = 0;
 };
 
 // The shop account presenter.
 class IPresenterShopSettings {
 public:
     virtual ~IPresenterShopSettings() = default;
+    // Writes the page's four values and clears the pending changes.
+    virtual void SaveSettings() = 0;
+    // Recomputes the pending changes against the values last saved; nullptr means none.
+    virtual void SettingsChanged(const TDOShopSettings* DOSettings) = 0;
 };
 
 // The backup manager.

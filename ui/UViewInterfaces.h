@@ -140,3 +140,41 @@ public:
     virtual void UpdateProgress(TDOJobProgress* DOJobProgress) = 0;
     virtual void RemoveProgress(TDOJobProgress* DOJobProgress) = 0;
 };
+
+class IPresenterSettings;
+class IPresenterNetworkSettings;
+class IPresenterShopSettings;
+
+// The general settings page. The data objects stay the caller's; the page copies what it shows.
+class IViewSettings {
+public:
+    virtual ~IViewSettings() = default;
+    virtual void SetPresenter(IPresenterSettings* Presenter) = 0;
+    // Shows every value and clears the page's change flags; nothing for nullptr.
+    virtual void PopulateSettings(const TDOSettings* DOSettings) = 0;
+    // Shows the values marked changed and clears the page's flags of them; nothing for nullptr.
+    virtual void UpdateSettings(const TDOSettings* DOSettings) = 0;
+    virtual void GetSettings(TDOSettings& DOSettings) = 0;
+    // An empty text hides the warning.
+    virtual void ShowWarningDownloadDir(const QString& Warning) = 0;
+};
+
+// The proxy settings page.
+class IViewNetworkSettings {
+public:
+    virtual ~IViewNetworkSettings() = default;
+    virtual void SetPresenter(IPresenterNetworkSettings* Presenter) = 0;
+    virtual void PopulateSettings(const TDONetworkSettings* DOSettings) = 0;
+    virtual void UpdateSettings(const TDONetworkSettings* DOSettings) = 0;
+    virtual void GetSettings(TDONetworkSettings& DOSettings) = 0;
+};
+
+// The shop account page.
+class IViewShopSettings {
+public:
+    virtual ~IViewShopSettings() = default;
+    virtual void SetPresenter(IPresenterShopSettings* Presenter) = 0;
+    virtual void PopulateSettings(const TDOShopSettings* DOSettings) = 0;
+    virtual void GetSettings(TDOShopSettings& DOSettings) = 0;
+    virtual void AllowApplyChanges(bool Allow) = 0;
+};

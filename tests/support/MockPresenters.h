@@ -62,4 +62,24 @@ public:
     MOCK_METHOD(void, SetOnDownloadDirChanged, (TOnDownloadDirChangedEvent Handler), (override));
     MOCK_METHOD(TOnPathListChangedEvent, GetOnSearchPathsChanged, (), (const, override));
     MOCK_METHOD(void, SetOnSearchPathsChanged, (TOnPathListChangedEvent Handler), (override));
+    MOCK_METHOD(void, SaveSettings, (), (override));
+    MOCK_METHOD(void, SettingsChanged, (const TDOSettings* DOSettings), (override));
+    MOCK_METHOD(void, RequestShowMirtNavigatorUpdatesInfo, (), (override));
+    MOCK_METHOD(void, RequestChooseDownloadDir, (), (override));
+    MOCK_METHOD(void, RequestUpdateDownloadDir, (), (override));
+    MOCK_METHOD(void, RequestAddSearchPath, (const QString& StartPath), (override));
+    MOCK_METHOD(void, RequestDeleteSearchPath, (), (override));
+    MOCK_METHOD(void, RequestUpdateSearchPaths, (), (override));
+};
+
+class TMockPresenterNetworkSettings : public IPresenterNetworkSettings {
+public:
+    MOCK_METHOD(void, SaveSettings, (), (override));
+    MOCK_METHOD(void, SettingsChanged, (const TDONetworkSettings* DOSettings), (override));
+};
+
+class TMockPresenterShopSettings : public IPresenterShopSettings {
+public:
+    MOCK_METHOD(void, SaveSettings, (), (override));
+    MOCK_METHOD(void, SettingsChanged, (const TDOShopSettings* DOSettings), (override));
 };

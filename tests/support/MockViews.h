@@ -123,3 +123,28 @@ public:
     MOCK_METHOD(void, RequestNetworkSettingsView, (), (override));
     MOCK_METHOD(void, RequestShopSettingsView, (), (override));
 };
+
+class TMockViewSettings : public IViewSettings {
+public:
+    MOCK_METHOD(void, SetPresenter, (IPresenterSettings * Presenter), (override));
+    MOCK_METHOD(void, PopulateSettings, (const TDOSettings* DOSettings), (override));
+    MOCK_METHOD(void, UpdateSettings, (const TDOSettings* DOSettings), (override));
+    MOCK_METHOD(void, GetSettings, (TDOSettings & DOSettings), (override));
+    MOCK_METHOD(void, ShowWarningDownloadDir, (const QString& Warning), (override));
+};
+
+class TMockViewNetworkSettings : public IViewNetworkSettings {
+public:
+    MOCK_METHOD(void, SetPresenter, (IPresenterNetworkSettings * Presenter), (override));
+    MOCK_METHOD(void, PopulateSettings, (const TDONetworkSettings* DOSettings), (override));
+    MOCK_METHOD(void, UpdateSettings, (const TDONetworkSettings* DOSettings), (override));
+    MOCK_METHOD(void, GetSettings, (TDONetworkSettings & DOSettings), (override));
+};
+
+class TMockViewShopSettings : public IViewShopSettings {
+public:
+    MOCK_METHOD(void, SetPresenter, (IPresenterShopSettings * Presenter), (override));
+    MOCK_METHOD(void, PopulateSettings, (const TDOShopSettings* DOSettings), (override));
+    MOCK_METHOD(void, GetSettings, (TDOShopSettings & DOSettings), (override));
+    MOCK_METHOD(void, AllowApplyChanges, (bool Allow), (override));
+};

@@ -14,6 +14,12 @@ static_assert(!std::is_abstract_v<TMockViewActions>);
 static_assert(!std::is_abstract_v<TMockViewGpxManager>);
 static_assert(!std::is_abstract_v<TMockViewProgress>);
 static_assert(!std::is_abstract_v<TMockExecuteAction>);
+static_assert(!std::is_abstract_v<TMockPresenterSettings>);
+static_assert(!std::is_abstract_v<TMockPresenterNetworkSettings>);
+static_assert(!std::is_abstract_v<TMockPresenterShopSettings>);
+static_assert(!std::is_abstract_v<TMockViewSettings>);
+static_assert(!std::is_abstract_v<TMockViewNetworkSettings>);
+static_assert(!std::is_abstract_v<TMockViewShopSettings>);
 
 // The faces stand apart: nobody reaches one face from another.
 static_assert(!std::is_base_of_v<IView, IViewMain> && !std::is_base_of_v<IPresenter, IPresenterMain>);

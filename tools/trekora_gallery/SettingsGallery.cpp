@@ -1,5 +1,12 @@
 #include "SettingsGallery.h"
 #include "GalleryPicture.h"
+#include "app/FDescriptionRTF.h"
+#include "app/UNetworkSettingsPresenter.h"
+#include "app/USettingsPresenter.h"
+#include "app/UShopSettingsPresenter.h"
+#include "app/frmNetworkSettingsView.h"
+#include "app/frmSettingsView.h"
+#include "app/frmShopSettingsView.h"
 #include "device/update/USoftwareUpdate.h"
 #include "foundation/UFolderPicker.h"
 #include "foundation/ULanguage.h"
@@ -20,6 +27,7 @@
 #include <QTemporaryDir>
 #include <cstdio>
 #include <functional>
+#include <memory>
 
 namespace {
 
@@ -184,7 +192,57 @@ bool renderLanguage(const QString& Code, const QString& Home, const QString& Fol
         });
         browser.Execute();
     }
-    return runner.Ok();
+    TFCParameter& settings = TFCParameter::Instance();
+    // A settings page fills a window the size of the main window's client area.
+    const auto page = [&](const QString& Name, auto Presenter, auto FrameOf) {
+        QWidget host;
+        host.resize(640, 460);
+        Presenter->Show(&host);
+        FrameOf(*Presenter)->resize(host.size());
+        host.show();
+        QCoreApplication::processEvents();
+        const bool saved = SaveWindowPicture(host, Folder + "/" + Name + ".png");
+        Presenter->ExitView(true);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return saved;
+    };
+    bool ok = true;
+    settings.SetInternetDownloadDir(documents + "/TrekoraData/");
+    settings.HDDSearchPathList() = QStringList{documents + "/", documents + "/Karten/"};
+    ok = page(picture("page_general"), std::make_shared<TSettingsPresenter>(settings, nullptr),
+              [](TSettingsPresenter& P) { return P.Frame(); }) &&
+         ok;
+    TInternetSettings proxy = settings.InternetSettings();
+    proxy.UseProxyServer = true;
+    proxy.InheritProxySettings = true;
+    proxy.HTTPProxyServer = QStringLiteral("proxy.example.net");
+    proxy.HTTPProxyPort = 3128;
+    proxy.HTTPProxyUserName = QStringLiteral("walker");
+    proxy.HTTPProxyPassword = QStringLiteral("gallery-secret");
+    proxy.SSLProxyServer = proxy.HTTPProxyServer;
+    proxy.SSLProxyPort = proxy.HTTPProxyPort;
+    proxy.SSLProxyUserName = proxy.HTTPProxyUserName;
+    proxy.SSLProxyPassword = proxy.HTTPProxyPassword;
+    const TInternetSettings before = settings.InternetSettings();
+    settings.SetInternetSettings(proxy);
+    ok = page(picture("page_network"), std::make_shared<TNetworkSettingsPresenter>(settings, nullptr),
+              [](TNetworkSettingsPresenter& P) { return P.Frame(); }) &&
+         ok;
+    settings.SetInternetSettings(before);
+    // The shop page with both validation errors: auto-login on, an address that is none, no password.
+    settings.SetShopLogin(QStringLiteral("walker.example.org"));
+    settings.SetShopPassword(QString());
+    settings.SetShopAutoLogin(true);
+    ok = page(picture("page_shop"), std::make_shared<TShopSettingsPresenter>(settings, nullptr),
+              [](TShopSettingsPresenter& P) { return P.Frame(); }) &&
+         ok;
+    settings.SetShopLogin(QString());
+    settings.SetShopAutoLogin(false);
+    runner.Plan(picture("description"));
+    TFormRTFDescription::DescriptionShowModal(
+        nullptr, TLanguage::Instance()->GetStrRes(QStringLiteral("String_Settings_Description")),
+        TLanguage::Instance()->GetStrRes(QStringLiteral("String_Settings_RTF_Description_MN_Updates")));
+    return runner.Ok() && ok;
 }
 
 } // namespace

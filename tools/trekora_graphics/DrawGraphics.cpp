@@ -1,8 +1,8 @@
 // trekora_draw_graphics OUTDIR: draws the program's own pictures into OUTDIR (the "graphics/"
 // folder next to the program). The build runs it; a picture whose bytes did not change is not
 // rewritten, so an unchanged build touches nothing.
-#include "LifecyclePictures.h"
 #include "ChartPictures.h"
+#include "LifecyclePictures.h"
 #include "TransferPictures.h"
 
 #include <QBuffer>
@@ -34,6 +34,22 @@ QImage dialogLine() {
     gradient.setColorAt(0.88, grey);
     gradient.setColorAt(1.0, clear);
     painter.fillRect(image.rect(), gradient);
+    return image;
+}
+
+// The mark a settings edit shows when its text fails validation: a red disc with a white "!",
+// 16 pixels like the edits' other icons.
+QImage editError() {
+    QImage image(16, 16, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(0xdf, 0x00, 0x05));
+    painter.drawEllipse(QRectF(0.5, 0.5, 15, 15));
+    painter.setBrush(Qt::white);
+    painter.drawRoundedRect(QRectF(7, 3, 2, 7), 1, 1);
+    painter.drawEllipse(QRectF(7, 11.5, 2, 2));
     return image;
 }
 
@@ -111,6 +127,7 @@ struct TDrawnPicture {
 
 const TDrawnPicture Pictures[] = {
     {"dialog_line.png", dialogLine},
+    {"edit_error.png", editError},
     {"nodevice.png", noDevice},
     {"navbar_group_header.png", navbarGroupHeader},
     {"navbar_group_item.png", navbarGroupItem},

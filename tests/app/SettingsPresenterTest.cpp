@@ -1,0 +1,277 @@
+// The general settings page and its presenter: the mapping to the settings object, the flags and
+// buttons after each handler, the folder pickers, and the page's lifetime when a dialog or the
+// main presenter leaves it under a handler.
+#include "SettingsPagesFixture.h"
+#include "app/FDescriptionRTF.h"
+#include "app/USettingsPresenter.h"
+#include "app/frmSettingsView.h"
+#include "foundation/UFolderPicker.h"
+#include "foundation/UParameter.h"
+#include "foundation/USystemRoutines.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTextBrowser>
+
+namespace {
+
+QString documents() {
+    QString path;
+    GetSpecialFolderPath(5, true, path);
+    return path;
+}
+
+class GeneralSettings : public SettingsPagesTest {
+protected:
+    void SetUp() override {
+        SettingsPagesTest::SetUp();
+        QDir().mkpath(Folders.file("Downloads"));
+        QDir().mkpath(Folders.file("Maps"));
+        Settings->SetInternetDownloadDir(Folders.file("Downloads/"));
+        Settings->HDDSearchPathList() = QStringList{documents(), Folders.file("Maps/")};
+        Settings->SetMNUpdateCheckAllowed(false);
+        Settings->SetUpdateCheckAllowed(TUpdateManagerState::Ask);
+        Presenter = std::make_shared<TSettingsPresenter>(*Settings, &Subject);
+        Presenter->Show(&Parent);
+        ASSERT_NE(Presenter->Frame(), nullptr);
+    }
+    void TearDown() override {
+        Presenter.reset();
+        SettingsPagesTest::TearDown();
+    }
+    TFrameSettings& page() { return *Presenter->Frame(); }
+    // The picker chooses Path (or cancels for an empty one).
+    void pick(const QString& Path) {
+        Runner.Expect("ShellBrowser", [Path](QDialog& d) {
+            if (Path.isEmpty()) {
+                d.reject();
+                return;
+            }
+            static_cast<TFolderPickerDialog&>(d).selectFile(Path);
+            d.accept();
+        });
+    }
+    void select(int Row) {
+        page().ListBoxPaths->setCurrentRow(Row);
+        page().ListBoxPaths->item(Row)->setSelected(true);
+    }
+
+    std::shared_ptr<TSettingsPresenter> Presenter;
+};
+
+TEST_F(GeneralSettings, ShowsTheSettingsTranslatedWithClearFlags) {
+    EXPECT_EQ(page().objectName(), "FrameSettings");
+    EXPECT_EQ(page().parentWidget(), &Parent);
+    EXPECT_EQ(page().EditDownloadDir->text(), Folders.file("Downloads/"));
+    EXPECT_EQ(page().ListBoxPaths->count(), 2);
+    EXPECT_FALSE(page().CheckBoxHintOnUpdatesMN->isChecked());
+    EXPECT_EQ(page().ButtonApplySearchDirs->text(), PageText("FrameSettings_ButtonApplySearchDirs"));
+    EXPECT_FALSE(page().ButtonApplyDownloadDir->isEnabled());
+    EXPECT_FALSE(page().ButtonApplySearchDirs->isEnabled());
+    EXPECT_FALSE(page().ButtonDeleteSearchDir->isEnabled());
+    EXPECT_EQ(page().EditDownloadDir->contextMenuPolicy(), Qt::NoContextMenu);
+    EXPECT_EQ(Subject.Observers.count(Presenter.get()), 1u);
+    // A second Show of the visible page builds nothing new.
+    TFrameSettings* first = Presenter->Frame();
+    Presenter->Show(&Parent);
+    EXPECT_EQ(Presenter->Frame(), first);
+}
+
+TEST_F(GeneralSettings, SettingsChangedWritesOnlyMarkedValues) {
+    const struct {
+        bool Enable;
+        bool Mark;
+        TUpdateManagerState Expected;
+    } cases[] = {{true, true, TUpdateManagerState::Allowed},
+                 {false, true, TUpdateManagerState::Denied},
+                 {false, false, TUpdateManagerState::Ask}};
+    for (const auto& c : cases) {
+        Settings->SetUpdateCheckAllowed(TUpdateManagerState::Ask);
+        TDOSettings values;
+        values.EnableAutomaticUpdates = {c.Enable, c.Mark};
+        values.DownloadDirectory = {QStringLiteral("/elsewhere/"), false};
+        Presenter->SettingsChanged(&values);
+        EXPECT_EQ(Settings->UpdateCheckAllowed(), c.Expected);
+        EXPECT_EQ(Settings->InternetDownloadDir(), Folders.file("Downloads/"));
+    }
+    Presenter->SettingsChanged(nullptr);
+}
+
+// The check box saves at once, together with the folder and list shown; UpdateCheckAllowed stays.
+TEST_F(GeneralSettings, CheckBoxClickSavesWhatThePageShows) {
+    page().EditDownloadDir->setText("  " + Folders.file("Typed/") + " ");
+    page().CheckBoxHintOnUpdatesMN->click();
+    EXPECT_TRUE(Settings->MNUpdateCheckAllowed());
+    EXPECT_EQ(Settings->InternetDownloadDir(), Folders.file("Typed/"));
+    EXPECT_EQ(Settings->UpdateCheckAllowed(), TUpdateManagerState::Ask);
+    EXPECT_FALSE(page().HintOnUpdatesMNChanged());
+}
+
+TEST_F(GeneralSettings, BrowsingForTheDownloadFolder) {
+    // A missing folder is taken with a warning; the picker starts in the documents folder then.
+    QDir().rmdir(Folders.file("Downloads"));
+    QDir().mkpath(Folders.file("Other"));
+    Runner.Expect("ShellBrowser", [&](QDialog& d) {
+        EXPECT_EQ(QDir(static_cast<TFolderPickerDialog&>(d).SelectedPath()).canonicalPath(),
+                  QDir(documents()).canonicalPath());
+        EXPECT_EQ(d.windowTitle(), PageText("FrameSettings_LabelDownloadDirCaption"));
+        static_cast<TFolderPickerDialog&>(d).selectFile(Folders.file("Other"));
+        d.accept();
+    });
+    page().ButtonSearchDownloadDir->click();
+    EXPECT_EQ(page().EditDownloadDir->text(), Folders.file("Other/"));
+    EXPECT_TRUE(page().LabelDownloadDirDoesNotExist->isHidden());
+    EXPECT_TRUE(page().ButtonApplyDownloadDir->isEnabled());
+    EXPECT_EQ(Settings->InternetDownloadDir(), Folders.file("Downloads/"));
+
+    // Cancelling keeps the text and still enables Apply.
+    page().PopulateSettings(nullptr);
+    pick(QString());
+    page().ButtonSearchDownloadDir->click();
+    EXPECT_EQ(page().EditDownloadDir->text(), Folders.file("Other/"));
+    EXPECT_TRUE(page().ButtonApplyDownloadDir->isEnabled());
+
+    page().ShowWarningDownloadDir(PageText("String_DownloadDirDoesNotExist"));
+    EXPECT_FALSE(page().LabelDownloadDirDoesNotExist->isHidden());
+    page().ShowWarningDownloadDir(QString());
+    EXPECT_TRUE(page().LabelDownloadDirDoesNotExist->isHidden());
+}
+
+TEST_F(GeneralSettings, ApplyingTheDownloadFolderReportsOldAndNew) {
+    QStringList calls;
+    Presenter->SetOnDownloadDirChanged([&](IPresenterSettings* Sender, const QString& Old, const QString& New) {
+        EXPECT_EQ(Sender, Presenter.get());
+        calls << Old << New;
+    });
+    // Apply is inactive until the folder was browsed for.
+    page().ButtonApplyDownloadDir->click();
+    EXPECT_TRUE(calls.isEmpty());
+    pick(Folders.file("Maps"));
+    page().ButtonSearchDownloadDir->click();
+    page().ButtonApplyDownloadDir->click();
+    EXPECT_EQ(calls, (QStringList{Folders.file("Downloads/"), Folders.file("Maps/")}));
+    EXPECT_EQ(Settings->InternetDownloadDir(), Folders.file("Maps/"));
+    EXPECT_FALSE(page().ButtonApplyDownloadDir->isEnabled());
+}
+
+TEST_F(GeneralSettings, AddingDeletingAndApplyingSearchFolders) {
+    // The documents entry cannot be deleted; another can.
+    select(0);
+    EXPECT_FALSE(page().ButtonDeleteSearchDir->isEnabled());
+    select(1);
+    EXPECT_TRUE(page().ButtonDeleteSearchDir->isEnabled());
+
+    // A folder already listed changes nothing and leaves Apply as it was.
+    pick(Folders.file("Maps"));
+    page().ButtonAddSearchDir->click();
+    EXPECT_EQ(page().ListBoxPaths->count(), 2);
+
+    QDir().mkpath(Folders.file("Tours"));
+    pick(Folders.file("Tours"));
+    page().ButtonAddSearchDir->click();
+    ASSERT_EQ(page().ListBoxPaths->count(), 3);
+    EXPECT_EQ(page().ListBoxPaths->item(2)->text(), Folders.file("Tours/"));
+    EXPECT_TRUE(page().ButtonApplySearchDirs->isEnabled());
+
+    select(1);
+    page().ButtonDeleteSearchDir->click();
+    EXPECT_EQ(page().ListBoxPaths->count(), 2);
+
+    QStringList reported;
+    Presenter->SetOnSearchPathsChanged([&](IPresenterSettings*, const QStringList& Paths) { reported = Paths; });
+    page().ButtonApplySearchDirs->click();
+    const QStringList expected{documents(), Folders.file("Tours/")};
+    EXPECT_EQ(reported, expected);
+    EXPECT_EQ(Settings->HDDSearchPathList(), expected);
+    EXPECT_FALSE(page().ButtonApplySearchDirs->isEnabled());
+}
+
+TEST_F(GeneralSettings, ShowWithoutParentRaises) {
+    TFrameSettings frame;
+    try {
+        frame.Show(nullptr);
+        ADD_FAILURE() << "no exception";
+    } catch (const EInvalidOperation& e) {
+        EXPECT_STREQ(e.what(), "[TFrameSettings.Show] Parent win control is needed");
+    }
+}
+
+// --- Lifetime ----------------------------------------------------------------------------------
+
+// A device event forces the page away while the picker is open: the deferred delete runs in the
+// picker's own loop, and neither presenter nor page touch the page afterwards.
+TEST_F(GeneralSettings, ForcedExitWhileThePickerIsOpen) {
+    QPointer<TFrameSettings> frame = Presenter->Frame();
+    Runner.Expect("ShellBrowser", [&](QDialog& d) {
+        EXPECT_EQ(Presenter->ExitView(true), 0);
+        EXPECT_EQ(Presenter->ExitView(true), 0);
+        RunDeferredDeletes();
+        static_cast<TFolderPickerDialog&>(d).selectFile(Folders.file("Maps"));
+        d.accept();
+    });
+    frame->ButtonAddSearchDir->click();
+    EXPECT_TRUE(frame.isNull());
+    EXPECT_EQ(Presenter->Frame(), nullptr);
+}
+
+TEST_F(GeneralSettings, HandlerThatLeavesThePageDuringApply) {
+    Presenter->SetOnSearchPathsChanged([&](IPresenterSettings*, const QStringList& Paths) {
+        Settings->HDDSearchPathList() = Paths;
+        // The main presenter refreshes the current view, which asks the settings page to exit.
+        EXPECT_EQ(Presenter->ExitView(true), 0);
+        RunDeferredDeletes();
+    });
+    QPointer<TFrameSettings> frame = Presenter->Frame();
+    select(1);
+    frame->ButtonDeleteSearchDir->click();
+    frame->ButtonApplySearchDirs->click();
+    EXPECT_TRUE(frame.isNull());
+    EXPECT_EQ(Settings->HDDSearchPathList(), QStringList{documents()});
+    // Shown again, the page is built anew from the settings object.
+    Presenter->Show(&Parent);
+    ASSERT_NE(Presenter->Frame(), nullptr);
+    EXPECT_EQ(Presenter->Frame()->ListBoxPaths->count(), 1);
+}
+
+TEST_F(GeneralSettings, DestroyedPresenterDetachesAndIsNeverCalled) {
+    QPointer<TFrameSettings> frame = Presenter->Frame();
+    Presenter.reset();
+    EXPECT_TRUE(Subject.Observers.empty());
+    // The page is gone with its presenter; until the deferred delete runs, clicks reach nobody.
+    ASSERT_FALSE(frame.isNull());
+    frame->CheckBoxHintOnUpdatesMN->click();
+    frame->ButtonApplySearchDirs->click();
+    RunDeferredDeletes();
+    EXPECT_TRUE(frame.isNull());
+}
+
+TEST_F(GeneralSettings, DescriptionDialogShowsHeadingAndLines) {
+    Runner.Expect("FormRTFDescription", [](QDialog& d) {
+        auto& dialog = static_cast<TFormRTFDescription&>(d);
+        EXPECT_EQ(d.windowTitle(), PageText("String_Settings_Description"));
+        EXPECT_EQ(dialog.LabelHeading->text(), PageText("String_Settings_Description"));
+        EXPECT_EQ(d.size(), QSize(519, 400));
+        EXPECT_FALSE(dialog.RichEditDescription->toPlainText().isEmpty());
+        QTest::keyClick(&d, Qt::Key_Escape);
+    });
+    page().LabelDescriptionHintOnUpdatesMN->setVisible(true);
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(2, 2), QPointF(2, 2), Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QCoreApplication::sendEvent(page().LabelDescriptionHintOnUpdatesMN, &release);
+    EXPECT_EQ(Runner.Results(), QList<int>{QDialog::Accepted});
+
+    EXPECT_EQ(TFormRTFDescription::PrepareText(QStringLiteral("one \\par two \\par three")),
+              QStringLiteral("one\\par\r\ntwo\\par\r\nthree"));
+    Runner.Expect("FormRTFDescription", [](QDialog& d) {
+        auto& dialog = static_cast<TFormRTFDescription&>(d);
+        EXPECT_EQ(dialog.RichEditDescription->toPlainText(), QStringLiteral("one\ntwo <img src=x>"));
+        d.done(QDialog::Accepted);
+    });
+    TFormRTFDescription::DescriptionShowModal(nullptr, "Heading", "{\\rtf1 one \\par two <img src=x>}");
+}
+
+} // namespace

@@ -1,0 +1,204 @@
+// The shop page and its presenter: pending changes against the saved values, the question on
+// leaving, validation and the apply rule, auto-login, the links, and a forced exit during the
+// question.
+#include "SettingsPagesFixture.h"
+#include "app/UShopSettingsPresenter.h"
+#include "app/frmShopSettingsView.h"
+#include "foundation/UInternetInterface.h"
+#include "foundation/UParameter.h"
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QUrl>
+
+namespace {
+
+class ShopSettings : public SettingsPagesTest {
+protected:
+    void SetUp() override {
+        SettingsPagesTest::SetUp();
+        Settings->SetShopLogin("walker@example.org");
+        Settings->SetShopPassword("secret ");
+        Settings->SetShopSaveLoginData(false);
+        Settings->SetShopAutoLogin(false);
+        Settings->SetShopBaseURL("https://shop.example");
+        SetURLOpener([this](const QUrl& Url) {
+            Opened << Url.toString();
+            return true;
+        });
+        Presenter = std::make_shared<TShopSettingsPresenter>(*Settings, &Subject);
+        Presenter->Show(&Parent);
+        ASSERT_NE(Presenter->Frame(), nullptr);
+    }
+    void TearDown() override {
+        Presenter.reset();
+        SetURLOpener(nullptr);
+        SettingsPagesTest::TearDown();
+    }
+    TFrameShopSettings& page() { return *Presenter->Frame(); }
+    void type(QLineEdit* Edit, const QString& Text) {
+        Edit->setFocus();
+        Edit->selectAll();
+        if (Text.isEmpty())
+            QTest::keyClick(Edit, Qt::Key_Delete);
+        else
+            QTest::keyClicks(Edit, Text);
+    }
+    void answer(bool Leave) {
+        Runner.Expect("FormCallBack", [this, Leave](QDialog& d) {
+            auto* button = d.findChild<QAbstractButton*>(Leave ? "btnYes" : "btnNo");
+            ASSERT_NE(button, nullptr);
+            EXPECT_EQ(button->text(), PageText(Leave ? "String_Callback_Yes" : "String_Callback_No"));
+            button->click();
+        });
+    }
+    std::shared_ptr<TShopSettingsPresenter> Presenter;
+    QStringList Opened;
+};
+
+TEST_F(ShopSettings, PopulatedWithNothingPending) {
+    EXPECT_EQ(page().objectName(), "FrameShopSettings");
+    EXPECT_EQ(page().EditEmail->text(), "walker@example.org");
+    EXPECT_EQ(page().EditPassword->text(), "secret ");
+    EXPECT_EQ(page().EditEmail->maxLength(), 80);
+    EXPECT_EQ(page().EditPassword->maxLength(), 20);
+    EXPECT_EQ(page().EditPassword->echoMode(), QLineEdit::Password);
+    EXPECT_FALSE(page().ButtonApply->isEnabled());
+    EXPECT_FALSE(page().AnyFlagSet());
+    QString busy;
+    EXPECT_TRUE(Presenter->IsCloseOK(busy));
+    EXPECT_EQ(busy, PageText("String_Shop_Warning_Settings_Changed"));
+}
+
+// Auto-login populated checked: save-login-data checked and disabled, validation shown, no report.
+TEST_F(ShopSettings, AutoLoginPopulatedChecked) {
+    TDOShopSettings values;
+    values.AutoLogin.Value = true;
+    page().PopulateSettings(&values);
+    EXPECT_TRUE(page().CheckBoxSaveLoginData->isChecked());
+    EXPECT_FALSE(page().CheckBoxSaveLoginData->isEnabled());
+    EXPECT_EQ(page().EmailError(), PageText("String_Shop_Error_EMail_Empty"));
+    EXPECT_EQ(page().PasswordError(), PageText("String_Shop_Error_Password_Empty"));
+    EXPECT_FALSE(Presenter->HasPendingChanges());
+    // Unchecking enables the box again without unchecking it.
+    page().CheckBoxAutoLogin->click();
+    EXPECT_TRUE(page().CheckBoxSaveLoginData->isEnabled());
+    EXPECT_TRUE(page().CheckBoxSaveLoginData->isChecked());
+}
+
+// Validation and the apply rule over e-mail × password × auto-login (the page alone, no presenter).
+TEST_F(ShopSettings, ValidationAndApplyRule) {
+    page().SetPresenter(nullptr);
+    const struct {
+        const char* Email;
+        const char* Password;
+        bool Auto;
+        const char* EmailError;
+        const char* PasswordError;
+        bool Apply;
+    } cases[] = {
+        {"", "", false, "", "", true},
+        {"a@b.de", "", false, "", "", true},
+        {"nomail", "", false, "String_Shop_Error_Invalid_EMail_Format", "", false},
+        {"nomail", "pw", false, "String_Shop_Error_Invalid_EMail_Format", "", true},
+        {"", "", true, "String_Shop_Error_EMail_Empty", "String_Shop_Error_Password_Empty", false},
+        {"a@b.de", "  ", true, "", "String_Shop_Error_Password_Empty", false},
+        {"a@b.de", "pw", true, "", "", true},
+        {"nomail", "pw", true, "String_Shop_Error_Invalid_EMail_Format", "", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.Email << '/' << c.Password << '/' << c.Auto);
+        if (page().CheckBoxAutoLogin->isChecked() != c.Auto)
+            page().CheckBoxAutoLogin->click();
+        type(page().EditPassword, c.Password);
+        type(page().EditEmail, c.Email);
+        EXPECT_EQ(page().EmailError(), *c.EmailError ? PageText(c.EmailError) : QString());
+        EXPECT_EQ(page().PasswordError(), *c.PasswordError ? PageText(c.PasswordError) : QString());
+        EXPECT_EQ(page().ButtonApply->isEnabled(), c.Apply);
+    }
+}
+
+// Login and password are stored as typed; typing the old value back leaves nothing pending.
+TEST_F(ShopSettings, PendingChangesAndApply) {
+    type(page().EditEmail, "other@example.org");
+    EXPECT_TRUE(Presenter->HasPendingChanges());
+    EXPECT_TRUE(page().ButtonApply->isEnabled());
+    type(page().EditEmail, "walker@example.org");
+    EXPECT_FALSE(Presenter->HasPendingChanges());
+    EXPECT_FALSE(page().ButtonApply->isEnabled());
+    // Case counts.
+    type(page().EditEmail, "Walker@example.org");
+    EXPECT_TRUE(Presenter->HasPendingChanges());
+    type(page().EditPassword, " new pw ");
+    page().ButtonApply->click();
+    EXPECT_EQ(Settings->ShopLogin(), "Walker@example.org");
+    EXPECT_EQ(Settings->ShopPassword(), " new pw ");
+    EXPECT_FALSE(Presenter->HasPendingChanges());
+    EXPECT_FALSE(page().ButtonApply->isEnabled());
+    EXPECT_FALSE(page().AnyFlagSet());
+}
+
+TEST_F(ShopSettings, LeavingWithPendingChangesAsks) {
+    type(page().EditEmail, "other@example.org");
+    QString busy;
+    EXPECT_FALSE(Presenter->IsCloseOK(busy));
+    answer(false);
+    EXPECT_EQ(Presenter->ExitView(false), 170);
+    ASSERT_NE(Presenter->Frame(), nullptr);
+    answer(true);
+    EXPECT_EQ(Presenter->ExitView(false), 0);
+    EXPECT_EQ(Presenter->Frame(), nullptr);
+    EXPECT_EQ(Settings->ShopLogin(), "walker@example.org");
+    // A forced exit discards without asking.
+    Presenter->Show(&Parent);
+    type(page().EditEmail, "third@example.org");
+    EXPECT_EQ(Presenter->ExitView(true), 0);
+}
+
+// A device event forces the page away while the question is open: the shop's ExitView answers 0.
+TEST_F(ShopSettings, ForcedExitDuringTheQuestion) {
+    type(page().EditEmail, "other@example.org");
+    QPointer<TFrameShopSettings> frame = Presenter->Frame();
+    Runner.Expect("FormCallBack", [this](QDialog& d) {
+        EXPECT_EQ(Presenter->ExitView(true), 0);
+        RunDeferredDeletes();
+        d.findChild<QAbstractButton*>("btnNo")->click();
+    });
+    EXPECT_EQ(Presenter->ExitView(false), 0);
+    EXPECT_TRUE(frame.isNull());
+}
+
+TEST_F(ShopSettings, Links) {
+    EXPECT_EQ(ShopLinkAddress("https://shop.example", "?cl=register&", "DE"),
+              "https://shop.example?cl=register&lang=1&referrer=trekora");
+    EXPECT_EQ(ShopLinkAddress("https://shop.example", "/mein-konto?", "en"),
+              "https://shop.example/mein-konto?lang=0&referrer=trekora");
+    EXPECT_EQ(ShopLinkAddress("https://shop example", "/mein-konto?", "de"), QString());
+    TLanguage::Instance()->SetLanguageID("de");
+    page().OpenLink(page().HyperLinkEditCreateAccount);
+    page().OpenLink(page().HyperLinkEditForgotPassword);
+    ASSERT_EQ(Opened.size(), 2);
+    EXPECT_TRUE(Opened[0].endsWith("lang=1&referrer=trekora"));
+    EXPECT_TRUE(Opened[1].startsWith("https://shop.example/passwort-vergessen?"));
+    page().SetShopBaseURL("https://shop example");
+    page().OpenLink(page().HyperLinkEditMyAccount);
+    EXPECT_EQ(Opened.size(), 2);
+}
+
+TEST_F(ShopSettings, ShowWithoutParentAndDestroyedPresenter) {
+    EXPECT_THROW(TFrameShopSettings().Show(nullptr), EInvalidOperation);
+    QPointer<TFrameShopSettings> frame = Presenter->Frame();
+    Presenter.reset();
+    EXPECT_TRUE(Subject.Observers.empty());
+    ASSERT_FALSE(frame.isNull());
+    QTest::keyClicks(frame->EditEmail, "x");
+    frame->ButtonApply->click();
+    RunDeferredDeletes();
+    EXPECT_TRUE(frame.isNull());
+}
+
+} // namespace
