@@ -244,4 +244,18 @@ TEST_F(MainPresenterViewsTest, RefreshShowsEachViewAgain) {
     }
 }
 
+TEST_F(MainPresenterViewsTest, FirstStartEndsOnTheSettingsPageAfterTheWelcomeAndOffersABackup) {
+    connectDevice();
+    TFCParameter::Instance().SetFirstStart(true);
+    create();
+    Presenter->SetSettings(Settings);
+    Presenter->SetSettingsPresenter(SettingsEvents);
+    EXPECT_CALL(*Settings, Show(_)).Times(::testing::AtLeast(1));
+    Presenter->Show(nullptr);
+    EXPECT_EQ(Screens->Calls.count("welcome"), 1);
+    EXPECT_EQ(Backup->Calls, QStringList{"backup"});
+    // The software view does not come back over the settings page.
+    EXPECT_EQ(context().FCurrentView, vtSettings);
+}
+
 } // namespace
