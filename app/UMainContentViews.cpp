@@ -1,6 +1,46 @@
 #include "app/UMainContentViews.h"
 
+#include "app/UCatalogViewItems.h"
 #include "app/UMainPresenter.h"
+#include "device/controller/UCatalogController.h"
+#include "device/hardware/UStateSubjectIntf.h"
+#include "foundation/UParameter.h"
+
+#include <QCoreApplication>
+
+namespace {
+
+using TCollector = void (*)(const TCatalogViewSource&, TCatalogItemList&);
+using TBuilder = TCatalogViewRows (*)(const TCatalogController&, const TCatalogItemList&, const QString&);
+
+// One catalogue view: what it collects (in order, into one list), how the rows are built and the
+// view's populate and display operations.
+struct TCatalogView {
+    TAvailableViewTypes View;
+    TCollector Collect;
+    TCollector CollectMore;
+    TBuilder Build;
+    void (IViewMain::*Populate)(const QList<TDOCatalogItem>&);
+    void (IViewMain::*Display)();
+};
+
+const TCatalogView CatalogViews[] = {
+    {vtInstalledMaps, CollectInstalledMapItems, nullptr, BuildMapDataObjects, &IViewMain::PopulateInstalledMaps,
+     &IViewMain::DisplayInstalledMaps},
+    {vtAvailableMaps, CollectAvailableMapItems, nullptr, BuildMapDataObjects, &IViewMain::PopulateAvailableMaps,
+     &IViewMain::DisplayAvailableMaps},
+    {vtAdditionalMaps, CollectAdditionalMapItems, nullptr, BuildMapDataObjects, &IViewMain::PopulateAdditionalMaps,
+     &IViewMain::DisplayAdditionalMaps},
+    {vtPOIs, CollectPOIItems, CollectKMLPOIItems, BuildPOIDataObjects, &IViewMain::PopulatePOIs,
+     &IViewMain::DisplayPOIs},
+    {vtTours, CollectTourItems, nullptr, BuildTourDataObjects, &IViewMain::PopulateTours, &IViewMain::DisplayTours},
+    {vtAnnouncers, CollectAnnouncerItems, nullptr, BuildAnnouncerDataObjects, &IViewMain::PopulateAnnouncers,
+     &IViewMain::DisplayAnnouncers},
+    {vtSoftware, CollectSoftwareItems, nullptr, BuildSoftwareDataObjects, &IViewMain::PopulateSoftware,
+     &IViewMain::DisplaySoftware},
+};
+
+} // namespace
 
 TMainContentViews::TMainContentViews(TMainPresenter& Presenter, TMainPresenterContext& Context)
     : FPresenter(Presenter), FContext(Context) {}
@@ -50,7 +90,115 @@ void TMainContentViews::SelectionChanged() {
     FContext.Seams().AllowedActions->UpdateAllowedActions(selection);
 }
 
-// Asking the sub-presenters to leave their views comes with the content views.
-bool TMainContentViews::ExitSubViews(bool) {
-    return true;
+bool TMainContentViews::ExitSubViews(bool Force) {
+    bool result = true;
+    // Every settings presenter is asked, also after one stayed.
+    for (IPresenter* presenter :
+         {FContext.FSettings.get(), FContext.FNetworkSettings.get(), FContext.FShopSettings.get()})
+        if (presenter && presenter->ExitView(Force) == 170)
+            result = false;
+    // A busy backup manager is left alone and does not hold the switch.
+    if (IPresenter* backup = FContext.FBackupManager.get()) {
+        QString busy;
+        if (backup->IsCloseOK(busy) && backup->ExitView(Force) == 170)
+            result = false;
+    }
+    if (Force || result)
+        FContext.Seams().GpxManager->SetGpxManagerVisible(false);
+    return result;
+}
+
+void TMainContentViews::ShowSettings() {
+    if (!ExitSubViews(false))
+        return;
+    FContext.FMainView->DisplaySettings();
+    if (IPresenterSettings* settings = FContext.FSettingsPresenter.get()) {
+        // The handlers hold the presenter weakly: the settings presenter may outlive it.
+        const std::weak_ptr<TMainPresenter> presenter = FPresenter.weak_from_this();
+        settings->SetOnDownloadDirChanged(
+            [presenter](IPresenterSettings* Sender, const QString& OldPath, const QString& NewPath) {
+                if (const std::shared_ptr<TMainPresenter> main = presenter.lock(); main && !main->Context().FExited)
+                    main->Context().Seams().Backup->DownloadDirChanged(Sender, OldPath, NewPath);
+            });
+        settings->SetOnSearchPathsChanged([presenter](IPresenterSettings* Sender, const QStringList& NewPaths) {
+            if (const std::shared_ptr<TMainPresenter> main = presenter.lock(); main && !main->Context().FExited)
+                main->Context().Seams().Backup->SearchPathsChanged(Sender, NewPaths);
+        });
+    }
+    if (FContext.FSettings)
+        FContext.FSettings->Show(FContext.FView->GetClientArea());
+    FContext.FCurrentView = vtSettings;
+}
+
+void TMainContentViews::ShowNetworkSettings() {
+    if (!ExitSubViews(false))
+        return;
+    FContext.FMainView->DisplayNetworkSettings();
+    if (FContext.FNetworkSettings)
+        FContext.FNetworkSettings->Show(FContext.FView->GetClientArea());
+    FContext.FCurrentView = vtNetworkSettings;
+}
+
+void TMainContentViews::ShowShopSettings() {
+    if (!ExitSubViews(false))
+        return;
+    FContext.FMainView->DisplayShopSettings();
+    if (FContext.FShopSettings)
+        FContext.FShopSettings->Show(FContext.FView->GetClientArea());
+    FContext.FCurrentView = vtShopSettings;
+}
+
+void TMainContentViews::ShowCatalogView(TAvailableViewTypes View) {
+    const TCatalogView* entry = nullptr;
+    for (const TCatalogView& candidate : CatalogViews)
+        if (candidate.View == View)
+            entry = &candidate;
+    if (!entry || !ExitSubViews(false))
+        return;
+    const bool deviceConnected = FContext.Env.Services.StateSubject->Device() != nullptr;
+    TCatalogViewRows rows;
+    if (TCatalogController* controller = FContext.FCatalogController.get()) {
+        const TCatalogViewSource source{*controller, deviceConnected, FContext.Seams().Updates.get()};
+        TCatalogItemList items;
+        entry->Collect(source, items);
+        if (entry->CollectMore)
+            entry->CollectMore(source, items);
+        rows = entry->Build(*controller, items, LanguageCode());
+    }
+    IViewMain* view = FContext.FMainView;
+    (view->*entry->Populate)(rows.Rows);
+    // The rows live only for the populate call; the view keeps its own copies.
+    rows.Rows = {};
+    if (View == vtPOIs)
+        view->EnablePOIDescription(rows.AnyDescription);
+    view->EnableCompatibilityDisplay(rows.IncompatibleShown && deviceConnected);
+    (view->*entry->Display)();
+    SelectionChanged();
+    FContext.FCurrentView = View;
+}
+
+void TMainContentViews::ShowGPXManager() {
+    if (!ExitSubViews(false))
+        return;
+    IGpxManagerFrame& frame = *FContext.Seams().GpxManager;
+    frame.SetGpxManagerVisible(true);
+    QCoreApplication::processEvents();
+    // The frame initialises itself once; later calls find it ready.
+    if (frame.Exists())
+        frame.InitializeGpxManager();
+    IViewGpxManager* view = FContext.FGpxManagerView;
+    view->AllowGPXManager(true);
+    view->AllowGpxFileImport(true);
+    view->AllowGpxFileBackup(true);
+    view->AllowGpxFileEdit(true);
+    view->AllowGpxFileShowFolder(true);
+    FContext.FMainView->DisplayGPXManager();
+    FContext.FCurrentView = vtGPXManager;
+}
+
+QString TMainContentViews::LanguageCode() const {
+    const auto language = static_cast<size_t>(FContext.Settings().LanguageID());
+    return language < ApplicationLanguageCodes.size()
+               ? QString::fromLatin1(ApplicationLanguageCodes[language]).toLower()
+               : QStringLiteral("en");
 }

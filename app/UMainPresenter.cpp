@@ -32,19 +32,65 @@ TMainPresenter::~TMainPresenter() {
     FLifecycle->Destroy();
 }
 
-// --- Content views: their bodies come with the content views, plug-ins and commands.
+// --- Content views
 
-void TMainPresenter::ShowSettings() {}
-void TMainPresenter::ShowNetworkSettings() {}
-void TMainPresenter::ShowShopSettings() {}
-void TMainPresenter::ShowPOIs() {}
-void TMainPresenter::ShowInstalledMaps() {}
-void TMainPresenter::ShowAvailableMaps() {}
-void TMainPresenter::ShowAdditionalMaps() {}
-void TMainPresenter::ShowSoftware() {}
-void TMainPresenter::ShowTours() {}
-void TMainPresenter::ShowAnnouncers() {}
-void TMainPresenter::ShowGPXManager() {}
+void TMainPresenter::ShowSettings() {
+    if (!FContext.FExited)
+        FContentViews->ShowSettings();
+}
+
+void TMainPresenter::ShowNetworkSettings() {
+    if (!FContext.FExited)
+        FContentViews->ShowNetworkSettings();
+}
+
+void TMainPresenter::ShowShopSettings() {
+    if (!FContext.FExited)
+        FContentViews->ShowShopSettings();
+}
+
+void TMainPresenter::ShowPOIs() {
+    if (!FContext.FExited)
+        FContentViews->ShowCatalogView(vtPOIs);
+}
+
+void TMainPresenter::ShowInstalledMaps() {
+    if (!FContext.FExited)
+        FContentViews->ShowCatalogView(vtInstalledMaps);
+}
+
+void TMainPresenter::ShowAvailableMaps() {
+    if (!FContext.FExited)
+        FContentViews->ShowCatalogView(vtAvailableMaps);
+}
+
+void TMainPresenter::ShowAdditionalMaps() {
+    if (!FContext.FExited)
+        FContentViews->ShowCatalogView(vtAdditionalMaps);
+}
+
+void TMainPresenter::ShowSoftware() {
+    if (!FContext.FExited)
+        FContentViews->ShowCatalogView(vtSoftware);
+}
+
+void TMainPresenter::ShowTours() {
+    if (!FContext.FExited)
+        FContentViews->ShowCatalogView(vtTours);
+}
+
+void TMainPresenter::ShowAnnouncers() {
+    if (!FContext.FExited)
+        FContentViews->ShowCatalogView(vtAnnouncers);
+}
+
+void TMainPresenter::ShowGPXManager() {
+    if (!FContext.FExited)
+        FContentViews->ShowGPXManager();
+}
+
+// --- Commands and links
+
 void TMainPresenter::ShowURL(const QString& URL) {
     if (!FContext.FExited)
         FCommands->ShowURL(URL);

@@ -87,7 +87,8 @@ TEST_F(MainPresenterDeviceTest, ArrivalConnectsTheDeviceToTheCatalogue) {
     ASSERT_NE(item("MAP_EU_2_9"), nullptr);
     EXPECT_TRUE(item("MAP_EU_2_9")->IsAvailableOn(mtlPDA, model->InternalFlashPath()));
     EXPECT_EQ(item("NOT_IN_CATALOG"), nullptr);
-    EXPECT_EQ(context().FCurrentView, vtTours);
+    // The arrival shows the software view.
+    EXPECT_EQ(context().FCurrentView, vtSoftware);
     EXPECT_EQ(TFCParameter::Instance().HardwareGUID(), device->GetHardwareIdentifier());
     EXPECT_FALSE(TFCParameter::Instance().HardwareGUID().isEmpty());
     ASSERT_NE(controller.InstalledSoftwareItem(), nullptr);
@@ -141,10 +142,10 @@ TEST_F(MainPresenterDeviceTest, CardEventsWaitOnlyForADeviceRemoval) {
         Presenter->HandleDeviceEvent(c.Event, QChar('F'));
         EXPECT_EQ(Sleeps.size(), c.Waits) << int(c.Event);
     }
-    // etUnknown only refreshes the view.
+    // etUnknown only refreshes the view: the software view passes the selection on, then the refresh.
     Allowed->Selections.clear();
     Presenter->HandleDeviceEvent(etUnknown, QChar(' '));
-    EXPECT_EQ(Allowed->Selections.size(), 1u);
+    EXPECT_EQ(Allowed->Selections.size(), 2u);
 }
 
 TEST_F(MainPresenterDeviceTest, OneCardIsTakenAndShownWithItsSpace) {

@@ -1,0 +1,114 @@
+// Times the content views of the main presenter: bin/views_bench [ITEMS] (default 20,000). Loads a
+// generated catalogue, records every other item on the PC and, with no device, collects, converts and
+// populates each catalogue view into the do-nothing faces of the main window. Prints "items: N",
+// "scan_ms: X" (one pass over the container per class), "show_ms_<view>: X" (best of 3) and
+// "ratio: X" (slowest show / scan).
+#include "app/UCatalogViewItems.h"
+#include "app/UMainPresenterSeams.h"
+#include "device/catalog/UCatalogItemsList.h"
+#include "device/controller/UCatalogController.h"
+#include "device/hardware/UMessageHandling.h"
+#include "foundation/UParameter.h"
+#include "tools/catalog/UCatalogGenerator.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <cstdio>
+#include <limits>
+
+namespace {
+
+using TCollector = void (*)(const TCatalogViewSource&, TCatalogItemList&);
+using TBuilder = TCatalogViewRows (*)(const TCatalogController&, const TCatalogItemList&, const QString&);
+
+struct TView {
+    const char* Name;
+    TCollector Collect;
+    TCollector CollectMore;
+    TBuilder Build;
+    void (IViewMain::*Populate)(const QList<TDOCatalogItem>&);
+};
+
+const TCatalogItemClass AllClasses[] = {
+    cicSoftware, cicPatch, cicStandAloneOSUpdate, cicAnnouncer, cicComponent, cicMap, cicTour, cicPOI, cicKMLPOI};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    const int items = argc > 1 ? std::max(1, std::atoi(argv[1])) : 20000;
+    QTemporaryDir work;
+    if (!work.isValid())
+        return 1;
+    const QString download = work.path() + "/download/";
+    QDir().mkpath(download);
+    QDir().mkpath(work.path() + "/reg");
+    qputenv("TREKORA_REGISTRY_DIR", (work.path() + "/reg").toLocal8Bit());
+    if (!CatalogGenerator::WriteFile(download + "Cat5.xml", items)) {
+        std::fprintf(stderr, "cannot write the catalogue\n");
+        return 1;
+    }
+    TFCParameter& settings = TFCParameter::Instance();
+    settings.SetInternetDownloadDir(download);
+    settings.HDDSearchPathList().clear();
+    TStateSubject& subject = TStateSubject::Instance();
+    TCatalogController controller(settings, subject, work.path() + "/");
+    if (!controller.LoadMainCatalog()) {
+        std::fprintf(stderr, "cannot load the catalogue\n");
+        return 1;
+    }
+    // Every item built, every other one recorded on the PC.
+    TCatalogItems& container = *controller.AvailableCatalogItems();
+    int n = 0;
+    for (const TCatalogItemClass itemClass : AllClasses) {
+        TCatalogItemDictionary found;
+        container.GetAvailableItems(itemClass, &found);
+        for (TAbstractCatalogItem* item : std::as_const(found))
+            if (n++ % 2 == 0)
+                item->AddAvailableOnFlag(download + item->Identifier() + ".zip", mtlHDD);
+    }
+
+    QElapsedTimer clock;
+    clock.start();
+    for (const TCatalogItemClass itemClass : AllClasses) {
+        TCatalogItemDictionary found;
+        container.GetAvailableItems(itemClass, &found);
+    }
+    const double scanMs = std::max(0.001, clock.nsecsElapsed() / 1e6);
+
+    const TView views[] = {
+        {"installed_maps", CollectInstalledMapItems, nullptr, BuildMapDataObjects, &IViewMain::PopulateInstalledMaps},
+        {"available_maps", CollectAvailableMapItems, nullptr, BuildMapDataObjects, &IViewMain::PopulateAvailableMaps},
+        {"additional_maps", CollectAdditionalMapItems, nullptr, BuildMapDataObjects,
+         &IViewMain::PopulateAdditionalMaps},
+        {"pois", CollectPOIItems, CollectKMLPOIItems, BuildPOIDataObjects, &IViewMain::PopulatePOIs},
+        {"tours", CollectTourItems, nullptr, BuildTourDataObjects, &IViewMain::PopulateTours},
+        {"announcers", CollectAnnouncerItems, nullptr, BuildAnnouncerDataObjects, &IViewMain::PopulateAnnouncers},
+        {"software", CollectSoftwareItems, nullptr, BuildSoftwareDataObjects, &IViewMain::PopulateSoftware},
+    };
+    IViewMain* view = NullMainViewFaces().MainView;
+    const TCatalogViewSource source{controller, false, nullptr};
+    std::printf("items: %d\nscan_ms: %.3f\n", n, scanMs);
+    double slowest = 0;
+    for (const TView& v : views) {
+        double best = std::numeric_limits<double>::max();
+        for (int round = 0; round < 3; ++round) {
+            clock.restart();
+            TCatalogItemList list;
+            v.Collect(source, list);
+            if (v.CollectMore)
+                v.CollectMore(source, list);
+            TCatalogViewRows rows = v.Build(controller, list, QStringLiteral("en"));
+            (view->*v.Populate)(rows.Rows);
+            best = std::min(best, clock.nsecsElapsed() / 1e6);
+        }
+        slowest = std::max(slowest, best);
+        std::printf("show_ms_%s: %.3f\n", v.Name, best);
+    }
+    std::printf("ratio: %.2f\n", slowest / scanMs);
+    TStateSubject::FreeInstance();
+    return 0;
+}
