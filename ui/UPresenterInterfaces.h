@@ -135,8 +135,56 @@ public:
     virtual void SettingsChanged(const TDOShopSettings* DOSettings) = 0;
 };
 
-// The backup manager.
+class IPresenterBackupManager;
+class IProgress;
+class IProgressInfo;
+
+// What the backup manager is set to show next.
+enum class TBackupMode { bmBackup, bmRestore, bmDelete };
+
+// The folder the user chose for a backup; Sender is the backup-manager presenter.
+using TOnDefaultBackupPathChangedEvent =
+    std::function<void(IPresenterBackupManager* Sender, const QString& NewBackupPath)>;
+// The display name of a product identifier.
+using TGetProductNameEvent = std::function<QString(const QString& ProductID)>;
+// A restore has changed the device; Sender is the backup-manager presenter.
+using TDeviceRestoredEvent = std::function<void(IPresenterBackupManager* Sender)>;
+
+// The backup manager, as the main presenter and the three wizards reach it. The data objects and
+// the progress sinks stay the caller's.
 class IPresenterBackupManager {
 public:
     virtual ~IPresenterBackupManager() = default;
+    [[nodiscard]] virtual TOnDefaultBackupPathChangedEvent GetOnDefaultBackupPathChanged() const = 0;
+    virtual void SetOnDefaultBackupPathChanged(TOnDefaultBackupPathChangedEvent DefaultBackupPathChangedEvent) = 0;
+    [[nodiscard]] virtual TGetProductNameEvent GetOnGetProductName() const = 0;
+    virtual void SetOnGetProductName(TGetProductNameEvent GetProductNameEvent) = 0;
+    [[nodiscard]] virtual TDeviceRestoredEvent GetOnDeviceRestoreFinished() const = 0;
+    virtual void SetOnDeviceRestoreFinished(TDeviceRestoredEvent DeviceRestoredEvent) = 0;
+    // The mode of the next Show.
+    virtual void SetBackupMode(TBackupMode BackupMode) = 0;
+    // The connected device's product, stored in new sets.
+    virtual void SetProductID(const QString& ProductID) = 0;
+    // Used for the default description of a backup.
+    virtual void SetProductName(const QString& ProductName) = 0;
+    // The default target folder.
+    virtual void SetBackupDirectory(const QString& BackupDirectory) = 0;
+    // Refills the data object's drive list (the drive list's own objects).
+    virtual void GetAvailableSDCards(TDODeviceBackup* DODeviceBackup, bool WithVersionDllOnly) = 0;
+    virtual void ExecuteDeviceBackup(TDODeviceBackup* DODeviceBackup, IProgress* Progress,
+                                     IProgressInfo* ProgressInfo) = 0;
+    // The backup wizard is being destroyed.
+    virtual void BackupWizardFinished() = 0;
+    virtual void ExecuteDeviceRestore(TDODeviceRestore* DODeviceRestore, IProgress* Progress,
+                                      IProgressInfo* ProgressInfo) = 0;
+    // The restore wizard is being destroyed.
+    virtual void RestoreWizardFinished() = 0;
+    virtual void ExecuteDeleteBackupSets(TDODeleteBackupSets* DODeleteBackupSets, IProgress* Progress,
+                                         IProgressInfo* ProgressInfo) = 0;
+    // The delete wizard is being destroyed.
+    virtual void DeleteBackupSetsWizardFinished() = 0;
+    // Writes a changed set to the registry.
+    virtual void UpdateBackupSet(TBackupSet* BackupSet) = 0;
+    // Through the product-name event; empty without one.
+    [[nodiscard]] virtual QString GetProductName(const QString& ProductID) = 0;
 };

@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <memory>
 
+class IPresenterBackupManager;
 class IPresenterMain;
 class QIODevice;
 class QPixmap;
@@ -177,4 +178,26 @@ public:
     virtual void PopulateSettings(const TDOShopSettings* DOSettings) = 0;
     virtual void GetSettings(TDOShopSettings& DOSettings) = 0;
     virtual void AllowApplyChanges(bool Allow) = 0;
+};
+
+// The three backup-manager wizards; each implements the operations of its own mode and leaves the
+// others empty. A wizard holds its presenter as a plain pointer (the presenter owns the wizard).
+// The data objects stay the caller's and are valid during the call only: a wizard keeps what it
+// needs (clones of drives, the store's sets through the iterator it was given).
+class IViewBackupManager {
+public:
+    virtual ~IViewBackupManager() = default;
+    virtual void SetPresenter(IPresenterBackupManager* Presenter) = 0;
+    virtual void PopulateBackupSettings(const TDODeviceBackup& DODeviceBackup) = 0;
+    virtual void PopulateRestoreSettings(const TDODeviceRestore& DODeviceRestore) = 0;
+    virtual void PopulateDeleteBackupSetsSettings(const TDODeleteBackupSets& DODeleteBackupSets) = 0;
+    virtual void NotifyBackupFinished() = 0;
+    virtual void NotifyRestoreFinished() = 0;
+    virtual void NotifyDeleteFinished() = 0;
+    // The cancel that ended a backup must not stop the removal of its set.
+    virtual void ResetAbortedState() = 0;
+    // The drives are the drive list's own objects, freed by its next refresh: the wizard clones
+    // what it keeps.
+    virtual void UpdateAvailableSDCards(const TDODeviceBackup& DODeviceBackup) = 0;
+    virtual void CloseWizard(bool Force) = 0;
 };

@@ -1,0 +1,160 @@
+#pragma once
+#include "device/hardware/UEventTypes.h"
+#include "foundation/UGuiInterfaces.h"
+#include "platform/UKeepAwake.h"
+#include "ui/UPresenterInterfaces.h"
+#include "ui/UViewInterfaces.h"
+
+#include <QList>
+#include <QString>
+#include <functional>
+#include <memory>
+
+class IStateSubject;
+class TBackupManager;
+class TRegistryBackupSets;
+class TRemovableDrives;
+
+// A wizard form as the presenter holds it: the form (owned through its backup-manager face) and
+// the same form as IView.
+struct TBackupWizardForm {
+    std::unique_ptr<IViewBackupManager> Form;
+    IView* View = nullptr;
+};
+// Makes the wizard form of a mode with Parent as parent control (the program's forms, or test
+// doubles).
+using TBackupWizardFactory = std::function<TBackupWizardForm(TBackupMode Mode, QWidget* Parent)>;
+
+// The progress sink the engine is given for one operation. It forwards to the wizard's progress
+// page while the wizard lives; once the wizard is gone (closed by force while a worker still runs)
+// it drops every report and answers the last abort flag the page gave.
+class TBackupProgressRelay : public IProgress, public IProgressInfo {
+public:
+    TBackupProgressRelay(IProgress* Progress, IProgressInfo* ProgressInfo)
+        : FProgress(Progress), FProgressInfo(ProgressInfo) {}
+    void Detach() {
+        FProgress = nullptr;
+        FProgressInfo = nullptr;
+    }
+    // A cancel that ended the work before no longer counts.
+    void ResetAborted() { FLastAborted = false; }
+    void SetProgress(uint8_t PercentDone, bool& Aborted) override;
+    void NextPartition() override;
+    void SetInfoText(const QString& ProgressInfo, bool Append) override;
+    [[nodiscard]] QString GetInfoText() const override;
+    void SetErrorText(const QString& ProgressError) override;
+
+private:
+    IProgress* FProgress;
+    IProgressInfo* FProgressInfo;
+    bool FLastAborted = false;
+};
+
+// The presenter of the backup manager: shows the wizard of the chosen mode, runs the backup,
+// restore or deletion the wizard asks for through a TBackupManager, turns each end into the texts
+// of the progress page and follows device and drive events. Everything runs on the user-interface
+// thread. Held as std::shared_ptr.
+class TBackupManagerPresenter : public IObserver, public IPresenterBackupManager, public IPresenter {
+public:
+    // Observes StateSubject from now until destruction. InhibitBus: the presenter keeps the machine
+    // awake with a request of its own while work runs.
+    TBackupManagerPresenter(IStateSubject* StateSubject, TRemovableDrives& RemovableDrives,
+                            TBackupWizardFactory WizardFactory,
+                            std::unique_ptr<IInhibitBus> InhibitBus = MakeDBusInhibitBus());
+    ~TBackupManagerPresenter() override;
+    TBackupManagerPresenter(const TBackupManagerPresenter&) = delete;
+    TBackupManagerPresenter& operator=(const TBackupManagerPresenter&) = delete;
+
+    // IPresenter
+    void Show(QWidget* Parent) override;
+    int ExitView(bool Force) override;
+    bool IsCloseOK(QString& BusyMessage) override;
+
+    // IObserver
+    void UpdateObserver() override;
+    void RemoveSubject(ISubject* Subject) override;
+
+    // IPresenterBackupManager
+    [[nodiscard]] TOnDefaultBackupPathChangedEvent GetOnDefaultBackupPathChanged() const override {
+        return FOnDefaultBackupPathChanged;
+    }
+    void SetOnDefaultBackupPathChanged(TOnDefaultBackupPathChangedEvent Event) override {
+        FOnDefaultBackupPathChanged = std::move(Event);
+    }
+    [[nodiscard]] TGetProductNameEvent GetOnGetProductName() const override { return FOnGetProductName; }
+    void SetOnGetProductName(TGetProductNameEvent Event) override { FOnGetProductName = std::move(Event); }
+    [[nodiscard]] TDeviceRestoredEvent GetOnDeviceRestoreFinished() const override { return FOnDeviceRestoreFinished; }
+    void SetOnDeviceRestoreFinished(TDeviceRestoredEvent Event) override {
+        FOnDeviceRestoreFinished = std::move(Event);
+    }
+    void SetBackupMode(TBackupMode BackupMode) override { FBackupMode = BackupMode; }
+    void SetProductID(const QString& ProductID) override { FProductID = ProductID; }
+    void SetProductName(const QString& ProductName) override { FProductName = ProductName; }
+    void SetBackupDirectory(const QString& BackupDirectory) override { FBackupDirectory = BackupDirectory; }
+    void GetAvailableSDCards(TDODeviceBackup* DODeviceBackup, bool WithVersionDllOnly) override;
+    void ExecuteDeviceBackup(TDODeviceBackup* DODeviceBackup, IProgress* Progress,
+                             IProgressInfo* ProgressInfo) override;
+    void BackupWizardFinished() override;
+    void ExecuteDeviceRestore(TDODeviceRestore* DODeviceRestore, IProgress* Progress,
+                              IProgressInfo* ProgressInfo) override;
+    void RestoreWizardFinished() override;
+    void ExecuteDeleteBackupSets(TDODeleteBackupSets* DODeleteBackupSets, IProgress* Progress,
+                                 IProgressInfo* ProgressInfo) override;
+    void DeleteBackupSetsWizardFinished() override;
+    void UpdateBackupSet(TBackupSet* BackupSet) override;
+    [[nodiscard]] QString GetProductName(const QString& ProductID) override;
+
+    // The text of a Windows error code as the progress page shows it; with a file name, CR LF and
+    // the name in parentheses follow.
+    [[nodiscard]] static QString GetWindowsErrorText(int Code);
+    [[nodiscard]] static QString ErrorTextWithFileName(int Code, const QString& FileName);
+
+    // Whether this presenter's own keep-awake request is held (tests).
+    [[nodiscard]] bool KeepAwakeHeld() const { return FKeepAwake.isHeld(); }
+
+private:
+    void FillBackupWizard();
+    void FillRestoreWizard();
+    void FillDeleteWizard();
+    void BackupFinished(TBackupManager* Sender, TBackupSet* BackupSet, int ResultCode, const QString& FileName);
+    void RemovalFilesCollected(TBackupManager* Sender);
+    void IncompleteBackupRemoved(TBackupManager* Sender);
+    void RestoreFinished(TBackupManager* Sender, TBackupSet* BackupSet, int ResultCode, const QString& FileName);
+    void DeleteBackupSetsFinished(TBackupManager* Sender, int ResultCode);
+    // Ends the current operation: the manager freed, the stores dropped, keep-awake released.
+    void EndOperation();
+    // The view references dropped, the progress relay detached, the form forgotten (not freed).
+    void ForgetView(TBackupWizardForm& Wizard);
+    [[nodiscard]] TBackupWizardForm& WizardOf(TBackupMode Mode);
+    [[nodiscard]] TBackupProgressRelay* StartRelay(IProgress* Progress, IProgressInfo* ProgressInfo);
+
+    IStateSubject* FStateSubject;
+    TRemovableDrives& FRemovableDrives;
+    TBackupWizardFactory FWizardFactory;
+    TKeepAwake FKeepAwake;
+
+    IView* FView = nullptr;
+    IViewBackupManager* FBackupManagerView = nullptr;
+    TBackupMode FBackupMode = TBackupMode::bmBackup;
+    QString FProductID;
+    QString FProductName;
+    QString FBackupDirectory;
+    // A backup counts as busy until a failed backup's set has been removed too.
+    bool FBackupBusy = false;
+    bool FRestoreBusy = false;
+    bool FDeleteBackupSetsBusy = false;
+    bool FBackupManagerVisible = false;
+    TBackupWizardForm FBackupWizard;
+    TBackupWizardForm FRestoreWizard;
+    TBackupWizardForm FDeleteWizard;
+    // The store of the current wizard or operation.
+    std::shared_ptr<TRegistryBackupSets> FBackupSets;
+    int FBackupError = 0;
+    // The operation running: its manager (freed in its end event) and its progress sink.
+    std::unique_ptr<TBackupManager> FManager;
+    std::unique_ptr<TBackupProgressRelay> FRelay;
+
+    TOnDefaultBackupPathChangedEvent FOnDefaultBackupPathChanged;
+    TGetProductNameEvent FOnGetProductName;
+    TDeviceRestoredEvent FOnDeviceRestoreFinished;
+};

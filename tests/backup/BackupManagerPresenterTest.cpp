@@ -1,0 +1,539 @@
+#include "EventWait.h"
+#include "backup/UBackupManagerPresenter.h"
+#include "backup/UBackupSet.h"
+#include "backup/URegistryBackupSets.h"
+#include "device/DeviceFixture.h"
+#include "device/FakeStateSubject.h"
+#include "device/SignedDevice.h"
+#include "device/drives/URemovableDriveFileOperation.h"
+#include "foundation/UGuiInterfaces.h"
+#include "foundation/ULanguage.h"
+#include "platform/UKeepAwake.h"
+#include "platform/UUiBridge.h"
+#include "support/MockBackupManager.h"
+#include "support/MockInhibitBus.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <chrono>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+using ::testing::_;
+using ::testing::NiceMock;
+using ::testing::Return;
+
+namespace {
+
+// The wizard's progress page: records what reaches it; may ask to stop or run a step on a report.
+class TRecordingPage : public IProgress, public IProgressInfo {
+public:
+    void SetProgress(uint8_t, bool& Aborted) override {
+        ++Reports;
+        if (OnReport)
+            OnReport();
+        Aborted = Abort;
+    }
+    void NextPartition() override {}
+    void SetInfoText(const QString& Text, bool) override { Info = Text; }
+    QString GetInfoText() const override { return Info; }
+    void SetErrorText(const QString& Text) override { Errors << Text; }
+
+    int Reports = 0;
+    bool Abort = false;
+    std::function<void()> OnReport;
+    QString Info;
+    QStringList Errors;
+};
+
+// A wizard form: a GMock view that owns its progress page and, like the real forms, reports its
+// destruction to the presenter.
+class TFakeWizard : public TMockViewBackupManager, public IView {
+public:
+    TFakeWizard(TBackupMode Mode, bool* Destroyed) : FMode(Mode), FDestroyed(Destroyed) {
+        ON_CALL(*this, SetPresenter(_)).WillByDefault([this](IPresenterBackupManager* p) { Presenter = p; });
+    }
+    ~TFakeWizard() override {
+        if (FDestroyed)
+            *FDestroyed = true;
+        if (Presenter) {
+            if (FMode == TBackupMode::bmBackup)
+                Presenter->BackupWizardFinished();
+            else if (FMode == TBackupMode::bmRestore)
+                Presenter->RestoreWizardFinished();
+            else
+                Presenter->DeleteBackupSetsWizardFinished();
+        }
+    }
+    QWidget* GetClientArea() override { return nullptr; }
+    void Show(QWidget*) override {
+        if (ShowScript)
+            ShowScript();
+    }
+
+    IPresenterBackupManager* Presenter = nullptr;
+    std::function<void()> ShowScript;
+    TRecordingPage Page;
+
+private:
+    TBackupMode FMode;
+    bool* FDestroyed;
+};
+
+// The device as the subject hands it out, and the latest event a test sets.
+class TEventSubject : public TFakeStateSubject {
+public:
+    TEventTypes GetLatestEvent(QChar& Drive) const override {
+        Drive = ' ';
+        return Latest;
+    }
+    void AttachObserver(IObserver* Observer) override { Observers << Observer; }
+    void DetachObserver(IObserver* Observer) override { Observers.removeAll(Observer); }
+    TEventTypes Latest = etUnknown;
+    QList<IObserver*> Observers;
+};
+
+class BackupManagerPresenterTest : public DeviceFixture {
+protected:
+    TempFolder FPC;
+    ScopedEnv FReg{"TREKORA_REGISTRY_DIR", FPC.file("reg")};
+    TEventSubject FSubject;
+    TMockInhibitBus* FBus = nullptr;
+    TFakeWizard* FWizard = nullptr;
+    bool FWizardDestroyed = false;
+    std::shared_ptr<TBackupManagerPresenter> FPresenter;
+    QString FSerial;
+
+    void SetUp() override {
+        DeviceFixture::SetUp();
+        // The device's files are reached for real.
+        TRemovableDrive::SetOperationsFactory([this](TRemovableDrive&, TMediumTypeLocation) {
+            TDriveOperations result;
+            result.DriveInstallation = std::make_unique<TRecordingOperations>(Calls);
+            result.DriveFileOperation = std::make_unique<TRemovableDriveFileOperation>();
+            return result;
+        });
+        QDir().mkpath(FPC.file("reg"));
+        QByteArray keys;
+        for (const char* key : {"String_Backup_Manager_Backup_Successful",
+                                "String_Backup_Manager_Backup_Canceled",
+                                "String_Backup_Manager_Restore_Successful",
+                                "String_Backup_Manager_Restore_Canceled",
+                                "String_Backup_Manager_Delete_Backup_Sets_Delete_Successful",
+                                "String_Backup_Manager_Delete_Backup_Sets_Canceled",
+                                "String_Backup_Manager_Backup_Busy",
+                                "String_Backup_Manager_Restore_Busy",
+                                "String_Backup_Manager_Delete_Backup_Sets_Busy",
+                                "String_Backup_Manager_Visible",
+                                "String_Windows_Error_2",
+                                "String_Windows_Error_3",
+                                "String_Windows_Error_5",
+                                "String_Windows_Error_112",
+                                "String_Windows_Error_31",
+                                "String_Windows_Error_19",
+                                "String_Windows_Error_32",
+                                "String_Windows_Error_29",
+                                "String_Windows_Error_30",
+                                "String_Windows_Error_33",
+                                "String_Windows_Error_1392"})
+            keys += QByteArray(key) + "\t" + key + "\n";
+        keys += "String_Windows_Error_Generic\tGeneric %s\n";
+        keys += "String_Backup_Manager_Backup_Progress_Text\t%1/%2\n";
+        keys += "String_Backup_Manager_Remove_Incomplete_Backup_Progress_Text\t%1/%2\n";
+        keys += "String_Backup_Manager_Restore_Progress_Text\t%1/%2\n";
+        TLanguage::Instance()->Init(FPC.write("lang.res", keys));
+
+        FSubject.HeldDevice = connectedDevice();
+        ASSERT_TRUE(FSubject.HeldDevice);
+        FSerial = FSubject.HeldDevice->GetSerialNumber();
+        Drives.folder().write("flash/Maps/x.map", "map");
+        Drives.folder().write("flash/Maps/y.map", "y");
+
+        auto bus = std::make_unique<NiceMock<TMockInhibitBus>>();
+        FBus = bus.get();
+        ON_CALL(*FBus, inhibitSleep(_, _)).WillByDefault(Return(-1));
+        ON_CALL(*FBus, inhibitScreenSaver(_, _)).WillByDefault(Return(std::optional<quint32>(7)));
+        FPresenter = std::make_shared<TBackupManagerPresenter>(
+            &FSubject, TRemovableDrives::Instance(),
+            [this](TBackupMode mode, QWidget*) {
+                auto wizard = std::make_unique<NiceMock<TFakeWizard>>(mode, &FWizardDestroyed);
+                FWizard = wizard.get();
+                if (FPrepare)
+                    FPrepare(*wizard);
+                TBackupWizardForm form;
+                form.View = wizard.get();
+                form.Form = std::move(wizard);
+                return form;
+            },
+            std::move(bus));
+    }
+    void TearDown() override {
+        FPresenter.reset();
+        DeviceFixture::TearDown();
+    }
+
+    // Serves the user-interface thread until the presenter has no work left.
+    bool waitIdle() {
+        return UiBridge::waitFor(
+            [this] {
+                QCoreApplication::processEvents();
+                QString busy;
+                FPresenter->IsCloseOK(busy);
+                return busy != "String_Backup_Manager_Backup_Busy" && busy != "String_Backup_Manager_Restore_Busy" &&
+                       busy != "String_Backup_Manager_Delete_Backup_Sets_Busy";
+            },
+            std::chrono::seconds(20));
+    }
+
+    // Opens the wizard of Mode; Prepare sets the wizard up before it is filled and shown.
+    void show(TBackupMode Mode, std::function<void(TFakeWizard&)> Prepare) {
+        FPresenter->SetBackupMode(Mode);
+        FPresenter->SetProductName("Outdoor 5");
+        FPresenter->SetProductID("P5");
+        FPresenter->SetBackupDirectory(FPC.path());
+        FWizardDestroyed = false;
+        FPrepare = std::move(Prepare);
+        FPresenter->Show(nullptr);
+    }
+
+    // Starts a backup from the wizard's own data and page, as the backup wizard does.
+    static void startBackup(TFakeWizard& Wizard, TDODeviceBackup& Data) {
+        Wizard.Presenter->ExecuteDeviceBackup(&Data, &Wizard.Page, &Wizard.Page);
+    }
+
+    [[nodiscard]] int setCount() const { return TRegistryBackupSets(FSerial).Count(); }
+    [[nodiscard]] bool backupFolderEmpty() const {
+        return QDir(FPC.file("Backup/" + FSerial)).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot);
+    }
+
+    std::function<void(TFakeWizard&)> FPrepare;
+};
+
+TEST_F(BackupManagerPresenterTest, ObservesTheSubjectForItsWholeLife) {
+    EXPECT_EQ(FSubject.Observers.size(), 1);
+    FPresenter.reset();
+    EXPECT_TRUE(FSubject.Observers.isEmpty());
+}
+
+TEST_F(BackupManagerPresenterTest, ErrorTextsFollowTheTable) {
+    const std::pair<int, QString> table[] = {
+        {2, "String_Windows_Error_2"},       {3, "String_Windows_Error_3"},    {5, "String_Windows_Error_5"},
+        {8, "String_Windows_Error_112"},     {14, "String_Windows_Error_112"}, {39, "String_Windows_Error_112"},
+        {112, "String_Windows_Error_112"},   {15, "String_Windows_Error_31"},  {20, "String_Windows_Error_31"},
+        {55, "String_Windows_Error_31"},     {19, "String_Windows_Error_19"},  {21, "String_Windows_Error_32"},
+        {29, "String_Windows_Error_29"},     {30, "String_Windows_Error_30"},  {32, "String_Windows_Error_33"},
+        {1392, "String_Windows_Error_1392"}, {1460, "Generic 1460"},           {31, "Generic 31"},
+    };
+    for (const auto& [code, expected] : table)
+        EXPECT_EQ(TBackupManagerPresenter::GetWindowsErrorText(code), expected) << code;
+    EXPECT_EQ(TBackupManagerPresenter::ErrorTextWithFileName(112, "/m/x.map"),
+              "String_Windows_Error_112\r\n(/m/x.map)");
+    EXPECT_EQ(TBackupManagerPresenter::ErrorTextWithFileName(112, ""), "String_Windows_Error_112");
+}
+
+// A backup run from the wizard: the set is complete, records no card when none was chosen, and the
+// presenter's own keep-awake request is held exactly while the work runs.
+TEST_F(BackupManagerPresenterTest, BackupFromTheWizard) {
+    QString busy;
+    bool heldDuring = false;
+    QString reportedPath;
+    FPresenter->SetOnDefaultBackupPathChanged([&](IPresenterBackupManager* sender, const QString& path) {
+        EXPECT_EQ(sender, FPresenter.get());
+        reportedPath = path;
+    });
+    EXPECT_CALL(*FBus, inhibitScreenSaver(_, _)).Times(1);
+    EXPECT_CALL(*FBus, uninhibitScreenSaver(7)).Times(1);
+    show(TBackupMode::bmBackup, [&](TFakeWizard& wizard) {
+        EXPECT_CALL(wizard, PopulateBackupSettings(_)).WillOnce([&](const TDODeviceBackup& data) {
+            EXPECT_TRUE(data.Description.startsWith("Outdoor 5, "));
+            EXPECT_EQ(data.TargetFolder, FPC.path());
+            // The card of the fixture holds no "Version.DLL": it is no prepared card.
+            EXPECT_TRUE(data.AvailableSDCards.isEmpty());
+            EXPECT_FALSE(data.BackupSDCard);
+        });
+        EXPECT_CALL(wizard, NotifyBackupFinished()).Times(1);
+        wizard.ShowScript = [&] {
+            EXPECT_FALSE(FPresenter->IsCloseOK(busy));
+            EXPECT_EQ(busy, "String_Backup_Manager_Visible");
+            TDODeviceBackup data;
+            data.TargetFolder = FPC.path();
+            data.Description = "mine";
+            // The option is on but no card was chosen.
+            data.BackupSDCard = true;
+            startBackup(wizard, data);
+            heldDuring = FPresenter->KeepAwakeHeld();
+            EXPECT_FALSE(FPresenter->IsCloseOK(busy));
+            EXPECT_EQ(busy, "String_Backup_Manager_Backup_Busy");
+            EXPECT_EQ(FPresenter->ExitView(false), 170);
+            ASSERT_TRUE(waitIdle());
+            EXPECT_EQ(wizard.Page.Info, "String_Backup_Manager_Backup_Successful");
+            EXPECT_TRUE(wizard.Page.Errors.isEmpty());
+        };
+    });
+    EXPECT_TRUE(heldDuring);
+    EXPECT_FALSE(FPresenter->KeepAwakeHeld());
+    EXPECT_FALSE(TKeepAwake::instance().isHeld());
+    EXPECT_TRUE(FWizardDestroyed);
+    EXPECT_EQ(reportedPath, FPC.path());
+    EXPECT_TRUE(FPresenter->IsCloseOK(busy));
+    EXPECT_TRUE(busy.isEmpty());
+
+    TRegistryBackupSets store(FSerial);
+    ASSERT_EQ(store.Count(), 1);
+    TBackupSet* set = store.First();
+    EXPECT_FALSE(set->IsIncomplete());
+    EXPECT_EQ(set->Description(), "mine");
+    EXPECT_EQ(set->ProductID(), "P5");
+    EXPECT_FALSE(set->IncludesSDCard());
+    EXPECT_EQ(set->SizeSDCard(), 0);
+    EXPECT_TRUE(QFileInfo::exists(set->PathFlash() + "Maps/x.map"));
+}
+
+// Two backups within one minute get two sets and two folders.
+TEST_F(BackupManagerPresenterTest, BackupsWithinOneMinuteDoNotShareASet) {
+    for (int i = 0; i < 2; ++i)
+        show(TBackupMode::bmBackup, [&](TFakeWizard& wizard) {
+            wizard.ShowScript = [&] {
+                TDODeviceBackup data;
+                data.TargetFolder = FPC.path();
+                startBackup(wizard, data);
+                ASSERT_TRUE(waitIdle());
+            };
+        });
+    TRegistryBackupSets store(FSerial);
+    ASSERT_EQ(store.Count(), 2);
+    TBackupSet* first = store.First();
+    TBackupSet* second = store.Next();
+    EXPECT_NE(first->PathFlash(), second->PathFlash());
+    EXPECT_TRUE(QFileInfo::exists(first->PathFlash() + "Maps/x.map"));
+    EXPECT_TRUE(QFileInfo::exists(second->PathFlash() + "Maps/x.map"));
+}
+
+// A cancelled backup: its set and folders are removed, the backup stays busy until then, and the
+// wizard is told to forget the cancel once the removal has gathered its files.
+TEST_F(BackupManagerPresenterTest, CancelledBackupIsRemoved) {
+    QStringList order;
+    QString busyDuringRemoval;
+    show(TBackupMode::bmBackup, [&](TFakeWizard& wizard) {
+        wizard.Page.Abort = true;
+        EXPECT_CALL(wizard, ResetAbortedState()).WillOnce([&] {
+            order << "reset";
+            EXPECT_FALSE(FPresenter->IsCloseOK(busyDuringRemoval));
+            wizard.Page.Abort = false;
+        });
+        EXPECT_CALL(wizard, NotifyBackupFinished()).WillOnce([&] {
+            order << "finished";
+            EXPECT_TRUE(FPresenter->KeepAwakeHeld());
+        });
+        wizard.ShowScript = [&] {
+            TDODeviceBackup data;
+            data.TargetFolder = FPC.path();
+            startBackup(wizard, data);
+            ASSERT_TRUE(waitIdle());
+            EXPECT_EQ(wizard.Page.Errors.value(0), "Generic 9000");
+            EXPECT_EQ(wizard.Page.Errors.last(), "String_Backup_Manager_Backup_Canceled");
+        };
+    });
+    EXPECT_EQ(order, QStringList({"reset", "finished"}));
+    EXPECT_EQ(busyDuringRemoval, "String_Backup_Manager_Backup_Busy");
+    EXPECT_EQ(setCount(), 0);
+    EXPECT_TRUE(backupFolderEmpty());
+    EXPECT_FALSE(FPresenter->KeepAwakeHeld());
+}
+
+// The device goes while the copy runs: the wizard is closed by force and freed with its page; the
+// copy's later reports and its end reach nothing that was freed.
+TEST_F(BackupManagerPresenterTest, DeviceRemovedDuringBackup) {
+    bool closed = false;
+    show(TBackupMode::bmBackup, [&](TFakeWizard& wizard) {
+        // The form closes; Show returns and frees it.
+        EXPECT_CALL(wizard, CloseWizard(true)).WillOnce([&] { closed = true; });
+        EXPECT_CALL(wizard, NotifyBackupFinished()).Times(0);
+        wizard.Page.OnReport = [&] {
+            if (wizard.Page.Reports != 1)
+                return;
+            FSubject.Latest = etMassStoragePNDRemoved;
+            FPresenter->UpdateObserver();
+        };
+        wizard.ShowScript = [&] {
+            TDODeviceBackup data;
+            data.TargetFolder = FPC.path();
+            startBackup(wizard, data);
+            ASSERT_TRUE(waitForEvent(closed));
+        };
+    });
+    EXPECT_TRUE(FWizardDestroyed);
+    QString busy;
+    EXPECT_FALSE(FPresenter->IsCloseOK(busy));
+    EXPECT_EQ(busy, "String_Backup_Manager_Backup_Busy");
+    EXPECT_EQ(FPresenter->ExitView(true), 995);
+    ASSERT_TRUE(waitIdle());
+    EXPECT_TRUE(FPresenter->IsCloseOK(busy));
+    EXPECT_FALSE(FPresenter->KeepAwakeHeld());
+}
+
+// The device goes while a cancelled backup's set is being removed: the removal still runs to its
+// end on a freed wizard's behalf, and until then the program may not close.
+TEST_F(BackupManagerPresenterTest, DeviceRemovedDuringRemovalOfAFailedBackup) {
+    bool closed = false;
+    show(TBackupMode::bmBackup, [&](TFakeWizard& wizard) {
+        wizard.Page.Abort = true;
+        EXPECT_CALL(wizard, ResetAbortedState()).WillOnce([&] {
+            wizard.Page.Abort = false;
+            FSubject.Latest = etMassStoragePNDRemoved;
+            FPresenter->UpdateObserver();
+        });
+        EXPECT_CALL(wizard, CloseWizard(true)).WillOnce([&] { closed = true; });
+        EXPECT_CALL(wizard, NotifyBackupFinished()).Times(0);
+        wizard.ShowScript = [&] {
+            TDODeviceBackup data;
+            data.TargetFolder = FPC.path();
+            startBackup(wizard, data);
+            ASSERT_TRUE(waitForEvent(closed));
+        };
+    });
+    EXPECT_TRUE(FWizardDestroyed);
+    QString busy;
+    EXPECT_FALSE(FPresenter->IsCloseOK(busy));
+    EXPECT_EQ(FPresenter->ExitView(false), 170);
+    ASSERT_TRUE(waitIdle());
+    EXPECT_EQ(setCount(), 0);
+    EXPECT_FALSE(FPresenter->KeepAwakeHeld());
+}
+
+class BackupManagerPresenterRestoreTest : public BackupManagerPresenterTest {
+protected:
+    void SetUp() override {
+        BackupManagerPresenterTest::SetUp();
+        show(TBackupMode::bmBackup, [&](TFakeWizard& wizard) {
+            wizard.ShowScript = [&] {
+                TDODeviceBackup data;
+                data.TargetFolder = FPC.path();
+                startBackup(wizard, data);
+                ASSERT_TRUE(waitIdle());
+            };
+        });
+        Drives.folder().write("flash/Maps/x.map", "changed");
+    }
+
+    // Restores the one set; Prepare may change it or the page first. Answers whether
+    // OnDeviceRestoreFinished fired.
+    bool restore(const std::function<void(TBackupSet&, TFakeWizard&)>& Prepare, QString* Shown = nullptr) {
+        int fired = 0;
+        FPresenter->SetOnDeviceRestoreFinished([&](IPresenterBackupManager* sender) {
+            EXPECT_EQ(sender, FPresenter.get());
+            ++fired;
+        });
+        show(TBackupMode::bmRestore, [&](TFakeWizard& wizard) {
+            EXPECT_CALL(wizard, PopulateRestoreSettings(_)).WillOnce([&](const TDODeviceRestore& data) {
+                ASSERT_TRUE(data.AvailableBackupSets);
+                TBackupSet* set = data.AvailableBackupSets->First();
+                ASSERT_NE(set, nullptr);
+                wizard.ShowScript = [&, set] {
+                    Prepare(*set, wizard);
+                    TDODeviceRestore request;
+                    request.ChosenBackupSet = set;
+                    EXPECT_CALL(wizard, NotifyRestoreFinished()).Times(1);
+                    FPresenter->ExecuteDeviceRestore(&request, &wizard.Page, &wizard.Page);
+                    QString busy;
+                    EXPECT_EQ(FPresenter->ExitView(false), 170);
+                    EXPECT_FALSE(FPresenter->IsCloseOK(busy));
+                    EXPECT_EQ(busy, "String_Backup_Manager_Restore_Busy");
+                    ASSERT_TRUE(waitIdle());
+                    if (Shown)
+                        *Shown = wizard.Page.Errors.isEmpty() ? wizard.Page.Info : wizard.Page.Errors.last();
+                };
+            });
+        });
+        return fired == 1;
+    }
+};
+
+TEST_F(BackupManagerPresenterRestoreTest, RestoreEndsAndTellsTheMainPresenterWhenTheDeviceChanged) {
+    QString shown;
+    EXPECT_TRUE(restore([](TBackupSet&, TFakeWizard&) {}, &shown));
+    EXPECT_EQ(shown, "String_Backup_Manager_Restore_Successful");
+    QFile file(Drives.root("flash") + "Maps/x.map");
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), "map");
+    // Cancelled after it wrote: the device changed, so the main presenter hears of it.
+    EXPECT_TRUE(restore([](TBackupSet&, TFakeWizard& wizard) { wizard.Page.Abort = true; }, &shown));
+    EXPECT_EQ(shown, "String_Backup_Manager_Restore_Canceled");
+    // Stopped by its checks before anything was written: not a word.
+    EXPECT_FALSE(restore([](TBackupSet& set, TFakeWizard&) { set.SetPathFlash(set.PathFlash() + "gone/"); }, &shown));
+    EXPECT_TRUE(shown.startsWith("String_Windows_Error_3")) << shown.toStdString();
+}
+
+TEST_F(BackupManagerPresenterRestoreTest, ForcedExitDuringRestoreAnswers995AndFreesTheWizard) {
+    show(TBackupMode::bmRestore, [&](TFakeWizard& wizard) {
+        EXPECT_CALL(wizard, PopulateRestoreSettings(_)).WillOnce([&](const TDODeviceRestore& data) {
+            TBackupSet* set = data.AvailableBackupSets->First();
+            wizard.ShowScript = [&, set] {
+                TDODeviceRestore request;
+                request.ChosenBackupSet = set;
+                FPresenter->ExecuteDeviceRestore(&request, &wizard.Page, &wizard.Page);
+            };
+        });
+    });
+    // Show ended with a forced exit: the wizard and its store are gone, the restore runs on.
+    EXPECT_TRUE(FWizardDestroyed);
+    EXPECT_EQ(FPresenter->ExitView(false), 170);
+    EXPECT_EQ(FPresenter->ExitView(true), 995);
+    // The set the engine works on lives on with the store the manager holds; the restore completes.
+    ASSERT_TRUE(waitIdle());
+    EXPECT_EQ(FPresenter->ExitView(false), 0);
+    QFile file(Drives.root("flash") + "Maps/x.map");
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), "map");
+}
+
+TEST_F(BackupManagerPresenterRestoreTest, DeleteWizardDeletesTheChosenSetsAndStaysOnDeviceRemoval) {
+    show(TBackupMode::bmDelete, [&](TFakeWizard& wizard) {
+        EXPECT_CALL(wizard, PopulateDeleteBackupSetsSettings(_)).WillOnce([&](const TDODeleteBackupSets& data) {
+            TBackupSet* set = data.AvailableBackupSets->First();
+            wizard.ShowScript = [&, set] {
+                EXPECT_CALL(wizard, CloseWizard(_)).Times(0);
+                FSubject.Latest = etMassStoragePNDRemoved;
+                FPresenter->UpdateObserver();
+                EXPECT_CALL(wizard, NotifyDeleteFinished()).Times(1);
+                TDODeleteBackupSets request;
+                request.ChosenBackupSets = {set};
+                FPresenter->ExecuteDeleteBackupSets(&request, &wizard.Page, &wizard.Page);
+                ASSERT_TRUE(waitIdle());
+                EXPECT_EQ(wizard.Page.Info, "String_Backup_Manager_Delete_Backup_Sets_Delete_Successful");
+            };
+        });
+    });
+    EXPECT_EQ(setCount(), 0);
+    EXPECT_TRUE(backupFolderEmpty());
+}
+
+TEST_F(BackupManagerPresenterTest, DriveEventsRefreshTheCardListOfAnOpenWizard) {
+    show(TBackupMode::bmRestore, [&](TFakeWizard& wizard) {
+        wizard.ShowScript = [&] {
+            EXPECT_CALL(wizard, UpdateAvailableSDCards(_)).WillOnce([](const TDODeviceBackup& data) {
+                // All cards for a restore, the device's own drive never.
+                ASSERT_EQ(data.AvailableSDCards.size(), 1);
+                EXPECT_FALSE(data.AvailableSDCards[0]->IsMassStorageDevice());
+            });
+            FSubject.Latest = etUSBMediumArrived;
+            FPresenter->UpdateObserver();
+        };
+    });
+    show(TBackupMode::bmBackup, [&](TFakeWizard& wizard) {
+        wizard.ShowScript = [&] {
+            // Only prepared cards for a backup.
+            EXPECT_CALL(wizard, UpdateAvailableSDCards(_)).WillOnce([](const TDODeviceBackup& data) {
+                EXPECT_TRUE(data.AvailableSDCards.isEmpty());
+            });
+            FSubject.Latest = etUSBMediumRemoved;
+            FPresenter->UpdateObserver();
+        };
+    });
+    // Without a wizard nothing is refreshed or called.
+    FSubject.Latest = etUSBDeviceArrived;
+    FPresenter->UpdateObserver();
+}
+
+} // namespace
