@@ -4,6 +4,7 @@
 // trekora_gallery --lifecycle OUTDIR (see LifecycleGallery.h)
 // trekora_gallery --settings OUTDIR (see SettingsGallery.h)
 // trekora_gallery --charts OUTDIR (see ChartGallery.h)
+// trekora_gallery --gpx OUTDIR (the GPX manager's dialogs and frame, see GpxGallery.h)
 // Renders every message and question dialog in its typical states, in each language, offscreen to
 // OUTDIR/<dialog>_<language>.png (with the window title drawn above the dialog), so their texts and
 // layout can be looked at without a display.
@@ -11,6 +12,7 @@
 #include "GalleryPicture.h"
 #include "GallerySamples.h"
 #include "GalleryWorkDialogs.h"
+#include "GpxGallery.h"
 #include "LifecycleGallery.h"
 #include "PluginGallery.h"
 #include "SettingsGallery.h"
@@ -192,9 +194,10 @@ int main(int argc, char** argv) {
     const bool lifecycle = argc == 3 && QLatin1String(argv[1]) == QLatin1String("--lifecycle");
     const bool settings = argc == 3 && QLatin1String(argv[1]) == QLatin1String("--settings");
     const bool charts = argc == 3 && QLatin1String(argv[1]) == QLatin1String("--charts");
+    const bool gpx = argc == 3 && QLatin1String(argv[1]) == QLatin1String("--gpx");
     if (argc != 3 || (QLatin1String(argv[1]) != QLatin1String("--dialogs") && !sidebar && !plugins && !lifecycle &&
-                      !settings && !charts)) {
-        std::fprintf(stderr, "usage: %s --dialogs|--sidebar|--plugins|--lifecycle|--settings|--charts OUTDIR\n",
+                      !settings && !charts && !gpx)) {
+        std::fprintf(stderr, "usage: %s --dialogs|--sidebar|--plugins|--lifecycle|--settings|--charts|--gpx OUTDIR\n",
                      argv[0]);
         return 2;
     }
@@ -211,6 +214,8 @@ int main(int argc, char** argv) {
         return RenderSettingsGallery(folder) ? 0 : 1;
     if (charts)
         return RenderChartGallery(folder) ? 0 : 1;
+    if (gpx)
+        return RenderGpxGallery(folder) ? 0 : 1;
     bool ok = true;
     for (const TGallerySamples& samples : GallerySamples)
         ok = (plugins     ? renderPlugins(samples, folder)

@@ -1,0 +1,126 @@
+// The GPX manager's tree model: row texts, the rows of a file, sorting.
+#include "foundation/ULanguage.h"
+#include "gpx/UGpxFileTree.h"
+#include "platform/DateTime.h"
+#include "support/TestEnvironment.h"
+
+#include <QLocale>
+#include <gtest/gtest.h>
+
+namespace {
+
+class GpxFileTree : public ::testing::Test {
+protected:
+    void SetUp() override {
+        delete TLanguage::Instance();
+        TLanguage::Instance()->Init(Dir.write("t.res", "String_GpxFile_Track\tTrk\n"
+                                                       "String_GpxFile_Route\tRte\n"
+                                                       "Format_String_Waypoints\t%s wpts\n"
+                                                       "Format_String_Geocaches\t%s caches\n"
+                                                       "FormatString_Kilobytes\t%s KB\n"));
+    }
+    void TearDown() override { delete TLanguage::Instance(); }
+
+    TGpxFile* add(const QString& Name, const QByteArray& Body, TAvailableOn Location, TDateTime Date, int64_t Size) {
+        auto file = std::make_unique<TGpxFile>();
+        EXPECT_TRUE(file->LoadFromGpxFile(Dir.write(Name, "<gpx xmlns:groundspeak=\"g\">" + Body + "</gpx>")));
+        file->SetLocation(Location);
+        file->SetDate(Date);
+        file->SetSize(Size);
+        Files.push_back(std::move(file));
+        return Files.back().get();
+    }
+    QStringList names() const {
+        QStringList names;
+        for (const auto& row : Model.FileRows())
+            names << row->File->FilePath().section(u'/', -1);
+        return names;
+    }
+
+    TempFolder Dir;
+    TGpxFileList Files;
+    TGpxFileTreeModel Model;
+};
+
+const QByteArray Cache = "<wpt lat=\"1\" lon=\"2\"><name>GC12345</name><sym>Geocache</sym><groundspeak:cache>"
+                         "<groundspeak:name>Old Mill</groundspeak:name></groundspeak:cache></wpt>";
+
+} // namespace
+
+TEST_F(GpxFileTree, RowsAndTheirTexts) {
+    const TDateTime day = DateTimeScale::fromQDateTime(QDateTime(QDate(2024, 5, 17), QTime(10, 0)));
+    add("tour.gpx",
+        "<metadata><name> Alps </name></metadata><trk><name>Day 1</name></trk><rte><name>Pass</name></rte>"
+        "<wpt lat=\"1\" lon=\"2\"><name>Hut</name></wpt>" +
+            Cache,
+        aoPNDFlash, day, 2048);
+    add("plain.gpx", Cache + Cache, aoPC, 0, 10);
+    Model.Rebuild(Files);
+    ASSERT_EQ(Model.rowCount(), 2);
+    const TGpxTreeRow& tour = *Model.FileRows()[0];
+    ASSERT_EQ(tour.Children.size(), 4u);
+    const TGpxTreeRow& plain = *Model.FileRows()[1];
+    ASSERT_EQ(plain.Children.size(), 1u);
+
+    struct TCase {
+        const TGpxTreeRow* Row;
+        int Column;
+        QString Text;
+    };
+    const TCase cases[] = {
+        {&tour, 0, "tour.gpx (Alps)"},
+        {&tour, 1, QLocale().toString(QDate(2024, 5, 17), QLocale::ShortFormat)},
+        {&tour, 2, "2 KB"},
+        {&tour, 3, ""},
+        {&plain, 0, "plain.gpx"},
+        {&plain, 1, ""}, // no device: date 0, no 30.12.1899
+        {tour.Children[0].get(), 0, "Day 1 (Trk)"},
+        {tour.Children[0].get(), 1, ""},
+        {tour.Children[1].get(), 0, "Pass (Rte)"},
+        {tour.Children[2].get(), 0, "1 wpts"},
+        {tour.Children[3].get(), 0, "GC12345: Old Mill"},
+        {plain.Children[0].get(), 0, "2 caches"},
+    };
+    for (const TCase& c : cases) {
+        EXPECT_EQ(GpxRowText(*c.Row, c.Column), c.Text) << c.Text.toStdString();
+        EXPECT_EQ(Model.data(Model.IndexOf(c.Row, c.Column)).toString(), c.Text);
+    }
+    EXPECT_EQ(GpxRowImageIndex(tour, 3), 0);
+    EXPECT_EQ(GpxRowImageIndex(plain, 3), 1);
+    EXPECT_EQ(GpxRowImageIndex(tour, 0), -1);
+    EXPECT_EQ(GpxRowImageIndex(*tour.Children[0], 3), -1);
+    EXPECT_EQ(Model.data(Model.IndexOf(&tour), Qt::SizeHintRole).toSize().height(), 24);
+    EXPECT_EQ(Model.data(Model.IndexOf(tour.Children[0].get()), Qt::SizeHintRole).toSize().height(), 20);
+    EXPECT_EQ(Model.parent(Model.IndexOf(tour.Children[2].get())), Model.IndexOf(&tour));
+}
+
+// Each column sorts the file rows both ways; children keep their order.
+TEST_F(GpxFileTree, SortingComparesFileRowsOnly) {
+    add("b.gpx", "<trk><name>z</name></trk><trk><name>a</name></trk>", aoPC, 45000.9, 300);
+    add("A.gpx", "", aoPNDFlash, 45002.1, 100);
+    add("c.gpx", "", aoPCStorageCard, 45000.1, 200);
+    Model.Rebuild(Files);
+    struct TCase {
+        int Column;
+        QStringList Ascending;
+    };
+    for (const TCase& c : {TCase{0, {"A.gpx", "b.gpx", "c.gpx"}}, TCase{1, {"b.gpx", "c.gpx", "A.gpx"}},
+                           TCase{2, {"A.gpx", "c.gpx", "b.gpx"}}, TCase{3, {"c.gpx", "b.gpx", "A.gpx"}}}) {
+        Model.sort(0, Qt::AscendingOrder); // equal rows keep the order they had: start from a known one
+        Model.sort(c.Column, Qt::AscendingOrder);
+        EXPECT_EQ(names(), c.Ascending) << c.Column;
+        QStringList descending(c.Ascending.rbegin(), c.Ascending.rend());
+        Model.sort(0, Qt::AscendingOrder);
+        Model.sort(c.Column, Qt::DescendingOrder);
+        if (c.Column == 1) // b and c share a day: equal rows keep their order
+            descending = QStringList{"A.gpx", "b.gpx", "c.gpx"};
+        EXPECT_EQ(names(), descending) << c.Column;
+    }
+    const TGpxTreeRow* b = nullptr;
+    for (const auto& row : Model.FileRows())
+        if (row->File == Files[0].get())
+            b = row.get();
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(b->Children[0]->Track->Name(), "z");
+    EXPECT_EQ(TGpxFileTreeModel::CompareRows(*b->Children[0], *b, 0), 0);
+}
