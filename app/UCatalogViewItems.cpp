@@ -1,5 +1,4 @@
 #include "app/UCatalogViewItems.h"
-
 #include "app/UMainPresenterSeams.h"
 #include "app/USpaceAccounting.h"
 #include "device/catalog/UCatalogItems.h"
@@ -8,6 +7,9 @@
 #include "device/catalog/UProduct.h"
 #include "device/controller/UCatalogController.h"
 #include "foundation/ULanguage.h"
+
+#include <QSet>
+#include <functional>
 
 namespace {
 
@@ -40,6 +42,28 @@ TCatalogItemDictionary available(const TCatalogViewSource& Source, std::initiali
     return items;
 }
 
+// Appends to a list each identifier once, as AddUniqueItem does, without scanning the list for
+// every item: a view collects tens of thousands.
+class TUniqueAppender {
+public:
+    explicit TUniqueAppender(TCatalogItemList& List) : FList(List) {
+        FSeen.reserve(List.size());
+        for (const TAbstractCatalogItem* item : std::as_const(List))
+            if (item)
+                FSeen.insert(item->Identifier());
+    }
+    void Add(TAbstractCatalogItem* Item) {
+        if (Item && !FSeen.contains(Item->Identifier())) {
+            FSeen.insert(Item->Identifier());
+            FList.append(Item);
+        }
+    }
+
+private:
+    TCatalogItemList& FList;
+    QSet<QString> FSeen;
+};
+
 // Rule R: an incompatible item stays only on the PC while no device is there, or on the device.
 bool keptByIncompatibilityRule(const TCatalogViewSource& Source, const TAbstractCatalogItem* Item) {
     if (Source.Controller.IsCatalogItemCompatible(Item))
@@ -63,6 +87,7 @@ void addBreakingItems(const TCatalogViewSource& Source, TCatalogItemClass ItemCl
     QStringList identifiers;
     Source.Updates->ReadBreakingSection(ItemClass, identifiers);
     const TSoftwareItem* software = Source.Controller.InstalledSoftwareItem();
+    TUniqueAppender appender(Items);
     for (const QString& identifier : std::as_const(identifiers)) {
         TAbstractCatalogItem* item = (Source.Controller.*Lookup)(identifier, software);
         if (!item || !isOfClass(item, ItemClass))
@@ -72,7 +97,7 @@ void addBreakingItems(const TCatalogViewSource& Source, TCatalogItemClass ItemCl
         if (url.isEmpty())
             continue;
         item->AddAvailableOnFlag(url, mtlWeb);
-        AddUniqueItem(Items, item);
+        appender.Add(item);
     }
 }
 
@@ -82,6 +107,7 @@ template <typename TKeep>
 void collect(const TCatalogViewSource& Source, TCatalogItemClass ItemClass, bool RuleR, bool RuleS,
              TCatalogItemList& Items, TKeep Keep) {
     const TCatalogItemDictionary items = available(Source, {ItemClass});
+    TUniqueAppender appender(Items);
     for (TAbstractCatalogItem* item : items) {
         if (IsItemHidden(Source, item) || !Keep(item))
             continue;
@@ -89,7 +115,7 @@ void collect(const TCatalogViewSource& Source, TCatalogItemClass ItemClass, bool
             continue;
         if (RuleS)
             applyShopRule(item);
-        AddUniqueItem(Items, item);
+        appender.Add(item);
     }
 }
 
@@ -168,8 +194,12 @@ bool IsItemHidden(const TCatalogViewSource& Source, const TAbstractCatalogItem* 
     return !on(Item, mtlWeb) || noSource;
 }
 
-bool IsSoftwareItemHidden(const TCatalogViewSource& Source, const TAbstractCatalogItem* Item,
-                          const TAbstractCatalogItem* LatestPatch) {
+namespace {
+// LatestOSUpdate is asked only for a stand-alone OS update, and at most once: finding the latest
+// goes through every software item of the catalogue.
+bool softwareItemHidden(const TCatalogViewSource& Source, const TAbstractCatalogItem* Item,
+                        const TAbstractCatalogItem* LatestPatch,
+                        const std::function<const TStandAloneOSUpdateItem*()>& LatestOSUpdate) {
     const TSoftwareItem* installed = Source.Controller.InstalledSoftwareItem();
     if (installed && installed->Identifier() == Item->Identifier())
         return true;
@@ -177,7 +207,7 @@ bool IsSoftwareItemHidden(const TCatalogViewSource& Source, const TAbstractCatal
     case cicStandAloneOSUpdate: {
         if (on(Item, mtlPDA))
             return true;
-        const TStandAloneOSUpdateItem* latest = Source.Controller.GetLatestStandAloneOSUpdate();
+        const TStandAloneOSUpdateItem* latest = LatestOSUpdate();
         return !latest || static_cast<const TSoftwareItem*>(Item)->VersionNumber() != latest->VersionNumber();
     }
     case cicPatch: {
@@ -188,6 +218,31 @@ bool IsSoftwareItemHidden(const TCatalogViewSource& Source, const TAbstractCatal
     default:
         return false;
     }
+}
+
+// The latest stand-alone OS update, looked up on the first question and kept for the rest.
+class TLatestOSUpdate {
+public:
+    explicit TLatestOSUpdate(const TCatalogViewSource& Source) : FSource(Source) {}
+    const TStandAloneOSUpdateItem* operator()() {
+        if (!FLooked) {
+            FLatest = FSource.Controller.GetLatestStandAloneOSUpdate();
+            FLooked = true;
+        }
+        return FLatest;
+    }
+
+private:
+    const TCatalogViewSource& FSource;
+    const TStandAloneOSUpdateItem* FLatest = nullptr;
+    bool FLooked = false;
+};
+} // namespace
+
+bool IsSoftwareItemHidden(const TCatalogViewSource& Source, const TAbstractCatalogItem* Item,
+                          const TAbstractCatalogItem* LatestPatch) {
+    TLatestOSUpdate latest(Source);
+    return softwareItemHidden(Source, Item, LatestPatch, std::ref(latest));
 }
 
 void CollectInstalledMapItems(const TCatalogViewSource& Source, TCatalogItemList& Items) {
@@ -256,11 +311,13 @@ void CollectSoftwareItems(const TCatalogViewSource& Source, TCatalogItemList& It
     }
     // Step 2: software versions, patches and stand-alone OS updates (patches only come in step 1).
     const TCatalogItemDictionary items = available(Source, {cicSoftware, cicPatch, cicStandAloneOSUpdate});
+    TUniqueAppender appender(Items);
+    TLatestOSUpdate latest(Source);
     for (TAbstractCatalogItem* item : items) {
-        if (IsItemHidden(Source, item) || IsSoftwareItemHidden(Source, item, nullptr) ||
+        if (IsItemHidden(Source, item) || softwareItemHidden(Source, item, nullptr, std::ref(latest)) ||
             !keptByIncompatibilityRule(Source, item))
             continue;
-        AddUniqueItem(Items, item);
+        appender.Add(item);
     }
 }
 

@@ -14,6 +14,8 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
@@ -60,7 +62,20 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "cannot load the catalogue\n");
         return 1;
     }
-    // Every item built, every other one recorded on the PC.
+    // Every item the catalogue lists built (as the online list does it), every other one recorded
+    // on the PC.
+    QFile written(download + "Cat5.xml");
+    if (!written.open(QIODevice::ReadOnly)) {
+        std::fprintf(stderr, "cannot read the catalogue\n");
+        return 1;
+    }
+    const QString text = QString::fromUtf8(written.readAll());
+    QStringList identifiers;
+    const QRegularExpression identifier(QStringLiteral("<Identifier>([^<]+)</Identifier>"));
+    for (const QRegularExpressionMatch& match : identifier.globalMatch(text))
+        identifiers << match.captured(1);
+    identifiers.removeDuplicates();
+    controller.AddIdentifierListToAvailableIdentifiers(identifiers);
     TCatalogItems& container = *controller.AvailableCatalogItems();
     int n = 0;
     for (const TCatalogItemClass itemClass : AllClasses) {
