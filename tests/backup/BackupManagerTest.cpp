@@ -402,8 +402,9 @@ TEST_F(CardTest, CardNoLongerMountedIsRefused) {
         EXPECT_FALSE(out.Wrote);
         EXPECT_EQ(treeOf(FFlash), flashBefore);
         EXPECT_EQ(QFileInfo(FCardRoot).isDir(), present);
-        if (present)
+        if (present) {
             EXPECT_EQ(treeOf(FCardRoot), cardBefore);
+        }
     }
 }
 

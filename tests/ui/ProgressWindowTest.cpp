@@ -113,8 +113,9 @@ TEST_F(ProgressWindowTest, EachKindShowsItsTextsAndPictures) {
         EXPECT_EQ(form.windowTitle(), prefix + " Headline") << what;
         const bool hasText = k.type != ptSoftwareUpdate;
         EXPECT_EQ(form.LabelTop->isVisible(), hasText) << what;
-        if (hasText)
+        if (hasText) {
             EXPECT_EQ(form.LabelTop->text(), prefix + " Text") << what;
+        }
         EXPECT_EQ(form.SuccessText(), prefix + " Success") << what;
         EXPECT_EQ(form.FailText(), prefix + " Failure") << what;
         const bool pictures = k.from != None;
