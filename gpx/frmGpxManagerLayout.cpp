@@ -116,11 +116,19 @@ void TFrameGpxManager::CreateComponents() {
     header->setSortIndicatorShown(true);
     header->setSortIndicator(-1, Qt::AscendingOrder);
     header->setStretchLastSection(false);
+    header->setMinimumSectionSize(40);
     header->setStyleSheet(QStringLiteral("QHeaderView::section { background: %1; color: black; font-family: Arial; "
                                          "font-weight: bold; padding: 3px; border: 0px; border-right: 1px solid "
                                          "#d0c080; }")
                               .arg(rgb(CaptionColour)));
     filesLayout->addWidget(VTGpxFiles);
+    // The name takes what the other columns leave.
+    header->setSectionResizeMode(0, QHeaderView::Stretch);
+    const int widths[] = {0, 110, 90, 105};
+    for (int column = 1; column < TGpxFileTreeModel::ColumnCount; ++column) {
+        header->setSectionResizeMode(column, QHeaderView::Interactive);
+        header->resizeSection(column, widths[column]);
+    }
 
     PanelProgress = newPanel(PanelGpxFiles, "PanelProgress");
     PanelProgress->setAutoFillBackground(true);
