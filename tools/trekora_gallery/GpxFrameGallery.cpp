@@ -2,14 +2,13 @@
 // plain folders, a track with both profiles, a route, geocaches, a file loading, and no device.
 #include "GalleryPicture.h"
 #include "GpxGallery.h"
-#include "device/hardware/UProductConfiguration.h"
 #include "foundation/ULanguage.h"
 #include "gpx/UElevationProfile.h"
-#include "gpx/UGpxDeviceAccess.h"
 #include "gpx/UVelocityProfile.h"
 #include "gpx/frmGpxManager.h"
 #include "platform/UUiBridge.h"
 #include "platform/UVolumeRoot.h"
+#include "tools/gpx/UFolderGpxDevice.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -23,33 +22,6 @@
 #include <cstdio>
 
 namespace {
-
-class TGalleryDevice : public IProductDevice, public IGpxDeviceAccess {
-public:
-    bool IsConnected() const override { return Connected; }
-    QString GetInternalFlashPath() const override { return Flash; }
-    bool ReadFileToStream(const QString& FileName, QIODevice& Stream) override {
-        QFile file(FileName);
-        return Connected && file.open(QIODevice::ReadOnly) && Stream.write(file.readAll()) >= 0;
-    }
-    bool HasDevice() const override { return Connected; }
-    std::shared_ptr<TProductConfiguration> ProductConfiguration() const override {
-        return Connected ? Configuration : nullptr;
-    }
-    QString InternalFlashPath() const override { return Connected ? Flash : QString(); }
-    QString CurrentCardRoot() const override { return Connected ? Card : QString(); }
-    int FileTimePDA(const QString& FileName, QDateTime& LastWriteTime) const override {
-        if (!Connected)
-            return 15;
-        LastWriteTime = QFileInfo(FileName).lastModified().toUTC();
-        return 0;
-    }
-
-    bool Connected = true;
-    QString Flash;
-    QString Card;
-    std::shared_ptr<TProductConfiguration> Configuration = std::make_shared<TProductConfiguration>(this);
-};
 
 bool writeFile(const QString& Path, const QByteArray& Bytes, const QDateTime& Time = {}) {
     QDir().mkpath(QFileInfo(Path).path());
@@ -134,7 +106,7 @@ bool RenderGpxFrameGallery(const QString& Folder, const QString& Code) {
             qputenv("XDG_CONFIG_HOME", config);
     };
 
-    TGalleryDevice device;
+    TFolderGpxDevice device;
     device.Flash = work.filePath("flash/");
     device.Card = work.filePath("card/");
     const QString flash = work.filePath("flash"), card = work.filePath("card");
