@@ -533,8 +533,11 @@ TEST(GpxFrameLanguages, NoTranslatedComponentIsBlank) {
         LoadProgramLanguage(code);
         TFrameGpxManager frame(device, nullptr);
         // Our own components; Qt's inner ones (the tab bar's scroll buttons) carry no text.
-        for (const QLabel* label : frame.findChildren<QLabel*>())
+        for (const QLabel* label : frame.findChildren<QLabel*>()) {
             EXPECT_FALSE(label->text().isEmpty()) << code << " " << label->objectName().toStdString();
+            // Texts of GPX files are shown as they are: a name like <img src=...> loads nothing.
+            EXPECT_EQ(label->textFormat(), Qt::PlainText) << label->objectName().toStdString();
+        }
         for (const QPushButton* button : frame.findChildren<QPushButton*>())
             EXPECT_FALSE(button->text().isEmpty()) << code << " " << button->objectName().toStdString();
         for (const QAction* action : frame.actions())
