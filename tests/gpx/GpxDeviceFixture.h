@@ -2,10 +2,9 @@
 // A device for the GPX manager on plain folders: a flash and a card, each its own volume, with the
 // navigation software's files naming the GPX folders "Navigator/Tracks" and "GPX" on the flash and
 // "GPX" on the card.
-#include "device/hardware/UProductConfiguration.h"
-#include "gpx/UGpxDeviceAccess.h"
 #include "platform/UVolumeRoot.h"
 #include "support/TestEnvironment.h"
+#include "tools/gpx/UFolderGpxDevice.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,36 +12,7 @@
 #include <atomic>
 #include <gtest/gtest.h>
 
-class TFakeGpxDevice : public IProductDevice, public IGpxDeviceAccess {
-public:
-    // IProductDevice
-    bool IsConnected() const override { return Connected; }
-    QString GetInternalFlashPath() const override { return Flash; }
-    bool ReadFileToStream(const QString& FileName, QIODevice& Stream) override {
-        QFile file(FileName);
-        return Connected && file.open(QIODevice::ReadOnly) && Stream.write(file.readAll()) >= 0;
-    }
-    // IGpxDeviceAccess
-    bool HasDevice() const override { return Connected; }
-    std::shared_ptr<TProductConfiguration> ProductConfiguration() const override {
-        return Connected ? Configuration : nullptr;
-    }
-    QString InternalFlashPath() const override { return Connected ? Flash : QString(); }
-    QString CurrentCardRoot() const override { return Card; }
-    int FileTimePDA(const QString& FileName, QDateTime& LastWriteTime) const override {
-        ++FileTimeCalls;
-        if (!Connected)
-            return 15;
-        LastWriteTime = QFileInfo(FileName).lastModified().toUTC();
-        return 0;
-    }
-
-    bool Connected = true;
-    QString Flash;
-    QString Card;
-    std::shared_ptr<TProductConfiguration> Configuration = std::make_shared<TProductConfiguration>(this);
-    mutable std::atomic<int> FileTimeCalls{0};
-};
+using TFakeGpxDevice = TFolderGpxDevice;
 
 class GpxDeviceFixture : public ::testing::Test {
 protected:

@@ -133,6 +133,8 @@ bool RenderGpxGallery(const QString& Folder) {
         none.SetGpxFiles(&files);
         none.CheckBoxInstallGeocacheImages->click();
         ok = show(none, picture("images_none")) && ok;
+
+        ok = RenderGpxFrameGallery(Folder, QString::fromLatin1(code)) && ok;
     }
     delete TLanguage::Instance();
     return ok;

@@ -2,6 +2,7 @@
 // folder next to the program). The build runs it; a picture whose bytes did not change is not
 // rewritten, so an unchanged build touches nothing.
 #include "ChartPictures.h"
+#include "GpxPictures.h"
 #include "LifecyclePictures.h"
 #include "TransferPictures.h"
 
@@ -149,6 +150,9 @@ const TDrawnPicture Pictures[] = {
     {"minus_pressed.png", ChartPictures::minusPressed},
     // The profile charts look for their marker in the program's folder, beside "graphics/".
     {"../Marker/elevation_marker.png", ChartPictures::elevationMarker},
+    {"gpx_location_flash.png", GpxPictures::locationFlash},
+    {"gpx_location_pc.png", GpxPictures::locationPC},
+    {"gpx_location_sdcard.png", GpxPictures::locationSDCard},
 };
 
 bool writeIfChanged(const QString& path, const QImage& image) {

@@ -1,0 +1,219 @@
+#pragma once
+#include "device/hardware/UEventTypes.h"
+#include "foundation/UGuiInterfaces.h"
+#include "gpx/UGpxFileTree.h"
+#include "gpx/UGpxManager.h"
+#include "gpx/UVisualizationInterfaces.h"
+#include "ui/UCommunicationInterfaces.h"
+
+#include <QWidget>
+#include <memory>
+#include <vector>
+
+class IGpxDeviceAccess;
+class QAction;
+class QLabel;
+class QMenu;
+class QModelIndex;
+class QPlainTextEdit;
+class QProgressBar;
+class QPushButton;
+class QSplitter;
+class QTabWidget;
+class QTreeView;
+class TGpxRowDelegate;
+class TLanguage;
+class TLoadGpxFileDetailsThread;
+class TProgressController;
+
+// The GPX manager view: one tree of the GPX files on the PC, the device's flash and the SD card with
+// their tracks, routes, waypoints and geocaches, and below it the details of the selected track or
+// route with its profile charts. The main presenter creates it, hands in the charts and listens
+// through INotifyStateChange; everything runs on the user-interface thread.
+class TFrameGpxManager : public QWidget,
+                         public IExecuteInstallation,
+                         public IRequestInstallation,
+                         public IProgress,
+                         public IObserver {
+    Q_OBJECT
+public:
+    // The device access, the subject and the language table outlive the frame; the subject may be
+    // nullptr (no device events).
+    TFrameGpxManager(const IGpxDeviceAccess& Device, IMessageSubject* StateSubject, QWidget* Parent = nullptr);
+    // Detaches from the subject and waits for a running detail load.
+    ~TFrameGpxManager() override;
+
+    [[nodiscard]] bool Initialized() const { return FInitialized; }
+    [[nodiscard]] TGpxManager& GpxManager() { return *FGpxManager; }
+    void SetElevationProfile(std::shared_ptr<IElevationProfile> Value) { FElevationProfile = std::move(Value); }
+    void SetVelocityProfile(std::shared_ptr<IVelocityProfile> Value) { FVelocityProfile = std::move(Value); }
+    void SetOnNotifyStateChange(INotifyStateChange* Value) { FNotifyStateChange = Value; }
+
+    // True attaches the frame to the state subject; False does nothing.
+    void EnableMessages(bool Enabled);
+    // Relists every file (the previous listing's files go) and loads the device's speed profiles.
+    // While a transfer runs it is put off and runs once when the transfer ends.
+    void Initialize();
+    void UpdateLanguage();
+    // Hides the file rows whose lower-cased name does not contain the lower-cased expression.
+    void FilterGPXFiles(const QString& FilterExpression);
+    // Appends the file of every selected file row; nothing for nullptr.
+    void GetSelectedFiles(std::vector<TGpxFile*>* GpxFiles) const;
+    // A selected file lies at Target; the walk stops at the first selected row that is no file row.
+    [[nodiscard]] bool TargetExists(TAvailableOn Target) const;
+    // Stops the running detail load and waits for it (serving its synchronised calls meanwhile).
+    void KillLoadTrackDetailThread();
+    // Files are being listed: the tree is hidden and commands that touch the list are refused.
+    [[nodiscard]] bool Listing() const { return FListing; }
+    // A transfer works on the listed files; device events then do not relist until it ends.
+    void SetTransferRunning(bool Value);
+    [[nodiscard]] bool TransferRunning() const { return FTransferRunning; }
+
+    // IExecuteInstallation: the transfers come with their own work; until then nothing is done.
+    bool Install(TAvailableOn ToTarget, IFileOperation* FileOperation, const QString& BasePath,
+                 int64_t AvailableSpaceOnTarget, IProgress* Progress) override;
+    int Delete(TAvailableOn FromTarget, IFileOperation* FileOperation, const QString& BasePath, IProgress* Progress,
+               IProgressInfo* ProgressInfo) override;
+    // Moves between flash and card and imports of files; 13 (nothing done) until the transfers come.
+    int MoveGpxFiles(TAvailableOn ToTarget);
+    int ImportFiles(const QStringList& FileNames);
+
+    // IRequestInstallation
+    [[nodiscard]] bool InstallationIsAvailable(TAvailableOn OnTarget) override;
+    [[nodiscard]] bool UnInstallationIsPossible(TAvailableOn FromTarget) override;
+    [[nodiscard]] int64_t GetRequiredInstallationSpace(TAvailableOn InstallationTarget, IFileOperation* FileOperation,
+                                                       const QString& BasePath) override;
+    [[nodiscard]] IExecuteInstallation* GetExecuteInstallationInterface() override { return this; }
+
+    // IProgress: the first marked row takes the percent and leaves the selection.
+    void SetProgress(uint8_t PercentDone, bool& Aborted) override;
+    void NextPartition() override {}
+
+    // IObserver: device and card arrivals and removals relist.
+    void UpdateObserver() override;
+    void RemoveSubject(ISubject* Subject) override;
+
+    [[nodiscard]] TGpxFileTreeModel& Model() { return *FModel; }
+    [[nodiscard]] QModelIndex IndexOf(const TGpxTreeRow* Row) const;
+    // The rows selected now, in tree order.
+    [[nodiscard]] std::vector<TGpxTreeRow*> SelectedRows() const;
+    // Sorts by a column as a click on its header does (a new column ascending, the same one toggled).
+    void HeaderClick(int Column);
+    [[nodiscard]] int SortColumn() const { return FSortColumn; }
+    [[nodiscard]] Qt::SortOrder SortOrder() const { return FSortOrder; }
+    void UpdateActions();
+
+    // Components, named as the language table knows them.
+    QWidget* PanelGpxFiles = nullptr;
+    QTreeView* VTGpxFiles = nullptr;
+    QWidget* PanelProgress = nullptr;
+    QLabel* LabelProgress = nullptr;
+    QProgressBar* MarqueeStatus = nullptr;
+    QWidget* PanelButtons = nullptr;
+    QLabel* LabelButtons = nullptr;
+    QPushButton* ButtonImport = nullptr;
+    QPushButton* ButtonBackup = nullptr;
+    QPushButton* ButtonEdit = nullptr;
+    QWidget* PanelDetails = nullptr;
+    QLabel* LabelTrackDetails = nullptr;
+    QLabel* LabelLength = nullptr;
+    QLabel* LabelLengthValue = nullptr;
+    QLabel* LabelDuration = nullptr;
+    QLabel* LabelDurationBicycle = nullptr;
+    QLabel* LabelDurationPedestrian = nullptr;
+    QLabel* LabelTimeNeeded = nullptr;
+    QLabel* LabelTimeNeededValue = nullptr;
+    QLabel* LabelAscent = nullptr;
+    QLabel* LabelAscentValue = nullptr;
+    QLabel* LabelDescent = nullptr;
+    QLabel* LabelDescentValue = nullptr;
+    QPlainTextEdit* MemoDescription = nullptr;
+    QTabWidget* PageControlProfiles = nullptr;
+    QWidget* PanelElevationProfile = nullptr;
+    QWidget* PanelVelocityProfile = nullptr;
+    QWidget* PanelMap = nullptr;
+    QLabel* LabelNoInternet = nullptr;
+    QSplitter* SplitterTop = nullptr;
+    QSplitter* SplitterBottom = nullptr;
+    QMenu* PopupMenuTreeView = nullptr;
+    QAction* acImport = nullptr;
+    QAction* acBackupFromDevice = nullptr;
+    QAction* acEdit = nullptr;
+    QAction* acShowFolder = nullptr;
+    QAction* acMoveToFlash = nullptr;
+    QAction* acMoveToSDCard = nullptr;
+    QAction* miImport = nullptr;
+    QAction* miBackupFromDevice = nullptr;
+    QAction* miEdit = nullptr;
+    QMenu* miMove = nullptr;
+    QAction* miMoveToFlash = nullptr;
+    QAction* miMoveToSDCard = nullptr;
+    QAction* miShowFolder = nullptr;
+    // The title of the import's file dialog, which the import opens when it comes.
+    QString OpenDialogTitle;
+
+protected:
+    void resizeEvent(QResizeEvent* Event) override;
+    bool eventFilter(QObject* Watched, QEvent* Event) override;
+
+private:
+    // Creation (frmGpxManagerLayout.cpp).
+    void CreateComponents();
+    void CreateActions();
+    void CreateDetails(QWidget* Parent);
+    void CenterProgressPanel();
+
+    // The tree (frmGpxManager.cpp).
+    void FilesLoaded();
+    void SelectionChanged();
+    void FocusChanging(TGpxTreeRow* OldRow, TGpxTreeRow* NewRow);
+    bool Expanding(TGpxTreeRow* Row);
+    void StateChanged();
+    void MarkRow(TGpxTreeRow* Row);
+    void ClearMarks();
+    [[nodiscard]] TGpxTreeRow* RowOfFile(const TGpxFile* File) const;
+    // Every selected row is a file row whose file lies at one of these (and one is selected).
+    [[nodiscard]] bool AllSelectedFilesAt(std::initializer_list<TAvailableOn> Locations) const;
+
+    // The details and the detail load (frmGpxManagerDetails.cpp).
+    void ResetDetails();
+    void ShowPathDetails(TGeoPath* Path, bool Track);
+    [[nodiscard]] QString DurationText(const TGeoPath& Path, uint8_t Profile) const;
+    void StartLoadTrackDetailThread(TGpxFile* File);
+    void DetailThreadTerminated(TLoadGpxFileDetailsThread* Thread);
+    void LoadFileDetails(TGpxTreeRow* Row);
+    void LoadSpeedProfiles();
+
+    // Commands.
+    void acEditExecute();
+    void acShowFolderExecute();
+    void acImportExecute() {}
+    void acBackupFromDeviceExecute() {}
+    void acMoveToFlashExecute() { (void)MoveGpxFiles(aoPNDFlash); }
+    void acMoveToSDCardExecute() { (void)MoveGpxFiles(aoPCStorageCard); }
+    void SplitterHandleClicked(QSplitter* Splitter, int Panel, const char* ShowHint, const char* HideHint);
+
+    const IGpxDeviceAccess& FDevice;
+    std::unique_ptr<TGpxManager> FGpxManager;
+    bool FInitialized = false;
+    std::shared_ptr<IElevationProfile> FElevationProfile;
+    std::shared_ptr<IVelocityProfile> FVelocityProfile;
+    INotifyStateChange* FNotifyStateChange = nullptr;
+    IMessageSubject* FStateSubject = nullptr;
+    QString FCurrentFilterExpression;
+    std::shared_ptr<TLoadGpxFileDetailsThread> FLoadDetailsThread;
+    double FCurrentSpeedProfilePedestrianKmH = 0;
+    double FCurrentSpeedProfileCyclistKmH = 0;
+    std::unique_ptr<TProgressController> FProgressController;
+    int FProgressPartitionCount = 0;
+
+    TGpxFileTreeModel* FModel = nullptr;
+    TGpxRowDelegate* FDelegate = nullptr;
+    TGpxTreeRow* FFocusedRow = nullptr;
+    int FSortColumn = -1;
+    Qt::SortOrder FSortOrder = Qt::AscendingOrder;
+    bool FListing = false;
+    bool FTransferRunning = false;
+    bool FInitializePending = false;
+    std::vector<QPixmap> FLocationPictures;
+};

@@ -1,0 +1,555 @@
+// The GPX manager frame over files on simulated drives: listing, rows, selection, commands, the
+// contracts with the main presenter, the detail load and the frame's mends.
+#include "GpxDeviceFixture.h"
+#include "device/drives/URemovableDriveFileOperation.h"
+#include "foundation/UInternetInterface.h"
+#include "gpx/frmGpxManager.h"
+#include "platform/UShowInFolder.h"
+#include "platform/UUiBridge.h"
+#include "support/ScriptedModalRunner.h"
+#include "ui/TranslationCheck.h"
+
+#include <QAction>
+#include <QDir>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSplitter>
+#include <QTabWidget>
+#include <QTextEdit>
+#include <QTreeView>
+#include <QUrl>
+#include <gtest/gtest.h>
+
+using namespace ModalScript;
+
+namespace {
+
+QByteArray trackGpx(const QByteArray& Name, int Points, const QByteArray& Extra = {}) {
+    QByteArray gpx = "<gpx><metadata><name>" + Name + "</name><desc>file text</desc></metadata>" + Extra +
+                     "<trk><name>" + Name + " track</name><desc>track text</desc><trkseg>";
+    for (int i = 0; i < Points; ++i)
+        gpx += "<trkpt lat=\"47." + QByteArray::number(1000 + i) + "\" lon=\"11.0\"><ele>" +
+               QByteArray::number(500 + (i % 40) * 5) +
+               "</ele><time>2024-07-14T08:" + QByteArray::number(10 + (i / 60) % 50) + ":" +
+               QByteArray::number(10 + i % 50) + "Z</time></trkpt>";
+    return gpx + "</trkseg></trk><rte><name>" + Name + " route</name><rtept lat=\"47.1\" lon=\"11\"/>" +
+           "<rtept lat=\"47.2\" lon=\"11\"/></rte></gpx>";
+}
+
+const QByteArray Caches =
+    "<wpt lat=\"1\" lon=\"2\"><name>Spring</name></wpt>"
+    "<wpt lat=\"1\" lon=\"2\"><name>GC12345</name><sym>Geocache</sym><groundspeak:cache "
+    "xmlns:groundspeak=\"g\"><groundspeak:name>Old Mill</groundspeak:name></groundspeak:cache></wpt>";
+
+class TFakeSubject : public IMessageSubject {
+public:
+    void AttachObserver(IObserver* Observer) override { Observers.insert(Observer); }
+    void DetachObserver(IObserver* Observer) override { Observers.erase(Observer); }
+    TEventTypes GetLatestEvent(QChar& Drive) const override {
+        Drive = u' ';
+        return Event;
+    }
+    void Fire(TEventTypes Value) {
+        Event = Value;
+        for (IObserver* observer : std::set<IObserver*>(Observers))
+            observer->UpdateObserver();
+    }
+    std::set<IObserver*> Observers;
+    TEventTypes Event = etUnknown;
+};
+
+class TCountingNotify : public INotifyStateChange {
+public:
+    void StateChanged(QObject* Sender, IRequestInstallation* Request) override {
+        ++Calls;
+        LastSender = Sender;
+        LastRequest = Request;
+    }
+    int Calls = 0;
+    QObject* LastSender = nullptr;
+    IRequestInstallation* LastRequest = nullptr;
+};
+
+class GpxFrame : public GpxDeviceFixture {
+protected:
+    void SetUp() override {
+        GpxDeviceFixture::SetUp();
+        LoadProgramLanguage("en");
+        Frame = std::make_unique<TFrameGpxManager>(Device, &Subject);
+        Frame->SetOnNotifyStateChange(&Notify);
+        Frame->resize(900, 700);
+        PC = Frame->GpxManager().GetPCImportFolder();
+        ASSERT_FALSE(PC.isEmpty());
+        QDir(PC).removeRecursively();
+        QDir().mkpath(PC);
+    }
+    void TearDown() override {
+        Frame.reset();
+        QDir(PC).removeRecursively();
+        delete TLanguage::Instance();
+        GpxDeviceFixture::TearDown();
+    }
+    // The usual three files: a PC file, one on the flash with waypoints and a geocache, one on the card.
+    void writeThree() {
+        Root.write("flash/GPX/Bravo.gpx", trackGpx("B", 5, Caches));
+        writePC("alpha.gpx", trackGpx("A", 3));
+        Root.write("card/GPX/charlie.gpx", trackGpx("C", 4) + QByteArray(4000, ' '));
+    }
+    void writePC(const QString& Name, const QByteArray& Bytes) {
+        QFile file(PC + Name);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(Bytes);
+    }
+    void listAndWait() {
+        Frame->Initialize();
+        ASSERT_TRUE(UiBridge::waitFor([this] { return !Frame->Listing(); }, std::chrono::seconds(30)));
+    }
+    TGpxTreeRow* fileRow(const QString& Name) const {
+        for (const auto& row : Frame->Model().FileRows())
+            if (row->File->FilePath().endsWith("/" + Name))
+                return row.get();
+        ADD_FAILURE() << "no row " << Name.toStdString();
+        return nullptr;
+    }
+    QStringList fileOrder() const {
+        QStringList names;
+        for (const auto& row : Frame->Model().FileRows())
+            names << row->File->FilePath().section('/', -1);
+        return names;
+    }
+    // Selects the rows as a user would: the first becomes current.
+    void select(std::initializer_list<TGpxTreeRow*> Rows) {
+        QItemSelectionModel* selection = Frame->VTGpxFiles->selectionModel();
+        selection->clearSelection();
+        bool first = true;
+        for (TGpxTreeRow* row : Rows) {
+            const QModelIndex index = Frame->IndexOf(row);
+            if (first)
+                selection->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+            else
+                selection->select(index, QItemSelectionModel::Select | QItemSelectionModel::Rows);
+            first = false;
+        }
+    }
+    void waitLoaded(const TGpxFile* File) {
+        ASSERT_TRUE(UiBridge::waitFor([File] { return !File->WayPointsLoading(); }, std::chrono::seconds(30)));
+    }
+
+    TFakeSubject Subject;
+    TCountingNotify Notify;
+    std::unique_ptr<TFrameGpxManager> Frame;
+    QString PC;
+};
+
+} // namespace
+
+TEST_F(GpxFrame, CreatesTranslatedAndAttached) {
+    EXPECT_EQ(Frame->objectName(), "FrameGpxManager");
+    EXPECT_FALSE(Frame->Initialized());
+    EXPECT_EQ(Subject.Observers.count(Frame.get()), 1u);
+    EXPECT_EQ(Frame->OpenDialogTitle, "Import GPX files");
+    EXPECT_EQ(Frame->SplitterTop->handle(1)->toolTip(), "Hide the details");
+    EXPECT_EQ(Frame->VTGpxFiles->selectionMode(), QAbstractItemView::ExtendedSelection);
+    EXPECT_EQ(Frame->Model().headerData(1, Qt::Horizontal).toString(), "Date");
+    EXPECT_TRUE(Frame->PanelMap->isHidden());
+    EXPECT_TRUE(Frame->acImport->isEnabled());
+    Frame.reset();
+    EXPECT_TRUE(Subject.Observers.empty());
+}
+
+TEST_F(GpxFrame, ListsEveryFileWithItsRowsSortedByName) {
+    writeThree();
+    Frame->Initialize();
+    // While listing the tree is hidden and nothing may work on the list.
+    EXPECT_TRUE(Frame->VTGpxFiles->isHidden());
+    EXPECT_FALSE(Frame->PanelProgress->isHidden());
+    EXPECT_EQ(Frame->LabelProgress->text(), "Searching for GPX files …");
+    EXPECT_FALSE(Frame->acImport->isEnabled());
+    EXPECT_TRUE(Frame->Initialized());
+    ASSERT_TRUE(UiBridge::waitFor([this] { return !Frame->Listing(); }, std::chrono::seconds(30)));
+    EXPECT_FALSE(Frame->VTGpxFiles->isHidden());
+    EXPECT_TRUE(Frame->PanelProgress->isHidden());
+    EXPECT_TRUE(Frame->acImport->isEnabled());
+    EXPECT_EQ(fileOrder(), QStringList({"alpha.gpx", "Bravo.gpx", "charlie.gpx"}));
+    const TGpxTreeRow* bravo = fileRow("Bravo.gpx");
+    ASSERT_EQ(bravo->Children.size(), 4u);
+    const QModelIndex waypoints = Frame->Model().IndexOf(bravo->Children[2].get());
+    EXPECT_EQ(waypoints.data().toString(), "1 waypoints");
+    EXPECT_EQ(Frame->Model().IndexOf(bravo->Children[3].get()).data().toString(), "GC12345: Old Mill");
+    EXPECT_GT(Notify.Calls, 0);
+    EXPECT_EQ(Notify.LastSender, Frame.get());
+    EXPECT_EQ(Notify.LastRequest, static_cast<IRequestInstallation*>(Frame.get()));
+}
+
+TEST_F(GpxFrame, PcFilesWithoutADeviceShowNoDate) {
+    writePC("alpha.gpx", trackGpx("A", 3));
+    Device.Connected = false;
+    listAndWait();
+    ASSERT_EQ(Frame->Model().FileRows().size(), 1u);
+    EXPECT_EQ(Frame->Model().index(0, 1).data().toString(), "");
+    EXPECT_FALSE(Frame->Model().index(0, 2).data().toString().isEmpty());
+}
+
+TEST_F(GpxFrame, SortsEachColumnAscendingThenDescending) {
+    writeThree();
+    listAndWait();
+    // Dates: alpha oldest, charlie newest; sizes: alpha < Bravo < charlie.
+    const auto setDate = [this](const char* Name, double Date) { fileRow(Name)->File->SetDate(Date); };
+    setDate("alpha.gpx", 45000.7);
+    setDate("Bravo.gpx", 45001.2);
+    setDate("charlie.gpx", 45002.1);
+    struct TCase {
+        int Column;
+        QStringList Ascending;
+    };
+    const TCase cases[] = {{0, {"alpha.gpx", "Bravo.gpx", "charlie.gpx"}},
+                           {1, {"alpha.gpx", "Bravo.gpx", "charlie.gpx"}},
+                           {2, {"alpha.gpx", "Bravo.gpx", "charlie.gpx"}},
+                           // The higher picture index first: card (2), PC (1), flash (0).
+                           {3, {"charlie.gpx", "alpha.gpx", "Bravo.gpx"}}};
+    for (const TCase& c : cases) {
+        Frame->HeaderClick(c.Column == 0 ? 1 : 0); // away, so the click starts ascending
+        Frame->HeaderClick(c.Column);
+        EXPECT_EQ(fileOrder(), c.Ascending) << c.Column;
+        EXPECT_EQ(Frame->SortOrder(), Qt::AscendingOrder);
+        Frame->HeaderClick(c.Column);
+        QStringList descending = c.Ascending;
+        std::reverse(descending.begin(), descending.end());
+        EXPECT_EQ(fileOrder(), descending) << c.Column;
+        EXPECT_EQ(Frame->VTGpxFiles->header()->sortIndicatorOrder(), Qt::DescendingOrder);
+        // Child rows keep their order.
+        EXPECT_EQ(fileRow("Bravo.gpx")->Children[0]->Kind, TGpxTreeRow::rkTrack);
+    }
+}
+
+TEST_F(GpxFrame, FilterHidesFileRowsByName) {
+    writeThree();
+    listAndWait();
+    Frame->FilterGPXFiles("BRA");
+    QStringList visible;
+    for (int i = 0; i < 3; ++i)
+        if (!Frame->VTGpxFiles->isRowHidden(i, {}))
+            visible << fileOrder()[i];
+    EXPECT_EQ(visible, QStringList{"Bravo.gpx"});
+    // The stored expression is applied again after a listing.
+    listAndWait();
+    EXPECT_TRUE(Frame->VTGpxFiles->isRowHidden(0, {}));
+    Frame->FilterGPXFiles("");
+    for (int i = 0; i < 3; ++i)
+        EXPECT_FALSE(Frame->VTGpxFiles->isRowHidden(i, {}));
+}
+
+TEST_F(GpxFrame, ActionsAndContractsFollowTheSelection) {
+    writeThree();
+    listAndWait();
+    TGpxTreeRow* pc = fileRow("alpha.gpx");
+    TGpxTreeRow* flash = fileRow("Bravo.gpx");
+    TGpxTreeRow* card = fileRow("charlie.gpx");
+    TGpxTreeRow* track = flash->Children[0].get();
+    TGpxTreeRow* caches = flash->Children[3].get();
+    struct TCase {
+        const char* Name;
+        std::vector<TGpxTreeRow*> Rows;
+        bool ShowFolder, Edit, Backup, ToFlash, ToCard, InstallFlash, UninstallFlash, TargetFlash;
+    };
+    const TCase cases[] = {
+        {"pc file", {pc}, true, true, false, false, false, true, false, false},
+        {"flash file", {flash}, true, true, true, false, true, false, true, true},
+        {"card file", {card}, true, true, true, true, false, false, false, false},
+        {"flash and card", {flash, card}, false, false, true, false, false, false, false, true},
+        {"pc and flash", {pc, flash}, false, false, false, false, false, false, false, true},
+        {"track", {track}, false, true, false, false, false, false, false, false},
+        {"geocaches", {caches}, false, false, false, false, false, false, false, false},
+        // The walk of TargetExists stops at the track, before the flash file.
+        {"track and flash", {track, flash}, false, false, false, false, false, false, false, true},
+    };
+    for (const TCase& c : cases) {
+        QItemSelectionModel* selection = Frame->VTGpxFiles->selectionModel();
+        selection->clearSelection();
+        for (TGpxTreeRow* row : c.Rows)
+            selection->select(Frame->IndexOf(row), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        EXPECT_EQ(Frame->acShowFolder->isEnabled(), c.ShowFolder) << c.Name;
+        EXPECT_EQ(Frame->acEdit->isEnabled(), c.Edit) << c.Name;
+        EXPECT_EQ(Frame->ButtonEdit->isEnabled(), c.Edit) << c.Name;
+        EXPECT_EQ(Frame->acBackupFromDevice->isEnabled(), c.Backup) << c.Name;
+        EXPECT_EQ(Frame->acMoveToFlash->isEnabled(), c.ToFlash) << c.Name;
+        EXPECT_EQ(Frame->acMoveToSDCard->isEnabled(), c.ToCard) << c.Name;
+        EXPECT_EQ(Frame->miMove->isEnabled(), c.ToFlash || c.ToCard) << c.Name;
+        EXPECT_EQ(Frame->InstallationIsAvailable(aoPNDFlash), c.InstallFlash) << c.Name;
+        EXPECT_EQ(Frame->InstallationIsAvailable(aoPCStorageCard), c.InstallFlash) << c.Name;
+        EXPECT_FALSE(Frame->InstallationIsAvailable(aoPC)) << c.Name;
+        EXPECT_EQ(Frame->UnInstallationIsPossible(aoPNDFlash), c.UninstallFlash) << c.Name;
+        EXPECT_EQ(Frame->TargetExists(aoPNDFlash), c.TargetFlash) << c.Name;
+    }
+    std::vector<TGpxFile*> files;
+    Frame->GetSelectedFiles(&files);
+    EXPECT_EQ(files, std::vector<TGpxFile*>{flash->File});
+    Frame->GetSelectedFiles(nullptr);
+    // Without a current card nothing moves to one.
+    Device.Card.clear();
+    select({flash});
+    EXPECT_FALSE(Frame->acMoveToSDCard->isEnabled());
+}
+
+TEST_F(GpxFrame, RequiredSpaceCountsWhatASameNamedFileFrees) {
+    writePC("alpha.gpx", trackGpx("A", 3));
+    writePC("delta.gpx", trackGpx("D", 6));
+    Root.write("flash/GPX/alpha.gpx", QByteArray(100, 'x'));
+    listAndWait();
+    TGpxTreeRow* alpha = fileRow("alpha.gpx");
+    TGpxTreeRow* delta = fileRow("delta.gpx");
+    select({alpha, delta});
+    TRemovableDriveFileOperation operation;
+    const int64_t expected = 2 * (alpha->File->Size() + delta->File->Size()) - 100;
+    EXPECT_EQ(Frame->GetRequiredInstallationSpace(aoPCStorageCard, &operation, Device.Flash), expected);
+    EXPECT_EQ(Frame->GetRequiredInstallationSpace(aoPNDFlash, nullptr, Device.Flash), expected + 100);
+    EXPECT_EQ(Frame->GetExecuteInstallationInterface(), static_cast<IExecuteInstallation*>(Frame.get()));
+}
+
+TEST_F(GpxFrame, SetProgressGoesToTheFirstMarkedRowAndUnselectsIt) {
+    writeThree();
+    listAndWait();
+    TGpxTreeRow* card = fileRow("charlie.gpx");
+    TGpxTreeRow* pc = fileRow("alpha.gpx");
+    // The focused file row is marked while its details load.
+    select({card, pc});
+    EXPECT_TRUE(card->ProgressMark);
+    bool aborted = false;
+    Frame->SetProgress(40, aborted);
+    EXPECT_EQ(card->ProgressPercent, 40);
+    EXPECT_EQ(pc->ProgressPercent, 0);
+    EXPECT_FALSE(aborted);
+    EXPECT_EQ(Frame->SelectedRows(), std::vector<TGpxTreeRow*>{pc});
+}
+
+TEST_F(GpxFrame, DeviceEventsThatRelist) {
+    listAndWait();
+    const std::pair<TEventTypes, bool> cases[] = {{etMassStoragePNDArrived, true},
+                                                  {etMassStoragePNDRemoved, true},
+                                                  {etUSBDeviceRemoved, true},
+                                                  {etUSBMediumArrived, true},
+                                                  {etUSBMediumRemoved, true},
+                                                  {etUSBDeviceArrived, false},
+                                                  {etCDArrived, false},
+                                                  {etApplicationStart, false},
+                                                  {etUnknown, false}};
+    for (const auto& [event, relists] : cases) {
+        Subject.Fire(event);
+        EXPECT_EQ(Frame->Listing(), relists) << event;
+        ASSERT_TRUE(UiBridge::waitFor([this] { return !Frame->Listing(); }, std::chrono::seconds(30)));
+    }
+    Frame->RemoveSubject(&Subject);
+    Subject.Event = etUSBMediumArrived;
+    Frame->UpdateObserver();
+    EXPECT_FALSE(Frame->Listing());
+}
+
+TEST_F(GpxFrame, DeviceEventDuringATransferRelistsOnlyAfterwards) {
+    writePC("alpha.gpx", trackGpx("A", 3));
+    listAndWait();
+    const TGpxFile* before = fileRow("alpha.gpx")->File;
+    Frame->SetTransferRunning(true);
+    Subject.Fire(etUSBMediumArrived);
+    Subject.Fire(etMassStoragePNDRemoved);
+    EXPECT_FALSE(Frame->Listing());
+    EXPECT_EQ(fileRow("alpha.gpx")->File, before);
+    Frame->SetTransferRunning(false);
+    EXPECT_TRUE(Frame->Listing());
+    ASSERT_TRUE(UiBridge::waitFor([this] { return !Frame->Listing(); }, std::chrono::seconds(30)));
+    EXPECT_EQ(Frame->Model().FileRows().size(), 1u);
+}
+
+TEST_F(GpxFrame, TrackDetailsBeforeAndAfterLoading) {
+    Root.write("flash/GPX/Bravo.gpx", trackGpx("B", 120));
+    listAndWait();
+    TGpxTreeRow* file = fileRow("Bravo.gpx");
+    TGpxTreeRow* track = file->Children[0].get();
+    // Before its file has loaded a track has no figures yet.
+    select({track});
+    EXPECT_EQ(Frame->LabelTrackDetails->text(), "B track (Track)");
+    EXPECT_EQ(Frame->LabelLengthValue->text(), "0.0 km");
+    EXPECT_EQ(Frame->LabelTimeNeededValue->text(), "--");
+    EXPECT_EQ(Frame->MemoDescription->toPlainText(), "track text");
+    // The file row starts its load.
+    select({file});
+    EXPECT_TRUE(file->File->WayPointsLoading());
+    EXPECT_EQ(Frame->MemoDescription->toPlainText(), "file text");
+    waitLoaded(file->File);
+    EXPECT_TRUE(file->File->WayPointsLoaded());
+    EXPECT_FALSE(file->ProgressMark);
+    select({track});
+    EXPECT_NE(Frame->LabelLengthValue->text(), "0.0 km");
+    EXPECT_NE(Frame->LabelTimeNeededValue->text(), "--");
+    EXPECT_TRUE(Frame->LabelDurationBicycle->text().startsWith("approx. "))
+        << Frame->LabelDurationBicycle->text().toStdString();
+    EXPECT_TRUE(Frame->LabelDurationPedestrian->text().endsWith(" on foot"));
+    // A route draws nothing and, without speeds of its own, takes 0:00.
+    select({file->Children[1].get()});
+    EXPECT_EQ(Frame->LabelTrackDetails->text(), "B route (Route)");
+    EXPECT_EQ(Frame->LabelDurationBicycle->text(), "approx. 0:00 h by bicycle");
+    // Two rows selected: the second one's details do not show.
+    Frame->VTGpxFiles->selectionModel()->setCurrentIndex(Frame->IndexOf(track),
+                                                         QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    EXPECT_EQ(Frame->LabelTrackDetails->text(), "");
+}
+
+TEST_F(GpxFrame, WithoutADeviceDurationsAskForOne) {
+    writePC("alpha.gpx", trackGpx("A", 30));
+    Device.Connected = false;
+    listAndWait();
+    TGpxTreeRow* file = fileRow("alpha.gpx");
+    select({file});
+    waitLoaded(file->File);
+    select({file->Children[0].get()});
+    EXPECT_EQ(Frame->LabelDurationBicycle->text(), "Connect a device to see the durations.");
+    EXPECT_EQ(Frame->LabelDurationPedestrian->text(), "");
+    EXPECT_EQ(file->File->Tracks()[0]->CalculateDuration(0), 0);
+}
+
+TEST_F(GpxFrame, ExpandingLoadedLoadingAndFreshFiles) {
+    writeThree();
+    listAndWait();
+    TGpxTreeRow* fresh = fileRow("alpha.gpx");
+    TGpxTreeRow* loading = fileRow("Bravo.gpx");
+    TGpxTreeRow* loaded = fileRow("charlie.gpx");
+    loading->File->SetWayPointsLoading(true);
+    loaded->File->SetWayPointsLoaded(true);
+    select({fresh});
+    waitLoaded(fresh->File);
+    select({loaded});
+
+    Frame->VTGpxFiles->expand(Frame->IndexOf(loaded));
+    EXPECT_TRUE(loaded->ProgressMark);
+    EXPECT_FALSE(Frame->VTGpxFiles->selectionModel()->hasSelection());
+    Frame->VTGpxFiles->expand(Frame->IndexOf(loading));
+    EXPECT_TRUE(loading->ProgressMark);
+    EXPECT_FALSE(loaded->ProgressMark);
+    EXPECT_FALSE(loading->File->WayPointsLoaded());
+    loading->File->SetWayPointsLoading(false);
+    Frame->VTGpxFiles->collapse(Frame->IndexOf(loading));
+    Frame->VTGpxFiles->expand(Frame->IndexOf(loading));
+    EXPECT_TRUE(loading->File->WayPointsLoading());
+    waitLoaded(loading->File);
+    EXPECT_TRUE(loading->File->WayPointsLoaded());
+}
+
+TEST_F(GpxFrame, RelistingDuringADetailLoadStopsItFirst) {
+    writePC("large.gpx", trackGpx("L", 40000));
+    listAndWait();
+    TGpxTreeRow* file = fileRow("large.gpx");
+    select({file});
+    ASSERT_TRUE(file->File->WayPointsLoading());
+    // Twice in a row, while the points are being read: the load ends before its file goes.
+    Frame->Initialize();
+    Frame->Initialize();
+    ASSERT_TRUE(UiBridge::waitFor([this] { return !Frame->Listing(); }, std::chrono::seconds(30)));
+    UiBridge::waitFor([] { return false; }, std::chrono::milliseconds(50));
+    EXPECT_EQ(Frame->Model().FileRows().size(), 1u);
+    EXPECT_FALSE(Frame->Model().FileRows()[0]->File->WayPointsLoading());
+    EXPECT_EQ(Frame->LabelLengthValue->text(), "--");
+}
+
+TEST_F(GpxFrame, EditSavesOrPutsTheOldTextsBack) {
+    writePC("alpha.gpx", trackGpx("A", 3));
+    listAndWait();
+    TGpxTreeRow* track = fileRow("alpha.gpx")->Children[0].get();
+    select({track});
+    TScriptedModalRunner runner;
+    runner.Expect("FormEditGpx", [](QDialog& d) {
+        EXPECT_EQ(d.windowTitle(), "Edit track");
+        Child<QLineEdit>(d, "EditName")->setText("Renamed");
+        Click(d, "ButtonSave");
+    });
+    Frame->acEdit->trigger();
+    EXPECT_EQ(track->Track->Name(), "Renamed");
+    EXPECT_EQ(Frame->Model().IndexOf(track).data().toString(), "Renamed (Track)");
+
+    // The file becomes a link: the save is refused, and so is the new name.
+    const QString path = PC + "alpha.gpx";
+    ASSERT_TRUE(QFile::rename(path, PC + "real.gpx"));
+    ASSERT_TRUE(QFile::link(PC + "real.gpx", path));
+    runner.Expect("FormEditGpx", [](QDialog& d) {
+        Child<QLineEdit>(d, "EditName")->setText("Lost");
+        Child<QPlainTextEdit>(d, "MemoDescription")->setPlainText("lost text");
+        Click(d, "ButtonSave");
+    });
+    runner.Expect("MessageForm", [&path](QDialog& d) {
+        EXPECT_TRUE(Child<QTextEdit>(d, "RichEditText")->toPlainText().contains(path));
+        d.done(1);
+    });
+    Frame->acEdit->trigger();
+    EXPECT_EQ(track->Track->Name(), "Renamed");
+    EXPECT_EQ(track->Track->Description(), "track text");
+    EXPECT_EQ(runner.Shown(), QStringList({"FormEditGpx", "FormEditGpx", "MessageForm"}));
+}
+
+TEST_F(GpxFrame, ShowFolderSelectsTheFileOrOpensItsFolder) {
+    writePC("alpha.gpx", trackGpx("A", 3));
+    listAndWait();
+    select({fileRow("alpha.gpx")});
+    QStringList shown;
+    bool answer = true;
+    ShowInFolder::setShowItemsCall([&shown, &answer](const QStringList& Uris) {
+        shown << Uris;
+        return answer;
+    });
+    QList<QUrl> opened;
+    SetURLOpener([&opened](const QUrl& Url) {
+        opened << Url;
+        return true;
+    });
+    Frame->acShowFolder->trigger();
+    EXPECT_EQ(shown, QStringList{QUrl::fromLocalFile(PC + "alpha.gpx").toString()});
+    EXPECT_TRUE(opened.isEmpty());
+    answer = false;
+    Frame->acShowFolder->trigger();
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_EQ(QDir::cleanPath(opened[0].toLocalFile()), QDir::cleanPath(PC));
+    ShowInFolder::setShowItemsCall(nullptr);
+    SetURLOpener(nullptr);
+}
+
+TEST_F(GpxFrame, SplitterHandleClickFoldsAndRestores) {
+    Frame->show();
+    QSplitter* splitter = Frame->SplitterBottom;
+    const QList<int> open = splitter->sizes();
+    ASSERT_GT(open[1], 0);
+    QWidget* handle = splitter->handle(1);
+    QTest::mouseClick(handle, Qt::LeftButton, {}, handle->rect().center());
+    EXPECT_EQ(splitter->sizes()[1], 0);
+    EXPECT_EQ(handle->toolTip(), "Show the profiles");
+    QTest::mouseClick(handle, Qt::LeftButton, {}, handle->rect().center());
+    EXPECT_EQ(splitter->sizes(), open);
+    EXPECT_EQ(handle->toolTip(), "Hide the profiles");
+}
+
+TEST(GpxFrameLanguages, NoTranslatedComponentIsBlank) {
+    TFakeGpxDevice device;
+    for (const char* code : ProgramLanguages) {
+        LoadProgramLanguage(code);
+        TFrameGpxManager frame(device, nullptr);
+        // Our own components; Qt's inner ones (the tab bar's scroll buttons) carry no text.
+        for (const QLabel* label : frame.findChildren<QLabel*>()) {
+            EXPECT_FALSE(label->text().isEmpty()) << code << " " << label->objectName().toStdString();
+            // Texts of GPX files are shown as they are: a name like <img src=...> loads nothing.
+            EXPECT_EQ(label->textFormat(), Qt::PlainText) << label->objectName().toStdString();
+        }
+        for (const QPushButton* button : frame.findChildren<QPushButton*>())
+            EXPECT_FALSE(button->text().isEmpty()) << code << " " << button->objectName().toStdString();
+        for (const QAction* action : frame.actions())
+            EXPECT_FALSE(action->text().isEmpty()) << code << " " << action->objectName().toStdString();
+        for (QAction* action : frame.PopupMenuTreeView->findChildren<QAction*>())
+            if (!action->isSeparator() && !action->objectName().isEmpty())
+                EXPECT_FALSE(action->text().isEmpty()) << code << " " << action->objectName().toStdString();
+        EXPECT_FALSE(frame.miMove->title().isEmpty()) << code;
+        EXPECT_FALSE(frame.PageControlProfiles->tabText(0).isEmpty()) << code;
+        EXPECT_FALSE(frame.PageControlProfiles->tabText(1).isEmpty()) << code;
+        for (int column = 0; column < 4; ++column)
+            EXPECT_FALSE(frame.Model().headerData(column, Qt::Horizontal).toString().isEmpty()) << code;
+    }
+    delete TLanguage::Instance();
+}

@@ -1,0 +1,43 @@
+#pragma once
+// A device for the GPX manager made of plain folders, for the tests and the gallery: a flash root
+// and a current card root, the product configuration read from the flash, file times from the
+// files themselves. Unplugging is setting Connected to false.
+#include "device/hardware/UProductConfiguration.h"
+#include "gpx/UGpxDeviceAccess.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+#include <atomic>
+#include <memory>
+
+class TFolderGpxDevice : public IProductDevice, public IGpxDeviceAccess {
+public:
+    // IProductDevice
+    bool IsConnected() const override { return Connected; }
+    QString GetInternalFlashPath() const override { return Flash; }
+    bool ReadFileToStream(const QString& FileName, QIODevice& Stream) override {
+        QFile file(FileName);
+        return Connected && file.open(QIODevice::ReadOnly) && Stream.write(file.readAll()) >= 0;
+    }
+    // IGpxDeviceAccess
+    bool HasDevice() const override { return Connected; }
+    std::shared_ptr<TProductConfiguration> ProductConfiguration() const override {
+        return Connected ? Configuration : nullptr;
+    }
+    QString InternalFlashPath() const override { return Connected ? Flash : QString(); }
+    QString CurrentCardRoot() const override { return Card; }
+    int FileTimePDA(const QString& FileName, QDateTime& LastWriteTime) const override {
+        ++FileTimeCalls;
+        if (!Connected)
+            return 15;
+        LastWriteTime = QFileInfo(FileName).lastModified().toUTC();
+        return 0;
+    }
+
+    bool Connected = true;
+    QString Flash;
+    QString Card;
+    std::shared_ptr<TProductConfiguration> Configuration = std::make_shared<TProductConfiguration>(this);
+    mutable std::atomic<int> FileTimeCalls{0};
+};
