@@ -1,5 +1,6 @@
 #include "app/UMainPresenter.h"
 
+#include "app/UMainBackupRequests.h"
 #include "app/UMainCommands.h"
 #include "app/UMainContentViews.h"
 #include "app/UMainDeviceEvents.h"
@@ -25,6 +26,8 @@ TMainPresenter::TMainPresenter(TMakeKey, TMainPresenterEnvironment Environment, 
     FContext.FOnClose = std::move(OnClose);
     if (!FContext.Env.Seams.Plugins)
         FContext.Env.Seams.Plugins = FPlugins;
+    if (!FContext.Env.Seams.Backup)
+        FContext.Env.Seams.Backup = std::make_shared<TMainBackupRequests>(*this, FContext);
     FLifecycle->Construct();
 }
 

@@ -48,15 +48,6 @@ public:
     void Release() override {}
 };
 
-class TNoBackupRequests : public IBackupRequests {
-public:
-    void RequestDeviceBackup() override {}
-    void RequestDeviceRestore() override {}
-    void RequestDeleteBackupSets() override {}
-    void DownloadDirChanged(IPresenterSettings*, const QString&, const QString&) override {}
-    void SearchPathsChanged(IPresenterSettings*, const QStringList&) override {}
-};
-
 class TNoGpxManagerFrame : public IGpxManagerFrame {
 public:
     bool Exists() const override { return false; }
@@ -87,7 +78,6 @@ void TMainPresenterSeams::FillDefaults(TRemovableDrives* Drives) {
     fill<TNoStartScreens>(StartScreens);
     fill<TNoProgramUpdates>(Updates);
     fill<TNoNewestMaps>(NewestMaps);
-    fill<TNoBackupRequests>(Backup);
     fill<TNoGpxManagerFrame>(GpxManager);
     fill<TNoAllowedActions>(AllowedActions);
     if (!OSUpdateWindowFactory)

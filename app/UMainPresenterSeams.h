@@ -168,6 +168,7 @@ struct TMainPresenterSeams {
     // Not set: the presenter's own plug-in side.
     std::shared_ptr<IPluginHosting> Plugins;
     std::shared_ptr<INewestMapsAndReports> NewestMaps;
+    // Not set: the presenter's own backup requests.
     std::shared_ptr<IBackupRequests> Backup;
     std::shared_ptr<IGpxManagerFrame> GpxManager;
     std::shared_ptr<IAllowedActions> AllowedActions;
