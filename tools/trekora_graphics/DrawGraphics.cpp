@@ -3,6 +3,7 @@
 // rewritten, so an unchanged build touches nothing.
 #include "ChartPictures.h"
 #include "LifecyclePictures.h"
+#include "MainWindowPictures.h"
 #include "TransferPictures.h"
 
 #include <QBuffer>
@@ -149,6 +150,13 @@ const TDrawnPicture Pictures[] = {
     {"minus_pressed.png", ChartPictures::minusPressed},
     // The profile charts look for their marker in the program's folder, beside "graphics/".
     {"../Marker/elevation_marker.png", ChartPictures::elevationMarker},
+    {"glyph_0.png", MainWindowPictures::glyphWarning},
+    {"glyph_1.png", MainWindowPictures::glyphCancelRunning},
+    {"glyph_2.png", MainWindowPictures::glyphCancelWaiting},
+    {"glyph_4.png", MainWindowPictures::glyphNoPlugins},
+    {"alert_0.png", MainWindowPictures::alertWarning},
+    {"alert_1.png", MainWindowPictures::alertError},
+    {"alert_2.png", MainWindowPictures::alertNote},
 };
 
 bool writeIfChanged(const QString& path, const QImage& image) {
