@@ -32,15 +32,47 @@ QFont alertFont(int PixelSize, bool Bold) {
     return font;
 }
 
-QToolButton* captionButton(QWidget* Parent, const char* Name, const QString& Text, const QString& Hint) {
+enum class TCaptionIcon { Pin, Pinned, Close };
+
+// The caption buttons' small dark-grey marks: a pin seen from the side (pinned: from above, pressed
+// in) and a cross.
+QIcon captionIcon(TCaptionIcon Kind) {
+    QPixmap pixmap(12, 12);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QColor grey(70, 70, 70);
+    painter.setPen(QPen(grey, 1.4, Qt::SolidLine, Qt::RoundCap));
+    switch (Kind) {
+    case TCaptionIcon::Pin:
+        painter.drawLine(QPointF(1, 6), QPointF(4, 6));
+        painter.drawLine(QPointF(4, 2.5), QPointF(4, 9.5));
+        painter.drawRect(QRectF(4, 4, 5, 4));
+        painter.drawLine(QPointF(9, 3), QPointF(9, 9));
+        break;
+    case TCaptionIcon::Pinned:
+        painter.setBrush(grey);
+        painter.drawEllipse(QPointF(6, 6), 3.5, 3.5);
+        painter.setBrush(Qt::white);
+        painter.drawEllipse(QPointF(6, 6), 1.2, 1.2);
+        break;
+    case TCaptionIcon::Close:
+        painter.drawLine(QPointF(2.5, 2.5), QPointF(9.5, 9.5));
+        painter.drawLine(QPointF(9.5, 2.5), QPointF(2.5, 9.5));
+        break;
+    }
+    painter.end();
+    return QIcon(pixmap);
+}
+
+QToolButton* captionButton(QWidget* Parent, const char* Name, TCaptionIcon Icon) {
     auto* button = new QToolButton(Parent);
     button->setObjectName(QLatin1String(Name));
-    button->setText(Text);
-    button->setToolTip(Hint);
+    button->setIcon(captionIcon(Icon));
+    button->setIconSize(QSize(12, 12));
     button->setAutoRaise(true);
     button->setFocusPolicy(Qt::NoFocus);
     button->setFixedSize(18, 18);
-    SetMainFont(button, alertFont(11, true));
     return button;
 }
 
@@ -110,11 +142,11 @@ TAlertWindow::TAlertWindow(QWidget* Owner, const QString& Caption, const QString
     LabelText->setText(Text);
     SetMainFont(LabelText, alertFont(11, false));
 
-    ButtonPin = captionButton(this, "ButtonPin", QStringLiteral("\u2022"), QString());
+    ButtonPin = captionButton(this, "ButtonPin", TCaptionIcon::Pin);
     ButtonPin->setCheckable(true);
-    ButtonClose = captionButton(this, "ButtonClose", QStringLiteral("\u00d7"), QString());
+    ButtonClose = captionButton(this, "ButtonClose", TCaptionIcon::Close);
     connect(ButtonPin, &QToolButton::toggled, this, [this](bool pinned) {
-        ButtonPin->setText(pinned ? QStringLiteral("\u25cf") : QStringLiteral("\u2022"));
+        ButtonPin->setIcon(captionIcon(pinned ? TCaptionIcon::Pinned : TCaptionIcon::Pin));
         emit PinChanged(pinned);
     });
     connect(ButtonClose, &QToolButton::clicked, this, &TAlertWindow::CloseClicked);

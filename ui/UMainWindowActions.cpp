@@ -269,7 +269,10 @@ void TMainWindowActions::CreateMenus() {
     AddViewEntry(settings, "dxBarButtonViewGeneralSettings", "acViewGeneralSettingsRequest");
     AddViewEntry(settings, "dxBarButtonViewNetworkSettings", "acViewNetworkSettingsRequest");
     view->addSeparator();
-    AddEntry(view, "dxBarButtonUpdateView", action("acViewRefreshRequest"));
+    QAction* update = AddEntry(view, "dxBarButtonUpdateView", action("acViewRefreshRequest"));
+    // Shows the window's key in the menu; as a key of the open menu only, it never competes with it.
+    update->setShortcut(QKeySequence(Qt::Key_F5));
+    update->setShortcutContext(Qt::WidgetShortcut);
 
     QMenu* options = AddMenu(FMenuBar, "miOptions");
     AddEntry(options, "dxBarButtonOptionsSettings", action("acViewGeneralSettingsRequest"));

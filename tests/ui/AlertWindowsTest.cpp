@@ -142,7 +142,7 @@ TEST_F(AlertWindowsTest, AlertsShowPlainTextsAndTakeNoFocus) {
     QApplication::setActiveWindow(&Fake.Form);
     QWidget* active = QApplication::activeWindow();
     Actions->ShowAlert(QStringLiteral("<b>Caption</b>"), QStringLiteral("<img src=x>"), true, false, false);
-    const TAlertWindow* alert = Alerts().Shown().front();
+    TAlertWindow* alert = Alerts().Shown().front();
     EXPECT_TRUE(alert->isVisible());
     EXPECT_EQ(QApplication::activeWindow(), active);
     EXPECT_TRUE(alert->testAttribute(Qt::WA_ShowWithoutActivating));
@@ -152,6 +152,13 @@ TEST_F(AlertWindowsTest, AlertsShowPlainTextsAndTakeNoFocus) {
     EXPECT_EQ(alert->LabelCaption->textFormat(), Qt::PlainText);
     EXPECT_EQ(alert->LabelText->textFormat(), Qt::PlainText);
     EXPECT_EQ(alert->LabelText->text(), "<img src=x>");
+    EXPECT_DOUBLE_EQ(alert->windowOpacity(), 240.0 / 255.0);
+    // Fully opaque under the mouse.
+    QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+    QCoreApplication::sendEvent(alert, &enter);
+    EXPECT_DOUBLE_EQ(alert->windowOpacity(), 1.0);
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(alert, &leave);
     EXPECT_DOUBLE_EQ(alert->windowOpacity(), 240.0 / 255.0);
     EXPECT_EQ(alert->LabelCaption->font().pixelSize(), 13);
     EXPECT_TRUE(alert->LabelCaption->font().bold());
