@@ -172,7 +172,9 @@ bool renderStateSheet(int ViewId, const QString& Path) {
     return save(*sheet, Path);
 }
 
-bool loadLanguage(const char* Code) {
+} // namespace
+
+bool LoadGalleryLanguage(const char* Code) {
     delete TLanguage::Instance();
     const QString file = LanguageFileName(QCoreApplication::applicationDirPath() + "/trekora", QLatin1String(Code));
     if (!QFileInfo::exists(file)) {
@@ -184,13 +186,11 @@ bool loadLanguage(const char* Code) {
     return true;
 }
 
-} // namespace
-
 bool RenderSidebarGallery(const QString& Folder) {
     RegisterCustomNavBarViews();
     bool ok = true;
     for (const TGallerySamples& samples : GallerySamples) {
-        if (!loadLanguage(samples.Code)) {
+        if (!LoadGalleryLanguage(samples.Code)) {
             ok = false;
             continue;
         }

@@ -4,6 +4,7 @@
 #include "ChartPictures.h"
 #include "GpxPictures.h"
 #include "LifecyclePictures.h"
+#include "MainWindowPictures.h"
 #include "TransferPictures.h"
 
 #include <QBuffer>
@@ -153,6 +154,13 @@ const TDrawnPicture Pictures[] = {
     {"gpx_location_flash.png", GpxPictures::locationFlash},
     {"gpx_location_pc.png", GpxPictures::locationPC},
     {"gpx_location_sdcard.png", GpxPictures::locationSDCard},
+    {"glyph_0.png", MainWindowPictures::glyphWarning},
+    {"glyph_1.png", MainWindowPictures::glyphCancelRunning},
+    {"glyph_2.png", MainWindowPictures::glyphCancelWaiting},
+    {"glyph_4.png", MainWindowPictures::glyphNoPlugins},
+    {"alert_0.png", MainWindowPictures::alertWarning},
+    {"alert_1.png", MainWindowPictures::alertError},
+    {"alert_2.png", MainWindowPictures::alertNote},
 };
 
 bool writeIfChanged(const QString& path, const QImage& image) {

@@ -1,0 +1,269 @@
+// The job list in the side bar on a stand-in window: the entries' places and heights, running jobs
+// first, scrolling, the cancel question (asked after the press, with the entry looked up again
+// before and after it) and calls after the window has closed.
+#include "foundation/ULanguage.h"
+#include "support/FakeMainWindowParts.h"
+#include "support/ScriptedModalRunner.h"
+#include "support/TestEnvironment.h"
+#include "ui/FCallBackForm.h"
+#include "ui/UMainWindowActions.h"
+#include "ui/UProgressWidgetMappings.h"
+#include "ui/UScrollBox.h"
+
+#include <QCoreApplication>
+#include <QProgressBar>
+#include <QScrollBar>
+#include <QTest>
+#include <QTextEdit>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+using testing::_;
+using testing::Mock;
+
+namespace {
+
+constexpr int Slot = TJobList::SlotHeight;
+
+class JobListTest : public ::testing::Test {
+protected:
+    JobListTest() {
+        delete TLanguage::Instance();
+        TLanguage::Instance()->Init(FDir.write("t.res", "String_Callback_Abort_Pending_Job_Hint\tRemove waiting\n"
+                                                        "String_Callback_Abort_Running_Job_Hint\tCancel running\n"
+                                                        "String_Callback_Abort_Running_Job_Caption\tStop running?\n"
+                                                        "String_Callback_Abort_Running_Job_Description\tRunning: %s\n"
+                                                        "String_Callback_Abort_Pending_Job_Caption\tDrop waiting?\n"
+                                                        "String_Callback_Abort_Pending_Job_Description\tWaiting: %s\n"
+                                                        "String_Callback_Yes\tYes, cancel\n"
+                                                        "String_Callback_No\tNo, go on\n"));
+        Fake.Presenter = std::make_shared<testing::NiceMock<TMockPresenterMain>>();
+        Actions = std::make_unique<TMainWindowActions>(Fake.Parts());
+        Actions->CreateJobList();
+        Fake.Form.show();
+    }
+    ~JobListTest() override { delete TLanguage::Instance(); }
+
+    TDOJobProgress* Add(const QString& Description, bool Active = false) {
+        auto job = std::make_unique<TDOJobProgress>();
+        job->Identifier = QStringLiteral("job");
+        job->Description = Description;
+        job->IsActive = Active;
+        TDOJobProgress* raw = job.get();
+        Actions->CreateProgress(std::move(job));
+        return raw;
+    }
+    const TProgressWidgetMapping& Entry(const TDOJobProgress* Job) const {
+        const TProgressWidgetMapping* mapping = Actions->JobList()->Mappings().Find(Job);
+        EXPECT_NE(mapping, nullptr);
+        return *mapping;
+    }
+    int Top(const TDOJobProgress* Job) const { return Entry(Job).ProgressLabel()->y(); }
+    TScrollBox& Box() const { return *Fake.Sidebar->cxScrollBoxActions; }
+    void PressCancel(const TDOJobProgress* Job) const {
+        QTest::mousePress(Entry(Job).ProgressCancelButton(), Qt::LeftButton);
+        QTest::mouseRelease(Entry(Job).ProgressCancelButton(), Qt::LeftButton);
+    }
+    TMockPresenterMain& Presenter() { return *Fake.Presenter; }
+
+    TempFolder FDir;
+    TScriptedModalRunner Runner;
+    TFakeMainWindowParts Fake;
+    std::unique_ptr<TMainWindowActions> Actions;
+};
+
+TEST_F(JobListTest, EntriesTakeSlotsOfLabelAndBarAndTheAreaGrowsWithThem) {
+    TDOJobProgress* first = Add(QStringLiteral("Map of the Alps"));
+    TDOJobProgress* second = Add(QStringLiteral("Software 2.1"));
+    const int client = Box().ClientWidth();
+    const TProgressWidgetMapping& entry = Entry(second);
+    EXPECT_EQ(entry.ProgressLabel()->geometry(), QRect(6, Slot + 6, client - 12, TJobList::LabelHeight));
+    EXPECT_EQ(entry.ProgressBar()->geometry(),
+              QRect(6, Slot + TJobList::LabelHeight + 6, client - 34, TJobList::BarHeight));
+    const QRect button = entry.ProgressCancelButton()->geometry();
+    EXPECT_EQ(button.size(), QSize(16, 16));
+    EXPECT_EQ(button.left(), 6 + client - 34 + 6);
+    EXPECT_EQ(button.center().y(), entry.ProgressBar()->geometry().center().y());
+    EXPECT_EQ(entry.ProgressCancelButton()->focusPolicy(), Qt::NoFocus);
+    EXPECT_EQ(Top(first), 6);
+    // The area is sized for label + bar + 12 per entry; the "no jobs" text is hidden.
+    const int perEntry = TJobList::LabelHeight + TJobList::BarHeight + 12;
+    EXPECT_EQ(Fake.Sidebar->dxNavBarGroupCurrentActionsControl->height(), 2 * perEntry - 4);
+    EXPECT_TRUE(Fake.Sidebar->LabelNoActions->isHidden());
+
+    Actions->RemoveProgress(first);
+    Actions->RemoveProgress(second);
+    EXPECT_TRUE(Actions->JobList()->Mappings().Items().empty());
+    EXPECT_FALSE(Fake.Sidebar->LabelNoActions->isHidden());
+}
+
+TEST_F(JobListTest, RunningJobsComeFirstAndGapsClose) {
+    TDOJobProgress* a = Add(QStringLiteral("a"));
+    TDOJobProgress* b = Add(QStringLiteral("b"));
+    TDOJobProgress* c = Add(QStringLiteral("c"));
+    c->IsActive = true;
+    Actions->UpdateProgress(c);
+    EXPECT_EQ(Top(c), 6);
+    EXPECT_EQ(Top(a), Slot + 6);
+    EXPECT_EQ(Top(b), 2 * Slot + 6);
+    b->IsActive = true;
+    Actions->UpdateProgress(b);
+    // Running ones in list order, then the waiting ones.
+    EXPECT_EQ(Top(b), 6);
+    EXPECT_EQ(Top(c), Slot + 6);
+    EXPECT_EQ(Top(a), 2 * Slot + 6);
+    Actions->RemoveProgress(c);
+    EXPECT_EQ(Top(b), 6);
+    EXPECT_EQ(Top(a), Slot + 6);
+}
+
+TEST_F(JobListTest, UpdateShowsTheJobAndItsCancelButtonsKind) {
+    TDOJobProgress* job = Add(QStringLiteral("<b>Tour</b> & more"));
+    const TProgressWidgetMapping& entry = Entry(job);
+    EXPECT_EQ(entry.ProgressCancelButton()->toolTip(), "Remove waiting");
+    EXPECT_EQ(entry.ProgressLabel()->textFormat(), Qt::PlainText);
+    EXPECT_TRUE(entry.ProgressLabel()->toolTip().contains("&lt;b&gt;Tour&lt;/b&gt;"));
+    job->PercentDone = 250;
+    job->IsActive = true;
+    job->Description = QStringLiteral("Tour, a description far too long to be shown whole in the narrow side bar");
+    Actions->UpdateProgress(job);
+    EXPECT_EQ(entry.ProgressBar()->value(), 100);
+    EXPECT_EQ(entry.ProgressLabel()->FullText(), job->Description);
+    EXPECT_TRUE(entry.ProgressLabel()->text().endsWith(QChar(0x2026))) << entry.ProgressLabel()->text().toStdString();
+    EXPECT_EQ(entry.ProgressCancelButton()->toolTip(), "Cancel running");
+    EXPECT_TRUE(entry.ProgressCancelButton()->font().bold());
+    job->PercentDone = 40;
+    job->IsActive = false;
+    Actions->UpdateProgress(job);
+    EXPECT_EQ(entry.ProgressBar()->value(), 40);
+    EXPECT_FALSE(entry.ProgressCancelButton()->font().bold());
+}
+
+TEST_F(JobListTest, AnObjectNeverHandedOverChangesNothing) {
+    TDOJobProgress* job = Add(QStringLiteral("listed"));
+    TDOJobProgress twin = *job;
+    twin.PercentDone = 70;
+    twin.Description = QStringLiteral("twin");
+    Actions->UpdateProgress(&twin);
+    Actions->RemoveProgress(&twin);
+    Actions->UpdateProgress(nullptr);
+    Actions->RemoveProgress(nullptr);
+    Actions->CreateProgress(nullptr);
+    ASSERT_EQ(Actions->JobList()->Mappings().Items().size(), 1u);
+    EXPECT_EQ(Entry(job).ProgressBar()->value(), 0);
+    EXPECT_EQ(Entry(job).ProgressLabel()->FullText(), "listed");
+}
+
+TEST_F(JobListTest, TwelveEntriesScrollAndANewOneGoesBelowThem) {
+    for (int i = 0; i < 12; ++i)
+        Add(QStringLiteral("job %1").arg(i));
+    QCoreApplication::processEvents();
+    QScrollBar* scroll = Box().verticalScrollBar();
+    EXPECT_GT(scroll->maximum(), 0);
+    EXPECT_GE(Box().Content()->height(), 12 * Slot);
+    scroll->setValue(scroll->maximum());
+    TDOJobProgress* last = Add(QStringLiteral("job 12"));
+    // Placed in the scrolled content, not in visible coordinates.
+    EXPECT_EQ(Top(last), 12 * Slot + 6);
+    EXPECT_GE(Box().Content()->height(), 13 * Slot);
+}
+
+struct TCancelCase {
+    const char* Name;
+    bool Running;
+    bool Yes;
+    const char* Heading;
+    const char* Body;
+};
+
+const TCancelCase CancelCases[] = {
+    {"waiting, no", false, false, "Drop waiting?", "Waiting: Map <1>"},
+    {"waiting, yes", false, true, "Drop waiting?", "Waiting: Map <1>"},
+    {"running, no", true, false, "Stop running?", "Running: Map <1>"},
+    {"running, yes", true, true, "Stop running?", "Running: Map <1>"},
+};
+
+TEST_F(JobListTest, CancelAsksAfterThePressAndReportsOnlyAYes) {
+    for (const TCancelCase& row : CancelCases) {
+        SCOPED_TRACE(row.Name);
+        TDOJobProgress* job = Add(QStringLiteral("Map <1>"), row.Running);
+        Runner.Expect(QStringLiteral("FormCallBack"), [&row](QDialog& dialog) {
+            auto& form = static_cast<TFormCallBack&>(dialog);
+            EXPECT_EQ(form.windowTitle(), row.Heading);
+            EXPECT_EQ(form.RichEditText->toPlainText(), row.Body);
+            EXPECT_EQ(form.btnYes->text(), "Yes, cancel");
+            ModalScript::Click(dialog, row.Yes ? "btnYes" : "btnNo");
+        });
+        if (row.Yes) {
+            EXPECT_CALL(Presenter(), ProgressAborted(job)).WillOnce([](TDOJobProgress* aborted) {
+                EXPECT_TRUE(aborted->Aborted);
+            });
+        } else {
+            EXPECT_CALL(Presenter(), ProgressAborted(_)).Times(0);
+        }
+        const auto asked = Runner.Shown().size();
+        PressCancel(job);
+        // Not inside the press handler.
+        EXPECT_EQ(Runner.Shown().size(), asked);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(job->Aborted, row.Yes);
+        Mock::VerifyAndClearExpectations(&Presenter());
+        // The entry stays until the presenter removes it.
+        EXPECT_NE(Actions->JobList()->Mappings().Find(job), nullptr);
+        Actions->RemoveProgress(job);
+    }
+}
+
+TEST_F(JobListTest, AJobRemovedWhileTheQuestionIsOpenIsNotReported) {
+    TDOJobProgress* job = Add(QStringLiteral("ends meanwhile"), true);
+    Runner.Expect(QStringLiteral("FormCallBack"), [this, job](QDialog& dialog) {
+        // The job ends and a new one, possibly at the same address, is listed in its place.
+        Actions->RemoveProgress(job);
+        Add(QStringLiteral("next"), true);
+        QCoreApplication::processEvents();
+        ModalScript::Click(dialog, "btnYes");
+    });
+    EXPECT_CALL(Presenter(), ProgressAborted(_)).Times(0);
+    PressCancel(job);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(Actions->JobList()->Mappings().Items().size(), 1u);
+    EXPECT_FALSE(Actions->JobList()->Mappings().Items().front()->DOJobProgress()->Aborted);
+}
+
+TEST_F(JobListTest, AJobRemovedBeforeTheQuestionOpensAsksNothing) {
+    TDOJobProgress* job = Add(QStringLiteral("gone"));
+    PressCancel(job);
+    Actions->RemoveProgress(job);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(Runner.Shown().isEmpty());
+}
+
+TEST_F(JobListTest, ThePresenterMayRemoveTheEntryWhileItIsReportedAborted) {
+    TDOJobProgress* job = Add(QStringLiteral("removed at once"));
+    Runner.Expect(QStringLiteral("FormCallBack"), [](QDialog& dialog) { ModalScript::Click(dialog, "btnYes"); });
+    EXPECT_CALL(Presenter(), ProgressAborted(job)).WillOnce([this](TDOJobProgress* aborted) {
+        Actions->RemoveProgress(aborted);
+    });
+    PressCancel(job);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(Actions->JobList()->Mappings().Items().empty());
+}
+
+TEST_F(JobListTest, AfterCloseTheListIsGoneAndCallsDoNothing) {
+    TDOJobProgress* listed = Add(QStringLiteral("still listed"));
+    PressCancel(listed);
+    // Freed with the list, entries and data objects alike; the pending question is dropped.
+    Actions->ReleaseJobList();
+    EXPECT_EQ(Actions->JobList(), nullptr);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(Runner.Shown().isEmpty());
+    auto late = std::make_unique<TDOJobProgress>();
+    TDOJobProgress* raw = late.get();
+    Actions->CreateProgress(std::move(late));
+    Actions->UpdateProgress(raw);
+    Actions->RemoveProgress(raw);
+    Actions->ResizeJobArea();
+    EXPECT_EQ(Actions->JobList(), nullptr);
+}
+
+} // namespace
