@@ -5,6 +5,7 @@
 // trekora_gallery --settings OUTDIR (see SettingsGallery.h)
 // trekora_gallery --charts OUTDIR (see ChartGallery.h)
 // trekora_gallery --gpx OUTDIR (the GPX manager's dialogs and frame, see GpxGallery.h)
+// trekora_gallery --mainwindow OUTDIR (see MainWindowGallery.h)
 // Renders every message and question dialog in its typical states, in each language, offscreen to
 // OUTDIR/<dialog>_<language>.png (with the window title drawn above the dialog), so their texts and
 // layout can be looked at without a display.
@@ -14,6 +15,7 @@
 #include "GalleryWorkDialogs.h"
 #include "GpxGallery.h"
 #include "LifecycleGallery.h"
+#include "MainWindowGallery.h"
 #include "PluginGallery.h"
 #include "SettingsGallery.h"
 #include "SidebarGallery.h"
@@ -195,10 +197,13 @@ int main(int argc, char** argv) {
     const bool settings = argc == 3 && QLatin1String(argv[1]) == QLatin1String("--settings");
     const bool charts = argc == 3 && QLatin1String(argv[1]) == QLatin1String("--charts");
     const bool gpx = argc == 3 && QLatin1String(argv[1]) == QLatin1String("--gpx");
+    const bool mainWindow = argc == 3 && QLatin1String(argv[1]) == QLatin1String("--mainwindow");
     if (argc != 3 || (QLatin1String(argv[1]) != QLatin1String("--dialogs") && !sidebar && !plugins && !lifecycle &&
-                      !settings && !charts && !gpx)) {
-        std::fprintf(stderr, "usage: %s --dialogs|--sidebar|--plugins|--lifecycle|--settings|--charts|--gpx OUTDIR\n",
-                     argv[0]);
+                      !settings && !charts && !gpx && !mainWindow)) {
+        std::fprintf(
+            stderr,
+            "usage: %s --dialogs|--sidebar|--plugins|--lifecycle|--settings|--charts|--gpx|--mainwindow OUTDIR\n",
+            argv[0]);
         return 2;
     }
     qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -216,6 +221,8 @@ int main(int argc, char** argv) {
         return RenderChartGallery(folder) ? 0 : 1;
     if (gpx)
         return RenderGpxGallery(folder) ? 0 : 1;
+    if (mainWindow)
+        return RenderMainWindowGallery(folder) ? 0 : 1;
     bool ok = true;
     for (const TGallerySamples& samples : GallerySamples)
         ok = (plugins     ? renderPlugins(samples, folder)

@@ -3,6 +3,7 @@
 // rewritten, so an unchanged build touches nothing.
 #include "ChartPictures.h"
 #include "LifecyclePictures.h"
+#include "MainWindowPictures.h"
 #include "TransferPictures.h"
 
 #include <QBuffer>
@@ -147,6 +148,10 @@ const TDrawnPicture Pictures[] = {
     {"plus_pressed.png", ChartPictures::plusPressed},
     {"minus_active.png", ChartPictures::minusActive},
     {"minus_pressed.png", ChartPictures::minusPressed},
+    {"bg_image.jpg", MainWindowPictures::background},
+    {"main_menu_background.bmp", MainWindowPictures::menuBackground},
+    {"banner_top.png", MainWindowPictures::banner},
+    {"search_background.png", MainWindowPictures::searchBackground},
     // The profile charts look for their marker in the program's folder, beside "graphics/".
     {"../Marker/elevation_marker.png", ChartPictures::elevationMarker},
 };
@@ -155,7 +160,9 @@ bool writeIfChanged(const QString& path, const QImage& image) {
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
-    if (!image.save(&buffer, "PNG"))
+    // The file's own format, by its name ("bg_image.jpg", "main_menu_background.bmp").
+    const QByteArray format = QFileInfo(path).suffix().toUpper().toLatin1();
+    if (!image.save(&buffer, format.constData()))
         return false;
     QFile existing(path);
     if (existing.open(QIODevice::ReadOnly) && existing.readAll() == bytes)
