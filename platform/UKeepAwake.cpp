@@ -15,18 +15,7 @@ constexpr int CallTimeoutMs = 3000;
 class TDBusInhibitBus : public IInhibitBus {
 public:
     int inhibitSleep(const QString& who, const QString& why) override {
-        QDBusConnection bus = QDBusConnection::systemBus();
-        if (!bus.isConnected())
-            return -1;
-        QDBusMessage call = QDBusMessage::createMethodCall("org.freedesktop.login1", "/org/freedesktop/login1",
-                                                           "org.freedesktop.login1.Manager", "Inhibit");
-        call << QStringLiteral("sleep:idle") << who << why << QStringLiteral("block");
-        const QDBusMessage reply = bus.call(call, QDBus::Block, CallTimeoutMs);
-        if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
-            return -1;
-        const auto fd = qvariant_cast<QDBusUnixFileDescriptor>(reply.arguments().constFirst());
-        // The message's copy closes with it; keep one of our own.
-        return fd.isValid() ? ::fcntl(fd.fileDescriptor(), F_DUPFD_CLOEXEC, 0) : -1;
+        return Login1Inhibit(QStringLiteral("sleep:idle"), who, why, QStringLiteral("block"));
     }
 
     std::optional<quint32> inhibitScreenSaver(const QString& who, const QString& why) override {
@@ -53,6 +42,21 @@ public:
     }
 };
 } // namespace
+
+int Login1Inhibit(const QString& What, const QString& Who, const QString& Why, const QString& Mode) {
+    QDBusConnection bus = QDBusConnection::systemBus();
+    if (!bus.isConnected())
+        return -1;
+    QDBusMessage call = QDBusMessage::createMethodCall("org.freedesktop.login1", "/org/freedesktop/login1",
+                                                       "org.freedesktop.login1.Manager", "Inhibit");
+    call << What << Who << Why << Mode;
+    const QDBusMessage reply = bus.call(call, QDBus::Block, CallTimeoutMs);
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+        return -1;
+    const auto fd = qvariant_cast<QDBusUnixFileDescriptor>(reply.arguments().constFirst());
+    // The message's copy closes with it; keep one of our own.
+    return fd.isValid() ? ::fcntl(fd.fileDescriptor(), F_DUPFD_CLOEXEC, 0) : -1;
+}
 
 std::unique_ptr<IInhibitBus> MakeDBusInhibitBus() {
     return std::make_unique<TDBusInhibitBus>();

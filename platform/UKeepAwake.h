@@ -4,6 +4,11 @@
 #include <mutex>
 #include <optional>
 
+// login1's Inhibit (What e.g. "sleep" or "sleep:idle", Mode "block" or "delay"): a file descriptor
+// that holds the lock until closed (the caller owns it), or -1 when no system bus or login manager
+// answers. The one login1 client of the program: keep-awake and the power events both use it.
+[[nodiscard]] int Login1Inhibit(const QString& What, const QString& Who, const QString& Why, const QString& Mode);
+
 // The two session-wide requests that keep the machine and its display awake.
 class IInhibitBus {
 public:

@@ -222,10 +222,10 @@ void TMainWindowActions::ViewEntryTriggered(QAction* Entry, bool Checked) {
 void TMainWindowActions::CreateMenus() {
     if (!FParts.Form)
         return;
-    FMenuBar = new QMenuBar(FParts.Form);
+    // The window's own bar (made when it has none), so the skin's rules for it stay in force.
+    FMenuBar = FParts.Form->menuBar();
     FMenuBar->setObjectName(QStringLiteral("dxBarMainMenu"));
     SetMainFont(FMenuBar);
-    FParts.Form->setMenuBar(FMenuBar);
     FViewGroup = new QActionGroup(this);
     FViewGroup->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
     const auto action = [this](const char* Name) { return Action(QLatin1String(Name)); };

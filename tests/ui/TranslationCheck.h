@@ -21,13 +21,16 @@ inline void LoadProgramLanguage(const char* Code) {
 
 // Every translated component under Root has a text: labels, buttons, the root's actions and the
 // captions without a widget (TTranslatedCaption: navigation-bar groups and links, grid columns).
+// Qt's own internal children ("qt_…", such as a menu bar's extension button) are not translated.
 inline void ExpectNoBlankTexts(const QObject& Root, const std::string& Where) {
+    const auto internal = [](const QObject* Object) { return Object->objectName().startsWith(QLatin1String("qt_")); };
     for (const QLabel* label : Root.findChildren<QLabel*>())
         EXPECT_FALSE(label->text().isEmpty()) << Where << " " << label->objectName().toStdString();
     for (const QAction* action : Root.findChildren<QAction*>(Qt::FindDirectChildrenOnly))
         EXPECT_FALSE(action->text().isEmpty()) << Where << " " << action->objectName().toStdString();
     for (const QAbstractButton* button : Root.findChildren<QAbstractButton*>())
-        EXPECT_FALSE(button->text().isEmpty()) << Where << " " << button->objectName().toStdString();
+        EXPECT_TRUE(internal(button) || !button->text().isEmpty())
+            << Where << " " << button->objectName().toStdString();
     for (const TTranslatedCaption* caption : Root.findChildren<TTranslatedCaption*>())
         EXPECT_FALSE(caption->Caption().isEmpty()) << Where << " " << caption->objectName().toStdString();
 }

@@ -1,4 +1,21 @@
 #include "GallerySamples.h"
+#include "foundation/ULanguage.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <cstdio>
+
+bool LoadGalleryLanguage(const char* Code) {
+    delete TLanguage::Instance();
+    const QString file = LanguageFileName(QCoreApplication::applicationDirPath() + "/trekora", QLatin1String(Code));
+    if (!QFileInfo::exists(file)) {
+        std::fprintf(stderr, "missing %s\n", qPrintable(file));
+        return false;
+    }
+    TLanguage::Instance()->Init(file);
+    TLanguage::Instance()->SetLanguageID(QLatin1String(Code));
+    return true;
+}
 
 const TGallerySamples GallerySamples[4] = {
     {"de",

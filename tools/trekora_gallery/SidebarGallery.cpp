@@ -174,18 +174,6 @@ bool renderStateSheet(int ViewId, const QString& Path) {
 
 } // namespace
 
-bool LoadGalleryLanguage(const char* Code) {
-    delete TLanguage::Instance();
-    const QString file = LanguageFileName(QCoreApplication::applicationDirPath() + "/trekora", QLatin1String(Code));
-    if (!QFileInfo::exists(file)) {
-        std::fprintf(stderr, "missing %s\n", qPrintable(file));
-        return false;
-    }
-    TLanguage::Instance()->Init(file);
-    TLanguage::Instance()->SetLanguageID(QLatin1String(Code));
-    return true;
-}
-
 bool RenderSidebarGallery(const QString& Folder) {
     RegisterCustomNavBarViews();
     bool ok = true;

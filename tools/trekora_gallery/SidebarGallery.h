@@ -7,6 +7,3 @@
 // when a language file is missing or a picture cannot be written.
 bool RenderSidebarGallery(const QString& Folder);
 
-// Loads the language file of that code from beside the gallery as the language table; false (with a
-// line on stderr) when it is missing.
-bool LoadGalleryLanguage(const char* Code);

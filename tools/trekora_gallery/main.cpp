@@ -6,6 +6,7 @@
 // trekora_gallery --charts OUTDIR (see ChartGallery.h)
 // trekora_gallery --gpx OUTDIR (the GPX manager's dialogs and frame, see GpxGallery.h)
 // trekora_gallery --actions OUTDIR (the main window's menus, job list and alerts, see ActionsGallery.h)
+// trekora_gallery --mainwindow OUTDIR (see MainWindowGallery.h)
 // Renders every message and question dialog in its typical states, in each language, offscreen to
 // OUTDIR/<dialog>_<language>.png (with the window title drawn above the dialog), so their texts and
 // layout can be looked at without a display.
@@ -16,6 +17,7 @@
 #include "GalleryWorkDialogs.h"
 #include "GpxGallery.h"
 #include "LifecycleGallery.h"
+#include "MainWindowGallery.h"
 #include "PluginGallery.h"
 #include "SettingsGallery.h"
 #include "SidebarGallery.h"
@@ -198,10 +200,12 @@ int main(int argc, char** argv) {
     const bool charts = argc == 3 && QLatin1String(argv[1]) == QLatin1String("--charts");
     const bool gpx = argc == 3 && QLatin1String(argv[1]) == QLatin1String("--gpx");
     const bool actions = argc == 3 && QLatin1String(argv[1]) == QLatin1String("--actions");
+    const bool mainWindow = argc == 3 && QLatin1String(argv[1]) == QLatin1String("--mainwindow");
     if (argc != 3 || (QLatin1String(argv[1]) != QLatin1String("--dialogs") && !sidebar && !plugins && !lifecycle &&
-                      !settings && !charts && !gpx && !actions)) {
+                      !settings && !charts && !gpx && !actions && !mainWindow)) {
         std::fprintf(stderr,
-                     "usage: %s --dialogs|--sidebar|--plugins|--lifecycle|--settings|--charts|--gpx|--actions OUTDIR\n",
+                     "usage: %s --dialogs|--sidebar|--plugins|--lifecycle|--settings|--charts|--gpx|--actions|"
+                     "--mainwindow OUTDIR\n",
                      argv[0]);
         return 2;
     }
@@ -222,6 +226,8 @@ int main(int argc, char** argv) {
         return RenderGpxGallery(folder) ? 0 : 1;
     if (actions)
         return RenderActionsGallery(folder) ? 0 : 1;
+    if (mainWindow)
+        return RenderMainWindowGallery(folder) ? 0 : 1;
     bool ok = true;
     for (const TGallerySamples& samples : GallerySamples)
         ok = (plugins     ? renderPlugins(samples, folder)

@@ -4,6 +4,7 @@
 #include "ChartPictures.h"
 #include "GpxPictures.h"
 #include "LifecyclePictures.h"
+#include "MainWindowFramePictures.h"
 #include "MainWindowPictures.h"
 #include "TransferPictures.h"
 
@@ -149,6 +150,10 @@ const TDrawnPicture Pictures[] = {
     {"plus_pressed.png", ChartPictures::plusPressed},
     {"minus_active.png", ChartPictures::minusActive},
     {"minus_pressed.png", ChartPictures::minusPressed},
+    {"bg_image.jpg", MainWindowFramePictures::background},
+    {"main_menu_background.bmp", MainWindowFramePictures::menuBackground},
+    {"banner_top.png", MainWindowFramePictures::banner},
+    {"search_background.png", MainWindowFramePictures::searchBackground},
     // The profile charts look for their marker in the program's folder, beside "graphics/".
     {"../Marker/elevation_marker.png", ChartPictures::elevationMarker},
     {"gpx_location_flash.png", GpxPictures::locationFlash},
@@ -167,7 +172,9 @@ bool writeIfChanged(const QString& path, const QImage& image) {
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
-    if (!image.save(&buffer, "PNG"))
+    // The file's own format, by its name ("bg_image.jpg", "main_menu_background.bmp").
+    const QByteArray format = QFileInfo(path).suffix().toUpper().toLatin1();
+    if (!image.save(&buffer, format.constData()))
         return false;
     QFile existing(path);
     if (existing.open(QIODevice::ReadOnly) && existing.readAll() == bytes)

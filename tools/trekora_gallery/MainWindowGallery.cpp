@@ -1,0 +1,63 @@
+#include "MainWindowGallery.h"
+#include "GallerySamples.h"
+#include "foundation/ULanguage.h"
+#include "foundation/USystemRoutines.h"
+#include "ui/FMainView.h"
+#include "ui/UCustomNavBar.h"
+#include "ui/frmMenuSidebar.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+// ProgramFolder holds the skin, or nothing for the standard look.
+bool render(const QString& ProgramFolder, const QSize& Size, const QString& Path) {
+    TFormMainOptions options;
+    options.ProgramFolder = ProgramFolder;
+    // The power events take a delay lock only where a system bus answers; it goes with the window.
+    TFormMain window(std::move(options));
+    window.setAttribute(Qt::WA_DontShowOnScreen);
+    window.setWindowState(Qt::WindowNoState);
+    window.resize(Size);
+    window.LoadBackgroundImage(GetGraphicsDirectory() + "bg_image.jpg");
+    TFrameMenuSidebar& bar = *window.FSidebarMenuFrame;
+    bar.ActivateMenuGroup(bar.dxNavBarMenuGroupMaps, bar.dxNavBarMenuItemMapsInstalled);
+    window.show();
+    QCoreApplication::processEvents();
+    if (window.grab().save(Path, "PNG"))
+        return true;
+    std::fprintf(stderr, "cannot write %s\n", qPrintable(Path));
+    return false;
+}
+
+} // namespace
+
+bool RenderMainWindowGallery(const QString& Folder) {
+    RegisterCustomNavBarViews();
+    QTemporaryDir plain;
+    bool ok = plain.isValid();
+    const QString skinned = QCoreApplication::applicationDirPath();
+    if (!QFileInfo::exists(skinned + "/RoutixSkin.skinres")) {
+        std::fprintf(stderr, "missing the skin next to the gallery\n");
+        ok = false;
+    }
+    for (const TGallerySamples& samples : GallerySamples) {
+        if (!LoadGalleryLanguage(samples.Code)) {
+            ok = false;
+            continue;
+        }
+        const QString code = QLatin1String(samples.Code);
+        for (const QSize size : {QSize(1024, 800), QSize(1280, 1024)}) {
+            const QString suffix = QStringLiteral("_%1_%2.png").arg(size.width()).arg(code);
+            ok = render(skinned, size, Folder + "/mainwindow_skin" + suffix) && ok;
+            ok = render(plain.path(), size, Folder + "/mainwindow_plain" + suffix) && ok;
+        }
+    }
+    UnregisterCustomNavBarViews();
+    delete TLanguage::Instance();
+    return ok;
+}
