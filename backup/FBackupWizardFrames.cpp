@@ -197,9 +197,16 @@ TFrameBMSelectSDCard::TFrameBMSelectSDCard(QWidget* Parent)
         if (!FPopulating)
             RowFocused();
     });
+    GridBMSelectSDCard->viewport()->installEventFilter(this);
     TranslateComponent(this);
     LabelErrorMessage->clear();
     LabelErrorMessage->hide();
+}
+
+bool TFrameBMSelectSDCard::eventFilter(QObject* Watched, QEvent* Event) {
+    if (Watched == GridBMSelectSDCard->viewport() && Event->type() == QEvent::Resize)
+        FitDriveNameColumn(GridBMSelectSDCard);
+    return false;
 }
 
 void TFrameBMSelectSDCard::SetSelectableDrives(const QList<TRemovableDrive*>& Drives) {
@@ -369,11 +376,20 @@ TFrameBMProgress::TFrameBMProgress(QWidget* Parent) : TFrameBMBase(Parent, "Fram
     ProgressBar->setRange(0, 100);
     ProgressBar->setValue(0);
     ProgressBar->setFixedHeight(22);
-    const QString accent = WinColor(0x171BC7).name();
-    ProgressBar->setStyleSheet(QStringLiteral("QProgressBar { border: 1px solid %1; color: %1; font-weight: bold; "
-                                              "text-align: center; background: white; }"
-                                              "QProgressBar::chunk { background-color: %1; }")
-                                   .arg(accent));
+    // Bar and text in the accent colour, bold; over the filled part the text turns white, so it
+    // stays readable there.
+    const QColor accent = WinColor(0x171BC7);
+    QPalette palette = ProgressBar->palette();
+    for (const auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        palette.setColor(group, QPalette::Highlight, accent);
+        palette.setColor(group, QPalette::Text, accent);
+        palette.setColor(group, QPalette::WindowText, accent);
+        palette.setColor(group, QPalette::HighlightedText, Qt::white);
+    }
+    ProgressBar->setPalette(palette);
+    QFont bold = ProgressBar->font();
+    bold.setBold(true);
+    ProgressBar->setFont(bold);
     LabelErrorText = errorLabel(this, "LabelErrorText");
     auto* layout = pageLayout(this);
     layout->addWidget(LabelProgressText);

@@ -90,6 +90,8 @@ public:
 
 protected:
     void ShowPage() override;
+    // The name column follows the grid's width.
+    bool eventFilter(QObject* Watched, QEvent* Event) override;
 
 private:
     void RowFocused();

@@ -5,9 +5,11 @@
 // trekora_gallery --settings OUTDIR (see SettingsGallery.h)
 // trekora_gallery --charts OUTDIR (see ChartGallery.h)
 // trekora_gallery --gpx OUTDIR (the GPX manager's dialogs and frame, see GpxGallery.h)
+// trekora_gallery --backup OUTDIR (the backup-manager wizards, see BackupGallery.h)
 // Renders every message and question dialog in its typical states, in each language, offscreen to
 // OUTDIR/<dialog>_<language>.png (with the window title drawn above the dialog), so their texts and
 // layout can be looked at without a display.
+#include "BackupGallery.h"
 #include "ChartGallery.h"
 #include "GalleryPicture.h"
 #include "GallerySamples.h"
@@ -195,9 +197,11 @@ int main(int argc, char** argv) {
     const bool settings = argc == 3 && QLatin1String(argv[1]) == QLatin1String("--settings");
     const bool charts = argc == 3 && QLatin1String(argv[1]) == QLatin1String("--charts");
     const bool gpx = argc == 3 && QLatin1String(argv[1]) == QLatin1String("--gpx");
+    const bool backup = argc == 3 && QLatin1String(argv[1]) == QLatin1String("--backup");
     if (argc != 3 || (QLatin1String(argv[1]) != QLatin1String("--dialogs") && !sidebar && !plugins && !lifecycle &&
-                      !settings && !charts && !gpx)) {
-        std::fprintf(stderr, "usage: %s --dialogs|--sidebar|--plugins|--lifecycle|--settings|--charts|--gpx OUTDIR\n",
+                      !settings && !charts && !gpx && !backup)) {
+        std::fprintf(stderr,
+                     "usage: %s --dialogs|--sidebar|--plugins|--lifecycle|--settings|--charts|--gpx|--backup OUTDIR\n",
                      argv[0]);
         return 2;
     }
@@ -216,6 +220,8 @@ int main(int argc, char** argv) {
         return RenderChartGallery(folder) ? 0 : 1;
     if (gpx)
         return RenderGpxGallery(folder) ? 0 : 1;
+    if (backup)
+        return RenderBackupGallery(folder) ? 0 : 1;
     bool ok = true;
     for (const TGallerySamples& samples : GallerySamples)
         ok = (plugins     ? renderPlugins(samples, folder)
