@@ -19,6 +19,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -341,6 +342,46 @@ TEST_F(BackupWizardsTest, CardsChangeWhileTheBackupWizardIsOpen) {
         Click(d, "ButtonCancel");
     });
     show(TBackupMode::bmBackup);
+}
+
+// The restore wizard's card page follows cards coming and going: the chosen card stays chosen
+// while it is there; once it is gone none is, and without any card the page says so.
+TEST_F(BackupWizardsTest, CardsChangeWhileTheRestoreWizardIsOpen) {
+    prepareCards(1);
+    backUp();
+    TScriptedModalRunner runner;
+    runner.Expect("FormRestoreDeviceWizard", [&](QDialog& d) {
+        auto& wizard = dynamic_cast<TFormRestoreDeviceWizard&>(d);
+        EXPECT_EQ(nextUntil(d, "FrameBMSelectSDCard").join(' ').toStdString(),
+                  "FrameBMWelcome FrameBMSelectBackupSet FrameBMSelectSDCard");
+        TFrameBMSelectSDCard* cards = wizard.FrameSelectSDCard;
+        ASSERT_NE(cards->ChosenSDCard(), nullptr);
+        const QString first = cards->ChosenSDCard()->GetRoot();
+        EXPECT_TRUE(nextEnabled(d));
+
+        plugVolume(Drives, "other", "Letter=K\nCapacity=2G\n", {});
+        drivesChanged(etUSBMediumArrived);
+        EXPECT_EQ(cards->GridBMSelectSDCard->model()->rowCount(), 2);
+        ASSERT_NE(cards->ChosenSDCard(), nullptr);
+        EXPECT_EQ(cards->ChosenSDCard()->GetRoot(), first);
+
+        Drives.unplug(QFileInfo(first.chopped(1)).fileName());
+        drivesChanged(etUSBMediumRemoved);
+        EXPECT_EQ(cards->GridBMSelectSDCard->model()->rowCount(), 1);
+        // The focus moved to the remaining card, which becomes the choice.
+        ASSERT_NE(cards->ChosenSDCard(), nullptr);
+        EXPECT_EQ(cards->ChosenSDCard()->GetRoot(), Drives.root("other"));
+        EXPECT_EQ(wizard.ChosenSDCard(), cards->ChosenSDCard());
+
+        Drives.unplug("other");
+        drivesChanged(etUSBMediumRemoved);
+        EXPECT_EQ(cards->ChosenSDCard(), nullptr);
+        EXPECT_FALSE(nextEnabled(d));
+        EXPECT_EQ(cards->LabelSelectSDCard->text(),
+                  "No SD card was found. Please insert an SD card, or go back and clear the SD card option.");
+        Click(d, "ButtonCancel");
+    });
+    show(TBackupMode::bmRestore);
 }
 
 // While the work runs, Escape, the close box and Cancel do not close the wizard; Cancel on the
