@@ -1,125 +1,24 @@
 #include "device/dialogs/FSelectRemovableDriveDlg.h"
+#include "device/dialogs/UDriveRows.h"
 #include "device/drives/URemovableDrives.h"
 #include "foundation/ULanguage.h"
 #include "foundation/UPictureBox.h"
 #include "foundation/USystemRoutines.h"
 #include "foundation/UTranslateComponent.h"
 
-#include <QAbstractTableModel>
 #include <QFrame>
-#include <QHeaderView>
 #include <QLabel>
-#include <QPainter>
 #include <QPushButton>
-#include <QStyledItemDelegate>
 #include <QTreeView>
 #include <QVBoxLayout>
 
 namespace {
 
-enum TDriveColumn { dcIcon, dcName, dcSize, dcFree, dcCount };
-
-constexpr int RowHeight = 32;
-constexpr int IconSize = RowHeight - 2; // drawn 1 pixel below the cell's top, so it ends above the next row
-
-struct TDriveRow {
-    // Used only when OK is pressed: a refresh frees the object, and the rows are rebuilt with it.
-    TRemovableDrive* Drive = nullptr;
-    QIcon Icon;
-    QString Name;
-    int64_t Total = -1;
-    int64_t Free = -1;
-    // Which medium the row shows, read when the row was made: the focus follows it across a
-    // rebuild without touching the freed object.
-    QString Identity;
-};
-
 QString identityOf(const TRemovableDrive& Drive) {
     return QString(Drive.GetDriveLetter()) + u'|' + Drive.GetDriveSerialID() + u'|' + Drive.GetName();
 }
 
-// A size column shows a known size as a byte-size text and an unknown one (-1) as nothing.
-QString sizeText(int64_t Size) {
-    return Size < 0 ? QString() : FormatByteSize(Size);
-}
-
-// Rows 32 pixels high; the icon column is drawn here: the cell's background and frame, then the
-// icon 4 pixels from the cell's left edge and 1 pixel from its top.
-class TDriveRowDelegate : public QStyledItemDelegate {
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-
-    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-        QSize size = QStyledItemDelegate::sizeHint(option, index);
-        size.setHeight(RowHeight);
-        return size;
-    }
-
-    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-        QStyledItemDelegate::paint(painter, option, index);
-        if (index.column() != dcIcon)
-            return;
-        const QIcon icon = index.data(Qt::UserRole).value<QIcon>();
-        if (!icon.isNull())
-            icon.paint(painter, QRect(option.rect.left() + 4, option.rect.top() + 1, IconSize, IconSize));
-    }
-};
-
 } // namespace
-
-// The grid's rows: plain values read from the drives when the rows were made, so nothing the
-// grid shows is ever read from a drive object again (and no name is taken for markup).
-class TDriveRowsModel : public QAbstractTableModel {
-public:
-    using QAbstractTableModel::QAbstractTableModel;
-
-    int rowCount(const QModelIndex& Parent = QModelIndex()) const override {
-        return Parent.isValid() ? 0 : int(FRows.size());
-    }
-    int columnCount(const QModelIndex& Parent = QModelIndex()) const override { return Parent.isValid() ? 0 : dcCount; }
-
-    QVariant data(const QModelIndex& Index, int Role) const override {
-        if (!Index.isValid() || Index.row() >= int(FRows.size()))
-            return {};
-        const TDriveRow& row = FRows[size_t(Index.row())];
-        if (Role == Qt::UserRole && Index.column() == dcIcon)
-            return row.Icon;
-        if (Role != Qt::DisplayRole)
-            return {};
-        switch (Index.column()) {
-        case dcName:
-            return row.Name;
-        case dcSize:
-            return sizeText(row.Total);
-        case dcFree:
-            return sizeText(row.Free);
-        default:
-            return QString(); // the icon column's text is empty
-        }
-    }
-
-    QVariant headerData(int Section, Qt::Orientation Orientation, int Role) const override {
-        if (Orientation == Qt::Horizontal && Role == Qt::DisplayRole && Section >= 0 && Section < dcCount)
-            return FCaptions[Section];
-        return {};
-    }
-
-    void SetCaption(int Column, const QString& Caption) {
-        FCaptions[Column] = Caption;
-        emit headerDataChanged(Qt::Horizontal, Column, Column);
-    }
-
-    void SetRows(std::vector<TDriveRow> Rows) {
-        beginResetModel();
-        FRows = std::move(Rows);
-        endResetModel();
-    }
-    [[nodiscard]] const std::vector<TDriveRow>& Rows() const { return FRows; }
-
-private:
-    std::vector<TDriveRow> FRows;
-    QString FCaptions[dcCount];
-};
 
 TFormSelectRemovableDriveDlg::TFormSelectRemovableDriveDlg(QWidget* Parent) : TFormBaseDlg(Parent) {
     setObjectName(QStringLiteral("FormSelectRemovableDriveDlg"));
@@ -131,26 +30,7 @@ TFormSelectRemovableDriveDlg::TFormSelectRemovableDriveDlg(QWidget* Parent) : TF
     FRows = new TDriveRowsModel(this);
     GridSelectRemovableDrive = new QTreeView(PanelClient);
     GridSelectRemovableDrive->setObjectName(QStringLiteral("GridSelectRemovableDrive"));
-    GridSelectRemovableDrive->setModel(FRows);
-    GridSelectRemovableDrive->setItemDelegate(new TDriveRowDelegate(GridSelectRemovableDrive));
-    GridSelectRemovableDrive->setRootIsDecorated(false);
-    GridSelectRemovableDrive->setItemsExpandable(false);
-    GridSelectRemovableDrive->setUniformRowHeights(true);
-    GridSelectRemovableDrive->setSortingEnabled(false);
-    GridSelectRemovableDrive->setSelectionBehavior(QAbstractItemView::SelectRows);
-    GridSelectRemovableDrive->setSelectionMode(QAbstractItemView::SingleSelection);
-    GridSelectRemovableDrive->setAllColumnsShowFocus(true);
-    GridSelectRemovableDrive->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    GridSelectRemovableDrive->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    GridSelectRemovableDrive->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    QHeaderView* header = GridSelectRemovableDrive->header();
-    header->setSectionsMovable(false);
-    header->setSectionsClickable(false);
-    header->setStretchLastSection(false);
-    header->setSectionResizeMode(QHeaderView::Fixed);
-    header->resizeSection(dcIcon, IconColumnWidth);
-    header->resizeSection(dcSize, SizeColumnWidth);
-    header->resizeSection(dcFree, FreeColumnWidth);
+    SetUpDriveGrid(GridSelectRemovableDrive, FRows);
     for (const auto& [column, name] : {std::pair{dcName, "GridSelectRemovableDriveColumnName"},
                                        std::pair{dcSize, "GridSelectRemovableDriveColumnSize"},
                                        std::pair{dcFree, "GridSelectRemovableDriveColumnFree"}})
@@ -189,9 +69,7 @@ TFormSelectRemovableDriveDlg::~TFormSelectRemovableDriveDlg() {
 
 void TFormSelectRemovableDriveDlg::FormShow() {
     TranslateComponent(this);
-    QHeaderView* header = GridSelectRemovableDrive->header();
-    header->resizeSection(dcName, GridSelectRemovableDrive->viewport()->width() - IconColumnWidth - SizeColumnWidth -
-                                      FreeColumnWidth);
+    FitDriveNameColumn(GridSelectRemovableDrive);
     PopulateRemovableDrives();
     if (FSelectableDrives && !FRegistered) {
         FSelectableDrives->RegisterSelectionDialog(this, [this] { PopulateRemovableDrives(); });
@@ -217,8 +95,7 @@ void TFormSelectRemovableDriveDlg::PopulateRemovableDrives() {
         FSelectableDrives->GetRemovableDrives(&drives, FShowVersionDLLOnly);
     std::vector<TDriveRow> rows;
     for (TRemovableDrive* drive : drives)
-        rows.push_back({drive, drive->GetDriveIconHandle(), drive->GetName(), drive->GetTotalCapacity(),
-                        drive->GetAvailableCapacity(), identityOf(*drive)});
+        rows.push_back(MakeDriveRow(drive, identityOf(*drive)));
     FRows->SetRows(std::move(rows));
 
     if (FRows->rowCount() == 0)

@@ -38,11 +38,6 @@ public:
     QPushButton* cxButtonOk = nullptr;
     QPushButton* cxButtonCancel = nullptr;
 
-    // Fixed widths of the icon, size and free columns; the name column takes the rest.
-    static constexpr int IconColumnWidth = 40;
-    static constexpr int SizeColumnWidth = 120;
-    static constexpr int FreeColumnWidth = 120;
-
 protected:
     void FormShow() override;
     void FormClose() override;

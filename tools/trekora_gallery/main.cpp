@@ -7,10 +7,12 @@
 // trekora_gallery --gpx OUTDIR (the GPX manager's dialogs and frame, see GpxGallery.h)
 // trekora_gallery --actions OUTDIR (the main window's menus, job list and alerts, see ActionsGallery.h)
 // trekora_gallery --mainwindow OUTDIR (see MainWindowGallery.h)
+// trekora_gallery --backup OUTDIR (the backup-manager wizards, see BackupGallery.h)
 // Renders every message and question dialog in its typical states, in each language, offscreen to
 // OUTDIR/<dialog>_<language>.png (with the window title drawn above the dialog), so their texts and
 // layout can be looked at without a display.
 #include "ActionsGallery.h"
+#include "BackupGallery.h"
 #include "ChartGallery.h"
 #include "GalleryPicture.h"
 #include "GallerySamples.h"
@@ -201,11 +203,12 @@ int main(int argc, char** argv) {
     const bool gpx = argc == 3 && QLatin1String(argv[1]) == QLatin1String("--gpx");
     const bool actions = argc == 3 && QLatin1String(argv[1]) == QLatin1String("--actions");
     const bool mainWindow = argc == 3 && QLatin1String(argv[1]) == QLatin1String("--mainwindow");
+    const bool backup = argc == 3 && QLatin1String(argv[1]) == QLatin1String("--backup");
     if (argc != 3 || (QLatin1String(argv[1]) != QLatin1String("--dialogs") && !sidebar && !plugins && !lifecycle &&
-                      !settings && !charts && !gpx && !actions && !mainWindow)) {
+                      !settings && !charts && !gpx && !actions && !mainWindow && !backup)) {
         std::fprintf(stderr,
                      "usage: %s --dialogs|--sidebar|--plugins|--lifecycle|--settings|--charts|--gpx|--actions|"
-                     "--mainwindow OUTDIR\n",
+                     "--mainwindow|--backup OUTDIR\n",
                      argv[0]);
         return 2;
     }
@@ -228,6 +231,8 @@ int main(int argc, char** argv) {
         return RenderActionsGallery(folder) ? 0 : 1;
     if (mainWindow)
         return RenderMainWindowGallery(folder) ? 0 : 1;
+    if (backup)
+        return RenderBackupGallery(folder) ? 0 : 1;
     bool ok = true;
     for (const TGallerySamples& samples : GallerySamples)
         ok = (plugins     ? renderPlugins(samples, folder)

@@ -1,0 +1,58 @@
+#include "support/TestEnvironment.h"
+
+#include <QImage>
+#include <QProcess>
+#include <QSet>
+#include <gtest/gtest.h>
+
+#ifdef TREKORA_GALLERY
+namespace {
+
+// Every page of the three wizards in its states, in every language: each picture exists, has the
+// wizard's size under the title bar and shows more than an empty white form.
+TEST(BackupGallery, RendersEveryWizardPageInEveryLanguage) {
+    const TempFolder out;
+    QProcess gallery;
+    gallery.start(QStringLiteral(TREKORA_GALLERY), {"--backup", out.path()});
+    ASSERT_TRUE(gallery.waitForFinished(240000));
+    ASSERT_EQ(gallery.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(gallery.exitCode(), 0) << gallery.readAllStandardError().toStdString();
+
+    const char* pictures[] = {"backup_welcome",
+                              "backup_option",
+                              "backup_cards",
+                              "backup_target",
+                              "backup_target_space",
+                              "backup_target_drive",
+                              "backup_target_nocard",
+                              "backup_confirmation",
+                              "backup_progress_running",
+                              "backup_progress_failed",
+                              "backup_progress_finished",
+                              "restore_sets",
+                              "restore_nosets",
+                              "restore_missing",
+                              "restore_nocard",
+                              "restore_cardsmall",
+                              "restore_confirmation",
+                              "restore_progress",
+                              "delete_selection",
+                              "delete_missing",
+                              "delete_confirmation",
+                              "delete_progress"};
+    for (const char* code : {"de", "en", "fr", "nl"})
+        for (const char* picture : pictures) {
+            const QString name = QString("%1_%2.png").arg(picture, code);
+            const QImage image(out.file(name));
+            ASSERT_FALSE(image.isNull()) << name.toStdString() << " missing";
+            EXPECT_EQ(image.width(), 594) << name.toStdString();
+            QSet<QRgb> colours;
+            for (int y = image.height() / 4; y < image.height(); y += 3)
+                for (int x = 0; x < image.width(); x += 3)
+                    colours.insert(image.pixel(x, y));
+            EXPECT_GT(colours.size(), 8) << name.toStdString() << " looks blank";
+        }
+}
+
+} // namespace
+#endif
