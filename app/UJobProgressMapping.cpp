@@ -9,6 +9,11 @@ TJobProgressMapping* TAvailableJobProgressMappingItems::Add(TJobId Job, TDOJobPr
     return FJobProgressMappingItems.back().get();
 }
 
+TJobProgressMapping* TAvailableJobProgressMappingItems::Add(TJobId Job, std::unique_ptr<TDOJobProgress> DOJobProgress) {
+    FJobProgressMappingItems.push_back(std::make_unique<TJobProgressMapping>(Job, std::move(DOJobProgress)));
+    return FJobProgressMappingItems.back().get();
+}
+
 void TAvailableJobProgressMappingItems::Remove(const TJobProgressMapping* Mapping) {
     const auto found = std::find_if(FJobProgressMappingItems.begin(), FJobProgressMappingItems.end(),
                                     [Mapping](const auto& item) { return item.get() == Mapping; });
@@ -48,12 +53,17 @@ TJobId TAvailableJobProgressMappingItems::GetJobForProgress(const TDOJobProgress
 }
 
 std::unique_ptr<TDOJobProgress> CreateJobProgress(const TPendingJob& Job) {
+    return CreateJobProgress(Job.Identifier(), Job.JobDescription(), Job.QueueType());
+}
+
+std::unique_ptr<TDOJobProgress> CreateJobProgress(const QString& Identifier, const QString& Description,
+                                                  TQueueType QueueType) {
     auto progress = std::make_unique<TDOJobProgress>();
-    progress->Identifier = Job.Identifier();
-    progress->Description = Job.JobDescription();
+    progress->Identifier = Identifier;
+    progress->Description = Description;
     progress->PercentDone = 0;
     progress->IsActive = false;
     progress->Aborted = false;
-    progress->QueueType = Job.QueueType() == qtInternet ? ptInternet : ptDevice;
+    progress->QueueType = QueueType == qtInternet ? ptInternet : ptDevice;
     return progress;
 }

@@ -13,14 +13,32 @@ class TPendingJob;
 class TJobProgressMapping {
 public:
     TJobProgressMapping(TJobId Job, TDOJobProgress* DOJobProgress) : FJob(Job), FDOJobProgress(DOJobProgress) {}
+    // Owns the record until TakeRecord hands it on; one never handed on goes with the mapping.
+    TJobProgressMapping(TJobId Job, std::unique_ptr<TDOJobProgress> DOJobProgress)
+        : FJob(Job), FDOJobProgress(DOJobProgress.get()), FOwnedRecord(std::move(DOJobProgress)) {}
     [[nodiscard]] TJobId Job() const { return FJob; }
+    // The record, owned or handed on; nullptr once cleared.
     [[nodiscard]] TDOJobProgress* DOJobProgress() const { return FDOJobProgress; }
+    // The owned record for its new owner (nullptr when it was handed on already); the mapping keeps
+    // a plain pointer to it until ClearRecord.
+    [[nodiscard]] std::unique_ptr<TDOJobProgress> TakeRecord() { return std::move(FOwnedRecord); }
+    // The record's owner freed it: the mapping forgets it.
+    void ClearRecord() {
+        FOwnedRecord.reset();
+        FDOJobProgress = nullptr;
+    }
+    // Whether the item was a breaking update when its install job was made (asked once, before the
+    // controller's answer can change with the installed software).
+    [[nodiscard]] bool BreakingUpdate() const { return FBreakingUpdate; }
+    void SetBreakingUpdate(bool Value) { FBreakingUpdate = Value; }
     // Two mappings are the same when they hold the same job.
     [[nodiscard]] bool SameJob(const TJobProgressMapping& Other) const { return FJob == Other.FJob; }
 
 private:
     TJobId FJob;
     TDOJobProgress* FDOJobProgress;
+    std::unique_ptr<TDOJobProgress> FOwnedRecord;
+    bool FBreakingUpdate = false;
 };
 
 // The mappings of the jobs the presenter lists, in the order they were added. The collection owns
@@ -29,6 +47,8 @@ class TAvailableJobProgressMappingItems {
 public:
     // Appends a mapping and answers it.
     TJobProgressMapping* Add(TJobId Job, TDOJobProgress* DOJobProgress);
+    // Appends a mapping that owns its record.
+    TJobProgressMapping* Add(TJobId Job, std::unique_ptr<TDOJobProgress> DOJobProgress);
     // Frees the mapping; nothing when it is not listed.
     void Remove(const TJobProgressMapping* Mapping);
     [[nodiscard]] bool Contains(const TJobProgressMapping* Mapping) const;
@@ -48,3 +68,5 @@ private:
 // A job's fresh progress record: its identifier and description, nothing done, not active, not
 // aborted, in the list of its queue.
 [[nodiscard]] std::unique_ptr<TDOJobProgress> CreateJobProgress(const TPendingJob& Job);
+[[nodiscard]] std::unique_ptr<TDOJobProgress> CreateJobProgress(const QString& Identifier, const QString& Description,
+                                                                TQueueType QueueType);

@@ -4,6 +4,8 @@
 #include "foundation/UModalRunner.h"
 #include "foundation/URtfText.h"
 #include "ui/FCallBackForm.h"
+#include "ui/FConfirmInstallation.h"
+#include "ui/FMemoryPreview.h"
 #include "ui/FMessageForm.h"
 
 void TMainDialogs::ShowMessage(QWidget* Owner, const QString& Title, const QString& Text) {
@@ -28,4 +30,24 @@ TRemovableDrive* TMainDialogs::SelectRemovableDrive(bool ShowVersionDLLOnly) {
     dialog.SetSelectableDrives(FDrives);
     dialog.SetShowVersionDLLOnly(ShowVersionDLLOnly);
     return RunModal(dialog) == 1 ? dialog.SelectedDrive() : nullptr;
+}
+
+bool TMainDialogs::ShowYesNoQuestion(const QString& Title, const QString& Text, const QString& YesCaption,
+                                     const QString& NoCaption) {
+    return ::ShowYesNoQuestion(Title, TDialogBody(Text), YesCaption, NoCaption);
+}
+
+TInstallationTarget TMainDialogs::ShowConfirmInstallation(const TInstallationConfirmation& Confirmation) {
+    TFormConfirmInstallation dialog;
+    dialog.SetInstallationText(Confirmation.InstallationText);
+    dialog.SetWarningText(Confirmation.Warnings);
+    dialog.SetEnableDevice(Confirmation.EnableDevice);
+    dialog.SetEnableSDCard(Confirmation.EnableSDCard);
+    dialog.SetAssignedSDCardDrive(Confirmation.AssignedSDCardDrive);
+    return RunModal(dialog) == 1 ? dialog.InstallationTarget() : itNone;
+}
+
+bool TMainDialogs::ShowMemoryPreview(TMemoryPreviewType Type, qint64 CurrentUsed, qint64 CurrentFree,
+                                     qint64 PreviewUsed, qint64 PreviewFree, bool EnableOk) {
+    return ::ShowMemoryPreview(nullptr, Type, CurrentUsed, CurrentFree, PreviewUsed, PreviewFree, EnableOk);
 }

@@ -15,6 +15,11 @@ public:
                                        const QString& NoCaption, const QString& CheckboxCaption,
                                        bool& Checked) override;
     TRemovableDrive* SelectRemovableDrive(bool ShowVersionDLLOnly) override;
+    bool ShowYesNoQuestion(const QString& Title, const QString& Text, const QString& YesCaption,
+                           const QString& NoCaption) override;
+    TInstallationTarget ShowConfirmInstallation(const TInstallationConfirmation& Confirmation) override;
+    bool ShowMemoryPreview(TMemoryPreviewType Type, qint64 CurrentUsed, qint64 CurrentFree, qint64 PreviewUsed,
+                           qint64 PreviewFree, bool EnableOk) override;
 
 private:
     TRemovableDrives* FDrives;

@@ -4,6 +4,8 @@
 #include "app/UMainCommands.h"
 #include "app/UMainContentViews.h"
 #include "app/UMainDeviceEvents.h"
+#include "app/UMainInstallRequests.h"
+#include "app/UMainJobEvents.h"
 #include "app/UMainLifecycle.h"
 #include "app/UMainPlugins.h"
 #include "device/controller/UCatalogController.h"
@@ -21,14 +23,17 @@ TMainPresenter::TMainPresenter(TMakeKey, TMainPresenterEnvironment Environment, 
     : FContext(std::move(Environment)), FLifecycle(std::make_unique<TMainLifecycle>(*this, FContext)),
       FDeviceEvents(std::make_unique<TMainDeviceEvents>(*this, FContext)),
       FContentViews(std::make_unique<TMainContentViews>(*this, FContext)),
-      FPlugins(std::make_shared<TMainPlugins>(*this, FContext)),
-      FCommands(std::make_unique<TMainCommands>(FContext)) {
+      FPlugins(std::make_shared<TMainPlugins>(*this, FContext)), FCommands(std::make_unique<TMainCommands>(FContext)),
+      FJobEvents(std::make_unique<TMainJobEvents>(*this, FContext)),
+      FInstallRequests(std::make_unique<TMainInstallRequests>(*this, FContext, *FJobEvents)) {
     FContext.FOnClose = std::move(OnClose);
     if (!FContext.Env.Seams.Plugins)
         FContext.Env.Seams.Plugins = FPlugins;
     if (!FContext.Env.Seams.Backup)
         FContext.Env.Seams.Backup = std::make_shared<TMainBackupRequests>(*this, FContext);
     FLifecycle->Construct();
+    FJobEvents->SetInstallRequests(FInstallRequests.get());
+    FJobEvents->Attach();
 }
 
 TMainPresenter::~TMainPresenter() {
@@ -165,12 +170,19 @@ void TMainPresenter::SelectionChanged() {
 
 // --- Requests, jobs, plug-ins, newest maps and standby come with their parts.
 
-void TMainPresenter::RequestInstallation(TDORequestTarget) {}
+void TMainPresenter::RequestInstallation(TDORequestTarget RequestedTarget) {
+    if (!FContext.FExited)
+        FInstallRequests->RequestInstallation(RequestedTarget);
+}
+
 void TMainPresenter::RequestRemoveInstalled(TDORequestTarget) {}
 void TMainPresenter::RequestMoveInstalled(TDORequestTarget) {}
 void TMainPresenter::RequestInstallationPreview(TDORequestTarget) {}
 void TMainPresenter::RequestRemoveInstalledPreview(TDORequestTarget) {}
-void TMainPresenter::ProgressAborted(TDOJobProgress*) {}
+void TMainPresenter::ProgressAborted(TDOJobProgress* DOJobProgress) {
+    if (!FContext.FExited)
+        FJobEvents->ProgressAborted(DOJobProgress);
+}
 
 void TMainPresenter::RequestDeviceBackup() {
     if (!FContext.FExited)
@@ -202,7 +214,10 @@ void TMainPresenter::Show(QWidget*) {
 }
 
 int TMainPresenter::ExitView(bool) {
-    return FLifecycle->ExitView();
+    const int result = FLifecycle->ExitView();
+    // Last: the keep-awake request goes with the jobs.
+    FJobEvents->Detach();
+    return result;
 }
 
 bool TMainPresenter::IsCloseOK(QString& BusyMessage) {

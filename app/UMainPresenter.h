@@ -11,6 +11,8 @@ class TCatalogItems;
 class TMainCommands;
 class TMainContentViews;
 class TMainDeviceEvents;
+class TMainInstallRequests;
+class TMainJobEvents;
 class TMainLifecycle;
 class TMainPlugins;
 class TRemovableDrive;
@@ -153,6 +155,10 @@ public:
     // The first start's welcome, settings and backup offer; the FirstStart setting as it was.
     bool HandleFirstStart();
 
+    // The install side and the job events, for the remove and move requests and the actions.
+    [[nodiscard]] TMainInstallRequests& InstallRequests() { return *FInstallRequests; }
+    [[nodiscard]] TMainJobEvents& JobEvents() { return *FJobEvents; }
+
     [[nodiscard]] TMainPresenterContext& Context() { return FContext; }
     [[nodiscard]] const TMainPresenterContext& Context() const { return FContext; }
 
@@ -163,4 +169,6 @@ private:
     std::unique_ptr<TMainContentViews> FContentViews;
     std::shared_ptr<TMainPlugins> FPlugins;
     std::unique_ptr<TMainCommands> FCommands;
+    std::unique_ptr<TMainJobEvents> FJobEvents;
+    std::unique_ptr<TMainInstallRequests> FInstallRequests;
 };

@@ -2,6 +2,7 @@
 
 #include "app/UMainDialogs.h"
 #include "app/UNullMainView.h"
+#include "foundation/UInternetInterface.h"
 
 namespace {
 
@@ -64,6 +65,16 @@ public:
     void UpdateAllowedActions(const QStringList&) override {}
 };
 
+class TNoInstallJobSeams : public IInstallJobSeams {
+public:
+    void InstallGpxFiles(TDORequestTarget) override {}
+    void StartFirmwareUpdate(TAbstractCatalogItem*) override {}
+    void RecordBreakingUpdate(TAbstractCatalogItem*) override {}
+    void OfferFirmwareUpdateOfSoftware(TAbstractCatalogItem*) override {}
+    void NewestMapsDownloadFinished(TAbstractCatalogItem*, int) override {}
+    bool CheckURLExists(const QString& URL) override { return ::CheckURLExists(URL); }
+};
+
 template <typename TDefault, typename TSeam> void fill(std::shared_ptr<TSeam>& Seam) {
     if (!Seam)
         Seam = std::make_shared<TDefault>();
@@ -80,6 +91,7 @@ void TMainPresenterSeams::FillDefaults(TRemovableDrives* Drives) {
     fill<TNoNewestMaps>(NewestMaps);
     fill<TNoGpxManagerFrame>(GpxManager);
     fill<TNoAllowedActions>(AllowedActions);
+    fill<TNoInstallJobSeams>(InstallJobs);
     if (!OSUpdateWindowFactory)
         OSUpdateWindowFactory = [](QWidget*) -> IOSUpdateWindow* { return nullptr; };
 }
@@ -92,4 +104,16 @@ TMainViewFaces NullMainViewFaces() {
     // Stateless: one for the whole run.
     static TNullMainView view;
     return view.Faces();
+}
+
+bool IMainDialogs::ShowYesNoQuestion(const QString&, const QString&, const QString&, const QString&) {
+    return false;
+}
+
+TInstallationTarget IMainDialogs::ShowConfirmInstallation(const TInstallationConfirmation&) {
+    return itNone;
+}
+
+bool IMainDialogs::ShowMemoryPreview(TMemoryPreviewType, qint64, qint64, qint64, qint64, bool) {
+    return false;
 }

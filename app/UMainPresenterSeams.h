@@ -1,5 +1,7 @@
 #pragma once
 #include "device/catalog/UCatalogItem.h"
+#include "ui/FConfirmInstallation.h"
+#include "ui/FMemoryPreview.h"
 #include "ui/UOSUpdateWindow.h"
 #include "ui/UViewInterfaces.h"
 
@@ -12,6 +14,8 @@ class TRemovableDrive;
 class TRemovableDrives;
 class TSoftwareItem;
 class QWidget;
+struct TInstallationConfirmation;
+class IInstallJobSeams;
 
 // The places where the main presenter reaches the windows, dialogs and engines built beside it.
 // Each is an interface with a default that does nothing (or answers "none"), so the presenter runs
@@ -55,6 +59,12 @@ public:
     // The drive the user picked in the drive-selection dialog (prepared cards only with the flag),
     // nullptr when none. It is the drive list's own object, valid until the list's next refresh.
     virtual TRemovableDrive* SelectRemovableDrive(bool ShowVersionDLLOnly) = 0;
+    // The install requests' dialogs; the defaults answer No, Cancel (itNone) and Cancel.
+    virtual bool ShowYesNoQuestion(const QString& Title, const QString& Text, const QString& YesCaption,
+                                   const QString& NoCaption);
+    virtual TInstallationTarget ShowConfirmInstallation(const TInstallationConfirmation& Confirmation);
+    virtual bool ShowMemoryPreview(TMemoryPreviewType Type, qint64 CurrentUsed, qint64 CurrentFree, qint64 PreviewUsed,
+                                   qint64 PreviewFree, bool EnableOk);
 };
 
 // The splash screen, the welcome dialog and the theft-protection check.
@@ -172,6 +182,7 @@ struct TMainPresenterSeams {
     std::shared_ptr<IBackupRequests> Backup;
     std::shared_ptr<IGpxManagerFrame> GpxManager;
     std::shared_ptr<IAllowedActions> AllowedActions;
+    std::shared_ptr<IInstallJobSeams> InstallJobs;
     // Makes the firmware-update window; by default none is made (nullptr).
     TOSUpdateWindowFactory OSUpdateWindowFactory;
 
@@ -182,3 +193,33 @@ struct TMainPresenterSeams {
 // The main window's faces that do nothing: the presenter's faces before the window exists and
 // after it let go of them, so no caller tests for null.
 [[nodiscard]] TMainViewFaces NullMainViewFaces();
+
+// What the installation confirmation shows: the text, the warning lines, the choices enabled and
+// the SD card's drive ("F:", empty without a current drive).
+struct TInstallationConfirmation {
+    QString InstallationText;
+    QStringList Warnings;
+    bool EnableDevice = false;
+    bool EnableSDCard = false;
+    QString AssignedSDCardDrive;
+};
+
+// The work that install requests and job events hand to the parts built beside them: GPX
+// transfers, firmware updates and breaking-update records, the newest-maps offer and the probe of
+// a failed download's address.
+class IInstallJobSeams {
+public:
+    virtual ~IInstallJobSeams() = default;
+    // The GPX manager is visible: its selected files go to the target instead.
+    virtual void InstallGpxFiles(TDORequestTarget RequestedTarget) = 0;
+    // The selection is one stand-alone firmware update.
+    virtual void StartFirmwareUpdate(TAbstractCatalogItem* Item) = 0;
+    // Notes a breaking device-software item in the device's breaking-update file.
+    virtual void RecordBreakingUpdate(TAbstractCatalogItem* Item) = 0;
+    // Offers the firmware update an installed software item carries.
+    virtual void OfferFirmwareUpdateOfSoftware(TAbstractCatalogItem* Item) = 0;
+    // A download ended: the newest-maps offer's part (its result shown once its downloads ended).
+    virtual void NewestMapsDownloadFinished(TAbstractCatalogItem* Item, int LastError) = 0;
+    // Whether the address answers; the default asks the server.
+    [[nodiscard]] virtual bool CheckURLExists(const QString& URL) = 0;
+};

@@ -1,0 +1,232 @@
+#pragma once
+// A main presenter over the real job queue (its dispatchers stopped unless a test lets them run),
+// a connected device, an optional card, scripted install dialogs and a fake inhibit bus.
+#include "MainPresenterFixture.h"
+
+#include "app/UMainInstallRequests.h"
+#include "app/UMainJobEvents.h"
+#include "device/catalog/UCatalogItems.h"
+#include "device/catalog/UGenericItemVersion.h"
+#include "device/drives/URemovableDrive.h"
+#include "device/jobs/UJobQueue.h"
+#include "foundation/UFormatText.h"
+#include "platform/UKeepAwake.h"
+#include "support/MockInhibitBus.h"
+
+using ::testing::_;
+using ::testing::AnyNumber;
+using ::testing::NiceMock;
+using ::testing::Return;
+
+// The install requests' dialogs on a script: the confirmation answers Target, the question Yes.
+class TInstallDialogs : public TFakeDialogs {
+public:
+    bool ShowYesNoQuestion(const QString& Title, const QString&, const QString&, const QString&) override {
+        Questions << Title;
+        return QuestionYes;
+    }
+    TInstallationTarget ShowConfirmInstallation(const TInstallationConfirmation& Confirmation) override {
+        Confirmations.push_back(Confirmation);
+        if (OnConfirm)
+            OnConfirm();
+        return Target;
+    }
+    bool ShowMemoryPreview(TMemoryPreviewType Type, qint64 CurrentUsed, qint64 CurrentFree, qint64 PreviewUsed,
+                           qint64 PreviewFree, bool EnableOk) override {
+        Previews.push_back({Type, {CurrentUsed, CurrentFree, PreviewUsed, PreviewFree}, EnableOk});
+        return false;
+    }
+
+    struct TPreview {
+        TMemoryPreviewType Type;
+        TSpaceFigures Figures;
+        bool EnableOk;
+    };
+    TInstallationTarget Target = itNone;
+    bool QuestionYes = true;
+    QStringList Questions;
+    std::vector<TInstallationConfirmation> Confirmations;
+    std::vector<TPreview> Previews;
+    std::function<void()> OnConfirm;
+};
+
+class TRecordingJobSeams : public IInstallJobSeams {
+public:
+    void InstallGpxFiles(TDORequestTarget) override { Calls << "gpx"; }
+    void StartFirmwareUpdate(TAbstractCatalogItem* Item) override { Calls << "firmware " + Item->Identifier(); }
+    void RecordBreakingUpdate(TAbstractCatalogItem* Item) override { Calls << "breaking " + Item->Identifier(); }
+    void OfferFirmwareUpdateOfSoftware(TAbstractCatalogItem* Item) override { Calls << "offer " + Item->Identifier(); }
+    void NewestMapsDownloadFinished(TAbstractCatalogItem*, int) override {}
+    bool CheckURLExists(const QString&) override {
+        ++Probes;
+        return UrlAnswers;
+    }
+    QStringList Calls;
+    int Probes = 0;
+    bool UrlAnswers = false;
+};
+
+class InstallJobsTest : public MainPresenterTest {
+protected:
+    void SetUp() override {
+        MainPresenterTest::SetUp();
+        TFCParameter::Instance().SetFirstStart(false);
+        Dialogs = InstallDialogs;
+        auto bus = std::make_unique<NiceMock<TMockInhibitBus>>();
+        Bus = bus.get();
+        ON_CALL(*Bus, inhibitSleep(_, _)).WillByDefault(Return(-1));
+        ON_CALL(*Bus, inhibitScreenSaver(_, _)).WillByDefault(Return(std::optional<quint32>(7)));
+        TKeepAwake::instance().setBus(std::move(bus));
+    }
+    void TearDown() override {
+        Presenter.reset();
+        TKeepAwake::instance().setBus(MakeDBusInhibitBusStandIn());
+        TRemovableDrives::Instance().SetCurrentDrive(nullptr);
+        MainPresenterTest::TearDown();
+    }
+    // A bus that answers nothing, so no later test reaches the session's real one.
+    class TSilentBus : public IInhibitBus {
+    public:
+        int inhibitSleep(const QString&, const QString&) override { return -1; }
+        std::optional<quint32> inhibitScreenSaver(const QString&, const QString&) override { return std::nullopt; }
+        void uninhibitScreenSaver(quint32) override {}
+    };
+    static std::unique_ptr<IInhibitBus> MakeDBusInhibitBusStandIn() { return std::make_unique<TSilentBus>(); }
+
+    // The presenter over the real queue; its dispatchers are stopped unless Running.
+    TMainPresenter& start(bool Running = false) {
+        TMainPresenterEnvironment env = environment();
+        env.MakeJobQueue = [this, Running]() -> std::unique_ptr<IJobQueue> {
+            auto queue = std::make_unique<TJobQueueWrapper>();
+            if (!Running)
+                queue->StopQueues();
+            RealQueue = queue.get();
+            return queue;
+        };
+        env.Seams.InstallJobs = JobSeams;
+        Presenter = TMainPresenter::Create(std::move(env), [this](IPresenterMain* Sender) { Closed << Sender; });
+        EXPECT_CALL(Window->DeviceView, SetProductName(_)).Times(AnyNumber());
+        Presenter->Show(nullptr);
+        return *Presenter;
+    }
+    std::shared_ptr<TDevice> device() {
+        return connectDevice("MQX07-0042", {{"MirtIdentifiers/Product.DLL", "x"},
+                                            {"MirtIdentifiers/Version.DLL", "SW_A\r\nMAP_EU_2_9\r\n"}});
+    }
+    // A card in a reader; Free and Capacity as the simulated drives read them ("64M").
+    void plugCard(const QString& Name, const QByteArray& Letter, const QByteArray& Capacity,
+                  const QByteArray& Free = {}) {
+        QByteArray ini = "Letter=" + Letter + "\nCapacity=" + Capacity + "\nUsb=reader\n";
+        if (!Free.isEmpty())
+            ini += "Free=" + Free + "\n";
+        plugVolume(Drives, Name, ini, {{"MirtIdentifiers/Version.DLL", "\r\n"}});
+        Volumes::rescan();
+        TRemovableDrives::Instance().RefreshRemovableDrives();
+    }
+    TRemovableDrive* drive(char Letter) {
+        TRemovableDrive* found = nullptr;
+        EXPECT_TRUE(TRemovableDrives::Instance().GetDriveByLetter(QChar(Letter), found));
+        return found;
+    }
+    // The item of the container; one the catalogue knows but the container lacks is added.
+    TAbstractCatalogItem* find(const QString& Identifier) {
+        TCatalogController& controller = *context().FCatalogController;
+        if (TAbstractCatalogItem* found = controller.AvailableCatalogItems()->Find(Identifier))
+            return found;
+        controller.AddIdentifierListToAvailableIdentifiers({Identifier});
+        return controller.AvailableCatalogItems()->Find(Identifier);
+    }
+    // Gives the item a size and makes it a package on the PC (no download needed).
+    TAbstractCatalogItem* sized(const QString& Identifier, qint64 Size, bool OnPC = true) {
+        TAbstractCatalogItem* item = find(Identifier);
+        EXPECT_NE(item, nullptr) << Identifier.toStdString();
+        if (!item)
+            return nullptr;
+        static_cast<TVersionedCatalogItem*>(item)->GenericItemVersion()->SetSize(Size);
+        if (OnPC)
+            item->AddAvailableOnFlag(Download.path() + "/" + Identifier + ".zip", mtlHDD);
+        return item;
+    }
+    void select(const QStringList& Identifiers) {
+        ON_CALL(Window->MainView, GetSelection(_)).WillByDefault([Identifiers](QStringList& Selection) {
+            Selection = Identifiers;
+        });
+    }
+    // What each queue holds: "identifier kind path" per job, a download's follow-up after it.
+    QStringList queued() {
+        QStringList result;
+        for (TQueueType queue : {qtDevice, qtInternet})
+            for (const TJobHandle& job : RealQueue->QueuedJobs(queue)) {
+                result << describe(*job);
+                if (const TJobHandle next = job->FollowUp())
+                    result << "then " + describe(*next);
+            }
+        return result;
+    }
+    static QString describe(const TPendingJob& Job) {
+        QString text = Job.Identifier();
+        if (const TInstallJobSettings* install = InstallSettingsOf(Job))
+            text += " install " + install->InstallationPath;
+        else
+            text += " download";
+        return text;
+    }
+    QString flashKey() { return subject().SubstDirInternalFlash(); }
+    TMainInstallRequests& requests() { return Presenter->InstallRequests(); }
+    int mappings() { return context().FAvailableJobProgressMappingItems->Count(); }
+
+    // The progress list as the window keeps it: it owns each record from CreateProgress and frees
+    // it in RemoveProgress, so a record touched afterwards shows under the sanitizer.
+    void recordViews() {
+        ON_CALL(Window->ProgressView, CreateProgress(_)).WillByDefault([this](std::unique_ptr<TDOJobProgress> Record) {
+            ProgressLog << "create " + Record->Identifier;
+            TDOJobProgress* key = Record.get();
+            Shown[key] = std::move(Record);
+        });
+        ON_CALL(Window->ProgressView, UpdateProgress(_)).WillByDefault([this](TDOJobProgress* Record) {
+            EXPECT_TRUE(Shown.count(Record)) << "an update of a record not shown";
+            ProgressLog << QStringLiteral("update %1 %2 %3")
+                               .arg(Record->Identifier)
+                               .arg(Record->PercentDone)
+                               .arg(Record->IsActive);
+        });
+        ON_CALL(Window->ProgressView, RemoveProgress(_)).WillByDefault([this](TDOJobProgress* Record) {
+            ASSERT_TRUE(Shown.count(Record)) << "a removal of a record not shown";
+            ProgressLog << "remove " + Record->Identifier;
+            Shown.erase(Record);
+        });
+        ON_CALL(Window->MainView, ShowAlert(_, _, _, _, _))
+            .WillByDefault([this](const QString& Caption, const QString& Text, bool IsWarning, bool IsError,
+                                  bool IsConfirmationNeeded) {
+                Alerts << QStringLiteral("%1|%2|%3%4%5")
+                              .arg(Caption, Text)
+                              .arg(IsWarning)
+                              .arg(IsError)
+                              .arg(IsConfirmationNeeded);
+            });
+        ON_CALL(*Bus, inhibitScreenSaver(_, _)).WillByDefault([this](const QString&, const QString&) {
+            ++Inhibits;
+            return std::optional<quint32>(7);
+        });
+        ON_CALL(*Bus, uninhibitScreenSaver(_)).WillByDefault([this](quint32) { ++Releases; });
+    }
+    // An alert as recordViews writes it; an error needs confirmation.
+    static QString alert(const char* Title, const char* Key, const QList<TFormatArg>& Args, bool Warning = false,
+                         bool Error = false) {
+        return QStringLiteral("%1|%2|%3%4%5")
+            .arg(Text(Title), FormatText(Text(Key), Args))
+            .arg(Warning)
+            .arg(Error)
+            .arg(Error);
+    }
+
+    QStringList ProgressLog;
+    std::map<TDOJobProgress*, std::unique_ptr<TDOJobProgress>> Shown;
+    QStringList Alerts;
+    int Inhibits = 0;
+    int Releases = 0;
+    std::shared_ptr<TInstallDialogs> InstallDialogs = std::make_shared<TInstallDialogs>();
+    std::shared_ptr<TRecordingJobSeams> JobSeams = std::make_shared<TRecordingJobSeams>();
+    NiceMock<TMockInhibitBus>* Bus = nullptr;
+    TJobQueueWrapper* RealQueue = nullptr;
+};
