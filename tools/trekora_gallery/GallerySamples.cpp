@@ -1,4 +1,9 @@
 #include "GallerySamples.h"
+#include "foundation/ULanguage.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <cstdio>
 
 const TGallerySamples GallerySamples[4] = {
     {"de",
@@ -109,3 +114,15 @@ const TGallerySamples GallerySamples[4] = {
      "Downloaden",
      "Annuleren"},
 };
+
+bool LoadGalleryLanguage(const char* Code) {
+    delete TLanguage::Instance();
+    const QString file = LanguageFileName(QCoreApplication::applicationDirPath() + "/trekora", QLatin1String(Code));
+    if (!QFileInfo::exists(file)) {
+        std::fprintf(stderr, "missing %s\n", qPrintable(file));
+        return false;
+    }
+    TLanguage::Instance()->Init(file);
+    TLanguage::Instance()->SetLanguageID(QLatin1String(Code));
+    return true;
+}

@@ -33,3 +33,7 @@ struct TGallerySamples {
 };
 
 extern const TGallerySamples GallerySamples[4];
+
+// Makes the language file of Code beside the gallery the language table; false (with a line on
+// stderr) when it is missing.
+bool LoadGalleryLanguage(const char* Code);

@@ -172,25 +172,13 @@ bool renderStateSheet(int ViewId, const QString& Path) {
     return save(*sheet, Path);
 }
 
-bool loadLanguage(const char* Code) {
-    delete TLanguage::Instance();
-    const QString file = LanguageFileName(QCoreApplication::applicationDirPath() + "/trekora", QLatin1String(Code));
-    if (!QFileInfo::exists(file)) {
-        std::fprintf(stderr, "missing %s\n", qPrintable(file));
-        return false;
-    }
-    TLanguage::Instance()->Init(file);
-    TLanguage::Instance()->SetLanguageID(QLatin1String(Code));
-    return true;
-}
-
 } // namespace
 
 bool RenderSidebarGallery(const QString& Folder) {
     RegisterCustomNavBarViews();
     bool ok = true;
     for (const TGallerySamples& samples : GallerySamples) {
-        if (!loadLanguage(samples.Code)) {
+        if (!LoadGalleryLanguage(samples.Code)) {
             ok = false;
             continue;
         }

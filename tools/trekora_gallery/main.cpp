@@ -5,6 +5,7 @@
 // trekora_gallery --settings OUTDIR (see SettingsGallery.h)
 // trekora_gallery --charts OUTDIR (see ChartGallery.h)
 // trekora_gallery --gpx OUTDIR (the GPX manager's dialogs and frame, see GpxGallery.h)
+// trekora_gallery --grids OUTDIR (the main window's catalogue grid, see GridGallery.h)
 // Renders every message and question dialog in its typical states, in each language, offscreen to
 // OUTDIR/<dialog>_<language>.png (with the window title drawn above the dialog), so their texts and
 // layout can be looked at without a display.
@@ -13,6 +14,7 @@
 #include "GallerySamples.h"
 #include "GalleryWorkDialogs.h"
 #include "GpxGallery.h"
+#include "GridGallery.h"
 #include "LifecycleGallery.h"
 #include "PluginGallery.h"
 #include "SettingsGallery.h"
@@ -195,9 +197,11 @@ int main(int argc, char** argv) {
     const bool settings = argc == 3 && QLatin1String(argv[1]) == QLatin1String("--settings");
     const bool charts = argc == 3 && QLatin1String(argv[1]) == QLatin1String("--charts");
     const bool gpx = argc == 3 && QLatin1String(argv[1]) == QLatin1String("--gpx");
+    const bool grids = argc == 3 && QLatin1String(argv[1]) == QLatin1String("--grids");
     if (argc != 3 || (QLatin1String(argv[1]) != QLatin1String("--dialogs") && !sidebar && !plugins && !lifecycle &&
-                      !settings && !charts && !gpx)) {
-        std::fprintf(stderr, "usage: %s --dialogs|--sidebar|--plugins|--lifecycle|--settings|--charts|--gpx OUTDIR\n",
+                      !settings && !charts && !gpx && !grids)) {
+        std::fprintf(stderr,
+                     "usage: %s --dialogs|--sidebar|--plugins|--lifecycle|--settings|--charts|--gpx|--grids OUTDIR\n",
                      argv[0]);
         return 2;
     }
@@ -216,6 +220,8 @@ int main(int argc, char** argv) {
         return RenderChartGallery(folder) ? 0 : 1;
     if (gpx)
         return RenderGpxGallery(folder) ? 0 : 1;
+    if (grids)
+        return RenderGridGallery(folder) ? 0 : 1;
     bool ok = true;
     for (const TGallerySamples& samples : GallerySamples)
         ok = (plugins     ? renderPlugins(samples, folder)

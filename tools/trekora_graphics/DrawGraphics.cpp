@@ -2,6 +2,7 @@
 // folder next to the program). The build runs it; a picture whose bytes did not change is not
 // rewritten, so an unchanged build touches nothing.
 #include "ChartPictures.h"
+#include "GridPictures.h"
 #include "LifecyclePictures.h"
 #include "TransferPictures.h"
 
@@ -149,6 +150,16 @@ const TDrawnPicture Pictures[] = {
     {"minus_pressed.png", ChartPictures::minusPressed},
     // The profile charts look for their marker in the program's folder, beside "graphics/".
     {"../Marker/elevation_marker.png", ChartPictures::elevationMarker},
+    {"location_0.png", GridPictures::locationDevice},
+    {"location_1.png", GridPictures::locationSDCard},
+    {"location_2.png", GridPictures::locationPC},
+    {"location_3.png", GridPictures::locationDVD},
+    {"location_4.png", GridPictures::locationWeb},
+    {"location_5.png", GridPictures::locationWebUpdate},
+    {"glyph_10.png", GridPictures::glyphSelectNone},
+    {"glyph_11.png", GridPictures::glyphSelectAll},
+    {"grid_filter.png", GridPictures::filterNormal},
+    {"grid_filter_active.png", GridPictures::filterActive},
 };
 
 bool writeIfChanged(const QString& path, const QImage& image) {
