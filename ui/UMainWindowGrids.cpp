@@ -1,6 +1,9 @@
+#include "ui/UCatalogGrid.h"
 #include "ui/UMainWindowParts.h"
 
-// The catalogue grids are not built yet: the window's grid part stays empty.
-std::unique_ptr<IMainWindowGrids> CreateMainWindowGrids(const TMainWindowParts& /*Parts*/) {
-    return nullptr;
+// Creation step 4: the catalogue grid inside the window's client area.
+std::unique_ptr<IMainWindowGrids> CreateMainWindowGrids(const TMainWindowParts& Parts) {
+    if (!Parts.Form || !Parts.PanelClientArea)
+        return nullptr;
+    return std::make_unique<TMainWindowGrids>(Parts);
 }

@@ -84,4 +84,21 @@ TEST(Gallery, RendersTheLifecycleWindowsInEveryLanguage) {
     }
 }
 
+TEST(Gallery, RendersTheCatalogueGridInEveryDisplayAndLanguage) {
+    const TempFolder out;
+    runGallery("--grids", out);
+
+    for (const char* picture :
+         {"installed_maps", "available_maps", "add_maps", "pois", "software", "tours", "announcers", "gpx_manager",
+          "settings", "network_settings", "shop_settings", "filter", "hint"}) {
+        for (const char* code : {"de", "en", "fr", "nl"}) {
+            const QString name = QString("grids_%1_%2.png").arg(picture, code);
+            const QImage image(out.file(name));
+            ASSERT_FALSE(image.isNull()) << name.toStdString() << " missing";
+            EXPECT_GE(image.width(), 1024) << name.toStdString();
+            EXPECT_GT(coloursBelowTitle(image), 16) << name.toStdString() << " is blank";
+        }
+    }
+}
+
 } // namespace

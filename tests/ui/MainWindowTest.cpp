@@ -210,7 +210,7 @@ TEST_F(MainWindowTest, StepsBetweenTheHooksRunInOrder) {
 }
 
 TEST_F(MainWindowTest, PartsHandedToTheCollaboratorsAreTheWindowsOwn) {
-    Program.write(LocalizerFile, "[1031]\nFilterAll=(Alle)\n");
+    Program.write(LocalizerFile, "[1031]\nGridFilterAll=(Alle)\n");
     LoadProgramLanguage("de");
     TFormMain& w = Make();
     EXPECT_EQ(Handed.Form, &w);
@@ -224,7 +224,7 @@ TEST_F(MainWindowTest, PartsHandedToTheCollaboratorsAreTheWindowsOwn) {
     EXPECT_EQ(Handed.cxImageListLocation->FileName(2), GetGraphicsDirectory() + "location_2.png");
     EXPECT_EQ(Handed.cxImageListGlyphs->FileName(0), GetGraphicsDirectory() + "glyph_0.png");
     EXPECT_EQ(Handed.cxImageListAlertMessage->FileName(1), GetGraphicsDirectory() + "alert_1.png");
-    EXPECT_EQ(Handed.LocalizerText("FilterAll", "(All)"), "(Alle)");
+    EXPECT_EQ(Handed.LocalizerText("GridFilterAll", "(All)"), "(Alle)");
     EXPECT_EQ(Handed.Presenter(), nullptr);
     const auto presenter = std::make_shared<NiceMock<TMockPresenterMain>>();
     w.SetPresenter(presenter);
@@ -456,7 +456,7 @@ TEST_F(MainWindowTest, LocalizerLocaleFollowsTheLanguageCode) {
         TLanguage::Instance()->SetLanguageID(QLatin1String(c.Code));
         TFormMain& w = Make();
         EXPECT_EQ(w.LocalizerLocale(), c.Locale);
-        EXPECT_EQ(w.LocalizerText("FilterAll", "(All)"), QString::fromUtf8(c.Text));
+        EXPECT_EQ(w.LocalizerText("GridFilterAll", "(All)"), QString::fromUtf8(c.Text));
         // An id the file does not know keeps its English text.
         EXPECT_EQ(w.LocalizerText("FilterCustom", "(Custom...)"), "(Custom...)");
         Window.reset();

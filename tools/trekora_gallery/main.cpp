@@ -8,6 +8,7 @@
 // trekora_gallery --actions OUTDIR (the main window's menus, job list and alerts, see ActionsGallery.h)
 // trekora_gallery --mainwindow OUTDIR (see MainWindowGallery.h)
 // trekora_gallery --backup OUTDIR (the backup-manager wizards, see BackupGallery.h)
+// trekora_gallery --grids OUTDIR (the main window's catalogue grid, see GridGallery.h)
 // Renders every message and question dialog in its typical states, in each language, offscreen to
 // OUTDIR/<dialog>_<language>.png (with the window title drawn above the dialog), so their texts and
 // layout can be looked at without a display.
@@ -18,6 +19,7 @@
 #include "GallerySamples.h"
 #include "GalleryWorkDialogs.h"
 #include "GpxGallery.h"
+#include "GridGallery.h"
 #include "LifecycleGallery.h"
 #include "MainWindowGallery.h"
 #include "PluginGallery.h"
@@ -194,22 +196,31 @@ bool renderLanguage(const TGallerySamples& s, const QString& folder) {
 
 } // namespace
 
+// The modes that render a whole set of pictures of their own.
+struct TGalleryMode {
+    const char* Option;
+    bool (*Render)(const QString& Folder);
+};
+const TGalleryMode OwnModes[] = {
+    {"--sidebar", RenderSidebarGallery}, {"--settings", RenderSettingsGallery},
+    {"--charts", RenderChartGallery},    {"--gpx", RenderGpxGallery},
+    {"--actions", RenderActionsGallery}, {"--mainwindow", RenderMainWindowGallery},
+    {"--backup", RenderBackupGallery},   {"--grids", RenderGridGallery},
+};
+
 int main(int argc, char** argv) {
-    const bool sidebar = argc == 3 && QLatin1String(argv[1]) == QLatin1String("--sidebar");
-    const bool plugins = argc == 3 && QLatin1String(argv[1]) == QLatin1String("--plugins");
-    const bool lifecycle = argc == 3 && QLatin1String(argv[1]) == QLatin1String("--lifecycle");
-    const bool settings = argc == 3 && QLatin1String(argv[1]) == QLatin1String("--settings");
-    const bool charts = argc == 3 && QLatin1String(argv[1]) == QLatin1String("--charts");
-    const bool gpx = argc == 3 && QLatin1String(argv[1]) == QLatin1String("--gpx");
-    const bool actions = argc == 3 && QLatin1String(argv[1]) == QLatin1String("--actions");
-    const bool mainWindow = argc == 3 && QLatin1String(argv[1]) == QLatin1String("--mainwindow");
-    const bool backup = argc == 3 && QLatin1String(argv[1]) == QLatin1String("--backup");
-    if (argc != 3 || (QLatin1String(argv[1]) != QLatin1String("--dialogs") && !sidebar && !plugins && !lifecycle &&
-                      !settings && !charts && !gpx && !actions && !mainWindow && !backup)) {
-        std::fprintf(stderr,
-                     "usage: %s --dialogs|--sidebar|--plugins|--lifecycle|--settings|--charts|--gpx|--actions|"
-                     "--mainwindow|--backup OUTDIR\n",
-                     argv[0]);
+    const QLatin1String option(argc == 3 ? argv[1] : "");
+    const bool plugins = option == QLatin1String("--plugins");
+    const bool lifecycle = option == QLatin1String("--lifecycle");
+    const TGalleryMode* own = nullptr;
+    for (const TGalleryMode& mode : OwnModes)
+        if (option == QLatin1String(mode.Option))
+            own = &mode;
+    if (argc != 3 || (option != QLatin1String("--dialogs") && !plugins && !lifecycle && !own)) {
+        QStringList options{"--dialogs", "--plugins", "--lifecycle"};
+        for (const TGalleryMode& mode : OwnModes)
+            options << QLatin1String(mode.Option);
+        std::fprintf(stderr, "usage: %s %s OUTDIR\n", argv[0], qPrintable(options.join(QLatin1Char('|'))));
         return 2;
     }
     qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -219,20 +230,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "cannot create %s\n", argv[2]);
         return 1;
     }
-    if (sidebar)
-        return RenderSidebarGallery(folder) ? 0 : 1;
-    if (settings)
-        return RenderSettingsGallery(folder) ? 0 : 1;
-    if (charts)
-        return RenderChartGallery(folder) ? 0 : 1;
-    if (gpx)
-        return RenderGpxGallery(folder) ? 0 : 1;
-    if (actions)
-        return RenderActionsGallery(folder) ? 0 : 1;
-    if (mainWindow)
-        return RenderMainWindowGallery(folder) ? 0 : 1;
-    if (backup)
-        return RenderBackupGallery(folder) ? 0 : 1;
+    if (own)
+        return own->Render(folder) ? 0 : 1;
     bool ok = true;
     for (const TGallerySamples& samples : GallerySamples)
         ok = (plugins     ? renderPlugins(samples, folder)

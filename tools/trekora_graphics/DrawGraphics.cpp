@@ -3,6 +3,7 @@
 // rewritten, so an unchanged build touches nothing.
 #include "ChartPictures.h"
 #include "GpxPictures.h"
+#include "GridPictures.h"
 #include "LifecyclePictures.h"
 #include "MainWindowFramePictures.h"
 #include "MainWindowPictures.h"
@@ -166,6 +167,16 @@ const TDrawnPicture Pictures[] = {
     {"alert_0.png", MainWindowPictures::alertWarning},
     {"alert_1.png", MainWindowPictures::alertError},
     {"alert_2.png", MainWindowPictures::alertNote},
+    {"location_0.png", GridPictures::locationDevice},
+    {"location_1.png", GridPictures::locationSDCard},
+    {"location_2.png", GridPictures::locationPC},
+    {"location_3.png", GridPictures::locationDVD},
+    {"location_4.png", GridPictures::locationWeb},
+    {"location_5.png", GridPictures::locationWebUpdate},
+    {"glyph_10.png", GridPictures::glyphSelectNone},
+    {"glyph_11.png", GridPictures::glyphSelectAll},
+    {"grid_filter.png", GridPictures::filterNormal},
+    {"grid_filter_active.png", GridPictures::filterActive},
 };
 
 bool writeIfChanged(const QString& path, const QImage& image) {

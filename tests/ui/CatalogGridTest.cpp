@@ -1,0 +1,662 @@
+// The main window's catalogue grid on a stand-in of the window's components, with the GMock presenter.
+#include "TranslationCheck.h"
+#include "foundation/ULanguage.h"
+#include "foundation/USystemRoutines.h"
+#include "support/FakeMainWindowParts.h"
+#include "ui/UCatalogGrid.h"
+#include "ui/UCatalogGridModel.h"
+#include "ui/UCatalogGridView.h"
+#include "ui/UNavBar.h"
+
+#include <QActionGroup>
+#include <QApplication>
+#include <QImage>
+#include <QMenu>
+#include <QPainter>
+#include <QStackedWidget>
+#include <QTest>
+#include <functional>
+#include <memory>
+
+using testing::_;
+
+namespace {
+
+constexpr qint64 GiB = 1024LL * 1024 * 1024;
+
+struct TItemFlags {
+    bool OnDevice = false, OnSDCard = false, OnPC = false, OnLine = false, OnLineUpdate = false, OnDVD = false;
+};
+
+TDOCatalogItem item(const QString& Id, const QString& Name, TItemFlags Flags = {}, qint64 Size = 0,
+                    const QString& Parent = QString(), const QString& Shop = QString()) {
+    TDOCatalogItem result;
+    result.Identifier = Id;
+    result.Name = Name;
+    result.Description = Name + " description";
+    result.Coverage = Name + " area";
+    result.Region = "Region of " + Name;
+    result.Content = "Content of " + Name;
+    result.MapType = "Topo";
+    result.Language = "Deutsch";
+    result.Version = "1.0";
+    result.Size = Size;
+    result.ParentID = Parent;
+    result.ShopURL = Shop;
+    result.InShop = !Shop.isEmpty();
+    result.OnDevice = Flags.OnDevice;
+    result.OnSDCard = Flags.OnSDCard;
+    result.OnPC = Flags.OnPC;
+    result.OnLine = Flags.OnLine;
+    result.OnLineUpdate = Flags.OnLineUpdate;
+    result.OnDVD = Flags.OnDVD;
+    return result;
+}
+
+TItemFlags onPC() {
+    TItemFlags flags;
+    flags.OnPC = true;
+    return flags;
+}
+
+class CatalogGrid : public testing::Test {
+protected:
+    void SetUp() override {
+        LoadProgramLanguage("en");
+        Fake.Presenter = std::make_shared<testing::NiceMock<TMockPresenterMain>>();
+        Face = CreateMainWindowGrids(Fake.Parts());
+        Grids = dynamic_cast<TMainWindowGrids*>(Face.get());
+        ASSERT_NE(Grids, nullptr);
+        TranslateComponent(&Fake.Form);
+        Fake.Form.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&Fake.Form));
+    }
+    void TearDown() override {
+        Face.reset();
+        delete TLanguage::Instance();
+    }
+
+    TCatalogTreeView* Tree(TCatalogGridLevelKind Level) const { return Grids->Tree(Level); }
+    TCatalogGridModel* Model(TCatalogGridLevelKind Level) const { return Grids->Model(Level); }
+    TCatalogGridProxy* Proxy(TCatalogGridLevelKind Level) const { return Grids->Proxy(Level); }
+    QModelIndex ProxyIndex(TCatalogGridLevelKind Level, int Row, int Column,
+                           const QModelIndex& Parent = QModelIndex()) const {
+        return Proxy(Level)->index(Row, Column, Parent);
+    }
+    QString Cell(TCatalogGridLevelKind Level, int Row, int Column, const QModelIndex& Parent = QModelIndex()) const {
+        return ProxyIndex(Level, Row, Column, Parent).data().toString();
+    }
+    bool Ticked(TCatalogGridLevelKind Level, int Row, const QModelIndex& Parent = QModelIndex()) const {
+        return ProxyIndex(Level, Row, GridColumnTick, Parent).data(Qt::CheckStateRole).toInt() == Qt::Checked;
+    }
+    void Click(TCatalogGridLevelKind Level, const QModelIndex& Index) {
+        QApplication::processEvents();
+        const QRect cell = Tree(Level)->visualRect(Index);
+        ASSERT_FALSE(cell.isEmpty());
+        QTest::mouseClick(Tree(Level)->viewport(), Qt::LeftButton, {}, cell.center());
+    }
+    QStringList Selection() {
+        QStringList selection{"stale"};
+        Grids->GetSelection(selection);
+        return selection;
+    }
+
+    TFakeMainWindowParts Fake{GetGraphicsDirectory()};
+    std::unique_ptr<IMainWindowGrids> Face;
+    TMainWindowGrids* Grids = nullptr;
+};
+
+QList<TDOCatalogItem> softwareList() {
+    return {item("A", "Alpha"),
+            item("a1", "Part one", onPC(), 0, "A"),
+            item("a2", "Part two", {}, 0, "A", "https://shop.example/a2"),
+            item("B", "Beta"),
+            item("b1", "Beta part", {}, 0, "B"),
+            item("x1", "Stray part", {}, 0, "A")};
+}
+
+} // namespace
+
+TEST(LocationMask, EachBitOnceAndTheUpdateHidesTheWeb) {
+    struct {
+        const char* Case;
+        TItemFlags Flags;
+        int Mask;
+    } const cases[] = {
+        {"nowhere", {}, 0},
+        {"web", {false, false, false, true, false, false}, 2},
+        {"web with an update", {false, false, false, true, true, false}, 32},
+        {"device, PC and web", {true, false, true, true, false, false}, 22},
+        {"everywhere", {true, true, true, true, true, true}, 61},
+        {"disc", {false, false, false, false, false, true}, 1},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(LocationMask(item("i", "n", c.Flags)), c.Mask) << c.Case;
+}
+
+// Paints one location cell of mask Mask on white and answers which 26-pixel slots got a mark.
+static QVector<bool> markedSlots(TCatalogTreeView* Tree, int Mask, const QPixmap& Mark) {
+    TCatalogGridModel model(
+        {"v",
+         {{"Identifier", nullptr, gckIdentifier, nullptr}, {"Location", nullptr, gckLocation, nullptr}},
+         false,
+         false});
+    TDOCatalogItem source = item("i", "n");
+    source.OnLineUpdate = Mask & 32;
+    source.OnDevice = Mask & 16;
+    source.OnSDCard = Mask & 8;
+    source.OnPC = Mask & 4;
+    source.OnLine = Mask & 2;
+    source.OnDVD = Mask & 1;
+    model.Fill({source});
+    const TImageList marks(GetGraphicsDirectory(), QStringLiteral("location_%1.png"));
+    TCatalogGridDelegate delegate(&marks, 26, -1, 1);
+    QImage image(200, 26, QImage::Format_ARGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    QStyleOptionViewItem option;
+    option.initFrom(Tree);
+    option.rect = QRect(0, 0, 200, 26);
+    option.state &= ~QStyle::State_Selected;
+    delegate.paint(&painter, option, model.index(0, 1));
+    painter.end();
+    QVector<bool> result;
+    for (int slot = 0; slot < 6; ++slot) {
+        bool marked = false;
+        for (int x = 2 + slot * (Mark.width() + 2); x < 2 + slot * (Mark.width() + 2) + Mark.width(); ++x)
+            for (int y = 1; y < 25 && !marked; ++y)
+                marked = image.pixelColor(x, y) != QColor(Qt::white);
+        result << marked;
+    }
+    return result;
+}
+
+// The Part's edge cases, one row each.
+TEST_F(CatalogGrid, EdgeCases) {
+    const QPixmap mark = Fake.Location.Picture(0);
+    ASSERT_EQ(mark.size(), QSize(24, 24)) << "the build draws the location marks";
+    struct {
+        const char* Case;
+        std::function<void()> Check;
+    } const cases[] = {
+        {"web and update: mask 32, the update mark only",
+         [&] {
+             Grids->PopulateAvailableMaps({item("m", "Map", {false, false, false, true, true, false})});
+             EXPECT_EQ(ProxyIndex(glMaps, 0, 8).data(TCatalogGridModel::MaskRole).toInt(), 32);
+             EXPECT_EQ(markedSlots(Tree(glMaps), 32, mark), (QVector<bool>{true, false, false, false, false, false}));
+         }},
+        {"mask 0 draws an empty cell", [&] { EXPECT_EQ(markedSlots(Tree(glMaps), 0, mark), QVector<bool>(6, false)); }},
+        {"device, PC and web: three marks 26 pixels apart",
+         [&] {
+             EXPECT_EQ(markedSlots(Tree(glMaps), 22, mark), (QVector<bool>{true, true, true, false, false, false}));
+         }},
+        {"a component of an earlier software row is dropped",
+         [&] {
+             Grids->PopulateSoftware(softwareList() << item("a3", "Late part", {}, 0, "A"));
+             const QModelIndex alpha = ProxyIndex(glSoftware, 0, 0);
+             const QModelIndex beta = ProxyIndex(glSoftware, 1, 0);
+             EXPECT_EQ(Proxy(glSoftware)->rowCount(alpha), 2) << "the stray and the late part are dropped";
+             EXPECT_EQ(Proxy(glSoftware)->rowCount(beta), 1);
+         }},
+        {"an empty software list leaves the view empty",
+         [&] {
+             Grids->PopulateSoftware({});
+             EXPECT_EQ(Proxy(glSoftware)->rowCount(), 0);
+         }},
+        {"sizes 0 and below show nothing, others two decimals",
+         [&] {
+             Grids->PopulateAvailableMaps(
+                 {item("z", "Zero", {}, 0), item("n", "Negative", {}, -1), item("g", "Big", {}, 3 * GiB)});
+             Grids->DisplayAvailableMaps();
+             EXPECT_EQ(Cell(glMaps, 0, 5), FormatByteSizeDecimals(3 * GiB, 2)) << "Big sorts first";
+             EXPECT_FALSE(Cell(glMaps, 0, 5).isEmpty());
+             EXPECT_EQ(Cell(glMaps, 1, 5), "");
+             EXPECT_EQ(Cell(glMaps, 2, 5), "");
+         }},
+        {"after select all in a filtered view, clearing the filter shows unticked rows and glyph 11",
+         [&] {
+             Grids->PopulateInstalledMaps({item("1", "Alps"), item("2", "Baltic"), item("3", "alps")});
+             Grids->DisplayInstalledMaps();
+             Proxy(glMaps)->SetColumnFilter(2, "ALPS");
+             ASSERT_EQ(Proxy(glMaps)->rowCount(), 2);
+             Fake.Form.findChild<QAction*>("acPopupSelectAll")->trigger();
+             EXPECT_EQ(Grids->GlyphState(glMaps), 10);
+             Proxy(glMaps)->SetColumnFilter(2, QString());
+             EXPECT_EQ(Grids->GlyphState(glMaps), 11);
+             EXPECT_EQ(Selection(), (QStringList{"1", "3"}));
+         }},
+        {"an item now only on the web gets mask 2; one on nothing but an update goes",
+         [&] {
+             Grids->PopulateInstalledMaps({item("1", "Alps", onPC()), item("2", "Baltic", onPC())});
+             Grids->UpdateItemAvailability(item("1", "", {false, false, false, true, false, false}));
+             Grids->UpdateItemAvailability(item("2", "", {false, false, false, false, true, false}));
+             ASSERT_EQ(Proxy(glMaps)->rowCount(), 1);
+             EXPECT_EQ(ProxyIndex(glMaps, 0, 8).data(TCatalogGridModel::MaskRole).toInt(), 2);
+         }},
+        {"Space in a view with no rows does nothing",
+         [&] {
+             Grids->PopulateInstalledMaps({});
+             Grids->DisplayInstalledMaps();
+             EXPECT_CALL(*Fake.Presenter, SelectionChanged()).Times(0);
+             Tree(glMaps)->setFocus();
+             QTest::keyClick(Tree(glMaps), Qt::Key_Space);
+             testing::Mock::VerifyAndClearExpectations(Fake.Presenter.get());
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Case);
+        c.Check();
+    }
+}
+
+// A click on any cell but the shop cell ticks, in every view; a shop click opens the address.
+TEST_F(CatalogGrid, ClicksTickRowsAndShopCellsOpenTheirAddress) {
+    const QString shop = "https://shop.example/item?x=<b>";
+    struct {
+        TCatalogGridLevelKind Level;
+        std::function<void()> Display;
+        int Shop;
+    } const levels[] = {
+        {glMaps, [&] { Grids->DisplayAvailableMaps(); }, 7},
+        {glSoftware, [&] { Grids->DisplaySoftware(); }, 6},
+        {glPOIs, [&] { Grids->DisplayPOIs(); }, 7},
+        {glTours, [&] { Grids->DisplayTours(); }, 7},
+        {glAnnouncers, [&] { Grids->DisplayAnnouncers(); }, 6},
+    };
+    const QList<TDOCatalogItem> data{item("1", "One", onPC(), 5, QString(), shop), item("2", "Two")};
+    Grids->PopulateAvailableMaps(data);
+    Grids->PopulateSoftware(data);
+    Grids->PopulatePOIs(data);
+    Grids->PopulateTours(data);
+    Grids->PopulateAnnouncers(data);
+    for (const auto& level : levels) {
+        SCOPED_TRACE(level.Level);
+        level.Display();
+        ASSERT_FALSE(Tree(level.Level)->isColumnHidden(level.Shop));
+        EXPECT_EQ(Cell(level.Level, 0, level.Shop), "Buy");
+        EXPECT_CALL(*Fake.Presenter, ShowURL(shop)).Times(1);
+        EXPECT_CALL(*Fake.Presenter, SelectionChanged()).Times(0);
+        Click(level.Level, ProxyIndex(level.Level, 0, level.Shop));
+        testing::Mock::VerifyAndClearExpectations(Fake.Presenter.get());
+        EXPECT_FALSE(Ticked(level.Level, 0));
+        bool ticked = false;
+        for (int column = GridColumnTick; column < Model(level.Level)->columnCount(); ++column) {
+            if (column == level.Shop)
+                continue;
+            EXPECT_CALL(*Fake.Presenter, SelectionChanged()).Times(1);
+            Click(level.Level, ProxyIndex(level.Level, 1, column));
+            testing::Mock::VerifyAndClearExpectations(Fake.Presenter.get());
+            ticked = !ticked;
+            EXPECT_EQ(Ticked(level.Level, 1), ticked) << "column " << column;
+        }
+    }
+}
+
+TEST_F(CatalogGrid, FillsEveryLevelFromCopies) {
+    auto data = std::make_unique<QList<TDOCatalogItem>>();
+    *data << item("S", "Suite", onPC(), 3 * GiB, QString(), "https://shop.example/s")
+          << item("c", "Comp", {}, 0, "S", "https://shop.example/c");
+    (*data)[0].IsCompatible = true;
+    (*data)[0].InShop = false;
+    Grids->PopulateSoftware(*data);
+    Grids->PopulatePOIs(*data);
+    Grids->PopulateTours(*data);
+    Grids->PopulateAnnouncers(*data);
+    Grids->PopulateAdditionalMaps(*data);
+    // The presenter frees its list: the grid keeps its own copies.
+    data.reset();
+    Grids->DisplaySoftware();
+    struct {
+        TCatalogGridLevelKind Level;
+        QStringList Texts; // from position 2 to the end, first row
+    } const levels[] = {
+        {glMaps, {"Suite", "Suite area", "Topo", FormatByteSizeDecimals(3 * GiB, 2), "1.0", "", "", "Yes"}},
+        {glSoftware, {"Suite", "Suite description", FormatByteSizeDecimals(3 * GiB, 2), "1.0", "", "", "Yes"}},
+        {glPOIs,
+         {"Suite", "Suite description", "Suite area", FormatByteSizeDecimals(3 * GiB, 2), "1.0", "", "", "Yes"}},
+        {glTours,
+         {"Suite", "Region of Suite", "Content of Suite", FormatByteSizeDecimals(3 * GiB, 2), "1.0", "", "", "Yes"}},
+        {glAnnouncers, {"Suite", "Deutsch", FormatByteSizeDecimals(3 * GiB, 2), "1.0", "", "", "Yes"}},
+    };
+    for (const auto& level : levels) {
+        SCOPED_TRACE(level.Level);
+        const bool software = level.Level == glSoftware;
+        ASSERT_EQ(Proxy(level.Level)->rowCount(), software ? 1 : 2);
+        QStringList texts;
+        for (int column = 2; column < Model(level.Level)->columnCount(); ++column)
+            texts << Cell(level.Level, 0, column);
+        EXPECT_EQ(texts, level.Texts);
+        EXPECT_EQ(ProxyIndex(level.Level, 0, Model(level.Level)->ColumnOf(gckLocation))
+                      .data(TCatalogGridModel::MaskRole)
+                      .toInt(),
+                  4);
+        const QModelIndex second =
+            software ? ProxyIndex(glSoftware, 0, 0, ProxyIndex(glSoftware, 0, 0)) : ProxyIndex(level.Level, 1, 0);
+        const QModelIndex shop = second.siblingAtColumn(Model(level.Level)->ColumnOf(gckShop));
+        EXPECT_EQ(shop.data().toString(), "Buy");
+        EXPECT_EQ(shop.data(TCatalogGridModel::ShopURLRole).toString(), "https://shop.example/c");
+        EXPECT_EQ(second.siblingAtColumn(Model(level.Level)->ColumnOf(gckCompatible)).data().toString(), "No");
+    }
+    EXPECT_TRUE(Tree(glSoftware)->isExpanded(ProxyIndex(glSoftware, 0, 0))) << "the last software row opens";
+    EXPECT_FALSE(Tree(glSoftware)->isColumnHidden(6)) << "an expanded component has a shop address";
+}
+
+TEST_F(CatalogGrid, SelectionInRecordOrderWithFilteredRowsAndComponents) {
+    Grids->PopulateSoftware(softwareList());
+    Grids->DisplaySoftware();
+    Model(glSoftware)->SetTicked(Model(glSoftware)->Rows()[1].get(), true);
+    Model(glSoftware)->SetTicked(Model(glSoftware)->Rows()[1]->Components[0].get(), true);
+    Model(glSoftware)->SetTicked(Model(glSoftware)->Rows()[0]->Components[1].get(), true);
+    Model(glSoftware)->SetTicked(Model(glSoftware)->Rows()[0].get(), true);
+    Proxy(glSoftware)->SetColumnFilter(2, "alpha");
+    ASSERT_EQ(Proxy(glSoftware)->rowCount(), 1);
+    EXPECT_EQ(Selection(), (QStringList{"A", "a2", "B", "b1"}));
+
+    Grids->UnselectItems({"a2", "B", "unknown"});
+    EXPECT_EQ(Selection(), (QStringList{"A", "b1"}));
+    Grids->UnselectItems({});
+    EXPECT_EQ(Selection(), (QStringList{"A", "b1"}));
+
+    Grids->HideCatalogItems();
+    EXPECT_EQ(Selection(), QStringList()) << "no active level";
+}
+
+TEST_F(CatalogGrid, SortsBySizeAndFoldedNamesThenLocation) {
+    TItemFlags web;
+    web.OnLine = true;
+    Grids->PopulateAvailableMaps({item("1", "beta", onPC(), 900LL * 1024 * 1024), item("2", "Alpha", {}, GiB * 3 / 2),
+                                  item("3", "alpha", web, 0), item("4", "Gamma", onPC(), 0),
+                                  item("5", "ALPHA", onPC(), 0)});
+    Grids->DisplayAvailableMaps();
+    auto order = [&] {
+        QStringList ids;
+        for (int i = 0; i < Proxy(glMaps)->rowCount(); ++i)
+            ids << Cell(glMaps, i, 0);
+        return ids;
+    };
+    // Equal names ordered by location ascending (0, 2, 4), then record order.
+    EXPECT_EQ(order(), (QStringList{"2", "3", "5", "1", "4"}));
+    emit Tree(glMaps)->header()->sectionClicked(5);
+    EXPECT_EQ(order(), (QStringList{"3", "4", "5", "1", "2"})) << "sizes by number, ties by location";
+    emit Tree(glMaps)->header()->sectionClicked(5);
+    EXPECT_EQ(order(), (QStringList{"2", "1", "3", "4", "5"})) << "descending; ties still by location ascending";
+    emit Tree(glMaps)->header()->sectionClicked(GridColumnTick);
+    EXPECT_EQ(order(), (QStringList{"2", "1", "3", "4", "5"})) << "the tick column never sorts";
+}
+
+TEST_F(CatalogGrid, DisplayTable) {
+    // The menu's view buttons, as the action part makes them.
+    auto* group = new QActionGroup(&Fake.Form);
+    group->setExclusive(true);
+    for (const char* name : {"dxBarButtonViewInstalledMaps", "dxBarButtonViewAvailableMaps", "dxBarButtonViewAddMaps",
+                             "dxBarButtonViewPOIs", "dxBarButtonViewTours", "dxBarButtonViewAnnouncer",
+                             "dxBarButtonViewSoftware", "dxBarButtonViewGpxManager", "dxBarButtonViewGeneralSettings",
+                             "dxBarButtonViewNetworkSettings", "dxBarButtonViewShopSettings"}) {
+        auto* action = new QAction(&Fake.Form);
+        action->setObjectName(name);
+        action->setCheckable(true);
+        group->addAction(action);
+    }
+    const QList<TDOCatalogItem> noShop{item("1", "b"), item("2", "a")};
+    Grids->PopulateInstalledMaps(noShop);
+    Grids->PopulatePOIs({item("1", "b"), item("2", "a", {}, 0, QString(), "https://shop.example/p")});
+    Grids->PopulateTours(noShop);
+    Grids->PopulateAnnouncers(noShop);
+    Grids->PopulateSoftware(noShop);
+    TFrameMenuSidebar* bar = Fake.Sidebar;
+    struct {
+        const char* Case;
+        std::function<void()> Display;
+        const char* CaptionKey;
+        int Level; // -1: grid hidden
+        bool ShopShown;
+        TNavBarGroup* Group;
+        TNavBarItem* Link;
+        const char* Button;
+        bool PanelShown;
+    } const displays[] = {
+        {"installed", [&] { Grids->DisplayInstalledMaps(); }, "String_Content_Panel_Caption_Installed_Maps", glMaps,
+         false, bar->dxNavBarMenuGroupMaps, bar->dxNavBarMenuItemMapsInstalled, "dxBarButtonViewInstalledMaps", true},
+        {"available", [&] { Grids->DisplayAvailableMaps(); }, "String_Content_Panel_Caption_Available_Maps", glMaps,
+         true, bar->dxNavBarMenuGroupMaps, bar->dxNavBarMenuItemMapsInstalled, "dxBarButtonViewAvailableMaps", true},
+        {"add maps", [&] { Grids->DisplayAdditionalMaps(); }, "String_Content_Panel_Caption_Add_Maps", glMaps, false,
+         bar->dxNavBarMenuGroupMaps, bar->dxNavBarMenuItemMapsAdditional, "dxBarButtonViewAddMaps", true},
+        {"settings", [&] { Grids->DisplaySettings(); }, "String_Content_Panel_Caption_General_Settings", -1, false,
+         bar->dxNavBarMenuGroupSettings, bar->dxNavBarMenuItemSettingsStandard, "dxBarButtonViewGeneralSettings",
+         false},
+        {"POIs", [&] { Grids->DisplayPOIs(); }, "String_Content_Panel_Caption_POIs", glPOIs, true,
+         bar->dxNavBarMenuGroupPOIs, nullptr, "dxBarButtonViewPOIs", true},
+        {"announcers keep the side bar", [&] { Grids->DisplayAnnouncers(); }, "String_Content_Panel_Caption_Announcer",
+         glAnnouncers, false, bar->dxNavBarMenuGroupPOIs, nullptr, "dxBarButtonViewAnnouncer", true},
+        {"tours", [&] { Grids->DisplayTours(); }, "String_Content_Panel_Caption_Tours", glTours, false,
+         bar->dxNavBarMenuGroupTours, nullptr, "dxBarButtonViewTours", true},
+        {"network", [&] { Grids->DisplayNetworkSettings(); }, "String_Content_Panel_Caption_Network_Settings", -1,
+         false, bar->dxNavBarMenuGroupSettings, bar->dxNavBarMenuItemSettingsNetwork, "dxBarButtonViewNetworkSettings",
+         false},
+        {"shop settings keep the link", [&] { Grids->DisplayShopSettings(); },
+         "String_Content_Panel_Caption_Shop_Settings", -1, false, bar->dxNavBarMenuGroupSettings,
+         bar->dxNavBarMenuItemSettingsNetwork, "dxBarButtonViewShopSettings", false},
+        {"software", [&] { Grids->DisplaySoftware(); }, "String_Content_Panel_Caption_Software", glSoftware, false,
+         bar->dxNavBarMenuGroupSoftware, nullptr, "dxBarButtonViewSoftware", true},
+        {"GPX manager", [&] { Grids->DisplayGPXManager(); }, "String_Content_Panel_Caption_GPX_Manager", -1, false,
+         bar->dxNavBarMenuGroupGpxManager, nullptr, "dxBarButtonViewGpxManager", true},
+    };
+    for (const auto& d : displays) {
+        SCOPED_TRACE(d.Case);
+        d.Display();
+        EXPECT_EQ(Fake.GridCaption->text(), TLanguage::Instance()->GetStrRes(d.CaptionKey));
+        EXPECT_FALSE(Fake.GridCaption->text().isEmpty());
+        EXPECT_EQ(Grids->Grid()->isVisible(), d.Level >= 0);
+        if (d.Level >= 0) {
+            EXPECT_EQ(Grids->ActiveLevel(), d.Level);
+            auto* tree = Tree(static_cast<TCatalogGridLevelKind>(d.Level));
+            EXPECT_EQ(static_cast<QStackedWidget*>(Grids->Grid())->currentWidget(), tree);
+            EXPECT_EQ(!tree->isColumnHidden(Model(static_cast<TCatalogGridLevelKind>(d.Level))->ColumnOf(gckShop)),
+                      d.ShopShown);
+            EXPECT_EQ(Cell(static_cast<TCatalogGridLevelKind>(d.Level), 0, 2), d.Level == glSoftware ? "b" : "a")
+                << "sorted by the first text column; software keeps record order";
+            EXPECT_EQ(Grids->GlyphState(static_cast<TCatalogGridLevelKind>(d.Level)), 11);
+        }
+        EXPECT_EQ(bar->dxNavBarMenu->ActiveGroup(), d.Group);
+        if (d.Link) {
+            EXPECT_EQ(d.Group->SelectedLink(), d.Link);
+        }
+        for (TNavBarGroup* g : bar->dxNavBarMenu->Groups())
+            EXPECT_EQ(g->Expanded(), g == d.Group && !g->Links().isEmpty());
+        EXPECT_TRUE(Fake.Form.findChild<QAction*>(d.Button)->isChecked());
+        EXPECT_EQ(Fake.PanelActions->isVisibleTo(&Fake.Form), d.PanelShown);
+    }
+    EXPECT_EQ(Grids->ActiveLevel(), glSoftware) << "the GPX manager hides the grid but keeps its level";
+    Grids->DisplaySettings();
+    EXPECT_FALSE(Grids->HasActiveLevel()) << "the settings pages drop it";
+
+    // A disabled view action leaves everything but the finish alone.
+    Grids->DisplayInstalledMaps();
+    Fake.Form.findChild<QAction*>("acViewGpxManager")->setEnabled(false);
+    Fake.PanelClientArea->resize(540, 300);
+    Grids->DisplayGPXManager();
+    EXPECT_EQ(Fake.GridCaption->text(),
+              TLanguage::Instance()->GetStrRes("String_Content_Panel_Caption_Installed_Maps"));
+    EXPECT_TRUE(Grids->Grid()->isVisible());
+    EXPECT_EQ(Fake.PanelClientArea->height(), Fake.PanelClientArea->parentWidget()->height() - 36)
+        << "the client area fills its panel";
+    EXPECT_EQ(Fake.PanelActions->geometry().bottom(), Fake.PanelClientArea->height() - 1);
+}
+
+TEST_F(CatalogGrid, AFocusedComponentSelectsOnlyItsSiblings) {
+    Grids->PopulateSoftware(softwareList());
+    Grids->DisplaySoftware();
+    const QModelIndex alpha = ProxyIndex(glSoftware, 0, 0);
+    Tree(glSoftware)->expand(alpha);
+    Tree(glSoftware)->setCurrentIndex(ProxyIndex(glSoftware, 1, 2, alpha));
+    EXPECT_CALL(*Fake.Presenter, SelectionChanged()).Times(3);
+    Fake.Form.findChild<QAction*>("acPopupSelectAll")->trigger();
+    EXPECT_EQ(Selection(), (QStringList{"a1", "a2"}));
+    EXPECT_EQ(Grids->GlyphState(glSoftware), 11) << "the software rows' glyph is not the components'";
+
+    Tree(glSoftware)->setCurrentIndex(ProxyIndex(glSoftware, 1, 2));
+    Fake.Form.findChild<QAction*>("acPopupSelectAll")->trigger();
+    EXPECT_EQ(Selection(), (QStringList{"A", "a1", "a2", "B"}));
+    EXPECT_EQ(Grids->GlyphState(glSoftware), 10);
+    Fake.Form.findChild<QAction*>("acPopupSelectNone")->trigger();
+    EXPECT_EQ(Selection(), (QStringList{"a1", "a2"}));
+}
+
+TEST_F(CatalogGrid, KeysTickTheFocusedRowOnlyAndNeverExtendTheSelection) {
+    Grids->PopulateInstalledMaps({item("1", "a"), item("2", "b"), item("3", "c")});
+    Grids->DisplayInstalledMaps();
+    TCatalogTreeView* tree = Tree(glMaps);
+    tree->setFocus();
+    tree->setCurrentIndex(ProxyIndex(glMaps, 0, 2));
+    EXPECT_CALL(*Fake.Presenter, SelectionChanged()).Times(3);
+    QTest::keyClick(tree, Qt::Key_Down, Qt::ShiftModifier);
+    EXPECT_EQ(tree->currentIndex().row(), 1);
+    EXPECT_EQ(tree->selectionModel()->selectedRows().size(), 1);
+    QTest::keyClick(tree, Qt::Key_Space);
+    EXPECT_EQ(tree->selectionModel()->selectedRows().size(), 1) << "Space never toggles the selection";
+    QTest::keyClick(tree, Qt::Key_Down, Qt::ShiftModifier);
+    EXPECT_EQ(tree->currentIndex().row(), 2);
+    EXPECT_EQ(tree->selectionModel()->selectedRows().size(), 1);
+    EXPECT_EQ(Selection(), (QStringList{"1"})) << "the second row was ticked, then unticked";
+    // With no row selected nothing is ticked.
+    tree->selectionModel()->clearSelection();
+    QTest::keyClick(tree, Qt::Key_Space);
+    EXPECT_EQ(Selection(), (QStringList{"1"}));
+}
+
+TEST_F(CatalogGrid, FitsToFewAndManyRows) {
+    const int rowHeight = Grids->RowHeight();
+    EXPECT_EQ(rowHeight, 26) << "the 24-pixel marks + 2";
+    QWidget* panel = Fake.PanelClientArea->parentWidget();
+    struct {
+        int Rows;
+        int Expected; // -1: all the room
+    } const cases[] = {{0, 1}, {3, 3}, {200, -1}};
+    for (const auto& c : cases) {
+        QList<TDOCatalogItem> data;
+        for (int i = 0; i < c.Rows; ++i)
+            data << item(QString::number(i), QString::number(i));
+        Grids->PopulateInstalledMaps(data);
+        Grids->DisplayInstalledMaps();
+        const int frame = 2 * Tree(glMaps)->frameWidth();
+        const int room = panel->height() - Fake.PanelClientArea->y() - Fake.PanelActions->height();
+        const int grid = c.Expected < 0 ? room : c.Expected * rowHeight + 24 + frame;
+        EXPECT_EQ(Grids->Grid()->height(), grid) << c.Rows;
+        EXPECT_EQ(Fake.PanelClientArea->height(), Fake.PanelActions->height() + grid) << c.Rows;
+        EXPECT_EQ(Fake.PanelActions->y(), grid + 1) << c.Rows;
+    }
+    // Expanding a software row counts its components.
+    Grids->PopulateSoftware(softwareList());
+    Grids->DisplaySoftware();
+    const int frame = 2 * Tree(glSoftware)->frameWidth();
+    EXPECT_EQ(Grids->Grid()->height(), 3 * rowHeight + 24 + frame) << "two rows, the last one's component";
+    Tree(glSoftware)->expand(ProxyIndex(glSoftware, 0, 0));
+    EXPECT_EQ(Grids->Grid()->height(), 5 * rowHeight + 24 + frame);
+}
+
+TEST_F(CatalogGrid, FilterListsHeaderGlyphAndHints) {
+    Fake.LocalizerTexts.insert("GridFilterAll", "(Alle)");
+    Grids->SetHeaderHints();
+    Grids->PopulateInstalledMaps({item("1", "Alps"), item("2", "alps"), item("3", "Baltic & <b>North</b>")});
+    Grids->DisplayInstalledMaps();
+    TCatalogGridHeader* header = Tree(glMaps)->GridHeader();
+    EXPECT_EQ(Model(glMaps)->headerData(2, Qt::Horizontal, Qt::ToolTipRole).toString(),
+              Qt::convertFromPlainText(TLanguage::Instance()->GetStrRes("String_Grid_Header_Hint_MapName")));
+    EXPECT_EQ(Model(glMaps)->headerData(2, Qt::Horizontal).toString(), "Map name");
+
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, header->FilterButtonRect(2).center());
+    QMenu* list = Grids->FilterList();
+    ASSERT_NE(list, nullptr);
+    QStringList entries;
+    for (QAction* entry : list->actions())
+        entries << entry->text();
+    EXPECT_EQ(entries, (QStringList{"(Alle)", "Alps", "Baltic && <b>North</b>"}));
+    list->actions()[1]->trigger();
+    list->close();
+    EXPECT_EQ(Proxy(glMaps)->rowCount(), 2);
+    EXPECT_EQ(header->sortIndicatorSection(), 2) << "a filter press never sorts";
+    EXPECT_EQ(header->sortIndicatorOrder(), Qt::AscendingOrder);
+
+    // The glyph: a click ticks the visible rows, the next clears them.
+    EXPECT_CALL(*Fake.Presenter, SelectionChanged()).Times(2);
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, header->GlyphRect().center());
+    EXPECT_EQ(Selection(), (QStringList{"1", "2"}));
+    EXPECT_EQ(Grids->GlyphState(glMaps), 10);
+    EXPECT_EQ(Model(glMaps)->headerData(GridColumnTick, Qt::Horizontal, Qt::ToolTipRole).toString(),
+              Qt::convertFromPlainText(TLanguage::Instance()->GetStrRes("String_Grid_Header_Hint_Select_None")));
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, header->GlyphRect().topLeft() - QPoint(3, 0));
+    EXPECT_EQ(Selection(), (QStringList{"1", "2"})) << "beside the glyph nothing happens";
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, header->GlyphRect().center());
+    EXPECT_EQ(Selection(), QStringList());
+
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, header->FilterButtonRect(2).center());
+    Grids->FilterList()->actions()[0]->trigger();
+    EXPECT_EQ(Proxy(glMaps)->rowCount(), 3) << "(All) clears the filter";
+}
+
+TEST_F(CatalogGrid, HandCursorOnlyOverTheLinkTextAndCutTextsHaveHints) {
+    Grids->PopulateAvailableMaps({item("1", QString("A very long map name <img src=x> ").repeated(8), {}, 0, QString(),
+                                       "https://shop.example/1")});
+    Grids->DisplayAvailableMaps();
+    TCatalogTreeView* tree = Tree(glMaps);
+    auto* delegate = qobject_cast<TCatalogGridDelegate*>(tree->itemDelegate());
+    ASSERT_NE(delegate, nullptr);
+    QStyleOptionViewItem option;
+    option.initFrom(tree);
+    option.rect = tree->visualRect(ProxyIndex(glMaps, 0, 7));
+    const QRect link = delegate->LinkTextRect(option, ProxyIndex(glMaps, 0, 7));
+    ASSERT_FALSE(link.isEmpty());
+    auto moveTo = [&](const QPoint& Point) {
+        QMouseEvent move(QEvent::MouseMove, Point, tree->viewport()->mapToGlobal(Point), Qt::NoButton, Qt::NoButton,
+                         Qt::NoModifier);
+        QApplication::sendEvent(tree->viewport(), &move);
+    };
+    moveTo(link.center());
+    EXPECT_EQ(tree->viewport()->cursor().shape(), Qt::PointingHandCursor);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    moveTo(QPoint(option.rect.right() - 2, link.center().y()));
+    EXPECT_EQ(tree->viewport()->cursor().shape(), Qt::ArrowCursor);
+
+    option.rect = tree->visualRect(ProxyIndex(glMaps, 0, 2));
+    EXPECT_TRUE(delegate->IsTextCut(option, ProxyIndex(glMaps, 0, 2)));
+    option.rect = tree->visualRect(ProxyIndex(glMaps, 0, 6));
+    EXPECT_FALSE(delegate->IsTextCut(option, ProxyIndex(glMaps, 0, 6)));
+}
+
+TEST_F(CatalogGrid, ColumnSwitchesAndNamedCaptions) {
+    Grids->EnablePOIDescription(false);
+    EXPECT_TRUE(Tree(glPOIs)->isColumnHidden(3));
+    Grids->EnablePOIDescription(true);
+    EXPECT_FALSE(Tree(glPOIs)->isColumnHidden(3));
+    Grids->EnableCompatibilityDisplay(false);
+    for (auto level : {glMaps, glSoftware, glPOIs, glTours, glAnnouncers})
+        EXPECT_TRUE(Tree(level)->isColumnHidden(Model(level)->ColumnOf(gckCompatible))) << level;
+    EXPECT_TRUE(Tree(glMaps)->isColumnHidden(GridColumnIdentifier));
+    // Every caption and action of the grid part has a text in every language.
+    for (const char* code : ProgramLanguages) {
+        LoadProgramLanguage(code);
+        TranslateComponent(&Fake.Form);
+        for (const TTranslatedCaption* caption : Fake.Form.findChildren<TTranslatedCaption*>())
+            EXPECT_FALSE(caption->Caption().isEmpty()) << code << " " << caption->objectName().toStdString();
+        for (const QAction* action : Fake.Form.findChildren<QAction*>(Qt::FindDirectChildrenOnly))
+            EXPECT_FALSE(action->text().isEmpty()) << code << " " << action->objectName().toStdString();
+    }
+    EXPECT_NE(Fake.Form.findChild<TTranslatedCaption*>("cxGridCatalogItemsTableViewPoiItemsColumnCategory"), nullptr);
+}
+
+TEST_F(CatalogGrid, ShowAndHideTheGrid) {
+    Grids->HideCatalogItems();
+    EXPECT_FALSE(Grids->HasActiveLevel());
+    EXPECT_FALSE(Grids->Grid()->isVisible());
+    Grids->ShowCatalogItems();
+    EXPECT_EQ(Grids->ActiveLevel(), glMaps);
+    EXPECT_TRUE(Grids->Grid()->isVisible());
+    Grids->DisplayTours();
+    Grids->ShowCatalogItems();
+    EXPECT_EQ(Grids->ActiveLevel(), glTours) << "an active level stays";
+    // Nothing there: nothing happens.
+    Grids->UpdateItemAvailability(item("missing", "", onPC()));
+    Grids->PopulateTours({});
+    Grids->DisplayTours();
+    EXPECT_EQ(Proxy(glTours)->rowCount(), 0);
+}
