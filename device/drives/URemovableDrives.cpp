@@ -3,10 +3,13 @@
 #include "platform/UVolumes.h"
 
 #include <atomic>
+#include <memory>
 
 namespace {
 
 std::atomic<bool> GListExists{false};
+// The process's list; see Instance and FreeInstance.
+std::unique_ptr<TRemovableDrives> GInstance;
 
 constexpr int64_t MinimumMiB = 16;
 
@@ -26,8 +29,13 @@ bool letterHasMedium(QChar Letter) {
 } // namespace
 
 TRemovableDrives& TRemovableDrives::Instance() {
-    static TRemovableDrives instance;
-    return instance;
+    if (!GInstance)
+        GInstance = std::make_unique<TRemovableDrives>();
+    return *GInstance;
+}
+
+void TRemovableDrives::FreeInstance() {
+    GInstance.reset();
 }
 
 TRemovableDrives::TRemovableDrives() {
@@ -35,7 +43,9 @@ TRemovableDrives::TRemovableDrives() {
         throw ERemovableDrive("Direct instantiation of this class is prohibited!");
 }
 
-TRemovableDrives::~TRemovableDrives() = default;
+TRemovableDrives::~TRemovableDrives() {
+    GListExists = false;
+}
 
 int TRemovableDrives::Count(bool IgnoreMassStorageDevices) const {
     int n = 0;

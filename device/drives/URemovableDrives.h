@@ -14,9 +14,11 @@ class TRemovableDrives {
 public:
     using TNotifyEvent = std::function<void(TRemovableDrives* Sender)>;
 
-    // The list, created on the first call and kept until the process ends. Only the program's
-    // assembly (and tests) call it; the state subject and the presenters receive the list.
+    // The list, created on the first call and kept until FreeInstance. Only the program's assembly
+    // (and tests) call it; the state subject and the presenters receive the list.
     static TRemovableDrives& Instance();
+    // Frees the list and its drives (the end of a run); the next Instance makes a new one.
+    static void FreeInstance();
     // Throws ERemovableDrive("Direct instantiation of this class is prohibited!") once a list exists.
     TRemovableDrives();
     ~TRemovableDrives();

@@ -1,0 +1,65 @@
+#include "app/UProgramPresenterFactory.h"
+
+#include "app/UMainPresenter.h"
+#include "app/UNetworkSettingsPresenter.h"
+#include "app/UProgramWindows.h"
+#include "app/USettingsPresenter.h"
+#include "app/UShopSettingsPresenter.h"
+#include "app/frmNetworkSettingsView.h"
+#include "app/frmSettingsView.h"
+#include "app/frmShopSettingsView.h"
+#include "backup/UBackupManagerPresenter.h"
+#include "device/drives/URemovableDrives.h"
+#include "device/hardware/UMessageHandling.h"
+#include "foundation/UParameter.h"
+#include "foundation/UPluginManager.h"
+
+TSubPresenters TProgramPresenterFactory::CreateSubPresenters() {
+    TFCParameter& settings = TFCParameter::Instance();
+    TStateSubject& subject = TStateSubject::Instance();
+    TSubPresenters subs;
+    auto general = std::make_shared<TSettingsPresenter>(settings, &subject);
+    subs.Settings = general;
+    subs.SettingsPresenter = general;
+    auto network = std::make_shared<TNetworkSettingsPresenter>(settings, &subject);
+    subs.NetworkSettings = network;
+    subs.NetworkSettingsPresenter = network;
+    auto shop = std::make_shared<TShopSettingsPresenter>(settings, &subject);
+    subs.ShopSettings = shop;
+    subs.ShopSettingsPresenter = shop;
+    auto backup =
+        std::make_shared<TBackupManagerPresenter>(&subject, TRemovableDrives::Instance(), TBackupWizardFactory());
+    subs.BackupManager = backup;
+    subs.BackupManagerPresenter = backup;
+    return subs;
+}
+
+TMainPresenterFaces TProgramPresenterFactory::CreateMainPresenter(TPresenterCloseEvent OnClose) {
+    TMainPresenterEnvironment environment;
+    environment.Services.Settings = &TFCParameter::Instance();
+    environment.Services.StateSubject = &TStateSubject::Instance();
+    environment.Services.Drives = &TRemovableDrives::Instance();
+    UseProgramWindows(environment.Seams, TStateSubject::Instance());
+    environment.PluginServices.Registry = TPluginManager::Instance();
+    std::shared_ptr<TMainPresenter> presenter = TMainPresenter::Create(std::move(environment), std::move(OnClose));
+    return {presenter, presenter};
+}
+
+void TProgramPresenterFactory::InjectSubPresenters(const TMainPresenterFaces& Main, const TSubPresenters& Subs) {
+    const auto presenter = std::dynamic_pointer_cast<TMainPresenter>(Main.Main);
+    if (!presenter)
+        return;
+    presenter->SetSettings(Subs.Settings);
+    presenter->SetSettingsPresenter(Subs.SettingsPresenter);
+    presenter->SetNetworkSettings(Subs.NetworkSettings);
+    presenter->SetNetworkSettingsPresenter(Subs.NetworkSettingsPresenter);
+    presenter->SetShopSettings(Subs.ShopSettings);
+    presenter->SetShopSettingsPresenter(Subs.ShopSettingsPresenter);
+    presenter->SetBackupManager(Subs.BackupManager);
+    presenter->SetBackupManagerPresenter(Subs.BackupManagerPresenter);
+}
+
+void TProgramPresenterFactory::FreeServices() {
+    TStateSubject::FreeInstance();
+    TRemovableDrives::FreeInstance();
+}
