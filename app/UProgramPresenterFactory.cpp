@@ -1,6 +1,7 @@
 #include "app/UProgramPresenterFactory.h"
 
 #include "app/UMainPresenter.h"
+#include "app/UMainWindowFactory.h"
 #include "app/UNetworkSettingsPresenter.h"
 #include "app/UProgramWindows.h"
 #include "app/USettingsPresenter.h"
@@ -8,11 +9,18 @@
 #include "app/frmNetworkSettingsView.h"
 #include "app/frmSettingsView.h"
 #include "app/frmShopSettingsView.h"
+#include "backup/FBackupWizards.h"
 #include "backup/UBackupManagerPresenter.h"
 #include "device/drives/URemovableDrives.h"
 #include "device/hardware/UMessageHandling.h"
 #include "foundation/UParameter.h"
 #include "foundation/UPluginManager.h"
+
+#include <utility>
+
+TProgramPresenterFactory::TProgramPresenterFactory(QString ProgramPath) : FProgramPath(std::move(ProgramPath)) {}
+
+TProgramPresenterFactory::~TProgramPresenterFactory() = default;
 
 TSubPresenters TProgramPresenterFactory::CreateSubPresenters() {
     TFCParameter& settings = TFCParameter::Instance();
@@ -27,8 +35,8 @@ TSubPresenters TProgramPresenterFactory::CreateSubPresenters() {
     auto shop = std::make_shared<TShopSettingsPresenter>(settings, &subject);
     subs.ShopSettings = shop;
     subs.ShopSettingsPresenter = shop;
-    auto backup =
-        std::make_shared<TBackupManagerPresenter>(&subject, TRemovableDrives::Instance(), TBackupWizardFactory());
+    auto backup = std::make_shared<TBackupManagerPresenter>(&subject, TRemovableDrives::Instance(),
+                                                            MakeBackupWizardFactory(&subject));
     subs.BackupManager = backup;
     subs.BackupManagerPresenter = backup;
     return subs;
@@ -39,6 +47,9 @@ TMainPresenterFaces TProgramPresenterFactory::CreateMainPresenter(TPresenterClos
     environment.Services.Settings = &TFCParameter::Instance();
     environment.Services.StateSubject = &TStateSubject::Instance();
     environment.Services.Drives = &TRemovableDrives::Instance();
+    environment.ProgramPath = FProgramPath;
+    FWindowFactory = std::make_shared<TMainWindowFactory>();
+    environment.Seams.WindowFactory = FWindowFactory;
     UseProgramWindows(environment.Seams, TStateSubject::Instance());
     environment.PluginServices.Registry = TPluginManager::Instance();
     std::shared_ptr<TMainPresenter> presenter = TMainPresenter::Create(std::move(environment), std::move(OnClose));
@@ -57,6 +68,17 @@ void TProgramPresenterFactory::InjectSubPresenters(const TMainPresenterFaces& Ma
     presenter->SetShopSettingsPresenter(Subs.ShopSettingsPresenter);
     presenter->SetBackupManager(Subs.BackupManager);
     presenter->SetBackupManagerPresenter(Subs.BackupManagerPresenter);
+}
+
+void TProgramPresenterFactory::ReleaseWindowPresenter() {
+    if (FWindowFactory && FWindowFactory->Form())
+        FWindowFactory->Form()->SetPresenter(nullptr);
+}
+
+void TProgramPresenterFactory::DestroyWindow() {
+    if (FWindowFactory)
+        FWindowFactory->DestroyWindow();
+    FWindowFactory.reset();
 }
 
 void TProgramPresenterFactory::FreeServices() {

@@ -1,15 +1,17 @@
 #include "TrekoraVersion.h"
+#include "app/UProgramPresenterFactory.h"
+#include "app/UProgramStart.h"
 
 #include <QApplication>
-#include <QLabel>
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    app.setApplicationName("Trekora");
-    app.setApplicationVersion(TREKORA_VERSION_TEXT);
-    QLabel window(QStringLiteral("Trekora %1").arg(TREKORA_VERSION_TEXT));
-    window.setWindowTitle("Trekora");
-    window.resize(640, 480);
-    window.show();
-    return app.exec();
+    // Named before anything asks for a folder that depends on the name.
+    QApplication::setApplicationName(QStringLiteral("Trekora"));
+    QApplication::setApplicationVersion(QStringLiteral(TREKORA_VERSION_TEXT));
+    // The main window's close ends the loop; a closing splash, alert or plug-in window must not.
+    QApplication::setQuitOnLastWindowClosed(false);
+    const QString programPath = QCoreApplication::applicationFilePath();
+    TProgramPresenterFactory factory(programPath);
+    return RunProgram(app, programPath, QCoreApplication::arguments().mid(1), factory);
 }
