@@ -2,6 +2,7 @@
 #include "support/TestEnvironment.h"
 #include "ui/UMainWindowParts.h"
 
+#include <QAction>
 #include <QImage>
 #include <gtest/gtest.h>
 
@@ -29,4 +30,29 @@ TEST(MainWindowParts, FakeHandsOutTheWindowComponents) {
     EXPECT_EQ(parts.Presenter(), nullptr);
     EXPECT_EQ(MainWindowFont().pixelSize(), 11);
     EXPECT_EQ(MainWindowFont().family(), "Arial");
+}
+
+// The grids press the view button of the view they show, and the action part switches the grids'
+// GPX-manager view action: the two parts meet only through objectNames on the window.
+TEST(MainWindowParts, GridsAndActionsMeetThroughTheWindow) {
+    TFakeMainWindowParts fake;
+    const TMainWindowParts parts = fake.Parts();
+    const std::unique_ptr<IMainWindowGrids> grids = CreateMainWindowGrids(parts);
+    const std::unique_ptr<IMainWindowActions> actions = CreateMainWindowActions(parts);
+    ASSERT_TRUE(grids && actions);
+    const auto button = [&fake](const char* Name) { return fake.Form.findChild<QAction*>(QLatin1String(Name)); };
+    ASSERT_TRUE(button("dxBarButtonViewTours") && button("dxBarButtonViewInstalledMaps"));
+
+    grids->DisplayTours();
+    EXPECT_TRUE(button("dxBarButtonViewTours")->isChecked());
+    grids->DisplayInstalledMaps();
+    EXPECT_TRUE(button("dxBarButtonViewInstalledMaps")->isChecked());
+    EXPECT_FALSE(button("dxBarButtonViewTours")->isChecked());
+
+    QAction* gpxView = fake.Form.findChild<QAction*>(QStringLiteral("acViewGpxManager"));
+    ASSERT_NE(gpxView, nullptr);
+    actions->AllowGPXManager(false);
+    EXPECT_FALSE(gpxView->isEnabled());
+    actions->AllowGPXManager(true);
+    EXPECT_TRUE(gpxView->isEnabled());
 }
