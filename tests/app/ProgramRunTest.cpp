@@ -54,6 +54,7 @@ TEST(ProgramRun, StartsOnTheDemoDeviceAndClosesCleanly) {
     // Once the loop runs the window shows itself; then it is looked at and closed.
     bool settingsShown = false;
     bool windowShown = false;
+    bool deviceConnected = false;
     QTimer look;
     look.setInterval(10);
     QObject::connect(&look, &QTimer::timeout, [&] {
@@ -62,6 +63,9 @@ TEST(ProgramRun, StartsOnTheDemoDeviceAndClosesCleanly) {
             return;
         look.stop();
         windowShown = true;
+        // The demo device was plugged in before the start.
+        deviceConnected =
+            TStateSubject::Existing() != nullptr && TStateSubject::Existing()->HasApplicationState(asDeviceConnected);
         const QWidget* settings = window->GetClientArea()->findChild<QWidget*>(QStringLiteral("FrameSettings"));
         settingsShown = settings != nullptr && settings->isVisible();
         QMetaObject::invokeMethod(window, &QWidget::close, Qt::QueuedConnection);
@@ -75,6 +79,7 @@ TEST(ProgramRun, StartsOnTheDemoDeviceAndClosesCleanly) {
 
     EXPECT_FALSE(watchdogFired);
     EXPECT_TRUE(windowShown);
+    EXPECT_TRUE(deviceConnected);
     EXPECT_TRUE(settingsShown) << shown.join(' ').toStdString();
     EXPECT_EQ(TFormMain::Instance(), nullptr);
     EXPECT_EQ(TStateSubject::Existing(), nullptr);

@@ -55,7 +55,7 @@ TEST(CatalogGenerator, WritesACatalogueTheReaderTakes) {
 
     const auto product = catalog.BuildProduct(CatalogGenerator::ProductId(0));
     ASSERT_NE(product, nullptr);
-    EXPECT_EQ(product->Devices(), QStringList{CatalogGenerator::HardwareId(0)});
+    EXPECT_EQ(product->Devices(), QStringList{CatalogGenerator::InternalHwid(0)});
     const auto hardware = catalog.BuildHardwareItem(CatalogGenerator::HardwareId(0));
     EXPECT_EQ(hardware->InternalFlashPath(), "\\Flash\\");
     EXPECT_EQ(catalog.GetAllowedInstallationLocations(hardware.get(), nullptr, "MapItems").bits(),

@@ -70,7 +70,8 @@ TEST_F(DemoEnvironmentTest, TheProgramFindsWhatTheDemoPromises) {
     EXPECT_TRUE(device->GetFileListFromFolder(device->GetInternalFlashPath(), &theftProtection, "TheftProt.exe"));
     std::unique_ptr<TProduct> product = controller.CheckForProduct();
     ASSERT_NE(product, nullptr);
-    EXPECT_TRUE(product->Devices().contains(device->GetHardwareIdentifier()));
+    // A product supports a device by its model's internal id.
+    EXPECT_TRUE(product->Devices().contains(model->InternalHWID()));
     controller.SetProduct(std::move(product));
     controller.SetCatalogHardwareItem(std::move(model));
 

@@ -510,7 +510,7 @@ void TWriter::Products() {
         Start("Name");
         Text("GenericName", QStringLiteral("Model %1").arg(q));
         End();
-        Empty("Device", "hardwareID", CatalogGenerator::HardwareId(q));
+        Empty("Device", "hardwareID", CatalogGenerator::InternalHwid(q));
         const auto reference = [&](const QString& id) { Text("IdentifierRef", id); };
         Start("Software");
         // Each product runs its share of the software versions and OS updates.
@@ -568,7 +568,7 @@ void TWriter::HardwareItems() {
     for (int q = 0; q < P.Products; ++q) {
         Start("HardwareItem");
         Start("HardwareIdentifier");
-        Attribute("hwid", QStringLiteral("0x%1").arg(0x2A00 + q, 4, 16, QLatin1Char('0')));
+        Attribute("hwid", CatalogGenerator::InternalHwid(q));
         Attribute("name", QStringLiteral("Model %1").arg(q));
         W.writeCharacters(CatalogGenerator::HardwareId(q));
         End();
@@ -618,6 +618,10 @@ QString CatalogGenerator::ProductId(int Index) {
 
 QString CatalogGenerator::HardwareId(int Index) {
     return QStringLiteral("HW_") + number2(Index);
+}
+
+QString CatalogGenerator::InternalHwid(int Index) {
+    return QStringLiteral("0x%1").arg(0x2A00 + Index, 4, 16, QLatin1Char('0'));
 }
 
 bool CatalogGenerator::Write(QIODevice& Out, int Items, const TOptions& Options) {

@@ -30,6 +30,8 @@ struct TOptions {
 // Identifiers of the products ("Product_00" ...) and of their device models ("HW_00" ...).
 [[nodiscard]] QString ProductId(int Index);
 [[nodiscard]] QString HardwareId(int Index);
+// The catalogue's internal id of a device model ("0x2a00" ...), which its product lists as a device.
+[[nodiscard]] QString InternalHwid(int Index);
 
 // False when the device cannot be written.
 bool Write(QIODevice& Out, int Items, const TOptions& Options = {});
