@@ -115,7 +115,7 @@ QString TMainInstallRequests::WarningLine(const TFCParameter& Settings, TAbstrac
 void TMainInstallRequests::RequestInstallation(TDORequestTarget RequestedTarget) {
     const TMainPresenterSeams& seams = FContext.Seams();
     if (seams.GpxManager->Exists() && seams.GpxManager->Visible()) {
-        seams.InstallJobs->InstallGpxFiles(RequestedTarget);
+        seams.GpxManager->InstallGpxFiles(RequestedTarget);
         return;
     }
     if (!FContext.FCatalogController || !FContext.FJobQueue)
@@ -123,7 +123,7 @@ void TMainInstallRequests::RequestInstallation(TDORequestTarget RequestedTarget)
     TCatalogItemList selected;
     GetSelectedItems(selected);
     if (selected.size() == 1 && selected.front()->ItemClass() == cicStandAloneOSUpdate) {
-        seams.InstallJobs->StartFirmwareUpdate(selected.front());
+        seams.Updates->StartFirmwareUpdate(selected.front());
         return;
     }
     if (selected.isEmpty())
@@ -295,7 +295,7 @@ bool TMainInstallRequests::CreateInstallJobs(TAbstractCatalogItem* Item, TInstal
     if (IsDeviceSoftwareItem(Item) && controller.IsBreakingUpdate(static_cast<const TSoftwareItem*>(Item))) {
         // Recorded before the worker exists; the answer stays with the job, as the controller's
         // answer changes once the item is the installed software.
-        FContext.Seams().InstallJobs->RecordBreakingUpdate(Item);
+        FContext.Seams().Updates->RecordBreakingUpdate(Item);
         breaking = true;
     }
 

@@ -243,7 +243,7 @@ void TMainJobEvents::DownloadJobFinished(const TPendingJob& Job, int LastError) 
 
     if (LastError == 0 || LastError == 1223 || LastError == 200 || LastError == 401 || LastError == 404) {
         ShowJobAlert(LastError, name, "String_Download_Successful", "String_Download_Aborted", "String_Download_Error");
-    } else if (!FContext.FNoInternetMessageShown && !FContext.Seams().InstallJobs->CheckURLExists(address) &&
+    } else if (!FContext.FNoInternetMessageShown && !FContext.Seams().AddressProbe->CheckURLExists(address) &&
                !FContext.Env.IsInternetConnected()) {
         // Once per run; once shown, no probe runs any more.
         FContext.FNoInternetMessageShown = true;
@@ -254,7 +254,7 @@ void TMainJobEvents::DownloadJobFinished(const TPendingJob& Job, int LastError) 
         ShowJobAlert(LastError, name, "String_Download_Successful", "String_Download_Aborted", "String_Download_Error");
     }
     RemoveMapping(id);
-    FContext.Seams().InstallJobs->NewestMapsDownloadFinished(item, LastError);
+    FContext.Seams().NewestMaps->NewestMapsDownloadFinished(item, LastError);
     UpdateItemAvailabilityInView(item);
 }
 
@@ -326,7 +326,7 @@ void TMainJobEvents::InstallJobFinished(const TPendingJob& Job, int LastError) {
         }
     }
     if (firmwareCarrier)
-        FContext.Seams().InstallJobs->OfferFirmwareUpdateOfSoftware(firmwareCarrier);
+        FContext.Seams().Updates->OfferFirmwareUpdateOfSoftware(firmwareCarrier);
     FPresenter.UpdateUI(false, target == mtlExtSD, target == mtlPDA || target == mtlExtSD);
     UpdateItemAvailabilityInView(item);
     ShowJobAlert(LastError, GetItemDisplayNameWithVersion(item), "String_Installation_Successful",

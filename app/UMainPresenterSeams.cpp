@@ -65,13 +65,8 @@ public:
     void UpdateAllowedActions(const QStringList&) override {}
 };
 
-class TNoInstallJobSeams : public IInstallJobSeams {
+class TServerAddressProbe : public IAddressProbe {
 public:
-    void InstallGpxFiles(TDORequestTarget) override {}
-    void StartFirmwareUpdate(TAbstractCatalogItem*) override {}
-    void RecordBreakingUpdate(TAbstractCatalogItem*) override {}
-    void OfferFirmwareUpdateOfSoftware(TAbstractCatalogItem*) override {}
-    void NewestMapsDownloadFinished(TAbstractCatalogItem*, int) override {}
     bool CheckURLExists(const QString& URL) override { return ::CheckURLExists(URL); }
 };
 
@@ -91,7 +86,7 @@ void TMainPresenterSeams::FillDefaults(TRemovableDrives* Drives) {
     fill<TNoNewestMaps>(NewestMaps);
     fill<TNoGpxManagerFrame>(GpxManager);
     fill<TNoAllowedActions>(AllowedActions);
-    fill<TNoInstallJobSeams>(InstallJobs);
+    fill<TServerAddressProbe>(AddressProbe);
     if (!OSUpdateWindowFactory)
         OSUpdateWindowFactory = [](QWidget*) -> IOSUpdateWindow* { return nullptr; };
 }
@@ -117,3 +112,22 @@ TInstallationTarget IMainDialogs::ShowConfirmInstallation(const TInstallationCon
 bool IMainDialogs::ShowMemoryPreview(TMemoryPreviewType, qint64, qint64, qint64, qint64, bool) {
     return false;
 }
+
+void IProgramUpdates::StartFirmwareUpdate(TAbstractCatalogItem*) {}
+void IProgramUpdates::RecordBreakingUpdate(TAbstractCatalogItem*) {}
+void IProgramUpdates::OfferFirmwareUpdateOfSoftware(TAbstractCatalogItem*) {}
+void INewestMapsAndReports::NewestMapsDownloadFinished(TAbstractCatalogItem*, int) {}
+void IGpxManagerFrame::InstallGpxFiles(TDORequestTarget) {}
+void IGpxManagerFrame::DeleteGpxFiles(TDORequestTarget) {}
+void IGpxManagerFrame::MoveSelectedGpxFiles(TDORequestTarget) {}
+bool IGpxManagerFrame::TargetExists(TAvailableOn) const {
+    return false;
+}
+bool IGpxManagerFrame::SelectionHasFilesNotToInstall() {
+    return false;
+}
+bool IGpxManagerFrame::SelectionHasFilesNotToMove() {
+    return false;
+}
+void IAllowedActions::ApplyAllowedActions(quint32) {}
+void IAllowedActions::UpdateSelectionWarnings() {}

@@ -15,7 +15,7 @@ class TRemovableDrives;
 class TSoftwareItem;
 class QWidget;
 struct TInstallationConfirmation;
-class IInstallJobSeams;
+class IAddressProbe;
 
 // The places where the main presenter reaches the windows, dialogs and engines built beside it.
 // Each is an interface with a default that does nothing (or answers "none"), so the presenter runs
@@ -111,6 +111,13 @@ public:
     virtual void StartFirmwareUpdateTimer() = 0;
     virtual void StopFirmwareUpdateTimer() = 0;
     virtual void DeleteFirmwarePackage(const QString& Identifier) = 0;
+    // What install requests and job events hand over; by default nothing happens.
+    // The selection is one stand-alone firmware update.
+    virtual void StartFirmwareUpdate(TAbstractCatalogItem* Item);
+    // Notes a breaking device-software item in the device's breaking-update file.
+    virtual void RecordBreakingUpdate(TAbstractCatalogItem* Item);
+    // Offers the firmware update an installed software item carries.
+    virtual void OfferFirmwareUpdateOfSoftware(TAbstractCatalogItem* Item);
 };
 
 // The plug-in host object and the plug-in list.
@@ -134,6 +141,9 @@ public:
     virtual void CloseResumeMessage() = 0;
     // Frees the newest-maps list and object.
     virtual void Release() = 0;
+    // A download ended: the newest-maps offer's part (its result shown once its downloads ended).
+    // By default nothing happens.
+    virtual void NewestMapsDownloadFinished(TAbstractCatalogItem* Item, int LastError);
 };
 
 // The backup manager's requests and the settings events it handles.
@@ -160,6 +170,16 @@ public:
     virtual void KillLoadTrackDetailThread() = 0;
     // Frees the frame.
     virtual void Release() = 0;
+    // The transfers of the frame's selected files, reached from the install, remove and move
+    // requests while the frame is visible. By default nothing happens.
+    virtual void InstallGpxFiles(TDORequestTarget RequestedTarget);
+    virtual void DeleteGpxFiles(TDORequestTarget RequestedTarget);
+    virtual void MoveSelectedGpxFiles(TDORequestTarget RequestedTarget);
+    // The frame exists, is visible and has selected files on Target; by default false.
+    [[nodiscard]] virtual bool TargetExists(TAvailableOn Target) const;
+    // Some of the frame's selected files cannot be installed, or moved; by default false.
+    [[nodiscard]] virtual bool SelectionHasFilesNotToInstall();
+    [[nodiscard]] virtual bool SelectionHasFilesNotToMove();
 };
 
 // The enabling of the actions after a selection change.
@@ -167,6 +187,10 @@ class IAllowedActions {
 public:
     virtual ~IAllowedActions() = default;
     virtual void UpdateAllowedActions(const QStringList& Selection) = 0;
+    // Enables the commands for the action-flag word (the GPX manager's state changes hand in their
+    // own word), then the selection warnings follow; by default nothing happens.
+    virtual void ApplyAllowedActions(quint32 Flags);
+    virtual void UpdateSelectionWarnings();
 };
 
 // Every seam; TMainPresenterSeams::Defaults() fills each with its default.
@@ -182,7 +206,7 @@ struct TMainPresenterSeams {
     std::shared_ptr<IBackupRequests> Backup;
     std::shared_ptr<IGpxManagerFrame> GpxManager;
     std::shared_ptr<IAllowedActions> AllowedActions;
-    std::shared_ptr<IInstallJobSeams> InstallJobs;
+    std::shared_ptr<IAddressProbe> AddressProbe;
     // Makes the firmware-update window; by default none is made (nullptr).
     TOSUpdateWindowFactory OSUpdateWindowFactory;
 
@@ -204,22 +228,10 @@ struct TInstallationConfirmation {
     QString AssignedSDCardDrive;
 };
 
-// The work that install requests and job events hand to the parts built beside them: GPX
-// transfers, firmware updates and breaking-update records, the newest-maps offer and the probe of
-// a failed download's address.
-class IInstallJobSeams {
+// Whether a failed download's address answers at all.
+class IAddressProbe {
 public:
-    virtual ~IInstallJobSeams() = default;
-    // The GPX manager is visible: its selected files go to the target instead.
-    virtual void InstallGpxFiles(TDORequestTarget RequestedTarget) = 0;
-    // The selection is one stand-alone firmware update.
-    virtual void StartFirmwareUpdate(TAbstractCatalogItem* Item) = 0;
-    // Notes a breaking device-software item in the device's breaking-update file.
-    virtual void RecordBreakingUpdate(TAbstractCatalogItem* Item) = 0;
-    // Offers the firmware update an installed software item carries.
-    virtual void OfferFirmwareUpdateOfSoftware(TAbstractCatalogItem* Item) = 0;
-    // A download ended: the newest-maps offer's part (its result shown once its downloads ended).
-    virtual void NewestMapsDownloadFinished(TAbstractCatalogItem* Item, int LastError) = 0;
-    // Whether the address answers; the default asks the server.
+    virtual ~IAddressProbe() = default;
+    // The default asks the server.
     [[nodiscard]] virtual bool CheckURLExists(const QString& URL) = 0;
 };

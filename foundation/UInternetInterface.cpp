@@ -121,6 +121,12 @@ bool isSocketFailure(const THttpOutcome& o) {
 }
 } // namespace
 
+void TInternetInterface::BoundRequestTime() {
+    const TRequestBounds b = BoundedRequestTimeouts();
+    ConnectionTimeout = b.ConnectionTimeoutMilliSeconds;
+    ReadTimeout = b.ReadTimeoutMilliSeconds;
+}
+
 bool TInternetInterface::GetData(const QString& URL, QIODevice* ResponseStream, IProgress* Progress, int& ErrorCode) {
     ErrorCode = WinError::Success;
     if (URL.length() < MinimumURLLength) {

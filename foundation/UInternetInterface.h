@@ -74,6 +74,9 @@ public:
     // The client's own time-outs in milliseconds; 0 or less: no limit of its own.
     int ConnectionTimeout = 0;
     int ReadTimeout = 0;
+    // Sets both time-outs to BoundedRequestTimeouts(): for requests made on the user-interface thread,
+    // which must end even where the settings leave the time-outs open (HEAD and POST read only these).
+    void BoundRequestTime();
     // Above 0: GetData refuses a body larger than this many bytes (223), stopping as soon as the
     // answer announces or delivers more.
     int64_t MaxDownloadBytes = 0;

@@ -82,6 +82,7 @@ bool DownloadStreamFromURL(const QString& URL, QIODevice* Stream, IProgress* Pro
 bool CheckURLExists(const QString& URL) {
     TInternetInterface client;
     client.HandleRedirects = true;
+    client.BoundRequestTime();
     return client.URLExists(URL);
 }
 
@@ -90,6 +91,7 @@ bool GetInternetFileTime(const QString& SourceURL, TDateTime& FileDateTime) {
     if (SourceURL.isEmpty())
         return false;
     TInternetInterface client;
+    client.BoundRequestTime();
     return client.GetINetFileTime(SourceURL, FileDateTime);
 }
 

@@ -6,6 +6,19 @@ TInternetSettings CurrentInternetSettings() {
     return TFCParameter::Instance().InternetSettings();
 }
 
+TRequestBounds BoundedRequestTimeouts(const TInternetSettings& s) {
+    TRequestBounds b;
+    if (s.ConnectionTimeoutMilliSeconds >= 0)
+        b.ConnectionTimeoutMilliSeconds = s.ConnectionTimeoutMilliSeconds;
+    if (s.ReadTimeoutMilliSeconds >= 0)
+        b.ReadTimeoutMilliSeconds = s.ReadTimeoutMilliSeconds;
+    return b;
+}
+
+TRequestBounds BoundedRequestTimeouts() {
+    return BoundedRequestTimeouts(CurrentInternetSettings());
+}
+
 TProxyChoice SelectProxy(const QString& URL, const TInternetSettings& s) {
     if (!s.UseProxyServer)
         return {};

@@ -21,6 +21,16 @@ struct TInternetSettings {
 // The values as they stand in TFCParameter now, one consistent copy taken under its lock.
 [[nodiscard]] TInternetSettings CurrentInternetSettings();
 
+// A request that blocks the user-interface thread must end: the settings' time-outs where they set
+// values (0 and above), else DefaultRequestBoundMilliSeconds for connecting and for reading.
+inline constexpr int DefaultRequestBoundMilliSeconds = 15000;
+struct TRequestBounds {
+    int ConnectionTimeoutMilliSeconds = DefaultRequestBoundMilliSeconds;
+    int ReadTimeoutMilliSeconds = DefaultRequestBoundMilliSeconds;
+};
+[[nodiscard]] TRequestBounds BoundedRequestTimeouts(const TInternetSettings& settings);
+[[nodiscard]] TRequestBounds BoundedRequestTimeouts();
+
 // The proxy a request goes through; an empty Server means a direct connection.
 struct TProxyChoice {
     QString Server;

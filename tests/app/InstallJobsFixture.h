@@ -50,18 +50,12 @@ public:
     std::function<void()> OnConfirm;
 };
 
-class TRecordingJobSeams : public IInstallJobSeams {
+class TRecordingAddressProbe : public IAddressProbe {
 public:
-    void InstallGpxFiles(TDORequestTarget) override { Calls << "gpx"; }
-    void StartFirmwareUpdate(TAbstractCatalogItem* Item) override { Calls << "firmware " + Item->Identifier(); }
-    void RecordBreakingUpdate(TAbstractCatalogItem* Item) override { Calls << "breaking " + Item->Identifier(); }
-    void OfferFirmwareUpdateOfSoftware(TAbstractCatalogItem* Item) override { Calls << "offer " + Item->Identifier(); }
-    void NewestMapsDownloadFinished(TAbstractCatalogItem*, int) override {}
     bool CheckURLExists(const QString&) override {
         ++Probes;
         return UrlAnswers;
     }
-    QStringList Calls;
     int Probes = 0;
     bool UrlAnswers = false;
 };
@@ -103,7 +97,7 @@ protected:
             RealQueue = queue.get();
             return queue;
         };
-        env.Seams.InstallJobs = JobSeams;
+        env.Seams.AddressProbe = Probe;
         Presenter = TMainPresenter::Create(std::move(env), [this](IPresenterMain* Sender) { Closed << Sender; });
         EXPECT_CALL(Window->DeviceView, SetProductName(_)).Times(AnyNumber());
         Presenter->Show(nullptr);
@@ -226,7 +220,7 @@ protected:
     int Inhibits = 0;
     int Releases = 0;
     std::shared_ptr<TInstallDialogs> InstallDialogs = std::make_shared<TInstallDialogs>();
-    std::shared_ptr<TRecordingJobSeams> JobSeams = std::make_shared<TRecordingJobSeams>();
+    std::shared_ptr<TRecordingAddressProbe> Probe = std::make_shared<TRecordingAddressProbe>();
     NiceMock<TMockInhibitBus>* Bus = nullptr;
     TJobQueueWrapper* RealQueue = nullptr;
 };

@@ -189,7 +189,7 @@ TEST_F(InstallRequestsTest, OneFirmwareUpdateAloneStartsTheUpdate) {
     sized("MAP_ALPS", MiB);
     select({"OS_1"});
     Presenter->RequestInstallation(rtDevice);
-    EXPECT_EQ(JobSeams->Calls, QStringList{"firmware OS_1"});
+    EXPECT_EQ(Updates->ItemCalls, QStringList{"firmware OS_1"});
     EXPECT_TRUE(queued().isEmpty());
     // With another item it is an ordinary request.
     select({"OS_1", "MAP_ALPS"});

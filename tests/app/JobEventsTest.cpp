@@ -94,7 +94,7 @@ TEST_F(JobEventsTest, FailedDownloadDropsItsChainedInstallAndSaysNoInternetOnce)
     EXPECT_TRUE(Alerts.front().startsWith(Text("Title_Error") + "|")) << Alerts.front().toStdString();
     const QString noInternet = Text("String_Download_No_Internet");
     EXPECT_TRUE(Alerts.front().contains(noInternet.left(noInternet.indexOf('%')))) << Alerts.front().toStdString();
-    EXPECT_EQ(JobSeams->Probes, 1);
+    EXPECT_EQ(Probe->Probes, 1);
 
     // The second failure shows the ordinary error and probes nothing any more.
     ASSERT_TRUE(requests().CreateInstallJobs(map, itDevice, nullptr));
@@ -102,7 +102,7 @@ TEST_F(JobEventsTest, FailedDownloadDropsItsChainedInstallAndSaysNoInternetOnce)
     ASSERT_EQ(Alerts.size(), 2);
     const QString error = Text("String_Download_Error");
     EXPECT_TRUE(Alerts.back().contains(error.left(error.indexOf('%')))) << Alerts.back().toStdString();
-    EXPECT_EQ(JobSeams->Probes, 1);
+    EXPECT_EQ(Probe->Probes, 1);
     // Nothing listed is left for the way out to touch.
     Presenter->ExitView(true);
 }
@@ -210,7 +210,7 @@ TEST_F(JobEventsTest, ABreakingSoftwareKeepsItsAnswerUntilItsEnd) {
     TAbstractCatalogItem* software = sized("SW_C", MiB);
     ASSERT_TRUE(context().FCatalogController->IsBreakingUpdate(static_cast<TSoftwareItem*>(software)));
     ASSERT_TRUE(requests().CreateInstallJobs(software, itDevice, nullptr));
-    EXPECT_EQ(JobSeams->Calls, QStringList{"breaking SW_C"});
+    EXPECT_EQ(Updates->ItemCalls, QStringList{"breaking SW_C"});
     const TJobHandle job = onlyJob(qtDevice);
     ASSERT_NE(job, nullptr);
     Updates->Calls.clear();

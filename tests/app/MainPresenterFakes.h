@@ -153,12 +153,19 @@ public:
     void StartFirmwareUpdateTimer() override { Calls << "StartFirmwareUpdateTimer"; }
     void StopFirmwareUpdateTimer() override { Calls << "StopFirmwareUpdateTimer"; }
     void DeleteFirmwarePackage(const QString& Identifier) override { Calls << "DeleteFirmwarePackage " + Identifier; }
+    void StartFirmwareUpdate(TAbstractCatalogItem* Item) override { ItemCalls << "firmware " + Item->Identifier(); }
+    void RecordBreakingUpdate(TAbstractCatalogItem* Item) override { ItemCalls << "breaking " + Item->Identifier(); }
+    void OfferFirmwareUpdateOfSoftware(TAbstractCatalogItem* Item) override {
+        ItemCalls << "offer " + Item->Identifier();
+    }
 
     bool InstallerStarted = false;
     bool ThrowOnBreaking = false;
     bool FirmwareWindowOpen = false;
     TFakeFirmwareWindow Window;
     QStringList Calls;
+    // The calls install requests and job events make with an item.
+    QStringList ItemCalls;
 };
 
 class TFakePlugins : public IPluginHosting {

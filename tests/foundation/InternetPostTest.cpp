@@ -84,6 +84,38 @@ TEST(InternetPost, SocketFailureRaisesTheNoticeAndTheSettingsTimeOutsDoNotApply)
     EXPECT_TRUE(client.PostData(server.url("/slow"), &form, nullptr));
 }
 
+TEST(InternetBounds, SettingsValuesWinElseFifteenSeconds) {
+    struct Row {
+        int Connect, Read, WantConnect, WantRead;
+    };
+    const Row table[] = {{-1, -1, 15000, 15000}, {0, -1, 0, 15000}, {250, 900, 250, 900}, {-5, 40, 15000, 40}};
+    for (const Row& r : table) {
+        TInternetSettings s;
+        s.ConnectionTimeoutMilliSeconds = r.Connect;
+        s.ReadTimeoutMilliSeconds = r.Read;
+        const TRequestBounds b = BoundedRequestTimeouts(s);
+        EXPECT_EQ(b.ConnectionTimeoutMilliSeconds, r.WantConnect) << r.Connect;
+        EXPECT_EQ(b.ReadTimeoutMilliSeconds, r.WantRead) << r.Read;
+    }
+}
+
+TEST(InternetBounds, ABoundPostAndExistenceCheckGiveUpOnAServerThatDoesNotAnswer) {
+    LoopbackHttpServer server;
+    server.serveFormEcho("/slow", 200, 800ms);
+    server.serveLate("/late", 800ms);
+    TMultiPartFormData form;
+    form.AddFormField("a", "b");
+    TInternetSettings s;
+    s.ReadTimeoutMilliSeconds = 100;
+    ScopedInternetSettings scoped(s);
+    TInternetInterface client;
+    client.BoundRequestTime();
+    EXPECT_EQ(client.ReadTimeout, 100);
+    EXPECT_EQ(client.ConnectionTimeout, DefaultRequestBoundMilliSeconds);
+    EXPECT_FALSE(client.PostData(server.url("/slow"), &form, nullptr));
+    EXPECT_FALSE(CheckURLExists(server.url("/late")));
+}
+
 TEST(WebServices, MapReportFormReachesTheReportServiceAsItExpects) {
     LoopbackHttpServer server;
     server.serveFormEcho(WebServices::MapReportPath);

@@ -196,6 +196,13 @@ void LoopbackHttpServer::serveStalled(const QString& path, const QByteArray& hea
     });
 }
 
+void LoopbackHttpServer::serveLate(const QString& path, Millis delay, int status) {
+    get(path, [this, delay, status](const httplib::Request&, httplib::Response& res) {
+        (void)pause(delay);
+        res.status = status;
+    });
+}
+
 void LoopbackHttpServer::serveGenerated(const QString& path, int64_t size) {
     // One period of the pattern fits any offset, so blocks are cut from a prepared buffer.
     static constexpr size_t Block = 23 * 64 * 1024;

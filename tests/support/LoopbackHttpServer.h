@@ -81,6 +81,8 @@ public:
     void serveStalled(const QString& path, const QByteArray& head, Millis stall, const QByteArray& tail);
     // `size` bytes of a repeating pattern, produced on the fly (for large transfers).
     void serveGenerated(const QString& path, int64_t size);
+    // GET and HEAD: the status line only after `delay` (cut short when the server stops).
+    void serveLate(const QString& path, Millis delay, int status = 200);
     // The body for the right basic credentials, else 401 with a Basic challenge.
     void serveWithBasicAuth(const QString& path, const QByteArray& user, const QByteArray& password,
                             const QByteArray& body);
