@@ -2,6 +2,16 @@
 
 #include "platform/UUiBridge.h"
 
+#include <algorithm>
+#include <pthread.h>
+#include <string>
+
+void NameCurrentThread(const char* Name) {
+    std::string name = std::string(ProgramThreadPrefix) + Name;
+    name.resize(std::min<size_t>(name.size(), 15));
+    pthread_setname_np(pthread_self(), name.c_str());
+}
+
 TWorkerThread::TWorkerThread() = default;
 
 TWorkerThread::~TWorkerThread() {
@@ -23,7 +33,10 @@ void TWorkerThread::Start() {
         return;
     FStarted = true;
     // Run takes the state lock before it can end, so FThread and FThreadId are set before it looks.
-    FThread = std::thread([this, self = std::move(self)]() mutable { Run(std::move(self)); });
+    FThread = std::thread([this, self = std::move(self)]() mutable {
+        NameCurrentThread("worker");
+        Run(std::move(self));
+    });
     FThreadId = FThread.get_id();
 }
 

@@ -5,6 +5,12 @@
 #include <mutex>
 #include <thread>
 
+// Every thread the program starts carries a name beginning with this prefix, so a look at the
+// process's threads tells the program's own from those of the libraries.
+inline constexpr char ProgramThreadPrefix[] = "trk-";
+// Names the calling thread ProgramThreadPrefix + Name, cut to the 15 characters the system keeps.
+void NameCurrentThread(const char* Name);
+
 // A background thread created suspended: Start runs Execute once on a thread of its own, then the
 // end handler on the user-interface thread through the bridge.
 //

@@ -1,5 +1,7 @@
 #include "device/jobs/UJobQueue.h"
 
+#include "platform/UWorkerThread.h"
+
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
@@ -17,7 +19,10 @@ public:
     }
 
     void Start() {
-        FThread = std::thread([this] { Execute(); });
+        FThread = std::thread([this] {
+            NameCurrentThread("queue");
+            Execute();
+        });
     }
 
     void Terminate() {
