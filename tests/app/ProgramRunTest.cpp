@@ -4,12 +4,14 @@
 #include "app/UProgramPresenterFactory.h"
 #include "app/UProgramStart.h"
 #include "device/hardware/UMessageHandling.h"
+#include "foundation/ULanguage.h"
 #include "foundation/UModalRunner.h"
 #include "foundation/UParameter.h"
 #include "support/FCParameterTestAccess.h"
 #include "support/TestEnvironment.h"
 #include "tools/demo/UDemoEnvironment.h"
 #include "ui/FMainView.h"
+#include "ui/FMessageForm.h"
 
 #include "platform/UWorkerThread.h"
 
@@ -54,48 +56,76 @@ QStringList entriesUnder(const QString& Root) {
 
 } // namespace
 
-TEST(ProgramRun, StartsOnTheDemoDeviceAndClosesCleanly) {
-    TempFolder root;
-    QString error;
-    const QString demo = root.file(QStringLiteral("demo")) + "/";
-    ASSERT_TRUE(DemoEnvironment::Create(root.file(QStringLiteral("demo")), 64 * 1024, error)) << error.toStdString();
-    const ScopedEnv drives{"TREKORA_DRIVES", demo + "drives"};
-    const ScopedEnv keys{"TREKORA_KEY_DIR", demo + "keys"};
-    const ScopedEnv registry{"TREKORA_REGISTRY_DIR", demo + "registry"};
-    // As the demo script runs it: the program's own folders inside demo/ through the XDG variables;
-    // the home folder, outside, must stay as it was.
-    const QString home = root.file(QStringLiteral("home"));
-    ASSERT_TRUE(QDir().mkpath(home));
-    const ScopedEnv homeEnv{"HOME", home};
-    const ScopedEnv config{"XDG_CONFIG_HOME", demo + "home/.config"};
-    const ScopedEnv data{"XDG_DATA_HOME", demo + "home/.local/share"};
-    const ScopedEnv cache{"XDG_CACHE_HOME", demo + "home/.cache"};
-    // The documents folder is named where the desktop's user folders are (the XDG user-dirs file).
-    ASSERT_TRUE(QDir().mkpath(demo + "home/.config"));
-    QFile userDirs(demo + "home/.config/user-dirs.dirs");
-    ASSERT_TRUE(userDirs.open(QIODevice::WriteOnly));
-    userDirs.write("XDG_DOCUMENTS_DIR=\"" + QFile::encodeName(demo + "home/Documents") + "\"\n");
-    userDirs.close();
-    TFCParameterTestAccess::drop();
-    ASSERT_EQ(programThreads(), QStringList{}) << "threads of an earlier test are still running";
+// The demo environment in a temporary folder, set up as the demo script runs the program: its drives,
+// hives and key folder, and the program's own folders inside demo/ through the XDG variables, while
+// the home folder, outside, must stay as it was.
+class ProgramRun : public ::testing::Test {
+protected:
+    void SetUp() override {
+        QString error;
+        ASSERT_TRUE(DemoEnvironment::Create(Root.file(QStringLiteral("demo")), 64 * 1024, error))
+            << error.toStdString();
+        ASSERT_TRUE(QDir().mkpath(Home));
+        // The documents folder is named where the desktop's user folders are (the XDG user-dirs file).
+        ASSERT_TRUE(QDir().mkpath(Demo + "home/.config"));
+        QFile userDirs(Demo + "home/.config/user-dirs.dirs");
+        ASSERT_TRUE(userDirs.open(QIODevice::WriteOnly));
+        userDirs.write("XDG_DOCUMENTS_DIR=\"" + QFile::encodeName(Demo + "home/Documents") + "\"\n");
+        userDirs.close();
+        TFCParameterTestAccess::drop();
+        ASSERT_EQ(programThreads(), QStringList{}) << "threads of an earlier test are still running";
+    }
+    void TearDown() override { TFCParameterTestAccess::drop(); }
 
+    // Runs the program with "/NOSPLASH"; Answer decides every dialog. A watchdog ends a run that
+    // never closes, and fails the test.
+    int run(std::function<int(QDialog&)> Answer) {
+        const TModalRunner previous = SetModalRunner(std::move(Answer));
+        bool watchdogFired = false;
+        QTimer watchdog;
+        watchdog.setSingleShot(true);
+        QObject::connect(&watchdog, &QTimer::timeout, [&watchdogFired] {
+            watchdogFired = true;
+            QCoreApplication::quit();
+        });
+        watchdog.start(30000);
+        const QString program = QCoreApplication::applicationDirPath() + "/trekora";
+        TProgramPresenterFactory factory(program);
+        const int result = RunProgram(application(), program, {QStringLiteral("/NOSPLASH")}, factory);
+        SetModalRunner(previous);
+        EXPECT_FALSE(watchdogFired);
+        return result;
+    }
+    // What every run leaves: no window, no state subject, none of the program's threads, the home
+    // folder untouched.
+    void expectNothingLeft() {
+        EXPECT_EQ(TFormMain::Instance(), nullptr);
+        EXPECT_EQ(TStateSubject::Existing(), nullptr);
+        EXPECT_EQ(programThreads(), QStringList{});
+        EXPECT_EQ(entriesUnder(Home), QStringList{});
+    }
+
+    TempFolder Root;
+    const QString Demo = Root.file(QStringLiteral("demo")) + "/";
+    const QString Home = Root.file(QStringLiteral("home"));
+    const ScopedEnv Drives{"TREKORA_DRIVES", Demo + "drives"};
+    const ScopedEnv Keys{"TREKORA_KEY_DIR", Demo + "keys"};
+    const ScopedEnv Registry{"TREKORA_REGISTRY_DIR", Demo + "registry"};
+    const ScopedEnv HomeEnv{"HOME", Home};
+    const ScopedEnv Config{"XDG_CONFIG_HOME", Demo + "home/.config"};
+    const ScopedEnv Data{"XDG_DATA_HOME", Demo + "home/.local/share"};
+    const ScopedEnv Cache{"XDG_CACHE_HOME", Demo + "home/.cache"};
+};
+
+TEST_F(ProgramRun, StartsOnTheDemoDeviceAndClosesCleanly) {
     // Every dialog of the start is answered at once: the welcome page with OK, anything else (the
     // backup offer among them) declined.
     QStringList shown;
-    const TModalRunner previous = SetModalRunner([&shown](QDialog& Dialog) {
+    const auto answer = [&shown](QDialog& Dialog) {
         shown << Dialog.objectName();
         return Dialog.objectName() == QLatin1String("FormFrameDialog") ? int(QDialog::Accepted)
                                                                        : int(QDialog::Rejected);
-    });
-    // A watchdog ends a run that never closes, and fails the test.
-    bool watchdogFired = false;
-    QTimer watchdog;
-    watchdog.setSingleShot(true);
-    QObject::connect(&watchdog, &QTimer::timeout, [&watchdogFired] {
-        watchdogFired = true;
-        QCoreApplication::quit();
-    });
-    watchdog.start(30000);
+    };
     // Once the loop runs the window shows itself; then it is looked at and closed.
     bool settingsShown = false;
     bool windowShown = false;
@@ -119,23 +149,34 @@ TEST(ProgramRun, StartsOnTheDemoDeviceAndClosesCleanly) {
     });
     look.start();
 
-    const QString program = QCoreApplication::applicationDirPath() + "/trekora";
-    TProgramPresenterFactory factory(program);
-    EXPECT_EQ(RunProgram(application(), program, {QStringLiteral("/NOSPLASH")}, factory), 0);
-    SetModalRunner(previous);
-
-    EXPECT_FALSE(watchdogFired);
+    EXPECT_EQ(run(answer), 0);
     EXPECT_TRUE(windowShown);
     EXPECT_TRUE(deviceConnected);
     EXPECT_TRUE(settingsShown) << shown.join(' ').toStdString();
-    EXPECT_EQ(TFormMain::Instance(), nullptr);
-    EXPECT_EQ(TStateSubject::Existing(), nullptr);
-    // The job queue's dispatchers ran while the window was open; none of the program's threads is left.
+    // The job queue's dispatchers ran while the window was open; none is left after.
     EXPECT_TRUE(threadsWhileRunning.contains(QStringLiteral("trk-queue")))
         << threadsWhileRunning.join(' ').toStdString();
-    EXPECT_EQ(programThreads(), QStringList{});
-    EXPECT_EQ(entriesUnder(home), QStringList{});
+    expectNothingLeft();
     // The settings were written: the next start is not a first start.
     EXPECT_FALSE(TFCParameterTestAccess::fresh().FirstStart());
-    TFCParameterTestAccess::drop();
+}
+
+TEST_F(ProgramRun, WithoutACatalogueTheStartSaysSoAndEndsBeforeAnyWindow) {
+    ASSERT_TRUE(QFile::remove(Demo + "downloads/Cat5.xml"));
+    QStringList messages;
+    bool windowExisted = false;
+    const auto answer = [&](QDialog& Dialog) {
+        windowExisted = windowExisted || TFormMain::Instance() != nullptr;
+        if (const auto* message = qobject_cast<TMessageForm*>(&Dialog))
+            messages << message->PlainText();
+        else
+            messages << Dialog.objectName();
+        return int(QDialog::Rejected);
+    };
+    EXPECT_EQ(run(answer), 0);
+    EXPECT_EQ(messages, QStringList{TLanguage::Instance()->GetStrRes(QStringLiteral("String_Error_NoCatalogFile"))});
+    EXPECT_FALSE(windowExisted);
+    expectNothingLeft();
+    // No settings were written: the next start is still a first start.
+    EXPECT_TRUE(TFCParameterTestAccess::fresh().FirstStart());
 }
