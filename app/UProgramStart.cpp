@@ -31,15 +31,6 @@ bool loadLanguageFile(const QString& FileName) {
     }
 }
 
-void showLanguageFileMissing(const QString& FileName) {
-    // The path is outside text: shown as it is, never as markup.
-    QMessageBox box(QMessageBox::Critical, QStringLiteral("Error"),
-                    LanguageFileMissingText(TLanguage::Instance()->LanguageID(), FileName), QMessageBox::Ok);
-    box.setObjectName(QStringLiteral("MessageLanguageFileMissing"));
-    box.setTextFormat(Qt::PlainText);
-    (void)RunModal(box);
-}
-
 } // namespace
 
 void TProgramPresenters::CloseHandler(IPresenterMain* Sender) {
@@ -55,6 +46,15 @@ void TProgramPresenters::CloseHandler(IPresenterMain* Sender) {
 
 TPresenterCloseEvent TProgramPresenters::CloseEvent() {
     return [this](IPresenterMain* Sender) { CloseHandler(Sender); };
+}
+
+void ShowLanguageFileMissing(const QString& LanguageCode, const QString& FileName) {
+    // The path is outside text: shown as it is, never as markup.
+    QMessageBox box(QMessageBox::Critical, QStringLiteral("Error"), LanguageFileMissingText(LanguageCode, FileName),
+                    QMessageBox::Ok);
+    box.setObjectName(QStringLiteral("MessageLanguageFileMissing"));
+    box.setTextFormat(Qt::PlainText);
+    (void)RunModal(box);
 }
 
 QString LanguageFileMissingText(const QString& LanguageCode, const QString& FileName) {
@@ -75,7 +75,7 @@ int RunProgram(QApplication& App, const QString& ProgramPath, const QStringList&
     TLanguage::Instance()->SetLanguageID(code);
     const QString languageFileName = LanguageFileName(ProgramPath, code);
     if (!loadLanguageFile(languageFileName)) {
-        showLanguageFileMissing(languageFileName);
+        ShowLanguageFileMissing(TLanguage::Instance()->LanguageID(), languageFileName);
         return 0;
     }
 

@@ -61,6 +61,8 @@ public:
     [[nodiscard]] TPresenterCloseEvent CloseEvent();
 };
 
+// The message box "Error" of a missing or unreadable language file, through the modal runner.
+void ShowLanguageFileMissing(const QString& LanguageCode, const QString& FileName);
 // The language text of a missing or unreadable language file, by the language table's code.
 [[nodiscard]] QString LanguageFileMissingText(const QString& LanguageCode, const QString& FileName);
 

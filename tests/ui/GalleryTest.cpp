@@ -71,7 +71,8 @@ TEST(Gallery, RendersTheLifecycleWindowsInEveryLanguage) {
     } windows[] = {
         {"splash", {480, 300}},           {"about", {460, 325}},           {"about_catalog", {460, 325}},
         {"osupdate_running", {510, 321}}, {"osupdate_done", {510, 321}},   {"osupdate_failed", {510, 321}},
-        {"welcome", {483, 349}},          {"theft_connected", {510, 321}}, {"theft_disconnected", {510, 321}}};
+        {"welcome", {483, 349}},          {"theft_connected", {510, 321}}, {"theft_disconnected", {510, 321}},
+        {"language_missing", {300, 80}}};
     for (const auto& window : windows) {
         for (const char* code : {"de", "en", "fr", "nl"}) {
             const QString name = QString("%1_%2.png").arg(window.Picture, code);

@@ -1,8 +1,11 @@
 #include "LifecycleGallery.h"
+
 #include "GalleryDevice.h"
+#include "app/UProgramStart.h"
 #include "device/drives/URemovableDrives.h"
 #include "device/hardware/UHardware.h"
 #include "device/hardware/UMessageHandling.h"
+#include "foundation/ULanguage.h"
 #include "foundation/UModalRunner.h"
 #include "platform/UVolumes.h"
 #include "tools/signing/UCryptoApiKey.h"
@@ -113,5 +116,8 @@ bool RenderLifecycleWindows(const QString& Code, const QString& Folder, const TP
         Plan({{"welcome_" + Code, {}}});
         RunModal(dialog);
     }
+    // The start's message when the language file is missing (shown before any table is loaded).
+    Plan({{"language_missing_" + Code, {}}});
+    ShowLanguageFileMissing(Code, LanguageFileName(QStringLiteral("/opt/trekora/bin/trekora"), Code));
     return theftProtection(Code, Plan) && ok;
 }
