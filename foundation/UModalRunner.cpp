@@ -2,6 +2,7 @@
 
 #include <QDialog>
 #include <QPointer>
+#include <QWindow>
 
 namespace {
 // Only the user-interface thread shows dialogs, so the runner needs no lock.
@@ -10,12 +11,32 @@ TModalRunner& currentRunner() {
     return runner;
 }
 
+QPointer<QWidget>& mainWindow() {
+    static QPointer<QWidget> window;
+    return window;
+}
+
 const char* const ModalRunProperty = "trekoraModalRun";
+
+void keepAboveMainWindow(QDialog& Dialog) {
+    QWidget* main = mainWindow();
+    if (main == nullptr || Dialog.parentWidget() != nullptr || &Dialog == main)
+        return;
+    Dialog.winId(); // the dialog's platform window, so it can be given its transient parent
+    main->winId();
+    if (QWindow* window = Dialog.windowHandle())
+        window->setTransientParent(main->windowHandle());
+}
 } // namespace
+
+void SetMainWindowForDialogs(QWidget* Window) {
+    mainWindow() = Window;
+}
 
 int RunModal(QDialog& Dialog) {
     const QPointer<QDialog> guard(&Dialog);
     Dialog.setProperty(ModalRunProperty, true);
+    keepAboveMainWindow(Dialog);
     const TModalRunner runner = currentRunner();
     const int result = runner ? runner(Dialog) : Dialog.exec();
     if (guard)

@@ -2,6 +2,7 @@
 #include <functional>
 
 class QDialog;
+class QWidget;
 
 // The one seam through which every dialog is shown modally: the base dialog's Execute, the
 // message and question routines, the folder picker and every later dialog. The program's runner is
@@ -15,3 +16,7 @@ int RunModal(QDialog& Dialog);
 [[nodiscard]] bool IsRunningModal(const QDialog& Dialog);
 // Puts a runner in place (nullptr: the program's own) and returns the one it replaces.
 TModalRunner SetModalRunner(TModalRunner Runner);
+// The program's main window, once it exists: a dialog shown without a parent is made transient for
+// it, so the program keeps one task-bar entry and the dialog stays above its window. Cleared
+// by itself when the window goes.
+void SetMainWindowForDialogs(QWidget* Window);

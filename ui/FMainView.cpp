@@ -2,6 +2,7 @@
 #include "ui/FMainView.h"
 
 #include "foundation/ULanguage.h"
+#include "foundation/UModalRunner.h"
 #include "foundation/UPictureBox.h"
 #include "foundation/USystemRoutines.h"
 #include "foundation/UTranslateComponent.h"
@@ -135,6 +136,7 @@ TFormMain::TFormMain(TFormMainOptions Options)
     FPowerEvents = FOptions.PowerEvents ? std::move(FOptions.PowerEvents)
                                         : std::make_unique<TPowerEvents>(MakeLogin1SleepNotices());
     GFormMain = this;
+    SetMainWindowForDialogs(this);
     CreateComponents();
     CreateActions();
     FormCreate();

@@ -94,8 +94,12 @@ public:
         auto found = FTimers.find(Id);
         if (found == FTimers.end())
             return;
-        // The timer may be the one whose signal is running: freed once that has returned.
-        found->second.release()->deleteLater();
+        // The timer may be the one whose signal is running: freed once that has returned. Until
+        // then it must not fire again, since its handler reaches this object, which may go first.
+        QTimer* timer = found->second.release();
+        timer->stop();
+        QObject::disconnect(timer, nullptr, nullptr, nullptr);
+        timer->deleteLater();
         FTimers.erase(found);
     }
     ~TEventLoopAlertTimer() override = default;

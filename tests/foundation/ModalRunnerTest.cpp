@@ -3,6 +3,7 @@
 
 #include <QDialog>
 #include <QPushButton>
+#include <QWindow>
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
@@ -25,6 +26,30 @@ TEST(ModalRunner, EveryShowingGoesThroughTheRunnerInPlace) {
     EXPECT_EQ(modalSeen, QList<bool>{true});
     EXPECT_FALSE(IsRunningModal(*dialog)) << "only while it runs";
     EXPECT_TRUE(static_cast<bool>(SetModalRunner(previous)));
+}
+
+TEST(ModalRunner, AParentlessDialogStaysAboveTheMainWindow) {
+    auto main = std::make_unique<QWidget>();
+    SetMainWindowForDialogs(main.get());
+    auto parentless = namedDialog("FormA");
+    QWidget owner;
+    QDialog owned(&owner);
+    QList<const QWindow*> parents;
+    const TModalRunner previous = SetModalRunner([&](QDialog& d) {
+        parents << (d.windowHandle() ? d.windowHandle()->transientParent() : nullptr);
+        return 0;
+    });
+    RunModal(*parentless);
+    RunModal(owned);
+    // Once the window is gone, dialogs are shown as they come.
+    main.reset();
+    auto later = namedDialog("FormB");
+    RunModal(*later);
+    SetModalRunner(previous);
+    ASSERT_EQ(parents.size(), 3);
+    EXPECT_NE(parents[0], nullptr);
+    EXPECT_EQ(parents[1], nullptr) << "a dialog with a parent keeps its own";
+    EXPECT_EQ(parents[2], nullptr);
 }
 
 TEST(ScriptedModalRunner, RunsTheScriptOfEachNameInOrderAndNestsDialogs) {

@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QLabel>
 #include <QScreen>
 #include <QTest>
@@ -166,3 +167,22 @@ TEST_F(AlertWindowsTest, AlertsShowPlainTextsAndTakeNoFocus) {
 }
 
 } // namespace
+
+TEST(AlertTimer, AStoppedTimerNeverFiresEvenAfterItsOwnerWent) {
+    std::unique_ptr<IAlertTimer> timers = CreateAlertTimer();
+    int elapsed = 0;
+    const int stopped = timers->Start(0, [&elapsed] { ++elapsed; });
+    timers->Start(0, [&elapsed] { elapsed += 10; });
+    timers->Stop(stopped);
+    // The running one fires once; the stopped one never, also once the owner is gone.
+    QDeadlineTimer deadline(5000);
+    while (elapsed != 10 && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
+    EXPECT_EQ(elapsed, 10);
+    const int again = timers->Start(0, [&elapsed] { ++elapsed; });
+    timers->Stop(again);
+    timers.reset();
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(elapsed, 10);
+}
