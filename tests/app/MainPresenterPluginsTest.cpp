@@ -63,8 +63,9 @@ TEST_F(PluginHostTest, FailedStartAsksAndUnregistersOnlyOnYes) {
         EXPECT_TRUE(question.Args[0].contains("E_FAIL")) << question.Args[0].toStdString();
         EXPECT_EQ(Registry->PluginClasses().contains(TestPlugins::NoStartId), !yes);
         EXPECT_EQ(Removed.size(), yes ? 1 : 0);
-        if (yes)
+        if (yes) {
             EXPECT_EQ(Removed[0].PluginIndex, 1);
+        }
         EXPECT_TRUE(Dialogs->Shown.empty());
         Presenter.reset();
         Registry.reset();

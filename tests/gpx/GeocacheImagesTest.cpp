@@ -121,8 +121,9 @@ TEST_F(PictureDownloads, OutcomesAndWhatIsLeftInTheDownloadFolder) {
     for (const auto& c : cases) {
         TDownloadImage image(Server.url(c.Path));
         const int rc = image.Download(nullptr);
-        if (c.Code >= 0)
+        if (c.Code >= 0) {
             EXPECT_EQ(rc, c.Code) << c.Path;
+        }
         EXPECT_NE(rc, 0) << c.Path;
         EXPECT_TRUE(image.LocalPath().isEmpty()) << c.Path;
         EXPECT_EQ(filesBelow(folder), QStringList{}) << c.Path;
