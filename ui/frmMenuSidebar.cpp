@@ -237,13 +237,15 @@ void TFrameMenuSidebar::ResizeCurrentActionsPanel(int NumberOfActions, int Heigh
     const int caption = dxNavBarCurrentActions->Groups().isEmpty()
                             ? 0
                             : dxNavBarCurrentActions->GroupCaptionHeight(dxNavBarGroupCurrentActions);
-    room -= caption;
+    // The plain look starts the groups below an edge; the skinned ones have none.
+    const int edge = dxNavBarCurrentActions->GroupEdges().y();
+    room -= caption + edge;
     const int needed = NumberOfActions >= 1
                            ? NumberOfActions * HeightOfAction
                            : LabelNoActionsHeight() + LabelNoActionsMargins.top() + LabelNoActionsMargins.bottom();
     const int h = std::min(needed, room);
     // A short frame leaves no room at all: heights never go below 0.
-    dxNavBarCurrentActions->resize(FrameWidth, std::max(0, caption + h + 4));
+    dxNavBarCurrentActions->resize(FrameWidth, std::max(0, edge + caption + h + 4));
     dxNavBarGroupCurrentActionsControl->resize(dxNavBarGroupCurrentActionsControl->width(), std::max(0, h - 4));
     LayoutCurrentActionsControl();
     LayoutParts();

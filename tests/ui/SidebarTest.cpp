@@ -205,10 +205,34 @@ TEST_F(SidebarTest, NoActionsSizesTheListToTheLabel) {
     const int caption = f.dxNavBarCurrentActions->GroupCaptionHeight(f.dxNavBarGroupCurrentActions);
     const int label = f.LabelNoActions->height();
     ASSERT_GT(label, 0);
-    EXPECT_EQ(f.dxNavBarCurrentActions->height(), caption + label + 12 + 4);
+    // Below the edge the plain look leaves above the groups.
+    const int edge = f.dxNavBarCurrentActions->GroupEdges().y();
+    EXPECT_EQ(f.dxNavBarCurrentActions->height(), edge + caption + label + 12 + 4);
     EXPECT_EQ(f.dxNavBarGroupCurrentActionsControl->height(), label + 12 - 4);
     // The label lies wholly inside the control.
     EXPECT_LE(f.LabelNoActions->geometry().bottom(), f.dxNavBarGroupCurrentActionsControl->rect().bottom());
+}
+
+TEST_F(SidebarTest, AWrappedNoActionsTextIsShownWhole) {
+    // The plain look insets the group's control, so the text wraps at a narrower width there; the
+    // list is sized before the frame is shown and its bars have laid out their groups, as the
+    // main window does.
+    for (int view : {NavBarViewOtherSkinned, NavBarStandardViewId}) {
+        TFrameMenuSidebar f;
+        f.InitFrame(&FActions);
+        f.dxNavBarCurrentActions->SetView(view);
+        f.LabelNoActions->setText(QStringLiteral("Er lopen op dit moment geen acties, ook geen wachtende acties."));
+        f.ResizeCurrentActionsPanel(0, 0);
+        f.show();
+        QCoreApplication::processEvents();
+        const QLabel& label = *f.LabelNoActions;
+        ASSERT_GT(label.heightForWidth(label.width()), label.fontMetrics().height()) << view << ": the text wraps";
+        EXPECT_GE(label.height(), label.heightForWidth(label.width())) << view;
+        EXPECT_LE(label.geometry().bottom(), f.dxNavBarGroupCurrentActionsControl->rect().bottom()) << view;
+        // The control lies wholly inside the bar's visible area.
+        const QWidget& control = *f.dxNavBarGroupCurrentActionsControl;
+        EXPECT_LE(control.geometry().bottom(), f.dxNavBarCurrentActions->viewport()->rect().bottom()) << view;
+    }
 }
 
 TEST_F(SidebarTest, TenActionsInAShortFrameGetTheRoomAndScroll) {
@@ -222,13 +246,14 @@ TEST_F(SidebarTest, TenActionsInAShortFrameGetTheRoomAndScroll) {
     QCoreApplication::processEvents();
     EXPECT_FALSE(f.LabelNoActions->isVisible());
     const int caption = f.dxNavBarCurrentActions->GroupCaptionHeight(f.dxNavBarGroupCurrentActions);
+    const int edge = f.dxNavBarCurrentActions->GroupEdges().y();
     const int room = f.height() -
                      (f.ImageMenuTop->height() + f.dxNavBarMenu->height() + f.ImageMenuBottom->height() +
                       f.dxNavBarDevice->height() + 40) -
-                     caption;
+                     caption - edge;
     ASSERT_GT(room, 4);
     ASSERT_LT(room, 500) << "the frame is not short";
-    EXPECT_EQ(f.dxNavBarCurrentActions->height(), caption + room + 4);
+    EXPECT_EQ(f.dxNavBarCurrentActions->height(), edge + caption + room + 4);
     EXPECT_EQ(f.dxNavBarGroupCurrentActionsControl->height(), room - 4);
     EXPECT_EQ(f.cxScrollBoxActions->height(), room - 4);
     EXPECT_EQ(f.cxScrollBoxActions->verticalScrollBar()->maximum(), 500 - f.cxScrollBoxActions->viewport()->height());

@@ -4,9 +4,12 @@
 #include "foundation/ULanguage.h"
 #include "foundation/USystemRoutines.h"
 #include "foundation/UTranslateComponent.h"
+#include "ui/FMainView.h"
 #include "ui/UCatalogGrid.h"
+#include "ui/UMainWindowActions.h"
 #include "ui/UCatalogGridModel.h"
 #include "ui/UCatalogGridView.h"
+#include "ui/UCustomNavBar.h"
 #include "ui/frmMenuSidebar.h"
 
 #include <QApplication>
@@ -25,77 +28,25 @@
 
 namespace {
 
-// The main window's components the grid part is handed, laid out as the window lays them out:
-// the side bar at the left, the caption above the grid, the action panel below it, the right area
-// left empty. The real window can take its place once it is built.
-struct TStandInWindow {
-    TStandInWindow()
-        : Location(GetGraphicsDirectory(), QStringLiteral("location_%1.png")),
-          Glyphs(GetGraphicsDirectory(), QStringLiteral("glyph_%1.png")),
-          Alerts(GetGraphicsDirectory(), QStringLiteral("alert_%1.png")) {
-        Form.setObjectName(QStringLiteral("FormMain"));
-        Form.setAttribute(Qt::WA_DontShowOnScreen);
-        Form.resize(1024, 800);
-        QPalette white = Form.palette();
-        white.setColor(QPalette::Window, Qt::white);
-        Form.setPalette(white);
-        SetMainFont(&Form);
-        auto* client = new QWidget(&Form);
-        client->setObjectName(QStringLiteral("PanelClient"));
-        Form.setCentralWidget(client);
-        Sidebar = new TFrameMenuSidebar(client);
-        Sidebar->move(15, 6);
-        Sidebar->InitFrame(nullptr);
-        Sidebar->resize(Sidebar->width(), 788);
-        const int left = 15 + Sidebar->width() + 12;
-        const int width = 1024 - left - 217;
-        Caption = new QLabel(client);
-        Caption->setObjectName(QStringLiteral("cxLabelGridCaption"));
-        Caption->setGeometry(left, 6, width, 30);
-        QFont captionFont = MainWindowFont();
-        captionFont.setPixelSize(16);
-        captionFont.setBold(true);
-        Caption->setFont(captionFont);
-        Area = new QWidget(client);
-        Area->setObjectName(QStringLiteral("PanelClientArea"));
-        Area->setGeometry(left, 36, width, 758);
-        Actions = new QWidget(Area);
-        Actions->setObjectName(QStringLiteral("PanelActions"));
-        Actions->setGeometry(0, 683, width, 75);
-        for (const char* name : {"cxButtonInstall", "cxButtonDelete", "cxButtonMove"}) {
-            auto* button = new QPushButton(QString::fromLatin1(name).mid(8), Actions);
-            button->setObjectName(QLatin1String(name));
-            button->resize(120, 25);
-            button->move(0, 35);
-        }
+// The program's main window with its real grid and action parts, at the smallest size it is made.
+struct TGalleryWindow {
+    TGalleryWindow() {
+        TFormMainOptions options;
+        options.ProgramFolder = QCoreApplication::applicationDirPath() + "/";
+        options.MakeGrids = [this](const TMainWindowParts& Parts) {
+            auto made = CreateMainWindowGrids(Parts);
+            Grids = dynamic_cast<TMainWindowGrids*>(made.get());
+            return made;
+        };
+        options.MakeActions = [](const TMainWindowParts& Parts) { return CreateMainWindowActions(Parts); };
+        Form = std::make_unique<TFormMain>(std::move(options));
+        Form->setAttribute(Qt::WA_DontShowOnScreen);
+        Form->setWindowState(Qt::WindowNoState);
+        Form->resize(1024, 800);
+        Form->LoadBackgroundImage(GetGraphicsDirectory() + "bg_image.jpg");
     }
-
-    TMainWindowParts Parts() {
-        TMainWindowParts parts;
-        parts.Form = &Form;
-        parts.Sidebar = Sidebar;
-        parts.PanelClientArea = Area;
-        parts.PanelActions = Actions;
-        parts.cxLabelGridCaption = Caption;
-        parts.cxButtonInstall = Actions->findChild<QPushButton*>(QStringLiteral("cxButtonInstall"));
-        parts.cxButtonDelete = Actions->findChild<QPushButton*>(QStringLiteral("cxButtonDelete"));
-        parts.cxButtonMove = Actions->findChild<QPushButton*>(QStringLiteral("cxButtonMove"));
-        parts.cxImageListLocation = &Location;
-        parts.cxImageListGlyphs = &Glyphs;
-        parts.cxImageListAlertMessage = &Alerts;
-        parts.LocalizerText = [](const QString&, const QString& English) { return English; };
-        parts.Presenter = [] { return std::shared_ptr<IPresenterMain>(); };
-        return parts;
-    }
-
-    QMainWindow Form;
-    TFrameMenuSidebar* Sidebar = nullptr;
-    QLabel* Caption = nullptr;
-    QWidget* Area = nullptr;
-    QWidget* Actions = nullptr;
-    TImageList Location;
-    TImageList Glyphs;
-    TImageList Alerts;
+    std::unique_ptr<TFormMain> Form;
+    TMainWindowGrids* Grids = nullptr;
 };
 
 constexpr qint64 MiB = 1024LL * 1024;
@@ -142,12 +93,12 @@ QList<TDOCatalogItem> demoSoftware() {
 }
 
 // The window with a popup (a filter list, a hint) drawn where it opened.
-bool saveWithPopup(TStandInWindow& Window, QWidget* Popup, const QString& Path) {
+bool saveWithPopup(TGalleryWindow& Window, QWidget* Popup, const QString& Path) {
     QCoreApplication::processEvents();
-    QPixmap shot = Window.Form.grab();
+    QPixmap shot = Window.Form->grab();
     if (Popup) {
         QPainter painter(&shot);
-        painter.drawPixmap(Popup->mapToGlobal(QPoint()) - Window.Form.mapToGlobal(QPoint()), Popup->grab());
+        painter.drawPixmap(Popup->mapToGlobal(QPoint()) - Window.Form->mapToGlobal(QPoint()), Popup->grab());
     }
     QLabel holder;
     holder.setAttribute(Qt::WA_DontShowOnScreen);
@@ -160,14 +111,11 @@ bool saveWithPopup(TStandInWindow& Window, QWidget* Popup, const QString& Path) 
 }
 
 bool renderLanguage(const QString& Code, const QString& Folder) {
-    TStandInWindow window;
-    auto face = CreateMainWindowGrids(window.Parts());
-    auto* grids = dynamic_cast<TMainWindowGrids*>(face.get());
+    TGalleryWindow window;
+    TMainWindowGrids* grids = window.Grids;
     if (!grids)
         return false;
-    TranslateComponent(&window.Form);
-    grids->SetHeaderHints();
-    window.Form.show();
+    window.Form->show();
     QCoreApplication::processEvents();
     QList<TDOCatalogItem> pois = demoMaps();
     pois[0].Name = QStringLiteral("Mountain huts");
@@ -250,6 +198,7 @@ bool renderLanguage(const QString& Code, const QString& Folder) {
 } // namespace
 
 bool RenderGridGallery(const QString& Folder) {
+    RegisterCustomNavBarViews();
     bool ok = true;
     for (const TGallerySamples& samples : GallerySamples) {
         if (!LoadGalleryLanguage(samples.Code)) {
@@ -258,6 +207,7 @@ bool RenderGridGallery(const QString& Folder) {
         }
         ok = renderLanguage(QLatin1String(samples.Code), Folder) && ok;
     }
+    UnregisterCustomNavBarViews();
     delete TLanguage::Instance();
     return ok;
 }
