@@ -1,4 +1,5 @@
 #include "ActionsGallery.h"
+#include "GalleryMainWindow.h"
 #include "GallerySamples.h"
 #include "SidebarGallery.h"
 #include "foundation/ULanguage.h"
@@ -59,75 +60,6 @@ const TActionSamples ActionSamples[4] = {
      {"De SD-kaart is bijna vol.", "De kaart kon niet worden geïnstalleerd (fout 112).",
       "Topo Benelux is geïnstalleerd."},
      "Er is weinig ruimte vrij op het apparaat."},
-};
-
-// The main window's components as the window hands them over, on a plain white form.
-struct TStandInWindow {
-    TStandInWindow()
-        : Glyphs(GetGraphicsDirectory(), QStringLiteral("glyph_%1.png")),
-          Location(GetGraphicsDirectory(), QStringLiteral("location_%1.png")),
-          Alerts(GetGraphicsDirectory(), QStringLiteral("alert_%1.png")) {
-        Form.setObjectName(QStringLiteral("FormMain"));
-        Form.setAttribute(Qt::WA_DontShowOnScreen);
-        SetMainFont(&Form);
-        Form.resize(560, 800);
-        auto* client = new QWidget(&Form);
-        client->setObjectName(QStringLiteral("PanelClient"));
-        client->setAutoFillBackground(true);
-        QPalette palette = client->palette();
-        palette.setColor(QPalette::Window, Qt::white);
-        client->setPalette(palette);
-        Form.setCentralWidget(client);
-        Sidebar = new TFrameMenuSidebar(client);
-        Sidebar->setGeometry(15, 0, 194, 760);
-        Sidebar->InitFrame(nullptr);
-        Sidebar->dxNavBarMenu->SetView(NavBarViewMenuStyled);
-        Sidebar->dxNavBarDevice->SetView(NavBarViewOtherSkinned);
-        Sidebar->dxNavBarCurrentActions->SetView(NavBarViewOtherSkinned);
-        PanelClientArea = new QWidget(client);
-        PanelClientArea->setObjectName(QStringLiteral("PanelClientArea"));
-        PanelClientArea->setGeometry(224, 36, 320, 700);
-        PanelActions = new QWidget(PanelClientArea);
-        PanelActions->setObjectName(QStringLiteral("PanelActions"));
-        PanelActions->setGeometry(0, 0, 320, 120);
-        int top = 8;
-        for (QPushButton** button : {&Install, &Delete, &Move}) {
-            *button = new QPushButton(PanelActions);
-            (*button)->setGeometry(20, top, 200, 28);
-            top += 36;
-        }
-        Install->setObjectName(QStringLiteral("cxButtonInstall"));
-        Delete->setObjectName(QStringLiteral("cxButtonDelete"));
-        Move->setObjectName(QStringLiteral("cxButtonMove"));
-    }
-
-    TMainWindowParts Parts() {
-        TMainWindowParts parts;
-        parts.Form = &Form;
-        parts.Sidebar = Sidebar;
-        parts.PanelClientArea = PanelClientArea;
-        parts.PanelActions = PanelActions;
-        parts.cxButtonInstall = Install;
-        parts.cxButtonDelete = Delete;
-        parts.cxButtonMove = Move;
-        parts.cxImageListLocation = &Location;
-        parts.cxImageListGlyphs = &Glyphs;
-        parts.cxImageListAlertMessage = &Alerts;
-        parts.LocalizerText = [](const QString&, const QString& English) { return English; };
-        parts.Presenter = [] { return std::shared_ptr<IPresenterMain>(); };
-        return parts;
-    }
-
-    QMainWindow Form;
-    TFrameMenuSidebar* Sidebar = nullptr;
-    QWidget* PanelClientArea = nullptr;
-    QWidget* PanelActions = nullptr;
-    QPushButton* Install = nullptr;
-    QPushButton* Delete = nullptr;
-    QPushButton* Move = nullptr;
-    TImageList Glyphs;
-    TImageList Location;
-    TImageList Alerts;
 };
 
 bool savePicture(const QImage& Image, const QString& Path) {
@@ -211,8 +143,10 @@ QImage grabWindow(QMainWindow& Form) {
 }
 
 bool renderMenus(const TGallerySamples& Samples, const QString& Path) {
-    TStandInWindow window;
-    TMainWindowActions actions(window.Parts());
+    TGalleryMainWindow window;
+    if (!window.Actions)
+        return false;
+    TMainWindowActions& actions = *window.Actions;
     actions.AllowTrainingManager(false);
     // A device without SD card and without backups: the card's commands and the backup are off.
     actions.AllowInstallationToFlash(true);
@@ -228,10 +162,9 @@ bool renderMenus(const TGallerySamples& Samples, const QString& Path) {
     actions.AllowPreviewDeleteFromSDCard(false);
     actions.AllowBackupManager(false);
     actions.PopulatePlugins({{QStringLiteral("Route planner"), 0}, {QStringLiteral("Maps & Tracks"), 1}});
-    TranslateComponent(&window.Form);
     // The display of the installed maps presses its entry.
     actions.Action(QStringLiteral("dxBarButtonViewInstalledMaps"))->setChecked(true);
-    const QImage form = grabWindow(window.Form);
+    const QImage form = grabWindow(*window.Form);
     QList<std::pair<QString, QPixmap>> pictures;
     pictures << std::pair{QStringLiteral("menu bar"),
                           QPixmap::fromImage(form.copy(0, 0, form.width(), actions.MenuBar()->height()))};
@@ -247,35 +180,33 @@ bool renderMenus(const TGallerySamples& Samples, const QString& Path) {
 
 bool renderWindow(const TGallerySamples& Samples, const TActionSamples& ActionTexts, bool Scrolled,
                   const QString& Path) {
-    TStandInWindow window;
-    TMainWindowActions actions(window.Parts());
-    TranslateComponent(&window.Form);
-    actions.AllowTrainingManager(false);
-    actions.CreateJobList();
-    window.Install->setText(QStringLiteral("Install"));
-    window.Delete->setText(QStringLiteral("Delete"));
-    window.Move->setText(QStringLiteral("Move"));
+    TGalleryMainWindow window;
+    if (!window.Actions)
+        return false;
+    TMainWindowActions& actions = *window.Actions;
     const QString warning = QString::fromUtf8(ActionTexts.Warning);
     actions.AllowInstallation(true, warning);
     actions.AllowRemoveInstalledItems(true, QString());
     actions.AllowMoveInstalledItems(false, warning);
     fillDevicePanel(actions, Samples, !Scrolled);
-    window.Form.show();
+    window.Form->show();
     QCoreApplication::processEvents();
     addJobs(actions, ActionTexts, Scrolled ? 12 : 4);
     actions.ResizeJobArea();
-    window.Sidebar->ResizeControls();
+    window.Form->FSidebarMenuFrame->ResizeControls();
     QCoreApplication::processEvents();
     if (Scrolled) {
-        QScrollBar* scroll = window.Sidebar->cxScrollBoxActions->verticalScrollBar();
+        QScrollBar* scroll = window.Form->FSidebarMenuFrame->cxScrollBoxActions->verticalScrollBar();
         scroll->setValue(scroll->maximum());
     }
-    return savePicture(grabWindow(window.Form), Path);
+    return savePicture(grabWindow(*window.Form), Path);
 }
 
 bool renderAlerts(const TActionSamples& ActionTexts, const QString& Path) {
-    TStandInWindow window;
-    TMainWindowActions actions(window.Parts());
+    TGalleryMainWindow window;
+    if (!window.Actions)
+        return false;
+    TMainWindowActions& actions = *window.Actions;
     const bool kinds[3][2] = {{true, false}, {false, true}, {false, false}};
     QList<std::pair<QString, QPixmap>> pictures;
     const char* names[3] = {"warning", "error", "note"};

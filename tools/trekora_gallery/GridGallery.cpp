@@ -1,4 +1,5 @@
 #include "GridGallery.h"
+#include "GalleryMainWindow.h"
 #include "GalleryPicture.h"
 #include "GallerySamples.h"
 #include "foundation/ULanguage.h"
@@ -6,10 +7,10 @@
 #include "foundation/UTranslateComponent.h"
 #include "ui/FMainView.h"
 #include "ui/UCatalogGrid.h"
-#include "ui/UMainWindowActions.h"
 #include "ui/UCatalogGridModel.h"
 #include "ui/UCatalogGridView.h"
 #include "ui/UCustomNavBar.h"
+#include "ui/UMainWindowActions.h"
 #include "ui/frmMenuSidebar.h"
 
 #include <QApplication>
@@ -27,27 +28,6 @@
 #include <memory>
 
 namespace {
-
-// The program's main window with its real grid and action parts, at the smallest size it is made.
-struct TGalleryWindow {
-    TGalleryWindow() {
-        TFormMainOptions options;
-        options.ProgramFolder = QCoreApplication::applicationDirPath() + "/";
-        options.MakeGrids = [this](const TMainWindowParts& Parts) {
-            auto made = CreateMainWindowGrids(Parts);
-            Grids = dynamic_cast<TMainWindowGrids*>(made.get());
-            return made;
-        };
-        options.MakeActions = [](const TMainWindowParts& Parts) { return CreateMainWindowActions(Parts); };
-        Form = std::make_unique<TFormMain>(std::move(options));
-        Form->setAttribute(Qt::WA_DontShowOnScreen);
-        Form->setWindowState(Qt::WindowNoState);
-        Form->resize(1024, 800);
-        Form->LoadBackgroundImage(GetGraphicsDirectory() + "bg_image.jpg");
-    }
-    std::unique_ptr<TFormMain> Form;
-    TMainWindowGrids* Grids = nullptr;
-};
 
 constexpr qint64 MiB = 1024LL * 1024;
 
@@ -93,7 +73,7 @@ QList<TDOCatalogItem> demoSoftware() {
 }
 
 // The window with a popup (a filter list, a hint) drawn where it opened.
-bool saveWithPopup(TGalleryWindow& Window, QWidget* Popup, const QString& Path) {
+bool saveWithPopup(TGalleryMainWindow& Window, QWidget* Popup, const QString& Path) {
     QCoreApplication::processEvents();
     QPixmap shot = Window.Form->grab();
     if (Popup) {
@@ -111,7 +91,7 @@ bool saveWithPopup(TGalleryWindow& Window, QWidget* Popup, const QString& Path) 
 }
 
 bool renderLanguage(const QString& Code, const QString& Folder) {
-    TGalleryWindow window;
+    TGalleryMainWindow window;
     TMainWindowGrids* grids = window.Grids;
     if (!grids)
         return false;
