@@ -4,6 +4,7 @@
 #include "foundation/USystemRoutines.h"
 #include "ui/FMainView.h"
 #include "ui/UCustomNavBar.h"
+#include "ui/UMainWindowParts.h"
 #include "ui/frmMenuSidebar.h"
 
 #include <QCoreApplication>
@@ -18,6 +19,8 @@ namespace {
 bool render(const QString& ProgramFolder, const QSize& Size, const QString& Path) {
     TFormMainOptions options;
     options.ProgramFolder = ProgramFolder;
+    options.MakeGrids = [](const TMainWindowParts& Parts) { return CreateMainWindowGrids(Parts); };
+    options.MakeActions = [](const TMainWindowParts& Parts) { return CreateMainWindowActions(Parts); };
     // The power events take a delay lock only where a system bus answers; it goes with the window.
     TFormMain window(std::move(options));
     window.setAttribute(Qt::WA_DontShowOnScreen);
@@ -26,6 +29,8 @@ bool render(const QString& ProgramFolder, const QSize& Size, const QString& Path
     window.LoadBackgroundImage(GetGraphicsDirectory() + "bg_image.jpg");
     TFrameMenuSidebar& bar = *window.FSidebarMenuFrame;
     bar.ActivateMenuGroup(bar.dxNavBarMenuGroupMaps, bar.dxNavBarMenuItemMapsInstalled);
+    // What the program shows while no device is connected.
+    window.SetDeviceImage(QPixmap(GetGraphicsDirectory() + "nodevice.png"));
     window.show();
     QCoreApplication::processEvents();
     if (window.grab().save(Path, "PNG"))
