@@ -40,6 +40,27 @@ const TCatalogView CatalogViews[] = {
      &IViewMain::DisplaySoftware},
 };
 
+// The view's rows from its collectors, with the POI descriptions and the compatibility column.
+void Populate(TMainPresenterContext& Context, const TCatalogView& Entry, const QString& LanguageCode) {
+    const bool deviceConnected = Context.Env.Services.StateSubject->Device() != nullptr;
+    TCatalogViewRows rows;
+    if (TCatalogController* controller = Context.FCatalogController.get()) {
+        const TCatalogViewSource source{*controller, deviceConnected, Context.Seams().Updates.get()};
+        TCatalogItemList items;
+        Entry.Collect(source, items);
+        if (Entry.CollectMore)
+            Entry.CollectMore(source, items);
+        rows = Entry.Build(*controller, items, LanguageCode);
+    }
+    IViewMain* view = Context.FMainView;
+    (view->*Entry.Populate)(rows.Rows);
+    // The rows live only for the populate call; the view keeps its own copies.
+    rows.Rows = {};
+    if (Entry.View == vtPOIs)
+        view->EnablePOIDescription(rows.AnyDescription);
+    view->EnableCompatibilityDisplay(rows.IncompatibleShown && deviceConnected);
+}
+
 } // namespace
 
 TMainContentViews::TMainContentViews(TMainPresenter& Presenter, TMainPresenterContext& Context)
@@ -155,26 +176,16 @@ void TMainContentViews::ShowCatalogView(TAvailableViewTypes View) {
             entry = &candidate;
     if (!entry || !ExitSubViews(false))
         return;
-    const bool deviceConnected = FContext.Env.Services.StateSubject->Device() != nullptr;
-    TCatalogViewRows rows;
-    if (TCatalogController* controller = FContext.FCatalogController.get()) {
-        const TCatalogViewSource source{*controller, deviceConnected, FContext.Seams().Updates.get()};
-        TCatalogItemList items;
-        entry->Collect(source, items);
-        if (entry->CollectMore)
-            entry->CollectMore(source, items);
-        rows = entry->Build(*controller, items, LanguageCode());
-    }
-    IViewMain* view = FContext.FMainView;
-    (view->*entry->Populate)(rows.Rows);
-    // The rows live only for the populate call; the view keeps its own copies.
-    rows.Rows = {};
-    if (View == vtPOIs)
-        view->EnablePOIDescription(rows.AnyDescription);
-    view->EnableCompatibilityDisplay(rows.IncompatibleShown && deviceConnected);
-    (view->*entry->Display)();
+    Populate(FContext, *entry, LanguageCode());
+    (FContext.FMainView->*entry->Display)();
     SelectionChanged();
     FContext.FCurrentView = View;
+}
+
+void TMainContentViews::PopulateCatalogView(TAvailableViewTypes View) {
+    for (const TCatalogView& candidate : CatalogViews)
+        if (candidate.View == View)
+            Populate(FContext, candidate, LanguageCode());
 }
 
 void TMainContentViews::ShowGPXManager() {

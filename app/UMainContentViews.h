@@ -23,6 +23,8 @@ public:
     void ShowNetworkSettings();
     void ShowShopSettings();
     void ShowCatalogView(TAvailableViewTypes View);
+    // Fills a catalogue view's rows anew without leaving or showing any view.
+    void PopulateCatalogView(TAvailableViewTypes View);
     void ShowGPXManager();
 
     // The settings' language in lower case, for the texts of items.

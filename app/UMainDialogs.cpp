@@ -4,6 +4,7 @@
 #include "foundation/UModalRunner.h"
 #include "foundation/URtfText.h"
 #include "ui/FCallBackForm.h"
+#include "ui/FCallbackFormLink.h"
 #include "ui/FConfirmInstallation.h"
 #include "ui/FMemoryPreview.h"
 #include "ui/FMessageForm.h"
@@ -50,4 +51,11 @@ TInstallationTarget TMainDialogs::ShowConfirmInstallation(const TInstallationCon
 bool TMainDialogs::ShowMemoryPreview(TMemoryPreviewType Type, qint64 CurrentUsed, qint64 CurrentFree,
                                      qint64 PreviewUsed, qint64 PreviewFree, bool EnableOk) {
     return ::ShowMemoryPreview(nullptr, Type, CurrentUsed, CurrentFree, PreviewUsed, PreviewFree, EnableOk);
+}
+
+bool TMainDialogs::ShowLinkedConsentQuestion(const QString& Heading, const TDialogBody& Body, const QString& YesCaption,
+                                             const QString& NoCaption, const QString& CheckboxCaption, bool& Checked,
+                                             const QString& LinkCaption, const QString& LinkTarget) {
+    return ::ShowLinkedConsentQuestion(Heading, Body, YesCaption, NoCaption, CheckboxCaption, Checked, LinkCaption,
+                                       LinkTarget);
 }

@@ -20,6 +20,9 @@ public:
     TInstallationTarget ShowConfirmInstallation(const TInstallationConfirmation& Confirmation) override;
     bool ShowMemoryPreview(TMemoryPreviewType Type, qint64 CurrentUsed, qint64 CurrentFree, qint64 PreviewUsed,
                            qint64 PreviewFree, bool EnableOk) override;
+    bool ShowLinkedConsentQuestion(const QString& Heading, const TDialogBody& Body, const QString& YesCaption,
+                                   const QString& NoCaption, const QString& CheckboxCaption, bool& Checked,
+                                   const QString& LinkCaption, const QString& LinkTarget) override;
 
 private:
     TRemovableDrives* FDrives;

@@ -7,6 +7,7 @@
 #include "app/UMainInstallRequests.h"
 #include "app/UMainJobEvents.h"
 #include "app/UMainLifecycle.h"
+#include "app/UMainNewestMaps.h"
 #include "app/UMainPlugins.h"
 #include "device/controller/UCatalogController.h"
 #include "device/hardware/UHardware.h"
@@ -31,6 +32,8 @@ TMainPresenter::TMainPresenter(TMakeKey, TMainPresenterEnvironment Environment, 
         FContext.Env.Seams.Plugins = FPlugins;
     if (!FContext.Env.Seams.Backup)
         FContext.Env.Seams.Backup = std::make_shared<TMainBackupRequests>(*this, FContext);
+    if (!FContext.Env.Seams.NewestMaps)
+        FContext.Env.Seams.NewestMaps = std::make_shared<TMainNewestMaps>(*this, FContext, *FJobEvents);
     FLifecycle->Construct();
     FJobEvents->SetInstallRequests(FInstallRequests.get());
     FJobEvents->Attach();
@@ -202,9 +205,20 @@ void TMainPresenter::RequestDeleteBackupSets() {
 void TMainPresenter::RequestAvailablePlugins() {
     FPlugins->RunEntry([this] { FPlugins->RequestAvailablePlugins(); });
 }
-void TMainPresenter::RequestNewestMaps() {}
-void TMainPresenter::APMSuspendDetected() {}
-void TMainPresenter::APMResumeDetected() {}
+void TMainPresenter::RequestNewestMaps() {
+    if (!FContext.FExited)
+        FContext.Seams().NewestMaps->OfferNewestMaps();
+}
+
+void TMainPresenter::APMSuspendDetected() {
+    if (!FContext.FExited)
+        FContext.Seams().NewestMaps->APMSuspendDetected();
+}
+
+void TMainPresenter::APMResumeDetected() {
+    if (!FContext.FExited)
+        FContext.Seams().NewestMaps->APMResumeDetected();
+}
 
 // --- IPresenter
 
@@ -289,6 +303,11 @@ void TMainPresenter::UpdateUI(bool CheckPC, bool CheckExtSD, bool Forced) {
 void TMainPresenter::SelectExternalSDCard() {
     if (!FContext.FExited)
         FDeviceEvents->SelectExternalSDCard();
+}
+
+void TMainPresenter::PopulateCatalogView(TAvailableViewTypes View) {
+    if (!FContext.FExited)
+        FContentViews->PopulateCatalogView(View);
 }
 
 bool TMainPresenter::ExitSubViews(bool Force) {

@@ -148,6 +148,8 @@ public:
     void RemovableMediaChanged();
     void UpdateUI(bool CheckPC, bool CheckExtSD, bool Forced);
     void SelectExternalSDCard();
+    // Fills a catalogue view's rows anew, leaving and showing no view.
+    void PopulateCatalogView(TAvailableViewTypes View);
     // Asks every sub-presenter to leave its view; false when one is busy.
     bool ExitSubViews(bool Force);
     // A device on mass storage, no firmware-update window and both queues empty.

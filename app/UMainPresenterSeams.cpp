@@ -42,13 +42,6 @@ public:
     void DeleteFirmwarePackage(const QString&) override {}
 };
 
-class TNoNewestMaps : public INewestMapsAndReports {
-public:
-    void UploadMapReports() override {}
-    void CloseResumeMessage() override {}
-    void Release() override {}
-};
-
 class TNoGpxManagerFrame : public IGpxManagerFrame {
 public:
     bool Exists() const override { return false; }
@@ -83,7 +76,6 @@ void TMainPresenterSeams::FillDefaults(TRemovableDrives* Drives) {
         Dialogs = std::make_shared<TMainDialogs>(Drives);
     fill<TNoStartScreens>(StartScreens);
     fill<TNoProgramUpdates>(Updates);
-    fill<TNoNewestMaps>(NewestMaps);
     fill<TNoGpxManagerFrame>(GpxManager);
     fill<TNoAllowedActions>(AllowedActions);
     fill<TServerAddressProbe>(AddressProbe);
@@ -117,6 +109,11 @@ void IProgramUpdates::StartFirmwareUpdate(TAbstractCatalogItem*) {}
 void IProgramUpdates::RecordBreakingUpdate(TAbstractCatalogItem*) {}
 void IProgramUpdates::OfferFirmwareUpdateOfSoftware(TAbstractCatalogItem*) {}
 void INewestMapsAndReports::NewestMapsDownloadFinished(TAbstractCatalogItem*, int) {}
+void INewestMapsAndReports::OfferNewestMaps() {}
+void INewestMapsAndReports::ShowNewestMapsResult(int) {}
+void INewestMapsAndReports::APMSuspendDetected() {}
+void INewestMapsAndReports::APMResumeDetected() {}
+void INewestMapsAndReports::ShowResumeMessage() {}
 void IGpxManagerFrame::InstallGpxFiles(TDORequestTarget) {}
 void IGpxManagerFrame::DeleteGpxFiles(TDORequestTarget) {}
 void IGpxManagerFrame::MoveSelectedGpxFiles(TDORequestTarget) {}
@@ -131,3 +128,8 @@ bool IGpxManagerFrame::SelectionHasFilesNotToMove() {
 }
 void IAllowedActions::ApplyAllowedActions(quint32) {}
 void IAllowedActions::UpdateSelectionWarnings() {}
+
+bool IMainDialogs::ShowLinkedConsentQuestion(const QString&, const TDialogBody&, const QString&, const QString&,
+                                             const QString&, bool&, const QString&, const QString&) {
+    return false;
+}

@@ -1,5 +1,6 @@
 #pragma once
 #include "device/catalog/UCatalogItem.h"
+#include "foundation/URtfText.h"
 #include "ui/FConfirmInstallation.h"
 #include "ui/FMemoryPreview.h"
 #include "ui/UOSUpdateWindow.h"
@@ -65,6 +66,11 @@ public:
     virtual TInstallationTarget ShowConfirmInstallation(const TInstallationConfirmation& Confirmation);
     virtual bool ShowMemoryPreview(TMemoryPreviewType Type, qint64 CurrentUsed, qint64 CurrentFree, qint64 PreviewUsed,
                                    qint64 PreviewFree, bool EnableOk);
+    // The consent question with a link to the document it refers to: Yes only with the box ticked
+    // (Checked gives its first state and receives its last); the default answers No.
+    virtual bool ShowLinkedConsentQuestion(const QString& Heading, const TDialogBody& Body, const QString& YesCaption,
+                                           const QString& NoCaption, const QString& CheckboxCaption, bool& Checked,
+                                           const QString& LinkCaption, const QString& LinkTarget);
 };
 
 // The splash screen, the welcome dialog and the theft-protection check.
@@ -144,6 +150,15 @@ public:
     // A download ended: the newest-maps offer's part (its result shown once its downloads ended).
     // By default nothing happens.
     virtual void NewestMapsDownloadFinished(TAbstractCatalogItem* Item, int LastError);
+    // The user asked for the newest maps of the connected device; by default nothing happens.
+    virtual void OfferNewestMaps();
+    // The alert telling how the newest-maps downloads ended (nothing for 0); by default none.
+    virtual void ShowNewestMapsResult(int Code);
+    // The computer is about to sleep: the device is forgotten at once; by default nothing happens.
+    virtual void APMSuspendDetected();
+    // The computer woke up: a short message asks to reconnect; by default nothing happens.
+    virtual void APMResumeDetected();
+    virtual void ShowResumeMessage();
 };
 
 // The backup manager's requests and the settings events it handles.
@@ -201,6 +216,7 @@ struct TMainPresenterSeams {
     std::shared_ptr<IProgramUpdates> Updates;
     // Not set: the presenter's own plug-in side.
     std::shared_ptr<IPluginHosting> Plugins;
+    // Not set: the presenter's own newest maps, map reports and resume message.
     std::shared_ptr<INewestMapsAndReports> NewestMaps;
     // Not set: the presenter's own backup requests.
     std::shared_ptr<IBackupRequests> Backup;

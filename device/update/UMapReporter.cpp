@@ -73,6 +73,9 @@ int TMapReporter::UploadFile(const QString& FileName) const {
     }
     if (result == WinError::Success) {
         TInternetInterface client;
+        // The post blocks the calling thread (the user-interface thread at start): it must end even
+        // when the service accepts the connection and never answers.
+        client.BoundRequestTime();
         client.OnConnectionFailed = FOnConnectionFailed;
         const TMultiPartFormData form = WebServices::MapReportForm(local);
         try {

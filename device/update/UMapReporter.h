@@ -10,7 +10,7 @@ class IStateSubject;
 // "crash.log") to the maker's report service, deleting each from the device once the service has
 // accepted it. A file that cannot be read or is not accepted stays on the device for the next
 // connection. Only files inside the device's flash are read or deleted; links are never followed.
-// Runs on the calling thread; each post blocks it.
+// Runs on the calling thread; each post blocks it, at most for the bounded request time-outs.
 class TMapReporter {
 public:
     // Result codes besides 0 and the HTTP status of a refused post.

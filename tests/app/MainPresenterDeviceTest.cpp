@@ -1,5 +1,6 @@
 // Device events and the device panel: arrival and removal, cards and their panel, the SD-card
 // hint, the waits, and events that arrive while one is being handled.
+#include "LatchedInstallation.h"
 #include "MainPresenterFixture.h"
 
 #include "app/UMainDeviceEvents.h"
@@ -358,39 +359,6 @@ TEST_F(MainPresenterDeviceTest, FlashItemsGetTheirDatesAndKmlPoisTheirLocation) 
     EXPECT_TRUE(item("KML_CAMP")->IsAvailableOn(mtlPDA, flash));
 }
 
-namespace {
-// Installs nothing and holds the worker inside GetDependendItemsToInstall until released; then
-// reads the product and model the worker handed it.
-class TLatchedInstallation : public TCatalogDefaultInstallation {
-public:
-    int Install(TAbstractCatalogItem*, IInstaller&, const QString&) override { return 0; }
-    bool GetDependendItemsToInstall(TAbstractCatalogItem*, const TCatalogItems*, const TProduct* Product,
-                                    const TCatalogHardwareItem* HardwareItem, const TCheckCompatibilityMethod&,
-                                    TCatalogItemList*) override {
-        std::unique_lock lock(FLock);
-        Entered = true;
-        FReleased.wait(lock, [this] { return FRelease; });
-        SeenProduct = Product ? Product->ProductID() : QString();
-        SeenModel = HardwareItem ? HardwareItem->InternalHWID() : QString();
-        return false;
-    }
-    void Release() {
-        {
-            const std::lock_guard guard(FLock);
-            FRelease = true;
-        }
-        FReleased.notify_all();
-    }
-    std::atomic<bool> Entered{false};
-    QString SeenProduct, SeenModel;
-
-private:
-    std::mutex FLock;
-    std::condition_variable FReleased;
-    bool FRelease = false;
-};
-} // namespace
-
 TEST_F(MainPresenterDeviceTest, RemovalWhileAnInstallWorkerRunsLeavesItItsOwnReferences) {
     const std::shared_ptr<TDevice> plugged = supportedDevice();
     TMainPresenterEnvironment env = environment();
@@ -402,14 +370,7 @@ TEST_F(MainPresenterDeviceTest, RemovalWhileAnInstallWorkerRunsLeavesItItsOwnRef
     ASSERT_TRUE(device && device->IsConnected());
 
     auto strategy = std::make_shared<TLatchedInstallation>();
-    TInstallJobSettings settings;
-    settings.Device = device;
-    settings.CatalogController = &controller;
-    settings.InstallItem = item("MAP_EU_2_9");
-    settings.ItemInstallation = strategy;
-    settings.InstallationPath = device->GetInternalFlashPath();
-    settings.DeviceInstaller = device->DeviceInstallation();
-    context().FJobQueue->Enqueue(MakeInstallJob("MAP_EU_2_9", "Europe", settings));
+    context().FJobQueue->Enqueue(MakeLatchedInstallJob(device, controller, item("MAP_EU_2_9"), strategy));
     ASSERT_TRUE(RunUntil([&] { return strategy->Entered.load(); }));
 
     const std::weak_ptr<const TProduct> product = controller.Product();
