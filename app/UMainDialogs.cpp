@@ -4,6 +4,7 @@
 #include "foundation/UModalRunner.h"
 #include "foundation/URtfText.h"
 #include "ui/FCallBackForm.h"
+#include "ui/FConfirmDelete.h"
 #include "ui/FConfirmInstallation.h"
 #include "ui/FMemoryPreview.h"
 #include "ui/FMessageForm.h"
@@ -50,4 +51,27 @@ TInstallationTarget TMainDialogs::ShowConfirmInstallation(const TInstallationCon
 bool TMainDialogs::ShowMemoryPreview(TMemoryPreviewType Type, qint64 CurrentUsed, qint64 CurrentFree,
                                      qint64 PreviewUsed, qint64 PreviewFree, bool EnableOk) {
     return ::ShowMemoryPreview(nullptr, Type, CurrentUsed, CurrentFree, PreviewUsed, PreviewFree, EnableOk);
+}
+
+bool TMainDialogs::ShowConfirmDelete(const TDeleteConfirmation& Confirmation, TDeleteTargets& Targets) {
+    TFormConfirmDelete dialog;
+    dialog.SetDeleteText(Confirmation.DeleteText);
+    dialog.SetWarningText(Confirmation.Warnings);
+    dialog.SetEnableDevice(Confirmation.EnableDevice);
+    dialog.SetEnableSDCard(Confirmation.EnableSDCard);
+    dialog.SetEnablePC(Confirmation.EnablePC);
+    dialog.AllOnDevice = Confirmation.AllOnDevice;
+    dialog.AllOnSDCard = Confirmation.AllOnSDCard;
+    dialog.AllOnPC = Confirmation.AllOnPC;
+    dialog.OnSelectionChanged = [&Confirmation](TFormConfirmDelete* Sender) {
+        if (!Confirmation.OnSelectionChanged)
+            return;
+        const TDeleteNotAllWarnings warnings = Confirmation.OnSelectionChanged(Sender->DeleteTargets());
+        Sender->SetWarningNotAllOnDevice(warnings.NotAllOnDevice);
+        Sender->SetWarningNotAllOnSDCard(warnings.NotAllOnSDCard);
+        Sender->SetWarningNotAllOnPC(warnings.NotAllOnPC);
+    };
+    const bool ok = RunModal(dialog) == 1;
+    Targets = ok ? dialog.DeleteTargets() : TDeleteTargets();
+    return ok;
 }

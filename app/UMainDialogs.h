@@ -20,6 +20,7 @@ public:
     TInstallationTarget ShowConfirmInstallation(const TInstallationConfirmation& Confirmation) override;
     bool ShowMemoryPreview(TMemoryPreviewType Type, qint64 CurrentUsed, qint64 CurrentFree, qint64 PreviewUsed,
                            qint64 PreviewFree, bool EnableOk) override;
+    bool ShowConfirmDelete(const TDeleteConfirmation& Confirmation, TDeleteTargets& Targets) override;
 
 private:
     TRemovableDrives* FDrives;

@@ -1,5 +1,6 @@
 #include "app/UMainPresenter.h"
 
+#include "app/UMainAllowedActions.h"
 #include "app/UMainBackupRequests.h"
 #include "app/UMainCommands.h"
 #include "app/UMainContentViews.h"
@@ -8,6 +9,7 @@
 #include "app/UMainJobEvents.h"
 #include "app/UMainLifecycle.h"
 #include "app/UMainPlugins.h"
+#include "app/UMainRemoveRequests.h"
 #include "device/controller/UCatalogController.h"
 #include "device/hardware/UHardware.h"
 #include "device/hardware/UProductConfiguration.h"
@@ -31,6 +33,9 @@ TMainPresenter::TMainPresenter(TMakeKey, TMainPresenterEnvironment Environment, 
         FContext.Env.Seams.Plugins = FPlugins;
     if (!FContext.Env.Seams.Backup)
         FContext.Env.Seams.Backup = std::make_shared<TMainBackupRequests>(*this, FContext);
+    FRemoveRequests = std::make_unique<TMainRemoveRequests>(*this, FContext, *FInstallRequests, *FJobEvents);
+    if (!FContext.Env.Seams.AllowedActions)
+        FContext.Env.Seams.AllowedActions = std::make_shared<TMainAllowedActions>(*this, FContext, *FInstallRequests);
     FLifecycle->Construct();
     FJobEvents->SetInstallRequests(FInstallRequests.get());
     FJobEvents->Attach();
@@ -175,10 +180,25 @@ void TMainPresenter::RequestInstallation(TDORequestTarget RequestedTarget) {
         FInstallRequests->RequestInstallation(RequestedTarget);
 }
 
-void TMainPresenter::RequestRemoveInstalled(TDORequestTarget) {}
-void TMainPresenter::RequestMoveInstalled(TDORequestTarget) {}
-void TMainPresenter::RequestInstallationPreview(TDORequestTarget) {}
-void TMainPresenter::RequestRemoveInstalledPreview(TDORequestTarget) {}
+void TMainPresenter::RequestRemoveInstalled(TDORequestTarget RequestedTarget) {
+    if (!FContext.FExited)
+        FRemoveRequests->RequestRemoveInstalled(RequestedTarget);
+}
+
+void TMainPresenter::RequestMoveInstalled(TDORequestTarget RequestedTarget) {
+    if (!FContext.FExited)
+        FRemoveRequests->RequestMoveInstalled(RequestedTarget);
+}
+
+void TMainPresenter::RequestInstallationPreview(TDORequestTarget RequestedTarget) {
+    if (!FContext.FExited)
+        FRemoveRequests->RequestInstallationPreview(RequestedTarget);
+}
+
+void TMainPresenter::RequestRemoveInstalledPreview(TDORequestTarget RequestedTarget) {
+    if (!FContext.FExited)
+        FRemoveRequests->RequestRemoveInstalledPreview(RequestedTarget);
+}
 void TMainPresenter::ProgressAborted(TDOJobProgress* DOJobProgress) {
     if (!FContext.FExited)
         FJobEvents->ProgressAborted(DOJobProgress);

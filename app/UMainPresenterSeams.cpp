@@ -60,11 +60,6 @@ public:
     void Release() override {}
 };
 
-class TNoAllowedActions : public IAllowedActions {
-public:
-    void UpdateAllowedActions(const QStringList&) override {}
-};
-
 class TServerAddressProbe : public IAddressProbe {
 public:
     bool CheckURLExists(const QString& URL) override { return ::CheckURLExists(URL); }
@@ -85,7 +80,6 @@ void TMainPresenterSeams::FillDefaults(TRemovableDrives* Drives) {
     fill<TNoProgramUpdates>(Updates);
     fill<TNoNewestMaps>(NewestMaps);
     fill<TNoGpxManagerFrame>(GpxManager);
-    fill<TNoAllowedActions>(AllowedActions);
     fill<TServerAddressProbe>(AddressProbe);
     if (!OSUpdateWindowFactory)
         OSUpdateWindowFactory = [](QWidget*) -> IOSUpdateWindow* { return nullptr; };
@@ -110,6 +104,11 @@ TInstallationTarget IMainDialogs::ShowConfirmInstallation(const TInstallationCon
 }
 
 bool IMainDialogs::ShowMemoryPreview(TMemoryPreviewType, qint64, qint64, qint64, qint64, bool) {
+    return false;
+}
+
+bool IMainDialogs::ShowConfirmDelete(const TDeleteConfirmation&, TDeleteTargets& Targets) {
+    Targets = {};
     return false;
 }
 
