@@ -3,12 +3,17 @@
 // jobs with their own copy of the card, and the memory figures.
 #include "InstallJobsFixture.h"
 
+#include "app/UMainDialogs.h"
 #include "app/UMainRemoveRequests.h"
 #include "device/jobs/UJobSettings.h"
 #include "foundation/URtfText.h"
+#include "support/ScriptedModalRunner.h"
 
+#include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QPushButton>
+#include <QTextEdit>
 
 namespace {
 constexpr qint64 MiB = 1024 * 1024;
@@ -527,4 +532,36 @@ TEST_F(RemoveRequestsTest, WhileTheGpxManagerIsVisibleItsFilesAreDeletedAndMoved
     frame->Shown = false;
     Presenter->RequestRemoveInstalled(rtDevice);
     EXPECT_EQ(jobs(), QStringList{"MAP_ALPS delete flash"});
+}
+
+// The program's delete dialog: the not-all texts come from the request's answer as the boxes are
+// ticked, and OK answers the boxes ticked.
+TEST(MainDialogsDeleteTest, TheDialogShowsTheNotAllTextsAndAnswersTheTicks) {
+    TScriptedModalRunner runner;
+    TDeleteConfirmation confirmation;
+    confirmation.DeleteText = "Delete?";
+    confirmation.Warnings = {"skipped"};
+    confirmation.EnableDevice = true;
+    confirmation.EnablePC = true;
+    std::vector<TDeleteTargets> asked;
+    confirmation.OnSelectionChanged = [&asked](TDeleteTargets Ticked) {
+        asked.push_back(Ticked);
+        return TDeleteNotAllWarnings{Ticked.contains(dtDevice) ? "not all on the device" : "", {}, {}};
+    };
+    QString shown;
+    runner.Expect("FormConfirmDelete", [&shown](QDialog& Dialog) {
+        ModalScript::Child<QCheckBox>(Dialog, "cxCheckBoxPC")->click();
+        ModalScript::Child<QCheckBox>(Dialog, "cxCheckBoxDevice")->click();
+        shown = ModalScript::Child<QTextEdit>(Dialog, "cxRichEditWarning")->toPlainText();
+        ModalScript::Child<QPushButton>(Dialog, "cxButtonOK")->click();
+    });
+    TDeleteTargets targets;
+    EXPECT_TRUE(TMainDialogs().ShowConfirmDelete(confirmation, targets));
+    EXPECT_EQ(targets, (TDeleteTargets{dtDevice, dtPC}));
+    EXPECT_EQ(asked, (std::vector<TDeleteTargets>{{dtPC}, {dtDevice, dtPC}}));
+    EXPECT_EQ(shown, "not all on the device\nskipped");
+
+    runner.Expect("FormConfirmDelete", [](QDialog& Dialog) { Dialog.reject(); });
+    EXPECT_FALSE(TMainDialogs().ShowConfirmDelete(confirmation, targets));
+    EXPECT_TRUE(targets.empty());
 }
