@@ -5,6 +5,7 @@
 #include "foundation/URtfText.h"
 #include "ui/FCallBackForm.h"
 #include "ui/FCallbackFormLink.h"
+#include "ui/FConfirmDelete.h"
 #include "ui/FConfirmInstallation.h"
 #include "ui/FMemoryPreview.h"
 #include "ui/FMessageForm.h"
@@ -58,4 +59,27 @@ bool TMainDialogs::ShowLinkedConsentQuestion(const QString& Heading, const TDial
                                              const QString& LinkCaption, const QString& LinkTarget) {
     return ::ShowLinkedConsentQuestion(Heading, Body, YesCaption, NoCaption, CheckboxCaption, Checked, LinkCaption,
                                        LinkTarget);
+}
+
+bool TMainDialogs::ShowConfirmDelete(const TDeleteConfirmation& Confirmation, TDeleteTargets& Targets) {
+    TFormConfirmDelete dialog;
+    dialog.SetDeleteText(Confirmation.DeleteText);
+    dialog.SetWarningText(Confirmation.Warnings);
+    dialog.SetEnableDevice(Confirmation.EnableDevice);
+    dialog.SetEnableSDCard(Confirmation.EnableSDCard);
+    dialog.SetEnablePC(Confirmation.EnablePC);
+    dialog.AllOnDevice = Confirmation.AllOnDevice;
+    dialog.AllOnSDCard = Confirmation.AllOnSDCard;
+    dialog.AllOnPC = Confirmation.AllOnPC;
+    dialog.OnSelectionChanged = [&Confirmation](TFormConfirmDelete* Sender) {
+        if (!Confirmation.OnSelectionChanged)
+            return;
+        const TDeleteNotAllWarnings warnings = Confirmation.OnSelectionChanged(Sender->DeleteTargets());
+        Sender->SetWarningNotAllOnDevice(warnings.NotAllOnDevice);
+        Sender->SetWarningNotAllOnSDCard(warnings.NotAllOnSDCard);
+        Sender->SetWarningNotAllOnPC(warnings.NotAllOnPC);
+    };
+    const bool ok = RunModal(dialog) == 1;
+    Targets = ok ? dialog.DeleteTargets() : TDeleteTargets();
+    return ok;
 }

@@ -23,6 +23,7 @@ public:
     bool ShowLinkedConsentQuestion(const QString& Heading, const TDialogBody& Body, const QString& YesCaption,
                                    const QString& NoCaption, const QString& CheckboxCaption, bool& Checked,
                                    const QString& LinkCaption, const QString& LinkTarget) override;
+    bool ShowConfirmDelete(const TDeleteConfirmation& Confirmation, TDeleteTargets& Targets) override;
 
 private:
     TRemovableDrives* FDrives;

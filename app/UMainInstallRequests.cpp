@@ -27,18 +27,11 @@ bool IsOnPCOrCD(const TAbstractCatalogItem* Item) {
     return Item->IsAvailableOn(mtlHDD) || Item->IsAvailableOn(mtlCDROM);
 }
 
-// What identifies the card a request is about, so that it is found again after a modal step.
-struct TCardIdentity {
-    QChar Letter;
-    QString Root;
-    QString Serial;
-    [[nodiscard]] static TCardIdentity Of(const TRemovableDrive& Drive) {
-        return {Drive.GetDriveLetter(), Drive.GetRoot(), Drive.GetDriveSerialID()};
-    }
-    bool operator==(const TCardIdentity&) const = default;
-};
-
 } // namespace
+
+TCardIdentity TCardIdentity::Of(const TRemovableDrive& Drive) {
+    return {Drive.GetDriveLetter(), Drive.GetRoot(), Drive.GetDriveSerialID()};
+}
 
 TMainInstallRequests::TMainInstallRequests(TMainPresenter& Presenter, TMainPresenterContext& Context,
                                            TMainJobEvents& JobEvents)
@@ -87,6 +80,16 @@ TItemFlagSnapshot TMainInstallRequests::FlagSnapshot() const {
         };
     }
     return snapshot;
+}
+
+bool TMainInstallRequests::IsCurrentCard(const TCardIdentity& Card) const {
+    const TRemovableDrive* current = FContext.Env.Services.Drives->GetCurrentDrive();
+    return current && TCardIdentity::Of(*current) == Card;
+}
+
+bool TMainInstallRequests::IsSameFlash(const QString& FlashKey) const {
+    const IStateSubject& subject = *FContext.Env.Services.StateSubject;
+    return subject.PNDConnected() && subject.SubstDirInternalFlash() == FlashKey;
 }
 
 TMainInstallRequests::TTargetItems TMainInstallRequests::SplitByTarget(const TCatalogItemList& Items) const {
@@ -199,8 +202,7 @@ void TMainInstallRequests::RequestInstallation(TDORequestTarget RequestedTarget)
             card = drive->Clone();
             cardIdentity = TCardIdentity::Of(*card);
             drives.SetCurrentDrive(drive);
-        } else if (const TRemovableDrive* current = drives.GetCurrentDrive();
-                   !current || !(TCardIdentity::Of(*current) == cardIdentity)) {
+        } else if (!IsCurrentCard(cardIdentity)) {
             // The card the user confirmed has gone meanwhile.
             return;
         }
@@ -232,13 +234,8 @@ void TMainInstallRequests::RequestInstallation(TDORequestTarget RequestedTarget)
     if (FContext.FExited || !FContext.FCatalogController || !FContext.FJobQueue)
         return;
     // The medium must still be the one the request was about.
-    if (target == itSDCard) {
-        const TRemovableDrive* current = drives.GetCurrentDrive();
-        if (!current || !(TCardIdentity::Of(*current) == cardIdentity))
-            return;
-    } else if (!subject.PNDConnected() || subject.SubstDirInternalFlash() != flashKey) {
+    if (target == itSDCard ? !IsCurrentCard(cardIdentity) : !IsSameFlash(flashKey))
         return;
-    }
     for (TAbstractCatalogItem* item : items)
         CreateInstallJobs(item, target, card.get());
 }

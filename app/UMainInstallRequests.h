@@ -12,6 +12,15 @@ class TMainJobEvents;
 class TMainPresenter;
 class TRemovableDrive;
 
+// What identifies the card a request is about, so that it is found again after a modal step.
+struct TCardIdentity {
+    QChar Letter;
+    QString Root;
+    QString Serial;
+    [[nodiscard]] static TCardIdentity Of(const TRemovableDrive& Drive);
+    bool operator==(const TCardIdentity&) const = default;
+};
+
 // The install side of the main presenter: the install request, the download and install jobs of
 // one item and the space checks of the flash and of a card.
 //
@@ -47,7 +56,11 @@ public:
     // What the flags of an item depend on, now.
     [[nodiscard]] TItemFlagSnapshot FlagSnapshot() const;
 
-private:
+    // Whether the media a request was about are still there after a modal step: the card as the
+    // current drive, the device connected with its flash under the same key.
+    [[nodiscard]] bool IsCurrentCard(const TCardIdentity& Card) const;
+    [[nodiscard]] bool IsSameFlash(const QString& FlashKey) const;
+
     // The items of a target: those every target may take, and of them those a card may take.
     struct TTargetItems {
         TCatalogItemList Dropped;
@@ -55,8 +68,10 @@ private:
         TCatalogItemList Card;
     };
     [[nodiscard]] TTargetItems SplitByTarget(const TCatalogItemList& Items) const;
+    // A warning's line of an item: "• " + display name + " (" + display version + ")".
     [[nodiscard]] static QString WarningLine(const TFCParameter& Settings, TAbstractCatalogItem* Item);
 
+private:
     TMainPresenter& FPresenter;
     TMainPresenterContext& FContext;
     TMainJobEvents& FJobEvents;

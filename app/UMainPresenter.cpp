@@ -1,5 +1,6 @@
 #include "app/UMainPresenter.h"
 
+#include "app/UMainAllowedActions.h"
 #include "app/UMainBackupRequests.h"
 #include "app/UMainCommands.h"
 #include "app/UMainContentViews.h"
@@ -9,6 +10,7 @@
 #include "app/UMainLifecycle.h"
 #include "app/UMainNewestMaps.h"
 #include "app/UMainPlugins.h"
+#include "app/UMainRemoveRequests.h"
 #include "device/controller/UCatalogController.h"
 #include "device/hardware/UHardware.h"
 #include "device/hardware/UProductConfiguration.h"
@@ -34,6 +36,9 @@ TMainPresenter::TMainPresenter(TMakeKey, TMainPresenterEnvironment Environment, 
         FContext.Env.Seams.Backup = std::make_shared<TMainBackupRequests>(*this, FContext);
     if (!FContext.Env.Seams.NewestMaps)
         FContext.Env.Seams.NewestMaps = std::make_shared<TMainNewestMaps>(*this, FContext, *FJobEvents);
+    FRemoveRequests = std::make_unique<TMainRemoveRequests>(*this, FContext, *FInstallRequests, *FJobEvents);
+    if (!FContext.Env.Seams.AllowedActions)
+        FContext.Env.Seams.AllowedActions = std::make_shared<TMainAllowedActions>(*this, FContext, *FInstallRequests);
     FLifecycle->Construct();
     FJobEvents->SetInstallRequests(FInstallRequests.get());
     FJobEvents->Attach();
@@ -178,10 +183,25 @@ void TMainPresenter::RequestInstallation(TDORequestTarget RequestedTarget) {
         FInstallRequests->RequestInstallation(RequestedTarget);
 }
 
-void TMainPresenter::RequestRemoveInstalled(TDORequestTarget) {}
-void TMainPresenter::RequestMoveInstalled(TDORequestTarget) {}
-void TMainPresenter::RequestInstallationPreview(TDORequestTarget) {}
-void TMainPresenter::RequestRemoveInstalledPreview(TDORequestTarget) {}
+void TMainPresenter::RequestRemoveInstalled(TDORequestTarget RequestedTarget) {
+    if (!FContext.FExited)
+        FRemoveRequests->RequestRemoveInstalled(RequestedTarget);
+}
+
+void TMainPresenter::RequestMoveInstalled(TDORequestTarget RequestedTarget) {
+    if (!FContext.FExited)
+        FRemoveRequests->RequestMoveInstalled(RequestedTarget);
+}
+
+void TMainPresenter::RequestInstallationPreview(TDORequestTarget RequestedTarget) {
+    if (!FContext.FExited)
+        FRemoveRequests->RequestInstallationPreview(RequestedTarget);
+}
+
+void TMainPresenter::RequestRemoveInstalledPreview(TDORequestTarget RequestedTarget) {
+    if (!FContext.FExited)
+        FRemoveRequests->RequestRemoveInstalledPreview(RequestedTarget);
+}
 void TMainPresenter::ProgressAborted(TDOJobProgress* DOJobProgress) {
     if (!FContext.FExited)
         FJobEvents->ProgressAborted(DOJobProgress);

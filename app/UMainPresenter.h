@@ -15,6 +15,7 @@ class TMainInstallRequests;
 class TMainJobEvents;
 class TMainLifecycle;
 class TMainPlugins;
+class TMainRemoveRequests;
 class TRemovableDrive;
 class TSoftwareItem;
 
@@ -160,6 +161,7 @@ public:
     // The install side and the job events, for the remove and move requests and the actions.
     [[nodiscard]] TMainInstallRequests& InstallRequests() { return *FInstallRequests; }
     [[nodiscard]] TMainJobEvents& JobEvents() { return *FJobEvents; }
+    [[nodiscard]] TMainRemoveRequests& RemoveRequests() { return *FRemoveRequests; }
 
     [[nodiscard]] TMainPresenterContext& Context() { return FContext; }
     [[nodiscard]] const TMainPresenterContext& Context() const { return FContext; }
@@ -173,4 +175,5 @@ private:
     std::unique_ptr<TMainCommands> FCommands;
     std::unique_ptr<TMainJobEvents> FJobEvents;
     std::unique_ptr<TMainInstallRequests> FInstallRequests;
+    std::unique_ptr<TMainRemoveRequests> FRemoveRequests;
 };

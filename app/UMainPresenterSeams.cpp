@@ -53,11 +53,6 @@ public:
     void Release() override {}
 };
 
-class TNoAllowedActions : public IAllowedActions {
-public:
-    void UpdateAllowedActions(const QStringList&) override {}
-};
-
 class TServerAddressProbe : public IAddressProbe {
 public:
     bool CheckURLExists(const QString& URL) override { return ::CheckURLExists(URL); }
@@ -77,7 +72,6 @@ void TMainPresenterSeams::FillDefaults(TRemovableDrives* Drives) {
     fill<TNoStartScreens>(StartScreens);
     fill<TNoProgramUpdates>(Updates);
     fill<TNoGpxManagerFrame>(GpxManager);
-    fill<TNoAllowedActions>(AllowedActions);
     fill<TServerAddressProbe>(AddressProbe);
     if (!OSUpdateWindowFactory)
         OSUpdateWindowFactory = [](QWidget*) -> IOSUpdateWindow* { return nullptr; };
@@ -102,6 +96,11 @@ TInstallationTarget IMainDialogs::ShowConfirmInstallation(const TInstallationCon
 }
 
 bool IMainDialogs::ShowMemoryPreview(TMemoryPreviewType, qint64, qint64, qint64, qint64, bool) {
+    return false;
+}
+
+bool IMainDialogs::ShowConfirmDelete(const TDeleteConfirmation&, TDeleteTargets& Targets) {
+    Targets = {};
     return false;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 #include "device/catalog/UCatalogItem.h"
 #include "foundation/URtfText.h"
+#include "ui/FConfirmDelete.h"
 #include "ui/FConfirmInstallation.h"
 #include "ui/FMemoryPreview.h"
 #include "ui/UOSUpdateWindow.h"
@@ -8,6 +9,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 
 class IPresenterSettings;
@@ -16,6 +18,7 @@ class TRemovableDrives;
 class TSoftwareItem;
 class QWidget;
 struct TInstallationConfirmation;
+struct TDeleteConfirmation;
 class IAddressProbe;
 
 // The places where the main presenter reaches the windows, dialogs and engines built beside it.
@@ -71,6 +74,9 @@ public:
     virtual bool ShowLinkedConsentQuestion(const QString& Heading, const TDialogBody& Body, const QString& YesCaption,
                                            const QString& NoCaption, const QString& CheckboxCaption, bool& Checked,
                                            const QString& LinkCaption, const QString& LinkTarget);
+    // The delete confirmation: true for OK, Targets then holds the targets ticked. The default
+    // answers Cancel.
+    virtual bool ShowConfirmDelete(const TDeleteConfirmation& Confirmation, TDeleteTargets& Targets);
 };
 
 // The splash screen, the welcome dialog and the theft-protection check.
@@ -221,6 +227,7 @@ struct TMainPresenterSeams {
     // Not set: the presenter's own backup requests.
     std::shared_ptr<IBackupRequests> Backup;
     std::shared_ptr<IGpxManagerFrame> GpxManager;
+    // Not set: the presenter's own allowed actions.
     std::shared_ptr<IAllowedActions> AllowedActions;
     std::shared_ptr<IAddressProbe> AddressProbe;
     // Makes the firmware-update window; by default none is made (nullptr).
@@ -242,6 +249,29 @@ struct TInstallationConfirmation {
     bool EnableDevice = false;
     bool EnableSDCard = false;
     QString AssignedSDCardDrive;
+};
+
+// The texts the delete confirmation shows for the targets ticked that not every item lies on;
+// empty for the others.
+struct TDeleteNotAllWarnings {
+    QString NotAllOnDevice;
+    QString NotAllOnSDCard;
+    QString NotAllOnPC;
+    bool operator==(const TDeleteNotAllWarnings&) const = default;
+};
+
+// What the delete confirmation shows: the text, the warning lines, the targets enabled, whether
+// every item lies on each, and what answers the not-all texts whenever the ticks change.
+struct TDeleteConfirmation {
+    QString DeleteText;
+    QStringList Warnings;
+    bool EnableDevice = false;
+    bool EnableSDCard = false;
+    bool EnablePC = false;
+    bool AllOnDevice = false;
+    bool AllOnSDCard = false;
+    bool AllOnPC = false;
+    std::function<TDeleteNotAllWarnings(TDeleteTargets Ticked)> OnSelectionChanged;
 };
 
 // Whether a failed download's address answers at all.

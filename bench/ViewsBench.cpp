@@ -3,19 +3,16 @@
 // populates each catalogue view into the do-nothing faces of the main window. Prints "items: N",
 // "scan_ms: X" (one pass over the container per class), "show_ms_<view>: X" (best of 3) and
 // "ratio: X" (slowest show / scan).
+#include "GeneratedCatalog.h"
 #include "app/UCatalogViewItems.h"
 #include "app/UMainPresenterSeams.h"
 #include "device/catalog/UCatalogItemsList.h"
 #include "device/controller/UCatalogController.h"
 #include "device/hardware/UMessageHandling.h"
 #include "foundation/UParameter.h"
-#include "tools/catalog/UCatalogGenerator.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
@@ -45,17 +42,11 @@ int main(int argc, char** argv) {
     QTemporaryDir work;
     if (!work.isValid())
         return 1;
-    const QString download = work.path() + "/download/";
-    QDir().mkpath(download);
-    QDir().mkpath(work.path() + "/reg");
-    qputenv("TREKORA_REGISTRY_DIR", (work.path() + "/reg").toLocal8Bit());
-    if (!CatalogGenerator::WriteFile(download + "Cat5.xml", items)) {
-        std::fprintf(stderr, "cannot write the catalogue\n");
+    TGeneratedCatalog catalog;
+    if (!WriteGeneratedCatalog(work, items, catalog))
         return 1;
-    }
+    const QString& download = catalog.Download;
     TFCParameter& settings = TFCParameter::Instance();
-    settings.SetInternetDownloadDir(download);
-    settings.HDDSearchPathList().clear();
     TStateSubject& subject = TStateSubject::Instance();
     TCatalogController controller(settings, subject, work.path() + "/");
     if (!controller.LoadMainCatalog()) {
@@ -64,18 +55,7 @@ int main(int argc, char** argv) {
     }
     // Every item the catalogue lists built (as the online list does it), every other one recorded
     // on the PC.
-    QFile written(download + "Cat5.xml");
-    if (!written.open(QIODevice::ReadOnly)) {
-        std::fprintf(stderr, "cannot read the catalogue\n");
-        return 1;
-    }
-    const QString text = QString::fromUtf8(written.readAll());
-    QStringList identifiers;
-    const QRegularExpression identifier(QStringLiteral("<Identifier>([^<]+)</Identifier>"));
-    for (const QRegularExpressionMatch& match : identifier.globalMatch(text))
-        identifiers << match.captured(1);
-    identifiers.removeDuplicates();
-    controller.AddIdentifierListToAvailableIdentifiers(identifiers);
+    controller.AddIdentifierListToAvailableIdentifiers(catalog.Identifiers);
     TCatalogItems& container = *controller.AvailableCatalogItems();
     int n = 0;
     for (const TCatalogItemClass itemClass : AllClasses) {

@@ -117,6 +117,12 @@ protected:
         Volumes::rescan();
         TRemovableDrives::Instance().RefreshRemovableDrives();
     }
+    // Card F taken out and another put in under the same letter, made the current drive.
+    void swapCard() {
+        Drives.unplug("card");
+        plugCard("card2", "F", "64M", "40M");
+        TRemovableDrives::Instance().SetCurrentDrive(drive('F'));
+    }
     TRemovableDrive* drive(char Letter) {
         TRemovableDrive* found = nullptr;
         EXPECT_TRUE(TRemovableDrives::Instance().GetDriveByLetter(QChar(Letter), found));
@@ -139,6 +145,25 @@ protected:
         static_cast<TVersionedCatalogItem*>(item)->GenericItemVersion()->SetSize(Size);
         if (OnPC)
             item->AddAvailableOnFlag(Download.path() + "/" + Identifier + ".zip", mtlHDD);
+        return item;
+    }
+    // The item with the records listed and no other: P the PC, F the flash, C card F, W the web,
+    // S the shop.
+    TAbstractCatalogItem* on(const QString& Identifier, const QString& Media, qint64 Size = 1024 * 1024) {
+        TAbstractCatalogItem* item = sized(Identifier, Size, false);
+        if (!item)
+            return nullptr;
+        item->ClearAvailabelOnFlags();
+        if (Media.contains('P'))
+            item->AddAvailableOnFlag(Download.path() + "/" + Identifier + ".zip", mtlHDD);
+        if (Media.contains('F'))
+            item->AddAvailableOnFlag(flashKey(), mtlPDA);
+        if (Media.contains('C'))
+            item->AddAvailableOnFlag(drive('F')->GetRoot(), mtlExtSD);
+        if (Media.contains('W'))
+            item->AddAvailableOnFlag("http://127.0.0.1:9/" + Identifier + ".zip", mtlWeb);
+        if (Media.contains('S'))
+            item->AddAvailableOnFlag("http://127.0.0.1:9/shop/" + Identifier, mtlShop);
         return item;
     }
     void select(const QStringList& Identifiers) {

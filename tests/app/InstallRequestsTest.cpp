@@ -148,11 +148,7 @@ TEST_F(InstallRequestsTest, MediumChangedDuringAModalStepMakesNoJob) {
     select({"MAP_ALPS"});
     // The confirmation is open while the card goes and another comes under the same letter.
     InstallDialogs->Target = itSDCard;
-    InstallDialogs->OnConfirm = [this] {
-        Drives.unplug("card");
-        plugCard("card2", "F", "64M", "40M");
-        TRemovableDrives::Instance().SetCurrentDrive(drive('F'));
-    };
+    InstallDialogs->OnConfirm = [this] { swapCard(); };
     Presenter->RequestInstallation(rtAuto);
     EXPECT_TRUE(queued().isEmpty());
 

@@ -237,3 +237,27 @@ public:
 private:
     bool FStopped = false;
 };
+
+// A GPX manager frame that exists, shown as the test sets, with selected files on Targets; it
+// records the transfers asked of it.
+class TFakeGpxFrame : public IGpxManagerFrame {
+public:
+    bool Exists() const override { return true; }
+    bool Visible() const override { return Shown; }
+    void SetGpxManagerVisible(bool) override {}
+    void InitializeGpxManager() override {}
+    void Detach() override {}
+    void KillLoadTrackDetailThread() override {}
+    void Release() override {}
+    void DeleteGpxFiles(TDORequestTarget Target) override { Calls << QStringLiteral("delete %1").arg(int(Target)); }
+    void MoveSelectedGpxFiles(TDORequestTarget Target) override { Calls << QStringLiteral("move %1").arg(int(Target)); }
+    bool TargetExists(TAvailableOn Target) const override { return Shown && Targets.contains(Target); }
+    bool SelectionHasFilesNotToInstall() override { return NotToInstall; }
+    bool SelectionHasFilesNotToMove() override { return NotToMove; }
+
+    bool Shown = false;
+    QList<TAvailableOn> Targets;
+    bool NotToInstall = false;
+    bool NotToMove = false;
+    QStringList Calls;
+};
