@@ -8,6 +8,7 @@
 #include "app/UMainJobEvents.h"
 #include "app/UMainLifecycle.h"
 #include "app/UMainPlugins.h"
+#include "app/UMainProgramUpdates.h"
 #include "device/controller/UCatalogController.h"
 #include "device/hardware/UHardware.h"
 #include "device/hardware/UProductConfiguration.h"
@@ -31,6 +32,8 @@ TMainPresenter::TMainPresenter(TMakeKey, TMainPresenterEnvironment Environment, 
         FContext.Env.Seams.Plugins = FPlugins;
     if (!FContext.Env.Seams.Backup)
         FContext.Env.Seams.Backup = std::make_shared<TMainBackupRequests>(*this, FContext);
+    if (!FContext.Env.Seams.Updates)
+        FContext.Env.Seams.Updates = std::make_shared<TMainProgramUpdates>(*this, FContext);
     FLifecycle->Construct();
     FJobEvents->SetInstallRequests(FInstallRequests.get());
     FJobEvents->Attach();
@@ -139,7 +142,10 @@ void TMainPresenter::ShowTheftProtectionSettings() {
         FCommands->ShowTheftProtectionSettings();
 }
 
-void TMainPresenter::UpdateSoftware() {}
+void TMainPresenter::UpdateSoftware() {
+    if (!FContext.FExited)
+        FContext.Seams().Updates->CheckSoftwareUpdate(false);
+}
 
 // --- Plug-ins (app/UMainPlugins): nothing raised leaves these entries.
 
@@ -308,4 +314,9 @@ bool TMainPresenter::IsBackupAllowed() const {
 
 bool TMainPresenter::HandleFirstStart() {
     return FLifecycle->HandleFirstStart();
+}
+
+void TMainPresenter::UpdateProductDisplay() {
+    if (!FContext.FExited)
+        FDeviceEvents->UpdateProductDisplay();
 }
