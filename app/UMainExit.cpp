@@ -14,9 +14,8 @@
 
 bool TMainLifecycle::IsCloseOK(QString& BusyMessage) {
     BusyMessage.clear();
-    if (!FContext.FJobQueue)
-        return true;
-    if (FContext.FJobQueue->CountAllQueuedJobs().Total() == 0)
+    const bool foregroundWork = FContext.FForegroundWork > 0;
+    if (!foregroundWork && (!FContext.FJobQueue || FContext.FJobQueue->CountAllQueuedJobs().Total() == 0))
         return true;
     BusyMessage = TLanguage::Instance()->GetStrRes(QStringLiteral("String_Application_Busy"));
     return false;

@@ -1,5 +1,6 @@
 #include "app/UMainInstallRequests.h"
 
+#include "app/UMainFirmwareUpdate.h"
 #include "app/UMainJobEvents.h"
 #include "app/UMainPresenter.h"
 #include "device/catalog/UCatalogHardwareItem.h"
@@ -125,8 +126,8 @@ void TMainInstallRequests::RequestInstallation(TDORequestTarget RequestedTarget)
         return;
     TCatalogItemList selected;
     GetSelectedItems(selected);
-    if (selected.size() == 1 && selected.front()->ItemClass() == cicStandAloneOSUpdate) {
-        seams.Updates->StartFirmwareUpdate(selected.front());
+    if (TStandAloneOSUpdateItem* firmware = nullptr; GetSelectedStandAloneOSUpdate(selected, firmware)) {
+        seams.Updates->StartFirmwareUpdate(firmware);
         return;
     }
     if (selected.isEmpty())

@@ -326,7 +326,7 @@ void TMainJobEvents::InstallJobFinished(const TPendingJob& Job, int LastError) {
         }
     }
     if (firmwareCarrier)
-        FContext.Seams().Updates->OfferFirmwareUpdateOfSoftware(firmwareCarrier);
+        FContext.Seams().Updates->OfferFirmwareUpdateOfSoftware(firmwareCarrier, path, target);
     FPresenter.UpdateUI(false, target == mtlExtSD, target == mtlPDA || target == mtlExtSD);
     UpdateItemAvailabilityInView(item);
     ShowJobAlert(LastError, GetItemDisplayNameWithVersion(item), "String_Installation_Successful",

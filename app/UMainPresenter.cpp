@@ -11,6 +11,7 @@
 #include "app/UMainNewestMaps.h"
 #include "app/UMainPlugins.h"
 #include "app/UMainRemoveRequests.h"
+#include "app/UMainProgramUpdates.h"
 #include "device/controller/UCatalogController.h"
 #include "device/hardware/UHardware.h"
 #include "device/hardware/UProductConfiguration.h"
@@ -39,6 +40,8 @@ TMainPresenter::TMainPresenter(TMakeKey, TMainPresenterEnvironment Environment, 
     FRemoveRequests = std::make_unique<TMainRemoveRequests>(*this, FContext, *FInstallRequests, *FJobEvents);
     if (!FContext.Env.Seams.AllowedActions)
         FContext.Env.Seams.AllowedActions = std::make_shared<TMainAllowedActions>(*this, FContext, *FInstallRequests);
+    if (!FContext.Env.Seams.Updates)
+        FContext.Env.Seams.Updates = std::make_shared<TMainProgramUpdates>(*this, FContext);
     FLifecycle->Construct();
     FJobEvents->SetInstallRequests(FInstallRequests.get());
     FJobEvents->Attach();
@@ -147,7 +150,10 @@ void TMainPresenter::ShowTheftProtectionSettings() {
         FCommands->ShowTheftProtectionSettings();
 }
 
-void TMainPresenter::UpdateSoftware() {}
+void TMainPresenter::UpdateSoftware() {
+    if (!FContext.FExited)
+        FContext.Seams().Updates->CheckSoftwareUpdate(false);
+}
 
 // --- Plug-ins (app/UMainPlugins): nothing raised leaves these entries.
 
@@ -347,4 +353,9 @@ bool TMainPresenter::IsBackupAllowed() const {
 
 bool TMainPresenter::HandleFirstStart() {
     return FLifecycle->HandleFirstStart();
+}
+
+void TMainPresenter::UpdateProductDisplay() {
+    if (!FContext.FExited)
+        FDeviceEvents->UpdateProductDisplay();
 }

@@ -157,6 +157,8 @@ public:
     [[nodiscard]] bool IsBackupAllowed() const;
     // The first start's welcome, settings and backup offer; the FirstStart setting as it was.
     bool HandleFirstStart();
+    // The device panel's product name, picture and space figures.
+    void UpdateProductDisplay();
 
     // The install side and the job events, for the remove and move requests and the actions.
     [[nodiscard]] TMainInstallRequests& InstallRequests() { return *FInstallRequests; }

@@ -6,6 +6,7 @@
 #include "foundation/RegMonitor.h"
 #include "foundation/UInternetInterface.h"
 #include "foundation/USystemRoutines.h"
+#include "platform/UKeepAwake.h"
 
 #include <QCoreApplication>
 #include <chrono>
@@ -26,6 +27,8 @@ void TMainPresenterEnvironment::FillDefaults() {
         IsInternetConnected = [] { return ::IsInternetConnected(); };
     if (!MakeJobQueue)
         MakeJobQueue = []() -> std::unique_ptr<IJobQueue> { return std::make_unique<TJobQueueWrapper>(); };
+    if (!MakeInhibitBus)
+        MakeInhibitBus = [] { return MakeDBusInhibitBus(); };
     Seams.FillDefaults(Services.Drives);
 }
 

@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 
+class IInhibitBus;
 class IStateSubject;
 class TCatalogController;
 class TRegMonitor;
@@ -55,6 +56,9 @@ struct TMainPresenterEnvironment {
     TMainPresenterSeams Seams;
     // The plug-in registry and the plug-in commands' dialogs.
     TPluginServices PluginServices;
+
+    // The keep-awake requests of foreground work (not set: the session's D-Bus).
+    std::function<std::unique_ptr<IInhibitBus>()> MakeInhibitBus;
 
     // Fills every predicate, factory and seam not set with the program's own.
     void FillDefaults();
@@ -125,4 +129,6 @@ struct TMainPresenterContext {
     QTimer FIdleTimer;
     // ExitView ran: from then on every operation does nothing.
     bool FExited = false;
+    // Foreground work under a progress window runs (see TForegroundWork).
+    int FForegroundWork = 0;
 };

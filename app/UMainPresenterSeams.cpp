@@ -24,24 +24,6 @@ public:
     bool SupportsTheftProt() override { return false; }
 };
 
-class TNoProgramUpdates : public IProgramUpdates {
-public:
-    bool CheckSoftwareUpdate(bool) override { return false; }
-    bool IsCatalogUpdateNeeded() override { return false; }
-    void UpdateCatalog() override {}
-    void CheckDeviceAndSoftware() override {}
-    void OfferNavigatorSoftwareUpdate() override {}
-    void UpdateBreakingFromDevice() override {}
-    void CleanBreakingEntriesOfLocalItems() override {}
-    void CleanBreakingEntriesOfIdentifiers(const QStringList&) override {}
-    bool ReadBreakingSection(TCatalogItemClass, QStringList&) override { return false; }
-    IFirmwareUpdateWindow* FirmwareUpdateWindow() override { return nullptr; }
-    void FreeFirmwareUpdateWindow() override {}
-    void StartFirmwareUpdateTimer() override {}
-    void StopFirmwareUpdateTimer() override {}
-    void DeleteFirmwarePackage(const QString&) override {}
-};
-
 class TNoGpxManagerFrame : public IGpxManagerFrame {
 public:
     bool Exists() const override { return false; }
@@ -70,7 +52,6 @@ void TMainPresenterSeams::FillDefaults(TRemovableDrives* Drives) {
     if (!Dialogs)
         Dialogs = std::make_shared<TMainDialogs>(Drives);
     fill<TNoStartScreens>(StartScreens);
-    fill<TNoProgramUpdates>(Updates);
     fill<TNoGpxManagerFrame>(GpxManager);
     fill<TServerAddressProbe>(AddressProbe);
     if (!OSUpdateWindowFactory)
@@ -107,6 +88,9 @@ bool IMainDialogs::ShowConfirmDelete(const TDeleteConfirmation&, TDeleteTargets&
 void IProgramUpdates::StartFirmwareUpdate(TAbstractCatalogItem*) {}
 void IProgramUpdates::RecordBreakingUpdate(TAbstractCatalogItem*) {}
 void IProgramUpdates::OfferFirmwareUpdateOfSoftware(TAbstractCatalogItem*) {}
+void IProgramUpdates::OfferFirmwareUpdateOfSoftware(TAbstractCatalogItem* Item, const QString&, TMediumTypeLocation) {
+    OfferFirmwareUpdateOfSoftware(Item);
+}
 void INewestMapsAndReports::NewestMapsDownloadFinished(TAbstractCatalogItem*, int) {}
 void INewestMapsAndReports::OfferNewestMaps() {}
 void INewestMapsAndReports::ShowNewestMapsResult(int) {}

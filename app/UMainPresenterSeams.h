@@ -130,6 +130,9 @@ public:
     virtual void RecordBreakingUpdate(TAbstractCatalogItem* Item);
     // Offers the firmware update an installed software item carries.
     virtual void OfferFirmwareUpdateOfSoftware(TAbstractCatalogItem* Item);
+    // The same with where the item was installed; by default the call above.
+    virtual void OfferFirmwareUpdateOfSoftware(TAbstractCatalogItem* Item, const QString& InstallationPath,
+                                               TMediumTypeLocation Medium);
 };
 
 // The plug-in host object and the plug-in list.
@@ -219,6 +222,7 @@ struct TMainPresenterSeams {
     std::shared_ptr<IMainWindowFactory> WindowFactory;
     std::shared_ptr<IMainDialogs> Dialogs;
     std::shared_ptr<IStartScreens> StartScreens;
+    // Not set: the presenter's own program, catalogue and firmware updates.
     std::shared_ptr<IProgramUpdates> Updates;
     // Not set: the presenter's own plug-in side.
     std::shared_ptr<IPluginHosting> Plugins;

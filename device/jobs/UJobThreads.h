@@ -1,6 +1,7 @@
 #pragma once
 #include "device/base/UInstallation.h"
 #include "device/base/ULocations.h"
+#include "device/jobs/UItemDownload.h"
 #include "device/jobs/UJobSettings.h"
 #include "device/jobs/UJobThread.h"
 #include "device/jobs/UPendingJob.h"
@@ -117,8 +118,8 @@ private:
 // is no valid zip archive (it is deleted); else the download's code. The first failure ends the list.
 class TDownloadItemThread : public TItemJobThread {
 public:
-    static constexpr int DownloadedFileMissing = 8001;
-    static constexpr int DownloadedFileInvalid = 8002;
+    static constexpr int DownloadedFileMissing = ItemDownloadResult::FileMissing;
+    static constexpr int DownloadedFileInvalid = ItemDownloadResult::InvalidArchive;
 
     // Every setting at once.
     [[nodiscard]] TDownloadJobSettings Settings() const { return Get(FSettings); }

@@ -89,7 +89,13 @@ int TSoftwareUpdate::DownloadSoftwareUpdateInformation() {
     QBuffer received;
     received.open(QIODevice::WriteOnly);
     int code = WinError::Success;
-    if (!DownloadStreamFromURL(url, &received, nullptr, code)) {
+    // Asked at every start on the user-interface thread: the request must end even where the
+    // settings leave the time-outs open.
+    TInternetInterface client;
+    client.HandleRedirects = true;
+    client.BasicAuthentication = true;
+    client.BoundRequestTime();
+    if (!client.GetData(url, &received, nullptr, code)) {
         if (code == 404)
             return NoInformation;
         return CheckURLExists(url) ? DownloadFailed : NoConnection;

@@ -8,6 +8,7 @@
 #include "device/ControllerFixture.h"
 #include "device/drives/URemovableDrives.h"
 #include "foundation/ULanguage.h"
+#include "platform/UKeepAwake.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -78,6 +79,9 @@ protected:
         env.Seams.NewestMaps = NewestMaps;
         env.Seams.Backup = Backup;
         env.Seams.AllowedActions = Allowed;
+        // Foreground work's keep-awake requests: none unless a test hands in a bus.
+        env.Seams.OSUpdateWindowFactory = OSUpdateWindows;
+        env.MakeInhibitBus = [this]() -> std::unique_ptr<IInhibitBus> { return InhibitBus ? InhibitBus() : nullptr; };
         return env;
     }
     TMainPresenter& create() {
@@ -106,4 +110,7 @@ protected:
     std::shared_ptr<QStringList> QueueLog;
     QList<IPresenterMain*> Closed;
     std::shared_ptr<TMainPresenter> Presenter;
+    std::function<std::unique_ptr<IInhibitBus>()> InhibitBus;
+    // Makes the firmware-update window (none: the presenter's default).
+    TOSUpdateWindowFactory OSUpdateWindows;
 };

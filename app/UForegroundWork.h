@@ -1,0 +1,40 @@
+#pragma once
+#include "platform/UKeepAwake.h"
+#include "ui/FProgress.h"
+
+#include <QPointer>
+#include <QWidget>
+#include <functional>
+
+struct TMainPresenterContext;
+
+// Work the user-interface thread does itself under a progress window (the program's installer
+// download, a firmware package's download and its copy onto the flash). While any runs, the main
+// window is disabled (so neither a second update, a job nor anything else can start from it),
+// closing the program is refused, and the machine is kept awake by a request of the work's own,
+// which leaves the job queue's request alone.
+class TForegroundWork {
+public:
+    explicit TForegroundWork(TMainPresenterContext& Context);
+    ~TForegroundWork();
+    TForegroundWork(const TForegroundWork&) = delete;
+    TForegroundWork& operator=(const TForegroundWork&) = delete;
+
+    // Some foreground work runs.
+    [[nodiscard]] static bool Running(const TMainPresenterContext& Context);
+
+private:
+    TMainPresenterContext& FContext;
+    QPointer<QWidget> FWindow;
+    TKeepAwake FKeepAwake;
+};
+
+// Runs the events until the window's Close was pressed (returns at once when it was already).
+void WaitForClose(TFormProgress& Form);
+// Shows the window without modality for foreground work of that kind.
+void ShowProgressWindow(TFormProgress& Form, TProgessFormType FormType);
+// Appends a line to the window's information as plain text.
+void AddProgressInfoLine(TFormProgress& Form, const QString& Text);
+
+// For tests: runs with the window as soon as a wait for its Close begins (nullptr: none).
+void SetProgressWaitHook(std::function<void(TFormProgress&)> Hook);

@@ -1,0 +1,161 @@
+// The signed breaking-update file on the device: what a breaking software update records, what the
+// cleaning passes drop, and that an unsigned file or a failed series never changes what is there.
+#include "InstallJobsFixture.h"
+
+#include "app/UBreakingFile.h"
+#include "app/UMainProgramUpdates.h"
+#include "foundation/UCryptography.h"
+#include "foundation/UIniFile.h"
+
+#include <QDir>
+
+namespace {
+
+// The presenter's own update part over a connected device with software 4.1 and the 4.x map
+// MAP_EU_2_9 on its flash; the map MAP=ALPS (an identifier no INI key can hold) of the 4.x group
+// "Alps" is on the PC.
+class BreakingFileTest : public InstallJobsTest {
+protected:
+    void SetUp() override {
+        InstallJobsTest::SetUp();
+        Updates.reset();
+        WriteCatalog(Download, ControllerCatalog()
+                                   .replace("<Device hardwareID=\"HW_1\"/>", "<Device hardwareID=\"0x2A01\"/>")
+                                   .replace("MAP_ALPS", "MAP=ALPS"));
+        device();
+        start();
+        find("MAP=ALPS")->AddAvailableOnFlag(Search.file("MAP=ALPS.zip"), mtlHDD);
+    }
+    TBreakingFile& breaking() { return dynamic_cast<TMainProgramUpdates&>(*context().Seams().Updates).Breaking(); }
+    QString fileName() { return breaking().GetBreakingFileName(); }
+    // Every section with its keys, in file order: "Section: key key".
+    QStringList content() {
+        const TIniFile ini(fileName());
+        QStringList result;
+        for (const QString& section : ini.ReadSections())
+            result << section + ":" + QStringList(ini.ReadSection(section)).join(' ').prepend(' ');
+        return result;
+    }
+    QByteArray bytes() {
+        QFile file(fileName());
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+    // Writes the sections and signs the file.
+    void writeSigned(const QByteArray& Text) {
+        QFile file(fileName());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(Text);
+        file.close();
+        ASSERT_EQ(TCryptography::SignFile(fileName(), {}), 0);
+    }
+    QStringList section(TCatalogItemClass ItemClass) {
+        QStringList list;
+        EXPECT_TRUE(breaking().ReadBreakingSection(ItemClass, list));
+        return list;
+    }
+    // No work copy is left beside the file.
+    void expectNoWorkCopy() {
+        EXPECT_TRUE(QDir(QFileInfo(fileName()).path()).entryList({".*"}, QDir::Files | QDir::Hidden).isEmpty());
+    }
+};
+
+} // namespace
+
+TEST_F(BreakingFileTest, FirstBreakingUpdateNotesTheOldSoftwareAndALaterOneOnlyItsHistory) {
+    ASSERT_TRUE(fileName().endsWith("/MirtIdentifiers/breaking.ini"));
+    QStringList none;
+    EXPECT_FALSE(breaking().ReadBreakingSection(cicMap, none)) << "no file yet";
+
+    breaking().RecordBreakingUpdate(find("SW_C"));
+    EXPECT_TRUE(TBreakingFile::IsBreakingFileValid(fileName()));
+    expectNoWorkCopy();
+    // The map the PC holds under an identifier no key can take is left out; the rest is written.
+    EXPECT_EQ(content(), (QStringList{"Software: SW_A", "History: SW_C", "TMapItem: MAP_EU_2_9"}));
+    EXPECT_EQ(section(cicMap), QStringList{"MAP_EU_2_9"});
+    EXPECT_EQ(TIniFile(fileName()).ReadString("History", "SW_C", {}), "1");
+
+    writeSigned("[Software]\r\nSW_OLD=1\r\n[History]\r\nSW_X=1\r\n");
+    breaking().RecordBreakingUpdate(find("SW_C"));
+    EXPECT_EQ(content(), (QStringList{"Software: SW_OLD", "History: SW_X SW_C", "TMapItem: MAP_EU_2_9"}));
+    EXPECT_TRUE(TBreakingFile::IsBreakingFileValid(fileName()));
+
+    // A software update that breaks nothing writes nothing.
+    const QByteArray before = bytes();
+    breaking().RecordBreakingUpdate(find("SW_B"));
+    EXPECT_EQ(bytes(), before);
+}
+
+TEST_F(BreakingFileTest, OneCleaningPassDropsEveryGroupWithACompatibleLocalItem) {
+    writeSigned("[TMapItem]\r\nMAP_EU_2_10=1\r\nMAP_EU_3=1\r\nMAP_NOGROUP=1\r\nMAP_EU_41=1\r\n"
+                "[TAnnouncerItem]\r\nANN_ANNA=1\r\n[TPOIItem]\r\nPOI_FUEL=1\r\n");
+    // Local and compatible with 4.1: the Europe map on the flash and the announcer on the PC.
+    find("ANN_ANNA")->AddAvailableOnFlag(Search.file("ANN_ANNA.zip"), mtlHDD);
+
+    breaking().CleanBreakingEntriesOfLocalItems();
+    EXPECT_EQ(section(cicMap), QStringList{"MAP_NOGROUP"}) << "the Europe group is gone, the ungrouped map stays";
+    EXPECT_TRUE(section(cicAnnouncer).isEmpty());
+    EXPECT_EQ(section(cicPOI), QStringList{"POI_FUEL"});
+    expectNoWorkCopy();
+}
+
+TEST_F(BreakingFileTest, IdentifiersReadFromTheDeviceCleanOnlyGroupsOfFittingItems) {
+    writeSigned("[TMapItem]\r\nMAP_EU_2_10=1\r\nMAP_EU_3=1\r\n");
+    // MAP_EU_3 fits only software 5: it is one of the broken ones, not a replacement.
+    breaking().CleanBreakingEntriesOfIdentifiers({"MAP_EU_3"});
+    EXPECT_EQ(section(cicMap), (QStringList{"MAP_EU_2_10", "MAP_EU_3"}));
+    breaking().CleanBreakingEntriesOfIdentifiers({"MAP_EU_2_9", "NOT_IN_THE_CATALOGUE"});
+    EXPECT_TRUE(section(cicMap).isEmpty());
+}
+
+TEST_F(BreakingFileTest, AnUnsignedFileIsNeitherReadNorChanged) {
+    writeSigned("[Software]\r\nSW_OLD=1\r\n[TMapItem]\r\nMAP_EU_2_10=1\r\n");
+    QByteArray tampered = bytes();
+    tampered.replace("MAP_EU_2_10", "MAP_EU_2_11");
+    {
+        QFile file(fileName());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(tampered);
+    }
+    QStringList list;
+    EXPECT_FALSE(breaking().ReadBreakingSection(cicMap, list));
+    EXPECT_TRUE(list.isEmpty());
+    breaking().RecordBreakingUpdate(find("SW_C"));
+    breaking().UpdateBreakingFromDevice();
+    breaking().CleanBreakingEntriesOfLocalItems();
+    breaking().CleanBreakingEntriesOfIdentifiers({"MAP_EU_2_9"});
+    EXPECT_EQ(bytes(), tampered);
+}
+
+TEST_F(BreakingFileTest, ASeriesThatCannotBeWrittenKeepsTheOldSignedFile) {
+    writeSigned("[Software]\r\nSW_OLD=1\r\n");
+    const QByteArray before = bytes();
+    // The work copy's place is taken by a folder: no change can be made beside the file.
+    const QString blocker = QFileInfo(fileName()).path() + "/.breaking.ini.edit";
+    ASSERT_TRUE(QDir().mkpath(blocker + "/inner"));
+    breaking().RecordBreakingUpdate(find("SW_C"));
+    EXPECT_EQ(bytes(), before);
+    EXPECT_TRUE(TBreakingFile::IsBreakingFileValid(fileName()));
+}
+
+TEST_F(BreakingFileTest, UpdateFromTheDeviceAddsWhatTheSoftwareChangeBroke) {
+    // The device had 4.2 and now runs 4.1: the map fitting only 4.1.x broke nothing; with 5.0 in the
+    // history the 4.x maps that no longer fit are added.
+    context().FCatalogController->SetInstalledSoftwareItem(static_cast<TSoftwareItem*>(find("SW_C")));
+    writeSigned("[Software]\r\nSW_A=1\r\n");
+    breaking().UpdateBreakingFromDevice();
+    EXPECT_EQ(content(), (QStringList{"Software: SW_A", "History: SW_C", "TMapItem: MAP_EU_2_9"}));
+    EXPECT_TRUE(TBreakingFile::IsBreakingFileValid(fileName()));
+
+    // Two recorded software identifiers: the history is unreadable and nothing happens.
+    writeSigned("[Software]\r\nSW_A=1\r\nSW_B=1\r\n");
+    const QByteArray before = bytes();
+    breaking().UpdateBreakingFromDevice();
+    EXPECT_EQ(bytes(), before);
+}
+
+TEST_F(BreakingFileTest, WithoutAConnectedDeviceThereIsNoFile) {
+    subject().Device()->Disconnect();
+    EXPECT_TRUE(breaking().GetBreakingFileName().isEmpty());
+    QStringList list;
+    EXPECT_FALSE(breaking().ReadBreakingSection(cicMap, list));
+}
