@@ -1,6 +1,7 @@
 #include "app/UMainPresenter.h"
 
 #include "app/UMainBackupRequests.h"
+#include "app/UMainGpxTransfers.h"
 #include "app/UMainCommands.h"
 #include "app/UMainContentViews.h"
 #include "app/UMainDeviceEvents.h"
@@ -31,6 +32,8 @@ TMainPresenter::TMainPresenter(TMakeKey, TMainPresenterEnvironment Environment, 
         FContext.Env.Seams.Plugins = FPlugins;
     if (!FContext.Env.Seams.Backup)
         FContext.Env.Seams.Backup = std::make_shared<TMainBackupRequests>(*this, FContext);
+    if (!FContext.Env.Seams.GpxManager)
+        FContext.Env.Seams.GpxManager = std::make_shared<TMainGpxTransfers>(FContext);
     FLifecycle->Construct();
     FJobEvents->SetInstallRequests(FInstallRequests.get());
     FJobEvents->Attach();

@@ -49,17 +49,6 @@ public:
     void Release() override {}
 };
 
-class TNoGpxManagerFrame : public IGpxManagerFrame {
-public:
-    bool Exists() const override { return false; }
-    bool Visible() const override { return false; }
-    void SetGpxManagerVisible(bool) override {}
-    void InitializeGpxManager() override {}
-    void Detach() override {}
-    void KillLoadTrackDetailThread() override {}
-    void Release() override {}
-};
-
 class TNoAllowedActions : public IAllowedActions {
 public:
     void UpdateAllowedActions(const QStringList&) override {}
@@ -84,7 +73,6 @@ void TMainPresenterSeams::FillDefaults(TRemovableDrives* Drives) {
     fill<TNoStartScreens>(StartScreens);
     fill<TNoProgramUpdates>(Updates);
     fill<TNoNewestMaps>(NewestMaps);
-    fill<TNoGpxManagerFrame>(GpxManager);
     fill<TNoAllowedActions>(AllowedActions);
     fill<TServerAddressProbe>(AddressProbe);
     if (!OSUpdateWindowFactory)

@@ -204,6 +204,7 @@ struct TMainPresenterSeams {
     std::shared_ptr<INewestMapsAndReports> NewestMaps;
     // Not set: the presenter's own backup requests.
     std::shared_ptr<IBackupRequests> Backup;
+    // Not set: the presenter's own GPX transfers.
     std::shared_ptr<IGpxManagerFrame> GpxManager;
     std::shared_ptr<IAllowedActions> AllowedActions;
     std::shared_ptr<IAddressProbe> AddressProbe;
