@@ -13,7 +13,7 @@ bool RenderGpxFrameGallery(const QString& Folder, const QString& Code);
 class TFolderGpxDevice;
 class TFrameGpxManager;
 // The transfers of a shown frame over the folder device (gpx_transfer_<state>_<language>.png): the
-// progress windows with their outcomes (missing pictures listed, 112, 1223, card copy, moves), the
+// progress windows with their outcomes (missing pictures listed, 112, 1223, card copy, moves both ways), the
 // not-enough-memory question and preview, the already-exists question, the import error and the
 // backup hint. Name gives a state's file name.
 bool RenderGpxTransferPictures(TFrameGpxManager& Frame, TFolderGpxDevice& Device, const QString& PCFolder,

@@ -48,6 +48,8 @@ public:
     TTransferPictures() {
         FPreviousRunner = SetModalRunner([this](QDialog& Dialog) { return run(Dialog); });
         FPreviousHook = SetProgressCloseHook([this](TFormProgress& Window) {
+            // The layout follows the outcome's texts as the event loop would before painting.
+            QCoreApplication::processEvents();
             if (!FWindowPicture.isEmpty())
                 Ok = SaveWindowPicture(Window, FWindowPicture) && Ok;
             FWindowPicture.clear();
@@ -169,7 +171,7 @@ bool RenderGpxTransferPictures(TFrameGpxManager& Frame, TFolderGpxDevice& Device
         pictures.Plan("FormMemoryPreview", {Name("preview_not_enough_memory"), {}, {}});
         pictures.PlanWindow(Name("progress_install_112"));
         selectFiles(Frame, {"Mill valley pictures.gpx"}, aoPC);
-        (void)Frame.Install(aoPCStorageCard, Device.TransferMedia().CardFiles, Device.Card, 4096, nullptr);
+        (void)Frame.Install(aoPCStorageCard, Device.TransferMedia().CardFiles, Device.Card, 100, nullptr);
         ok = pictures.Ok && ok;
     }
     {
@@ -179,11 +181,19 @@ bool RenderGpxTransferPictures(TFrameGpxManager& Frame, TFolderGpxDevice& Device
         pictures.Plan("FormCallBack", {{}, "btnYes", {}});
         pictures.PlanWindow(Name("progress_install_1223"));
         selectFiles(Frame, {"Mill valley pictures.gpx"}, aoPC);
-        QTimer::singleShot(0, &Frame, [&Frame] {
-            if (auto* window = Frame.findChild<TFormProgress*>())
-                window->btnCancel->click();
+        // Cancel is pressed once the window shows.
+        QTimer cancel;
+        cancel.setInterval(0);
+        QObject::connect(&cancel, &QTimer::timeout, &Frame, [&Frame, &cancel] {
+            auto* window = Frame.findChild<TFormProgress*>();
+            if (!window || !window->isVisible() || !window->btnCancel->isEnabled())
+                return;
+            cancel.stop();
+            window->btnCancel->click();
         });
+        cancel.start();
         (void)Frame.Install(aoPNDFlash, Device.TransferMedia().DeviceFiles, Device.Flash, int64_t(1) << 30, nullptr);
+        cancel.stop();
         ok = pictures.Ok && ok;
     }
     {
@@ -195,7 +205,7 @@ bool RenderGpxTransferPictures(TFrameGpxManager& Frame, TFolderGpxDevice& Device
         pictures.PlanWindow(Name("progress_move_to_card"));
         std::vector<TGpxFile*> flash = filesAt(Frame, aoPNDFlash);
         (void)Frame.MoveGpxFiles(nullptr, &flash);
-        pictures.PlanWindow(Name("progress_move_both"));
+        pictures.PlanWindow(Name("progress_move_to_flash"));
         std::vector<TGpxFile*> toDevice = filesAt(Frame, aoPCStorageCard);
         toDevice.resize(std::min<size_t>(toDevice.size(), 1));
         (void)Frame.MoveGpxFiles(&toDevice, nullptr);
