@@ -250,3 +250,43 @@ TEST_F(MainGpxTransfersTest, AFrameReleasedWhileItsTransferWaitsGoesOnceTheTrans
     EXPECT_EQ(Closed, QStringList{"ok"});
     EXPECT_TRUE(RunUntil([&watch] { return watch.isNull(); }));
 }
+
+TEST_F(MainGpxTransfersTest, TheAutomaticInstallAsksWithTheFilesNotOnThePCAndTheTargetsThatFit) {
+    TFrameGpxManager& frame = showGpx();
+    TRemovableDrives::Instance().SetCurrentDrive(nullptr);
+    QDir().mkpath(PC);
+    QFile pcFile(PC + "walk.gpx");
+    ASSERT_TRUE(pcFile.open(QIODevice::WriteOnly));
+    pcFile.write(plainGpx("W"));
+    pcFile.close();
+    relist(frame);
+    selectFile(frame, "walk.gpx", aoPC);
+    selectFile(frame, "flash.gpx", aoPNDFlash);
+    InstallDialogs->Target = itNone;
+    gpx().InstallGpxFiles(rtAuto);
+    ASSERT_EQ(InstallDialogs->Confirmations.size(), 1u);
+    const TInstallationConfirmation& asked = InstallDialogs->Confirmations[0];
+    EXPECT_EQ(asked.InstallationText, Text("FormConfirmInstallation_cxLabelConfirmInstallation"));
+    EXPECT_EQ(asked.Warnings,
+              (QStringList{Text("String_Confirm_Installation_Warning"), QStringLiteral("\u2022 flash.gpx"),
+                           Text("String_Confirm_Installation_No_SDCard_Available")}));
+    EXPECT_TRUE(asked.EnableDevice);
+    EXPECT_FALSE(asked.EnableSDCard);
+    EXPECT_EQ(asked.AssignedSDCardDrive, "");
+    // Declined: nothing was copied and no window shown.
+    EXPECT_TRUE(Closed.isEmpty());
+    QDir(PC).removeRecursively();
+}
+
+TEST_F(MainGpxTransfersTest, AMoveWithoutADriveListsEveryFileAndCancelEndsIt) {
+    TFrameGpxManager& frame = showGpx();
+    TRemovableDrives::Instance().SetCurrentDrive(nullptr);
+    relist(frame);
+    selectFile(frame, "flash.gpx", aoPNDFlash);
+    InstallDialogs->QuestionYes = false;
+    gpx().MoveSelectedGpxFiles(rtSDCard);
+    EXPECT_EQ(InstallDialogs->DriveRequests, QList<bool>{false});
+    EXPECT_EQ(InstallDialogs->Questions, QStringList{Text("Title_Note")});
+    EXPECT_TRUE(Closed.isEmpty());
+    EXPECT_TRUE(QFileInfo::exists(subject().SubstDirInternalFlash() + "GPX/flash.gpx"));
+}
