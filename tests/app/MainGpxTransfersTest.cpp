@@ -73,6 +73,13 @@ protected:
         PC = frame->GpxManager().GetPCImportFolder();
         return *frame;
     }
+    // "walk.gpx" in the PC GPX folder.
+    void writeWalk() {
+        QDir().mkpath(PC);
+        QFile file(PC + "walk.gpx");
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(plainGpx("W"));
+    }
     void relist(TFrameGpxManager& Frame) {
         Frame.Initialize();
         ASSERT_TRUE(UiBridge::waitFor([&Frame] { return !Frame.Listing(); }, std::chrono::seconds(30)));
@@ -166,11 +173,7 @@ TEST_F(MainGpxTransfersTest, InstallOntoACardLeavesAnEmptyIdentifierFileWhereThe
     Volumes::rescan();
     TRemovableDrives::Instance().RefreshRemovableDrives();
     TRemovableDrives::Instance().SetCurrentDrive(drive('F'));
-    QDir().mkpath(PC);
-    QFile pcFile(PC + "walk.gpx");
-    ASSERT_TRUE(pcFile.open(QIODevice::WriteOnly));
-    pcFile.write(plainGpx("W"));
-    pcFile.close();
+    writeWalk();
     relist(frame);
     selectFile(frame, "walk.gpx", aoPC);
     Presenter->RequestInstallation(rtSDCard);
@@ -197,11 +200,7 @@ TEST_F(MainGpxTransfersTest, InstallOntoACardLeavesAnEmptyIdentifierFileWhereThe
 
 TEST_F(MainGpxTransfersTest, DeleteFromFlashAndPCRunsInOneWindowThatWaitsForClose) {
     TFrameGpxManager& frame = showGpx();
-    QDir().mkpath(PC);
-    QFile pcFile(PC + "walk.gpx");
-    ASSERT_TRUE(pcFile.open(QIODevice::WriteOnly));
-    pcFile.write(plainGpx("W"));
-    pcFile.close();
+    writeWalk();
     relist(frame);
     selectFile(frame, "flash.gpx", aoPNDFlash);
     selectFile(frame, "walk.gpx", aoPC);
@@ -254,11 +253,7 @@ TEST_F(MainGpxTransfersTest, AFrameReleasedWhileItsTransferWaitsGoesOnceTheTrans
 TEST_F(MainGpxTransfersTest, TheAutomaticInstallAsksWithTheFilesNotOnThePCAndTheTargetsThatFit) {
     TFrameGpxManager& frame = showGpx();
     TRemovableDrives::Instance().SetCurrentDrive(nullptr);
-    QDir().mkpath(PC);
-    QFile pcFile(PC + "walk.gpx");
-    ASSERT_TRUE(pcFile.open(QIODevice::WriteOnly));
-    pcFile.write(plainGpx("W"));
-    pcFile.close();
+    writeWalk();
     relist(frame);
     selectFile(frame, "walk.gpx", aoPC);
     selectFile(frame, "flash.gpx", aoPNDFlash);
