@@ -2,6 +2,7 @@
 
 #include "app/UMainAllowedActions.h"
 #include "app/UMainBackupRequests.h"
+#include "app/UMainGpxTransfers.h"
 #include "app/UMainCommands.h"
 #include "app/UMainContentViews.h"
 #include "app/UMainDeviceEvents.h"
@@ -42,6 +43,8 @@ TMainPresenter::TMainPresenter(TMakeKey, TMainPresenterEnvironment Environment, 
         FContext.Env.Seams.AllowedActions = std::make_shared<TMainAllowedActions>(*this, FContext, *FInstallRequests);
     if (!FContext.Env.Seams.Updates)
         FContext.Env.Seams.Updates = std::make_shared<TMainProgramUpdates>(*this, FContext);
+    if (!FContext.Env.Seams.GpxManager)
+        FContext.Env.Seams.GpxManager = std::make_shared<TMainGpxTransfers>(FContext);
     FLifecycle->Construct();
     FJobEvents->SetInstallRequests(FInstallRequests.get());
     FJobEvents->Attach();

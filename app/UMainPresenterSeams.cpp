@@ -24,17 +24,6 @@ public:
     bool SupportsTheftProt() override { return false; }
 };
 
-class TNoGpxManagerFrame : public IGpxManagerFrame {
-public:
-    bool Exists() const override { return false; }
-    bool Visible() const override { return false; }
-    void SetGpxManagerVisible(bool) override {}
-    void InitializeGpxManager() override {}
-    void Detach() override {}
-    void KillLoadTrackDetailThread() override {}
-    void Release() override {}
-};
-
 class TServerAddressProbe : public IAddressProbe {
 public:
     bool CheckURLExists(const QString& URL) override { return ::CheckURLExists(URL); }
@@ -52,7 +41,6 @@ void TMainPresenterSeams::FillDefaults(TRemovableDrives* Drives) {
     if (!Dialogs)
         Dialogs = std::make_shared<TMainDialogs>(Drives);
     fill<TNoStartScreens>(StartScreens);
-    fill<TNoGpxManagerFrame>(GpxManager);
     fill<TServerAddressProbe>(AddressProbe);
     if (!OSUpdateWindowFactory)
         OSUpdateWindowFactory = [](QWidget*) -> IOSUpdateWindow* { return nullptr; };

@@ -230,6 +230,7 @@ struct TMainPresenterSeams {
     std::shared_ptr<INewestMapsAndReports> NewestMaps;
     // Not set: the presenter's own backup requests.
     std::shared_ptr<IBackupRequests> Backup;
+    // Not set: the presenter's own GPX transfers.
     std::shared_ptr<IGpxManagerFrame> GpxManager;
     // Not set: the presenter's own allowed actions.
     std::shared_ptr<IAllowedActions> AllowedActions;

@@ -1,5 +1,6 @@
 #include "gpx/UGpxDeviceAccess.h"
 
+#include "device/drives/URemovableDrive.h"
 #include "device/drives/URemovableDrives.h"
 #include "device/hardware/UHardware.h"
 #include "device/hardware/UStateSubjectIntf.h"
@@ -32,4 +33,31 @@ int TGpxDeviceAccess::FileTimePDA(const QString& FileName, QDateTime& LastWriteT
         return WinError::InvalidDrive;
     QDateTime creation, access;
     return device->GetFileTimePDA(FileName, creation, access, LastWriteTime);
+}
+
+TGpxTransferMedia IGpxDeviceAccess::TransferMedia() const {
+    return {};
+}
+
+TGpxTransferMedia TGpxDeviceAccess::TransferMedia() const {
+    TGpxTransferMedia media;
+    if (const std::shared_ptr<TDevice> device = FSubject ? FSubject->Device() : nullptr) {
+        media.DeviceHold = device;
+        media.DeviceFiles = device->DeviceFileOperation();
+        const QString flash = device->GetInternalFlashPath();
+        media.FlashPath = flash.isEmpty() ? QString() : Paths::includeTrailingDelimiter(flash);
+        media.DeviceConnected = FSubject->PNDConnected();
+        const TDisk disk = device->GetInternalFlash();
+        media.FlashSize = disk.DiskSize;
+        media.FlashFree = disk.FreeDiskSize;
+    }
+    if (const TRemovableDrive* drive = FDrives ? FDrives->GetCurrentDrive() : nullptr) {
+        std::shared_ptr<TRemovableDrive> copy = drive->Clone();
+        media.CardFiles = copy->GetDriveFileOperation();
+        media.CardRoot = copy->GetRoot().isEmpty() ? QString() : Paths::includeTrailingDelimiter(copy->GetRoot());
+        media.CardTotal = copy->GetTotalCapacity();
+        media.CardAvailable = copy->GetAvailableCapacity();
+        media.CardHold = std::move(copy);
+    }
+    return media;
 }

@@ -88,6 +88,30 @@ int GpxRowImageIndex(const TGpxTreeRow& Row, int Column) {
     return locationImage(Row.File->Location());
 }
 
+namespace {
+std::unique_ptr<TGpxTreeRow> makeFileRow(TGpxFile* File) {
+    auto row = std::make_unique<TGpxTreeRow>();
+    row->File = File;
+    const auto addChild = [&row](TGpxTreeRow::TKind Kind) {
+        auto child = std::make_unique<TGpxTreeRow>();
+        child->Kind = Kind;
+        child->File = row->File;
+        child->Parent = row.get();
+        row->Children.push_back(std::move(child));
+        return row->Children.back().get();
+    };
+    for (const auto& track : File->Tracks())
+        addChild(TGpxTreeRow::rkTrack)->Track = track.get();
+    for (const auto& route : File->Routes())
+        addChild(TGpxTreeRow::rkRoute)->Route = route.get();
+    if (!File->WayPoints().empty())
+        addChild(TGpxTreeRow::rkWayPoints)->WayPoints = &File->WayPoints();
+    if (!File->Geocaches().empty())
+        addChild(TGpxTreeRow::rkGeocaches)->Geocaches = &File->Geocaches();
+    return row;
+}
+} // namespace
+
 TGpxFileTreeModel::TGpxFileTreeModel(QObject* Parent) : QAbstractItemModel(Parent) {}
 
 void TGpxFileTreeModel::Clear() {
@@ -99,28 +123,29 @@ void TGpxFileTreeModel::Clear() {
 void TGpxFileTreeModel::Rebuild(const TGpxFileList& Files) {
     beginResetModel();
     FRows.clear();
-    for (const auto& file : Files) {
-        auto row = std::make_unique<TGpxTreeRow>();
-        row->File = file.get();
-        const auto addChild = [&row](TGpxTreeRow::TKind Kind) {
-            auto child = std::make_unique<TGpxTreeRow>();
-            child->Kind = Kind;
-            child->File = row->File;
-            child->Parent = row.get();
-            row->Children.push_back(std::move(child));
-            return row->Children.back().get();
-        };
-        for (const auto& track : file->Tracks())
-            addChild(TGpxTreeRow::rkTrack)->Track = track.get();
-        for (const auto& route : file->Routes())
-            addChild(TGpxTreeRow::rkRoute)->Route = route.get();
-        if (!file->WayPoints().empty())
-            addChild(TGpxTreeRow::rkWayPoints)->WayPoints = &file->WayPoints();
-        if (!file->Geocaches().empty())
-            addChild(TGpxTreeRow::rkGeocaches)->Geocaches = &file->Geocaches();
-        FRows.push_back(std::move(row));
-    }
+    for (const auto& file : Files)
+        FRows.push_back(makeFileRow(file.get()));
     endResetModel();
+}
+
+TGpxTreeRow* TGpxFileTreeModel::AddFileRow(TGpxFile* File) {
+    if (!File)
+        return nullptr;
+    const int position = static_cast<int>(FRows.size());
+    beginInsertRows(QModelIndex(), position, position);
+    FRows.push_back(makeFileRow(File));
+    endInsertRows();
+    return FRows.back().get();
+}
+
+void TGpxFileTreeModel::RemoveFileRow(const TGpxTreeRow* Row) {
+    for (size_t i = 0; i < FRows.size(); ++i)
+        if (FRows[i].get() == Row) {
+            beginRemoveRows(QModelIndex(), static_cast<int>(i), static_cast<int>(i));
+            FRows.erase(FRows.begin() + static_cast<std::ptrdiff_t>(i));
+            endRemoveRows();
+            return;
+        }
 }
 
 TGpxTreeRow* TGpxFileTreeModel::RowOf(const QModelIndex& Index) const {

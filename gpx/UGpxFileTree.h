@@ -53,6 +53,10 @@ public:
     // Clears the tree and adds a file row per file, in list order.
     void Rebuild(const TGpxFileList& Files);
     void Clear();
+    // Appends a file row (with its child rows) for a file of the manager's list; nullptr for nullptr.
+    TGpxTreeRow* AddFileRow(TGpxFile* File);
+    // Takes a file row out of the tree (its pointer is gone afterwards); nothing for another row.
+    void RemoveFileRow(const TGpxTreeRow* Row);
     [[nodiscard]] TGpxTreeRow* RowOf(const QModelIndex& Index) const;
     [[nodiscard]] QModelIndex IndexOf(const TGpxTreeRow* Row, int Column = 0) const;
     [[nodiscard]] const std::vector<std::unique_ptr<TGpxTreeRow>>& FileRows() const { return FRows; }

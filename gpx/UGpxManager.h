@@ -26,6 +26,9 @@ public:
     // Limits of a picture on the device.
     static constexpr int MaxImageWidth = 240;
     static constexpr int MaxImageHeight = 320;
+    // Some pictures could not be had (the files still count as installed); a picture folder stayed.
+    static constexpr int ImagesNotTransferred = 9002;
+    static constexpr int ImageFolderLeft = 9003;
 
     // Both outlive the manager; Language may be nullptr (texts are then empty).
     TGpxManager(const IGpxDeviceAccess& Device, const TLanguage* Language);

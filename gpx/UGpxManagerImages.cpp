@@ -19,8 +19,8 @@
 #include <optional>
 
 namespace {
-constexpr int ImagesNotTransferred = 9002;
-constexpr int ImageFolderLeft = 9003;
+constexpr int ImagesNotTransferred = TGpxManager::ImagesNotTransferred;
+constexpr int ImageFolderLeft = TGpxManager::ImageFolderLeft;
 
 // The hourglass while the pictures are fetched; nothing without an application object.
 class TWaitCursor {

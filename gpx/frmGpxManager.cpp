@@ -235,28 +235,15 @@ int64_t TFrameGpxManager::GetRequiredInstallationSpace(TAvailableOn, IFileOperat
     return total;
 }
 
-bool TFrameGpxManager::Install(TAvailableOn, IFileOperation*, const QString&, int64_t, IProgress*) {
-    return false;
-}
-
-int TFrameGpxManager::Delete(TAvailableOn, IFileOperation*, const QString&, IProgress*, IProgressInfo*) {
-    return 13;
-}
-
-int TFrameGpxManager::MoveGpxFiles(TAvailableOn) {
-    return 13;
-}
-
-int TFrameGpxManager::ImportFiles(const QStringList&) {
-    return 13;
-}
-
 void TFrameGpxManager::SetTransferRunning(bool Value) {
     FTransferRunning = Value;
+    UpdateActions();
     if (!Value && FInitializePending) {
         FInitializePending = false;
         Initialize();
     }
+    if (!Value)
+        emit TransferEnded();
 }
 
 void TFrameGpxManager::SetProgress(uint8_t PercentDone, bool&) {
@@ -341,12 +328,13 @@ void TFrameGpxManager::UpdateActions() {
     const bool one = rows.size() == 1;
     const TGpxTreeRow::TKind kind = one ? rows.front()->Kind : TGpxTreeRow::rkFile;
     // While files are listed the list is being replaced: nothing may work on it.
-    acImport->setEnabled(!FListing);
+    acImport->setEnabled(!FListing && !FTransferRunning);
     acShowFolder->setEnabled(one && kind == TGpxTreeRow::rkFile);
-    acEdit->setEnabled(!FListing && one && kind <= TGpxTreeRow::rkRoute);
-    acBackupFromDevice->setEnabled(!FListing && AllSelectedFilesAt({aoPNDFlash, aoPCStorageCard}));
-    acMoveToFlash->setEnabled(!FListing && AllSelectedFilesAt({aoPCStorageCard}));
-    acMoveToSDCard->setEnabled(!FListing && !FDevice.CurrentCardRoot().isEmpty() && AllSelectedFilesAt({aoPNDFlash}));
+    acEdit->setEnabled(!FListing && !FTransferRunning && one && kind <= TGpxTreeRow::rkRoute);
+    acBackupFromDevice->setEnabled(!FListing && !FTransferRunning && AllSelectedFilesAt({aoPNDFlash, aoPCStorageCard}));
+    acMoveToFlash->setEnabled(!FListing && !FTransferRunning && AllSelectedFilesAt({aoPCStorageCard}));
+    acMoveToSDCard->setEnabled(!FListing && !FTransferRunning && !FDevice.CurrentCardRoot().isEmpty() &&
+                               AllSelectedFilesAt({aoPNDFlash}));
     miMove->setEnabled(acMoveToFlash->isEnabled() || acMoveToSDCard->isEnabled());
     const std::pair<QAction*, QAction*> follows[] = {
         {miImport, acImport},         {miBackupFromDevice, acBackupFromDevice}, {miEdit, acEdit},
@@ -373,7 +361,7 @@ void TFrameGpxManager::SelectionChanged() {
 
 void TFrameGpxManager::acEditExecute() {
     const std::vector<TGpxTreeRow*> rows = SelectedRows();
-    if (FListing || rows.size() != 1 || rows.front()->Kind > TGpxTreeRow::rkRoute)
+    if (FListing || FTransferRunning || rows.size() != 1 || rows.front()->Kind > TGpxTreeRow::rkRoute)
         return;
     TGpxTreeRow* row = rows.front();
     TGpxFile* file = row->Kind == TGpxTreeRow::rkFile ? row->File : nullptr;

@@ -3,6 +3,7 @@
 #include "foundation/UGuiInterfaces.h"
 #include "gpx/UGpxFileTree.h"
 #include "gpx/UGpxManager.h"
+#include "gpx/UTransferWindow.h"
 #include "gpx/UVisualizationInterfaces.h"
 #include "ui/UCommunicationInterfaces.h"
 
@@ -24,7 +25,10 @@ class QTreeView;
 class TGpxRowDelegate;
 class TLanguage;
 class TLoadGpxFileDetailsThread;
+class TFormProgress;
+class TKeepAwake;
 class TProgressController;
+struct TGpxTransferMedia;
 
 // The GPX manager view: one tree of the GPX files on the PC, the device's flash and the SD card with
 // their tracks, routes, waypoints and geocaches, and below it the details of the selected track or
@@ -47,6 +51,8 @@ public:
     [[nodiscard]] TGpxManager& GpxManager() { return *FGpxManager; }
     void SetElevationProfile(std::shared_ptr<IElevationProfile> Value) { FElevationProfile = std::move(Value); }
     void SetVelocityProfile(std::shared_ptr<IVelocityProfile> Value) { FVelocityProfile = std::move(Value); }
+    [[nodiscard]] const std::shared_ptr<IElevationProfile>& ElevationProfile() const { return FElevationProfile; }
+    [[nodiscard]] const std::shared_ptr<IVelocityProfile>& VelocityProfile() const { return FVelocityProfile; }
     void SetOnNotifyStateChange(INotifyStateChange* Value) { FNotifyStateChange = Value; }
 
     // True attaches the frame to the state subject; False does nothing.
@@ -65,18 +71,51 @@ public:
     void KillLoadTrackDetailThread();
     // Files are being listed: the tree is hidden and commands that touch the list are refused.
     [[nodiscard]] bool Listing() const { return FListing; }
-    // A transfer works on the listed files; device events then do not relist until it ends.
+    // A transfer works on the listed files; device events then do not relist until it ends, and
+    // no other transfer starts (commands, drops and the presenter's requests do nothing).
     void SetTransferRunning(bool Value);
     [[nodiscard]] bool TransferRunning() const { return FTransferRunning; }
+    // A keep-awake request of the transfer's own (the process-wide one belongs to the job list).
+    [[nodiscard]] std::unique_ptr<TKeepAwake> MakeTransferKeepAwake() const;
+    void SetInhibitBusFactory(TInhibitBusFactory Value) { FInhibitBusFactory = std::move(Value); }
 
-    // IExecuteInstallation: the transfers come with their own work; until then nothing is done.
+    // Transfers (frmGpxManagerTransfers.cpp). Each runs under a progress window of its own that
+    // stays until the user presses Close, with the transfer flag set.
+
+    // IExecuteInstallation. Install: the selected PC files onto the flash or the card, with the
+    // pictures of their geocaches when the user wants them; the answer is that of the last file.
+    // The Progress argument is not used. Delete: the selected files at FromTarget, stopping at the
+    // first failure (its code); the caller holds the transfer flag.
     bool Install(TAvailableOn ToTarget, IFileOperation* FileOperation, const QString& BasePath,
                  int64_t AvailableSpaceOnTarget, IProgress* Progress) override;
     int Delete(TAvailableOn FromTarget, IFileOperation* FileOperation, const QString& BasePath, IProgress* Progress,
                IProgressInfo* ProgressInfo) override;
-    // Moves between flash and card and imports of files; 13 (nothing done) until the transfers come.
-    int MoveGpxFiles(TAvailableOn ToTarget);
-    int ImportFiles(const QStringList& FileNames);
+    // Moves the first list's files from the card to the flash and the second's from the flash to
+    // the card (either may be nullptr), last file first, with their pictures; only while a device
+    // and a current drive exist (15 otherwise), 8 when they do not fit.
+    int MoveGpxFiles(const std::vector<TGpxFile*>* FilesForDevice, const std::vector<TGpxFile*>* FilesForSDCard);
+    // The per-file steps of a move. InstallSingleFile: 13 for nullptr or another target.
+    int InstallSingleFile(TGpxFile* GpxFile, TGpxFile*& NewGpxFile, IProgressController* ProgressController,
+                          int64_t AvailableSpaceOnTarget, const QString& BasePath, IFileOperation* FileOperation,
+                          TAvailableOn ToTarget);
+    int RemoveSingleFile(TGpxFile* GpxFile, TAvailableOn FromTarget, IProgress* Progress, const QString& BasePath,
+                         IFileOperation* FileOperation);
+    // Imports the ".gpx" files among the paths into the PC GPX folder, asking what to do with a
+    // name already there.
+    void ImportFiles(const QStringList& FileNames);
+    // The open dialog, then ImportFiles.
+    void acImportExecute();
+    // Copies the selected device and card files into the PC GPX folder.
+    void acBackupFromDeviceExecute();
+    void acMoveToFlashExecute();
+    void acMoveToSDCardExecute();
+
+    static void AppendProgressInfo(IProgressInfo* ProgressInfo, const QString& Text);
+    [[nodiscard]] static bool AnyFileHasGeocacheImages(const std::vector<TGpxFile*>& Files);
+    [[nodiscard]] static int CountFilesWithGeocacheImages(const std::vector<TGpxFile*>& Files);
+    // The bytes of the pictures below Folder + each file's name without extension + "/".
+    [[nodiscard]] static int64_t GetGeocacheImagesSize(const std::vector<TGpxFile*>& Files, const QString& Folder,
+                                                       bool& Aborted, IProgress* Progress);
 
     // IRequestInstallation
     [[nodiscard]] bool InstallationIsAvailable(TAvailableOn OnTarget) override;
@@ -152,8 +191,14 @@ public:
     // The title of the import's file dialog, which the import opens when it comes.
     QString OpenDialogTitle;
 
+signals:
+    // The transfer flag was cleared (after a relist put off meanwhile has started).
+    void TransferEnded();
+
 protected:
     void resizeEvent(QResizeEvent* Event) override;
+    void dragEnterEvent(QDragEnterEvent* Event) override;
+    void dropEvent(QDropEvent* Event) override;
     bool eventFilter(QObject* Watched, QEvent* Event) override;
 
 private:
@@ -187,10 +232,24 @@ private:
     // Commands.
     void acEditExecute();
     void acShowFolderExecute();
-    void acImportExecute() {}
-    void acBackupFromDeviceExecute() {}
-    void acMoveToFlashExecute() { (void)MoveGpxFiles(aoPNDFlash); }
-    void acMoveToSDCardExecute() { (void)MoveGpxFiles(aoPCStorageCard); }
+
+    // Transfer helpers (frmGpxManagerTransfers.cpp).
+    class TTransferScope;
+    // Takes the file's row out of the tree (the details go when they were the row's).
+    void RemoveRowOfFile(const TGpxFile* File);
+    TGpxTreeRow* AddRowOfFile(TGpxFile* File);
+    void SelectRowAlone(TGpxTreeRow* Row);
+    // A new file's row after an import or a backup: sorted by name, in view, focused.
+    void SelectImportedRow(TGpxTreeRow* Row);
+    // The target of a copy into the PC GPX folder, asking when the name is taken: empty to skip.
+    [[nodiscard]] QString PCTargetFor(const QString& FileName);
+    // Copies into the PC GPX folder through the manager; the row of a replaced file goes only
+    // once the copy is in place.
+    TGpxTreeRow* CopyIntoPC(const QString& Source,
+                            const std::function<int(const QString& Target, QString& Reason, TGpxFile*& NewFile,
+                                                    std::unique_ptr<TGpxFile>& Existing)>& Copy);
+    int MoveFilesTo(TAvailableOn ToTarget, const std::vector<TGpxFile*>& Files, const TGpxTransferMedia& Media,
+                    TFormProgress& Window, TProgressController& Controller);
     void SplitterHandleClicked(QSplitter* Splitter, int Panel, const char* ShowHint, const char* HideHint);
 
     const IGpxDeviceAccess& FDevice;
@@ -215,5 +274,6 @@ private:
     bool FListing = false;
     bool FTransferRunning = false;
     bool FInitializePending = false;
+    TInhibitBusFactory FInhibitBusFactory;
     std::vector<QPixmap> FLocationPictures;
 };

@@ -83,8 +83,10 @@ public:
         auto* timer = new QTimer;
         timer->setSingleShot(true);
         QObject::connect(timer, &QTimer::timeout, timer, [this, id, Elapsed = std::move(Elapsed)] {
+            // Stop frees the timer and this handler with it: the handler is kept apart first.
+            const std::function<void()> elapsed = Elapsed;
             Stop(id);
-            Elapsed();
+            elapsed();
         });
         FTimers[id].reset(timer);
         timer->start(Milliseconds);

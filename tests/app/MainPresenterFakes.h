@@ -199,6 +199,10 @@ class TFakeAllowedActions : public IAllowedActions {
 public:
     void UpdateAllowedActions(const QStringList& Selection) override { Selections.push_back(Selection); }
     std::vector<QStringList> Selections;
+    // The GPX manager's words and the warnings that followed, in order ("warnings" for the latter).
+    void ApplyAllowedActions(quint32 Flags) override { Applied << QString::number(Flags, 16); }
+    void UpdateSelectionWarnings() override { Applied << QStringLiteral("warnings"); }
+    QStringList Applied;
 };
 
 // Two queues of counts only. Aborts are recorded by job id; a job may throw when aborted or run an

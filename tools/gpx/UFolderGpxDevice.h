@@ -2,6 +2,7 @@
 // A device for the GPX manager made of plain folders, for the tests and the gallery: a flash root
 // and a current card root, the product configuration read from the flash, file times from the
 // files themselves. Unplugging is setting Connected to false.
+#include "device/drives/URemovableDriveFileOperation.h"
 #include "device/hardware/UProductConfiguration.h"
 #include "gpx/UGpxDeviceAccess.h"
 
@@ -35,9 +36,37 @@ public:
         return 0;
     }
 
+    // Both file operations are plain local ones unless a test puts its own in place.
+    TGpxTransferMedia TransferMedia() const override {
+        TGpxTransferMedia media;
+        if (Connected) {
+            media.DeviceFiles = DeviceFiles ? DeviceFiles : &FLocalFiles;
+            media.FlashPath = Flash;
+            media.DeviceConnected = true;
+            media.FlashSize = FlashSize;
+            media.FlashFree = FlashFree;
+        }
+        if (!Card.isEmpty()) {
+            media.CardFiles = CardFiles ? CardFiles : &FLocalFiles;
+            media.CardRoot = Card;
+            media.CardTotal = CardTotal;
+            media.CardAvailable = CardAvailable;
+        }
+        return media;
+    }
+
     bool Connected = true;
+    IFileOperation* DeviceFiles = nullptr;
+    IFileOperation* CardFiles = nullptr;
+    int64_t FlashSize = int64_t(1) << 30;
+    int64_t FlashFree = int64_t(512) << 20;
+    int64_t CardTotal = int64_t(2) << 30;
+    int64_t CardAvailable = int64_t(1) << 30;
     QString Flash;
     QString Card;
     std::shared_ptr<TProductConfiguration> Configuration = std::make_shared<TProductConfiguration>(this);
     mutable std::atomic<int> FileTimeCalls{0};
+
+private:
+    mutable TRemovableDriveFileOperation FLocalFiles;
 };

@@ -192,6 +192,18 @@ bool RenderGpxFrameGallery(const QString& Folder, const QString& Code) {
         }
         ok = picture(frame, name("nodevice")) && ok;
     }
+    {
+        device.Connected = true;
+        TFrameGpxManager frame(device, nullptr);
+        frame.resize(1000, 720);
+        frame.show();
+        ok =
+            RenderGpxTransferPictures(frame, device, frame.GpxManager().GetPCImportFolder(),
+                                      [&Folder, &Code](const char* State) {
+                                          return Folder + "/gpx_transfer_" + QLatin1String(State) + "_" + Code + ".png";
+                                      }) &&
+            ok;
+    }
     VolumeRoot::setProvider(previous);
     restore();
     return ok;
