@@ -1,11 +1,7 @@
 // The real program on the demo environment, in this process: the GPX manager is opened from the
 // main window, a PC file is installed onto the device's flash with the window's command, moved to
 // the card, backed up and renamed with the manager's commands, and the program closes cleanly.
-#include "app/UProgramPresenterFactory.h"
-#include "app/UProgramStart.h"
-#include "device/hardware/UMessageHandling.h"
-#include "foundation/UModalRunner.h"
-#include "foundation/UParameter.h"
+#include "ProgramRunFixture.h"
 #include "foundation/USystemRoutines.h"
 #include "gpx/UTransferWindow.h"
 #include "gpx/frmGpxManager.h"
@@ -29,11 +25,9 @@
 #include <QTreeView>
 #include <gtest/gtest.h>
 
-namespace {
+using namespace ProgramRunSupport;
 
-QApplication& application() {
-    return *static_cast<QApplication*>(QCoreApplication::instance());
-}
+namespace {
 
 TGpxTreeRow* rowAt(TFrameGpxManager& Frame, const QString& Name, TAvailableOn Location) {
     for (const auto& row : Frame.Model().FileRows())
@@ -53,19 +47,14 @@ bool selectAlone(TFrameGpxManager& Frame, const QString& Name, TAvailableOn Loca
 
 } // namespace
 
-TEST(ProgramGpxRun, InstallsMovesBacksUpAndRenamesAGpxFileOnTheDemoDevice) {
-    TempFolder root;
-    QString error;
-    const QString demo = root.file(QStringLiteral("demo")) + "/";
-    ASSERT_TRUE(DemoEnvironment::Create(root.file(QStringLiteral("demo")), 64 * 1024, error)) << error.toStdString();
-    const ScopedEnv drives{"TREKORA_DRIVES", demo + "drives"};
-    const ScopedEnv keys{"TREKORA_KEY_DIR", demo + "keys"};
-    const ScopedEnv registry{"TREKORA_REGISTRY_DIR", demo + "registry"};
-    TFCParameterTestAccess::drop();
+class ProgramGpxRun : public ProgramRunFixture {};
+
+TEST_F(ProgramGpxRun, InstallsMovesBacksUpAndRenamesAGpxFileOnTheDemoDevice) {
+    // The documents folder is the demo's own.
     QString documents;
     ASSERT_TRUE(GetSpecialFolderPath(5, true, documents));
+    ASSERT_TRUE(documents.startsWith(Demo)) << documents.toStdString();
     const QString pcFolder = documents + "/TrekoraData/GPX/";
-    QDir(pcFolder).removeRecursively();
     QDir().mkpath(pcFolder);
     {
         QFile file(pcFolder + "Evening walk.gpx");
@@ -77,7 +66,7 @@ TEST(ProgramGpxRun, InstallsMovesBacksUpAndRenamesAGpxFileOnTheDemoDevice) {
     // The start's dialogs as a new user answers them (welcome OK, the rest declined); the backup
     // overwrites the PC's copy; the edit gives the file a new name.
     QStringList shown;
-    const TModalRunner previous = SetModalRunner([&shown](QDialog& Dialog) {
+    const auto answer = [&shown](QDialog& Dialog) {
         const QString name = Dialog.objectName();
         shown << name;
         if (name == QLatin1String("FormFrameDialog"))
@@ -93,21 +82,12 @@ TEST(ProgramGpxRun, InstallsMovesBacksUpAndRenamesAGpxFileOnTheDemoDevice) {
             return Dialog.result();
         }
         return int(QDialog::Rejected);
-    });
+    };
     QStringList outcomes;
     const TProgressCloseHook previousHook = SetProgressCloseHook([&outcomes](TFormProgress& Window) {
         outcomes << (Window.LabelSuccess->isHidden() ? QStringLiteral("ok") : Window.LabelSuccess->text());
         Window.btnClose->click();
     });
-    bool watchdogFired = false;
-    QTimer watchdog;
-    watchdog.setSingleShot(true);
-    QObject::connect(&watchdog, &QTimer::timeout, [&watchdogFired] {
-        watchdogFired = true;
-        QCoreApplication::quit();
-    });
-    watchdog.start(60000);
-
     bool onFlash = false, onCard = false, backedUp = false, renamed = false;
     QTimer look;
     look.setInterval(10);
@@ -155,19 +135,13 @@ TEST(ProgramGpxRun, InstallsMovesBacksUpAndRenamesAGpxFileOnTheDemoDevice) {
     });
     look.start();
 
-    const QString program = QCoreApplication::applicationDirPath() + "/trekora";
-    TProgramPresenterFactory factory(program);
-    EXPECT_EQ(RunProgram(application(), program, {QStringLiteral("/NOSPLASH")}, factory), 0);
-    SetModalRunner(previous);
+    EXPECT_EQ(run(answer, 60000), 0);
     SetProgressCloseHook(previousHook);
 
-    EXPECT_FALSE(watchdogFired);
     EXPECT_TRUE(onFlash) << shown.join(' ').toStdString();
     EXPECT_TRUE(onCard) << outcomes.join(QStringLiteral(" | ")).toStdString();
     EXPECT_TRUE(backedUp);
     EXPECT_TRUE(renamed);
     EXPECT_EQ(outcomes, (QStringList{"ok", "ok"}));
-    EXPECT_EQ(TFormMain::Instance(), nullptr);
-    QDir(pcFolder).removeRecursively();
-    TFCParameterTestAccess::drop();
+    expectNothingLeft();
 }

@@ -1,0 +1,115 @@
+#pragma once
+// The demo environment in a temporary folder for runs of the real program in this process.
+#include "app/UProgramPresenterFactory.h"
+#include "app/UProgramStart.h"
+#include "device/hardware/UMessageHandling.h"
+#include "foundation/UModalRunner.h"
+#include "foundation/UParameter.h"
+#include "platform/UWorkerThread.h"
+#include "support/FCParameterTestAccess.h"
+#include "support/TestEnvironment.h"
+#include "tools/demo/UDemoEnvironment.h"
+#include "ui/FMainView.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QTimer>
+#include <functional>
+#include <gtest/gtest.h>
+
+namespace ProgramRunSupport {
+
+inline QApplication& application() {
+    return *static_cast<QApplication*>(QCoreApplication::instance());
+}
+
+// The names of the process's threads that the program started (they carry its prefix).
+inline QStringList programThreads() {
+    QStringList names;
+    const QDir tasks(QStringLiteral("/proc/self/task"));
+    for (const QString& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(tasks.filePath(task) + "/comm");
+        if (!comm.open(QIODevice::ReadOnly))
+            continue;
+        const QString name = QString::fromUtf8(comm.readAll()).trimmed();
+        if (name.startsWith(QLatin1String(ProgramThreadPrefix)))
+            names << name;
+    }
+    return names;
+}
+
+// Every file and folder under Root, relative to it.
+inline QStringList entriesUnder(const QString& Root) {
+    QStringList found;
+    QDirIterator it(Root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext())
+        found << QDir(Root).relativeFilePath(it.next());
+    return found;
+}
+
+// The demo environment in a temporary folder, set up as the demo script runs the program: its drives,
+// hives and key folder, and the program's own folders inside demo/ through the XDG variables, while
+// the home folder, outside, must stay as it was.
+class ProgramRunFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        QString error;
+        ASSERT_TRUE(DemoEnvironment::Create(Root.file(QStringLiteral("demo")), 64 * 1024, error))
+            << error.toStdString();
+        ASSERT_TRUE(QDir().mkpath(Home));
+        // The documents folder is named where the desktop's user folders are (the XDG user-dirs file).
+        ASSERT_TRUE(QDir().mkpath(Demo + "home/.config"));
+        QFile userDirs(Demo + "home/.config/user-dirs.dirs");
+        ASSERT_TRUE(userDirs.open(QIODevice::WriteOnly));
+        userDirs.write("XDG_DOCUMENTS_DIR=\"" + QFile::encodeName(Demo + "home/Documents") + "\"\n");
+        userDirs.close();
+        TFCParameterTestAccess::drop();
+        ASSERT_EQ(programThreads(), QStringList{}) << "threads of an earlier test are still running";
+    }
+    void TearDown() override { TFCParameterTestAccess::drop(); }
+
+    // Runs the program with "/NOSPLASH"; Answer decides every dialog. A watchdog ends a run that
+    // never closes, and fails the test.
+    int run(std::function<int(QDialog&)> Answer, int WatchdogMilliseconds = 30000) {
+        const TModalRunner previous = SetModalRunner(std::move(Answer));
+        bool watchdogFired = false;
+        QTimer watchdog;
+        watchdog.setSingleShot(true);
+        QObject::connect(&watchdog, &QTimer::timeout, [&watchdogFired] {
+            watchdogFired = true;
+            QCoreApplication::quit();
+        });
+        watchdog.start(WatchdogMilliseconds);
+        const QString program = QCoreApplication::applicationDirPath() + "/trekora";
+        TProgramPresenterFactory factory(program);
+        const int result = RunProgram(application(), program, {QStringLiteral("/NOSPLASH")}, factory);
+        SetModalRunner(previous);
+        EXPECT_FALSE(watchdogFired);
+        return result;
+    }
+    // What every run leaves: no window, no state subject, none of the program's threads, the home
+    // folder untouched.
+    void expectNothingLeft() {
+        EXPECT_EQ(TFormMain::Instance(), nullptr);
+        EXPECT_EQ(TStateSubject::Existing(), nullptr);
+        EXPECT_EQ(programThreads(), QStringList{});
+        EXPECT_EQ(entriesUnder(Home), QStringList{});
+    }
+
+    TempFolder Root;
+    const QString Demo = Root.file(QStringLiteral("demo")) + "/";
+    const QString Home = Root.file(QStringLiteral("home"));
+    const ScopedEnv Drives{"TREKORA_DRIVES", Demo + "drives"};
+    const ScopedEnv Keys{"TREKORA_KEY_DIR", Demo + "keys"};
+    const ScopedEnv Registry{"TREKORA_REGISTRY_DIR", Demo + "registry"};
+    const ScopedEnv HomeEnv{"HOME", Home};
+    const ScopedEnv Config{"XDG_CONFIG_HOME", Demo + "home/.config"};
+    const ScopedEnv Data{"XDG_DATA_HOME", Demo + "home/.local/share"};
+    const ScopedEnv Cache{"XDG_CACHE_HOME", Demo + "home/.cache"};
+};
+
+} // namespace ProgramRunSupport
