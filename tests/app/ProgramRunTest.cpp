@@ -2,8 +2,20 @@
 // start offers is answered, the main window opens on the settings view, and closing it ends the run
 // with nothing left behind.
 #include "ProgramRunFixture.h"
+#include "TrekoraVersion.h"
+#include "device/update/USoftwareUpdate.h"
+#include "foundation/UInternetInterface.h"
 #include "foundation/ULanguage.h"
+#include "foundation/UWebServices.h"
+#include "platform/URegistry.h"
+#include "support/CryptoApiBlob.h"
+#include "support/LoopbackHttpServer.h"
+#include "tools/signing/UUpdateSigner.h"
 #include "ui/FMessageForm.h"
+
+#include <QCryptographicHash>
+#include <QDeadlineTimer>
+#include <QFileInfo>
 
 using namespace ProgramRunSupport;
 
@@ -71,4 +83,66 @@ TEST_F(ProgramRun, WithoutACatalogueTheStartSaysSoAndEndsBeforeAnyWindow) {
     expectNothingLeft();
     // No settings were written: the next start is still a first start.
     EXPECT_TRUE(TFCParameterTestAccess::fresh().FirstStart());
+}
+
+TEST_F(ProgramRun, ANewerVersionAtStartIsInstalledSilentlyAndTheRunEndsWithoutItsLoop) {
+    // The update server announces the next build with an installer signed by the update key the
+    // program trusts; the installer leaves a marker.
+    const QString marker = Root.file(QStringLiteral("installer-ran"));
+    const QByteArray installer = "#!/bin/sh\necho started > '" + marker.toUtf8() + "'\n";
+    const TCryptoApiKey& key = CryptoApiTestKey::shared(2048).key();
+    QFile pub(Demo + "keys/" + UpdateSigner::PublicKeyFileName);
+    ASSERT_TRUE(pub.open(QIODevice::WriteOnly));
+    pub.write(key.PublicKeyPem());
+    pub.close();
+    LoopbackHttpServer server;
+    server.serveFile(QStringLiteral("/files/setup.bin"), installer);
+    server.serveFile(QStringLiteral("/files/setup.bin.sig"), key.SignSha256(installer));
+    const QString version = QStringLiteral("%1.%2.%3.%4")
+                                .arg(TREKORA_VERSION_MAJOR)
+                                .arg(TREKORA_VERSION_MINOR)
+                                .arg(TREKORA_VERSION_PATCH + 0)
+                                .arg(TREKORA_VERSION_BUILD + 1);
+    const QString md5 = QString::fromLatin1(QCryptographicHash::hash(installer, QCryptographicHash::Md5).toHex());
+    const QByteArray info =
+        QStringLiteral(R"(<?xml version="1.0" encoding="utf-8"?><software-update>)"
+                       R"(<name><text lang="en">Trekora</text></name><versioninfo><text lang="en">Notes</text>)"
+                       R"(</versioninfo><version>%1</version><id>%2</id><download-url>%3</download-url>)"
+                       R"(<download-size>10</download-size><md5sum>%4</md5sum></software-update>)")
+            .arg(version, QLatin1String(SoftwareUpdateID), server.url(QStringLiteral("/files/setup.bin")), md5)
+            .toUtf8();
+    server.serveFile(QStringLiteral("/wayhub/update/wayhub_update.xml"), info, "text/xml");
+    // The machine is online: the home page answers.
+    server.serveStatus(QStringLiteral("/"), 200);
+    SetConnectionStateProbe([] { return true; });
+    WebServices::SetBaseAddress(server.baseUrl());
+    {
+        // The demo's administrator points the update address nowhere; here it is the server's.
+        TRegistry machine(rkLocalMachine);
+        ASSERT_TRUE(machine.OpenKey(QStringLiteral("\\Software\\Trekora\\Trekora"), false));
+        machine.WriteString(QStringLiteral("UpdateUrl"),
+                            server.url(QStringLiteral("/wayhub/update/wayhub_update.xml")));
+    }
+    // The settings read their addresses when they are made.
+    TFCParameterTestAccess::drop();
+    QFile::remove(TSoftwareUpdate::InstallerPath());
+
+    // Anything the start offers is declined. Nothing closes the window: had the event loop run,
+    // the watchdog would end the run and fail the test.
+    QStringList shown;
+    const int result = run([&shown](QDialog& Dialog) {
+        shown << Dialog.objectName();
+        return int(QDialog::Rejected);
+    });
+    WebServices::SetBaseAddress({});
+    SetConnectionStateProbe(nullptr);
+
+    EXPECT_EQ(result, 0) << shown.join(' ').toStdString();
+    // The installer runs on its own; it is given a few seconds.
+    QDeadlineTimer deadline(10000);
+    while (!QFileInfo(marker).size() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
+    EXPECT_GT(QFileInfo(marker).size(), 0) << "the installer did not run";
+    QFile::remove(TSoftwareUpdate::InstallerPath());
+    expectNothingLeft();
 }
