@@ -201,7 +201,6 @@ TEST_F(InstallRequestsTest, SpaceFiguresCountTheQueuedJobs) {
     plugCard("card2", "G", "64M", "40M");
     start();
     TRemovableDrives::Instance().SetCurrentDrive(drive('F'));
-    TCatalogController& controller = *context().FCatalogController;
     const std::unique_ptr<TRemovableDrive> cardF = drive('F')->Clone();
     const std::unique_ptr<TRemovableDrive> cardG = drive('G')->Clone();
     const TSpaceMedium onF = TMainInstallRequests::CardMedium(*cardF);
