@@ -6,12 +6,14 @@
 #include "device/update/USoftwareUpdate.h"
 #include "foundation/UInternetInterface.h"
 #include "foundation/ULanguage.h"
+#include "foundation/UPictureBox.h"
 #include "foundation/UWebServices.h"
 #include "platform/URegistry.h"
 #include "support/CryptoApiBlob.h"
 #include "support/LoopbackHttpServer.h"
 #include "tools/signing/UUpdateSigner.h"
 #include "ui/FMessageForm.h"
+#include "ui/frmMenuSidebar.h"
 
 #include <QCryptographicHash>
 #include <QDeadlineTimer>
@@ -34,6 +36,7 @@ TEST_F(ProgramRun, StartsOnTheDemoDeviceAndClosesCleanly) {
     bool settingsShown = false;
     bool windowShown = false;
     bool deviceConnected = false;
+    bool devicePictureShown = false;
     QStringList threadsWhileRunning;
     QTimer look;
     look.setInterval(10);
@@ -47,6 +50,8 @@ TEST_F(ProgramRun, StartsOnTheDemoDeviceAndClosesCleanly) {
         // The demo device was plugged in before the start.
         deviceConnected =
             TStateSubject::Existing() != nullptr && TStateSubject::Existing()->HasApplicationState(asDeviceConnected);
+        // The demo keeps its device's picture where the program caches the pictures it fetched.
+        devicePictureShown = !window->FSidebarMenuFrame->ImageDevice->Picture().isNull();
         const QWidget* settings = window->GetClientArea()->findChild<QWidget*>(QStringLiteral("FrameSettings"));
         settingsShown = settings != nullptr && settings->isVisible();
         QMetaObject::invokeMethod(window, &QWidget::close, Qt::QueuedConnection);
@@ -56,6 +61,7 @@ TEST_F(ProgramRun, StartsOnTheDemoDeviceAndClosesCleanly) {
     EXPECT_EQ(run(answer), 0);
     EXPECT_TRUE(windowShown);
     EXPECT_TRUE(deviceConnected);
+    EXPECT_TRUE(devicePictureShown);
     EXPECT_TRUE(settingsShown) << shown.join(' ').toStdString();
     // The job queue's dispatchers ran while the window was open; none is left after.
     EXPECT_TRUE(threadsWhileRunning.contains(QStringLiteral("trk-queue")))

@@ -20,6 +20,9 @@ class TCryptoApiKey;
 //   packages/                       the search folder: packages of a map, POIs, a tour, an announcer,
 //                                   the software with its patch, and components
 //   backup/                         the backup folder
+//   home/.local/share/Trekora/DeviceImg/<product>.png
+//                                   the demo device's picture where the program keeps the pictures it
+//                                   fetched (the demo's data folder is home/.local/share)
 //
 // The catalogue is a synthetic one of about thirty items of every kind that all fit the device.
 namespace DemoEnvironment {
@@ -30,6 +33,7 @@ constexpr auto KeysFolder = "keys";
 constexpr auto DownloadFolder = "downloads";
 constexpr auto PackagesFolder = "packages";
 constexpr auto BackupFolder = "backup";
+constexpr auto PictureCacheFolder = "home/.local/share/Trekora/DeviceImg/";
 constexpr auto PrivateKeyFile = "demo-device.pem";
 constexpr int CatalogItems = 30;
 constexpr auto DeviceSerial = "TRK-DEMO-0001";
@@ -52,4 +56,5 @@ struct TDemoItems {
 [[nodiscard]] bool WriteDrives(const QString& Folder, const TDemoItems& Items, const TCryptoApiKey& Key,
                                QString& Error);
 [[nodiscard]] bool WriteSettings(const QString& Folder, QString& Error);
+[[nodiscard]] bool WriteDevicePicture(const QString& Folder, const TDemoItems& Items, QString& Error);
 } // namespace DemoEnvironment
