@@ -1,5 +1,6 @@
 #include "device/drives/UDriveInstallation.h"
 
+#include "device/drives/UDriveRoot.h"
 #include "device/drives/URemovableDriveFileOperation.h"
 #include "device/install/UZipExtractor.h"
 #include "foundation/UGuiInterfaces.h"
@@ -16,13 +17,13 @@
 class TInstallEvents : public IZipExtractEvents {
 public:
     TInstallEvents(TRemoveableDriveInstallation& Installation, const std::shared_ptr<IDriveDevice>& Device,
-                   uint64_t TotalBytes, const SafeFile::TSafeRoot& Volume)
+                   uint64_t TotalBytes, const TDriveRoot& Volume)
         : FOwner(Installation), FDrive(Installation.FRemovableDrive), FDevice(Device), FTotalBytes(TotalBytes),
           FVolume(Volume) {}
 
     // A card pulled (or its folder moved away) halfway takes nothing more: the folders opened so far
     // would follow a renamed folder, so the drive's root path must still name the volume opened.
-    int BeforeEntry(const TZipItem&) override { return FVolume.IsStillAt() ? WinError::Success : WinError::NotReady; }
+    int BeforeEntry(const TZipItem&) override { return FVolume.Check(); }
 
     void FileStarting(const TZipItem& Item, const QString& FullPath) override {
         FDrive.AddToFileTransferList(FullPath);
@@ -35,20 +36,13 @@ public:
 
     bool Progress(uint64_t BytesDone) override {
         FDrive.SetProgressBytesTransferred(BytesDone);
-        if (FDrive.GetProgressCancel())
+        if (FDrive.GetProgressCancel() || !Report(BytesDone))
             return false;
-        if (FTotalBytes == 0)
-            return true;
-        const int percent = int(std::nearbyint(double(BytesDone) * 100.0 / double(FTotalBytes)));
-        IProgress* sink = FDevice->GetOnDeviceProgress();
-        if (percent == FLastPercent || !sink)
-            return true;
-        FLastPercent = percent;
-        bool aborted = false;
-        sink->SetProgress(uint8_t(std::min(percent, 100)), aborted);
-        if (aborted) {
-            FDrive.SetLastError(WinError::Cancelled);
-            FDrive.SetProgressCancel(true);
+        // Checked after every block: a file being written when the card goes is not finished
+        // into wherever its folder went.
+        if (!FVolume.StillThere()) {
+            if (FDrive.GetLastError() == WinError::Success)
+                FDrive.SetLastError(WinError::NotReady);
             return false;
         }
         return true;
@@ -76,11 +70,30 @@ public:
     }
 
 private:
+    // The overall percentage to the device's sink when it changed; false when the sink aborted.
+    bool Report(uint64_t BytesDone) {
+        if (FTotalBytes == 0)
+            return true;
+        const int percent = int(std::nearbyint(double(BytesDone) * 100.0 / double(FTotalBytes)));
+        IProgress* sink = FDevice->GetOnDeviceProgress();
+        if (percent == FLastPercent || !sink)
+            return true;
+        FLastPercent = percent;
+        bool aborted = false;
+        sink->SetProgress(uint8_t(std::min(percent, 100)), aborted);
+        if (aborted) {
+            FDrive.SetLastError(WinError::Cancelled);
+            FDrive.SetProgressCancel(true);
+            return false;
+        }
+        return true;
+    }
+
     TRemoveableDriveInstallation& FOwner;
     TRemovableDrive& FDrive;
     std::shared_ptr<IDriveDevice> FDevice;
     uint64_t FTotalBytes;
-    const SafeFile::TSafeRoot& FVolume;
+    const TDriveRoot& FVolume;
     int FLastPercent = -1;
 };
 
@@ -99,9 +112,9 @@ int TRemoveableDriveInstallation::Install(const QString& ZipFile, const QString&
     // A medium pulled since the drive object was made may leave a bare mount folder on the system
     // disk under the same path; nothing is written there. The root held open from here on is the
     // volume the drive names (checked on both sides of the open), and every entry checks it again.
-    SafeFile::TSafeRoot volume;
-    if (!FRemovableDrive.HasMedium() || !volume.Open(FRemovableDrive.GetRoot()).Ok() || !FRemovableDrive.HasMedium() ||
-        !volume.IsStillAt())
+    TDriveRoot volume;
+    const std::optional<TVolume> drive = FRemovableDrive.GetVolume();
+    if (!drive || volume.Open(*drive) != WinError::Success)
         return WinError::NotReady;
     FRemovableDrive.SetLastError(WinError::Success);
     FRemovableDrive.ClearFileTransferList();
@@ -155,7 +168,7 @@ int TRemoveableDriveInstallation::Install(const QString& ZipFile, const QString&
     }
     if (result == WinError::Success) {
         // Flushing a volume that is gone would report its data as safe.
-        result = volume.IsStillAt() ? archive.Flush() : WinError::NotReady;
+        result = volume.StillThere() ? archive.Flush() : WinError::NotReady;
         FRemovableDrive.SetLastError(result);
     }
     if (result == WinError::Success) {
@@ -169,5 +182,5 @@ int TRemoveableDriveInstallation::Install(const QString& ZipFile, const QString&
 
 TDriveOperations CreateDriveOperations(TRemovableDrive& Drive, TMediumTypeLocation Location) {
     return TDriveOperations{std::make_unique<TRemoveableDriveInstallation>(Drive, Location),
-                            std::make_unique<TRemovableDriveFileOperation>()};
+                            std::make_unique<TRemovableDriveFileOperation>(&Drive)};
 }

@@ -1,6 +1,7 @@
 #include "device/drives/URemovableDrive.h"
 
 #include "device/drives/UDriveInstallation.h"
+#include "device/drives/UDriveRoot.h"
 #include "foundation/UGuiInterfaces.h"
 #include "platform/UBeneath.h"
 #include "platform/UPaths.h"
@@ -152,6 +153,7 @@ LOCKED_GET(IInstaller*, GetDriveInstallation, FDriveInstallation.get())
 LOCKED_GET(IFileOperation*, GetDriveFileOperation, FDriveFileOperation.get())
 LOCKED_GET(TMediumTypeLocation, GetWorkingMediumTypeLocation, FMediumTypeLocation)
 LOCKED_GET(QString, GetRoot, FVolume ? FVolume->Root : QString())
+LOCKED_GET(std::optional<TVolume>, GetVolume, FVolume)
 #undef LOCKED_GET
 #undef LOCKED_SET
 
@@ -312,6 +314,7 @@ bool TRemovableDrive::WriteStreamToFile(QIODevice& Stream, const QString& FileNa
     const std::shared_ptr<IDriveDevice> device = GetDevice();
     QByteArray block(BlockSize, Qt::Uninitialized);
     bool stopped = false;
+    int64_t uncheckedBytes = 0;
     while (!Stream.atEnd()) {
         const qint64 n = Stream.read(block.data(), BlockSize);
         if (n < 0) {
@@ -330,6 +333,16 @@ bool TRemovableDrive::WriteStreamToFile(QIODevice& Stream, const QString& FileNa
             FLastError = WinError::WriteFault;
             stopped = true;
             break;
+        }
+        // The drive is checked again every few MiB: a pulled medium stops the write at once.
+        uncheckedBytes += n;
+        if (uncheckedBytes >= TDriveRoot::CheckInterval) {
+            uncheckedBytes = 0;
+            if (!Volumes::isLive(*volume)) {
+                FLastError = WinError::NotReady;
+                stopped = true;
+                break;
+            }
         }
         FProgressBytesTransferred += uint64_t(n);
         IProgress* sink = device ? device->GetOnDeviceProgress() : nullptr;
@@ -359,7 +372,7 @@ bool TRemovableDrive::WriteStreamToFile(QIODevice& Stream, const QString& FileNa
     }
     // A copy that stopped never reports 0, whatever stopped it.
     if (stopped && FLastError != WinError::WriteFault && FLastError != WinError::Cancelled &&
-        FLastError != WinError::DeviceNotConnected)
+        FLastError != WinError::DeviceNotConnected && FLastError != WinError::NotReady)
         FLastError = WinError::Cancelled;
     return !stopped;
 }

@@ -113,6 +113,8 @@ public:
     [[nodiscard]] TMediumTypeLocation GetWorkingMediumTypeLocation() const;
     // The volume root with a trailing "/" (this program's "F:\"); empty when the letter named none.
     [[nodiscard]] QString GetRoot() const;
+    // The volume the letter named when this object was made; nullopt when it named none.
+    [[nodiscard]] std::optional<TVolume> GetVolume() const;
 
     // The letter, or a blank when Directory is not one upper-case letter.
     [[nodiscard]] QChar GetDriveLetter() const;
@@ -131,7 +133,7 @@ public:
     // Resolves a stored item path ("SDCard\Maps\x.map") to a full path and its root folder.
     [[nodiscard]] bool SubstPath(const QString& StoredPath, QString& Dir, QString& RootDir) const;
     // Copies Stream to FileName in 32 KiB blocks, checking the device connection and reporting to
-    // its progress sink; LastError tells why it failed (6, 29, 1223, 2250).
+    // its progress sink; LastError tells why it failed (6, 29, 1223, 2250, 21 for a drive gone).
     [[nodiscard]] bool WriteStreamToFile(QIODevice& Stream, const QString& FileName);
     // Moves an in-use file to FileName.<n>.DELETE and lists it in the cleanup file.
     [[nodiscard]] bool RenameSharedFile(const QString& FileName);

@@ -1,10 +1,13 @@
 #include "device/drives/URemovableDriveFileOperation.h"
 
+#include "device/drives/UDriveRoot.h"
+#include "device/drives/URemovableDrive.h"
 #include "foundation/UGuiInterfaces.h"
 #include "platform/UAtomicReplace.h"
 #include "platform/UBeneath.h"
 #include "platform/UPaths.h"
 #include "platform/USafeFile.h"
+#include "platform/UVolumes.h"
 #include "platform/UWriteAll.h"
 #include "platform/WinErrors.h"
 
@@ -13,6 +16,7 @@
 #include <QFileInfo>
 #include <cerrno>
 #include <cmath>
+#include <mutex>
 
 namespace {
 constexpr qint64 CopyBlock = 1 << 20;
@@ -30,10 +34,99 @@ int folderError(const TFileStatus& Status) {
     return Status.Errno() == ENOENT ? WinError::PathNotFound : Status.Code();
 }
 
+std::mutex& hookLock() {
+    static std::mutex lock;
+    return lock;
+}
+
+std::function<void(int64_t)>& blockHook() {
+    static std::function<void(int64_t)> hook;
+    return hook;
+}
+
+void afterBlock(int64_t Copied) {
+    std::function<void(int64_t)> hook;
+    {
+        const std::lock_guard guard(hookLock());
+        hook = blockHook();
+    }
+    if (hook)
+        hook(Copied);
+}
+
+// Where one path lies: below a drive's root (held open, Parts below it) or on this computer.
+struct TPlace {
+    std::shared_ptr<TDriveRoot> Drive;
+    QStringList Parts;
+};
+
+// The drive a path lies on: the operation's own drive, else a removable volume of the table.
+std::optional<TVolume> driveVolumeOf(const TRemovableDrive* Drive, const QString& Path) {
+    if (!Path.startsWith('/'))
+        return std::nullopt;
+    const QString path = Paths::includeTrailingDelimiter(QDir::cleanPath(Path));
+    // The own drive is recognised by its root even after the table has forgotten it.
+    if (Drive)
+        if (std::optional<TVolume> own = Drive->GetVolume(); own && !own->Root.isEmpty() && path.startsWith(own->Root))
+            return own;
+    std::optional<TVolume> other = Volumes::volumeOf(path);
+    if (other && !other->Root.isEmpty() && (other->Origin == voSimulated || other->Kind != vkFixed))
+        return other;
+    return std::nullopt;
+}
+
+// 0 with Place filled, or 21 when Path lies on a drive that is gone.
+int locate(const TRemovableDrive* Drive, const QString& Path, TPlace& Place) {
+    Place = {};
+    const std::optional<TVolume> volume = driveVolumeOf(Drive, Path);
+    if (!volume)
+        return WinError::Success;
+    auto root = std::make_shared<TDriveRoot>();
+    if (const int rc = root->Open(*volume); rc != WinError::Success)
+        return rc;
+    if (!root->PartsOf(Path, Place.Parts))
+        return WinError::NotReady;
+    Place.Drive = std::move(root);
+    return WinError::Success;
+}
+
+// What failed on a drive that has gone meanwhile failed because it went.
+int notReadyOr(const TPlace& Place, int Code) {
+    return Code != WinError::Success && Place.Drive && !Place.Drive->StillThere() ? WinError::NotReady : Code;
+}
+
+// Opens the folder that holds Path and names the entry in it; a path on this computer by its
+// full path, one on a drive below the drive's root.
+int openParent(const TPlace& Place, const QString& Path, TFileHandle& Folder, QString& Name) {
+    if (!Place.Drive) {
+        Name = Paths::fileNameOf(Path);
+        const TFileStatus st = openFolder(Paths::folderOf(Path), Folder);
+        return st.Ok() ? WinError::Success : folderError(st);
+    }
+    if (Place.Parts.isEmpty()) {
+        Name.clear();
+        return WinError::AccessDenied;
+    }
+    QStringList parent = Place.Parts;
+    Name = parent.takeLast();
+    return notReadyOr(Place, Place.Drive->OpenFolder(parent, Folder));
+}
+
+// A file opened by ReadFile on a drive: a write that copies it checks that drive as well.
+class TDriveFile : public QFile {
+public:
+    std::shared_ptr<const TDriveRoot> Source;
+};
+
+// Whether the drives a copy reads from and writes to are both still there.
+bool drivesThere(const TDriveRoot* Target, const TDriveRoot* Source) {
+    return (!Target || Target->StillThere()) && (!Source || Source->StillThere());
+}
+
 // Copies up to Count bytes of Stream to File in fixed blocks; Copied counts what was written whole.
-// Error receives the Windows code of a failed read or write.
+// Error receives the Windows code of a failed read or write, 21 when a drive went between blocks.
 bool copyBlocks(QIODevice& Stream, const TFileHandle& File, qint64 Count, QByteArray& Buffer, qint64& Copied,
-                int& Error) {
+                int& Error, const std::function<bool()>& StillThere = {}) {
     while (Count > 0) {
         const qint64 n = Stream.read(Buffer.data(), std::min(Count, qint64(Buffer.size())));
         if (n < 0) {
@@ -48,6 +141,11 @@ bool copyBlocks(QIODevice& Stream, const TFileHandle& File, qint64 Count, QByteA
         }
         Copied += n;
         Count -= n;
+        afterBlock(Copied);
+        if (StillThere && !StillThere()) {
+            Error = WinError::NotReady;
+            return false;
+        }
     }
     return true;
 }
@@ -55,20 +153,41 @@ bool copyBlocks(QIODevice& Stream, const TFileHandle& File, qint64 Count, QByteA
 thread_local TFlushBatch* CurrentBatch = nullptr;
 } // namespace
 
+void TRemovableDriveFileOperation::SetBlockHook(std::function<void(int64_t Copied)> Hook) {
+    const std::lock_guard guard(hookLock());
+    blockHook() = std::move(Hook);
+}
+
 int TRemovableDriveFileOperation::DeleteFile(const QString& FileName) {
-    return SafeFile::RemovePath(FileName).Code();
+    TPlace place;
+    if (const int rc = locate(FDrive, FileName, place); rc != WinError::Success)
+        return rc;
+    if (!place.Drive)
+        return SafeFile::RemovePath(FileName).Code();
+    TFileHandle folder;
+    QString name;
+    int rc = openParent(place, FileName, folder, name);
+    if (rc == WinError::PathNotFound)
+        return WinError::FileNotFound; // as a deletion of a full path reports it
+    if (rc == WinError::Success)
+        rc = SafeFile::RemoveAt(folder, name).Code();
+    return notReadyOr(place, rc);
 }
 
 int TRemovableDriveFileOperation::MoveFile(const QString& OldFileName, const QString& NewFileName) {
+    TPlace fromPlace, toPlace;
+    if (const int rc = locate(FDrive, OldFileName, fromPlace); rc != WinError::Success)
+        return rc;
+    if (const int rc = locate(FDrive, NewFileName, toPlace); rc != WinError::Success)
+        return rc;
     TFileHandle from, to;
-    const TFileStatus fromOpened = openFolder(Paths::folderOf(OldFileName), from);
-    const TFileStatus toOpened = openFolder(Paths::folderOf(NewFileName), to);
-    if (!toOpened.Ok())
-        return folderError(toOpened);
-    if (!fromOpened.Ok())
-        return folderError(fromOpened);
-    const QString oldName = Paths::fileNameOf(OldFileName);
-    const QString newName = Paths::fileNameOf(NewFileName);
+    QString oldName, newName;
+    const int fromOpened = openParent(fromPlace, OldFileName, from, oldName);
+    if (const int rc = openParent(toPlace, NewFileName, to, newName); rc != WinError::Success)
+        return rc;
+    if (fromOpened != WinError::Success)
+        return fromOpened;
+    const auto stillThere = [&] { return drivesThere(toPlace.Drive.get(), fromPlace.Drive.get()); };
     int rc = Beneath::renameNoReplace(from, oldName, to, newName);
     if (rc == WinError::FileExists)
         return WinError::AlreadyExists;
@@ -76,13 +195,13 @@ int TRemovableDriveFileOperation::MoveFile(const QString& OldFileName, const QSt
         // Another medium: copy, then delete the source once the copy is on the medium.
         TFileHandle in;
         if (const TFileStatus st = SafeFile::OpenAt(from, oldName, TOpenKind::okRead, in); !st.Ok())
-            return st.Code();
+            return notReadyOr(fromPlace, st.Code());
         SafeFile::TFileInfo info;
         if (!SafeFile::Stat(in, info).Ok() || info.Kind != TEntryKind::ekFile)
             return WinError::NotSameDevice;
         TFileHandle out;
         if (const TFileStatus st = SafeFile::OpenAt(to, newName, TOpenKind::okCreateNew, out, info.Mode); !st.Ok())
-            return st.Errno() == EEXIST ? WinError::AlreadyExists : st.Code();
+            return st.Errno() == EEXIST ? WinError::AlreadyExists : notReadyOr(toPlace, st.Code());
         QFile source;
         // The file owns the descriptor once it is open; until then the handle does.
         if (source.open(in.Get(), QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
@@ -90,15 +209,17 @@ int TRemovableDriveFileOperation::MoveFile(const QString& OldFileName, const QSt
         QByteArray buffer(CopyBlock, Qt::Uninitialized);
         qint64 copied = 0;
         rc = WinError::Success;
-        if (!copyBlocks(source, out, info.Size, buffer, copied, rc) || copied != info.Size)
+        if (!copyBlocks(source, out, info.Size, buffer, copied, rc, stillThere) || copied != info.Size)
             rc = rc != WinError::Success ? rc : WinError::WriteFault;
         if (rc == WinError::Success)
             if (const TFileStatus st = SafeFile::Flush(out); !st.Ok())
                 rc = st.Code();
         out.Reset();
+        if (rc == WinError::Success && !stillThere())
+            rc = WinError::NotReady;
         if (rc != WinError::Success) {
             (void)SafeFile::RemoveAt(to, newName);
-            return rc;
+            return rc == WinError::NotReady ? rc : notReadyOr(toPlace, notReadyOr(fromPlace, rc));
         }
         (void)SafeFile::RemoveAt(from, oldName);
     }
@@ -106,20 +227,36 @@ int TRemovableDriveFileOperation::MoveFile(const QString& OldFileName, const QSt
         (void)SafeFile::Flush(to);
         (void)SafeFile::Flush(from);
     }
-    return rc;
+    return notReadyOr(toPlace, notReadyOr(fromPlace, rc));
 }
 
 int TRemovableDriveFileOperation::ReadFile(const QString& FileName, std::unique_ptr<QIODevice>& Stream, IProgress*) {
     Stream.reset();
-    SafeFile::TFileInfo info;
-    if (const TFileStatus st = SafeFile::StatPath(FileName, info); !st.Ok())
-        return st.Code();
-    if (info.Kind == TEntryKind::ekFolder)
-        return WinError::AccessDenied;
+    TPlace place;
+    if (const int rc = locate(FDrive, FileName, place); rc != WinError::Success)
+        return rc;
     TFileHandle handle;
-    if (const TFileStatus st = SafeFile::OpenPath(FileName, TOpenKind::okRead, handle); !st.Ok())
-        return st.Code();
-    auto file = std::make_unique<QFile>();
+    if (!place.Drive) {
+        SafeFile::TFileInfo info;
+        if (const TFileStatus st = SafeFile::StatPath(FileName, info); !st.Ok())
+            return st.Code();
+        if (info.Kind == TEntryKind::ekFolder)
+            return WinError::AccessDenied;
+        if (const TFileStatus st = SafeFile::OpenPath(FileName, TOpenKind::okRead, handle); !st.Ok())
+            return st.Code();
+    } else {
+        if (place.Parts.isEmpty())
+            return WinError::AccessDenied;
+        const TFileStatus st =
+            SafeFile::OpenBeneath(place.Drive->Handle(), place.Parts.join('/'), TOpenKind::okRead, handle);
+        if (!st.Ok())
+            return notReadyOr(place, st.Errno() == ENOENT ? WinError::FileNotFound : st.Code());
+        SafeFile::TFileInfo info;
+        if (!SafeFile::Stat(handle, info).Ok() || info.Kind != TEntryKind::ekFile)
+            return WinError::AccessDenied;
+    }
+    auto file = std::make_unique<TDriveFile>();
+    file->Source = place.Drive;
     if (!file->open(handle.Get(), QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
         return WinError::AccessDenied;
     (void)handle.Release(); // the file closes it now
@@ -128,13 +265,22 @@ int TRemovableDriveFileOperation::ReadFile(const QString& FileName, std::unique_
 }
 
 int TRemovableDriveFileOperation::WriteFile(const QString& FileName, QIODevice& Stream, IProgress* Progress) {
-    const QString name = Paths::fileNameOf(FileName);
+    TPlace place;
+    if (const int rc = locate(FDrive, FileName, place); rc != WinError::Success)
+        return rc;
+    // A copy from a drive stops as well when that drive goes.
+    const auto* driveSource = dynamic_cast<const TDriveFile*>(&Stream);
+    const TDriveRoot* source = driveSource ? driveSource->Source.get() : nullptr;
+    const auto stillThere = [&] { return drivesThere(place.Drive.get(), source); };
+    if (!stillThere())
+        return WinError::NotReady;
     TFileHandle folder;
-    const TFileStatus opened = openFolder(Paths::folderOf(FileName), folder);
+    QString name;
+    const int opened = openParent(place, FileName, folder, name);
     if (name.isEmpty())
         return WinError::AccessDenied;
-    if (!opened.Ok())
-        return folderError(opened);
+    if (opened != WinError::Success)
+        return opened;
     // An existing read-only file or a folder of that name cannot be opened for writing.
     SafeFile::TFileInfo old;
     if (SafeFile::StatAt(folder, name, old, SafeFile::TLastLink::llFollow).Ok() &&
@@ -145,7 +291,7 @@ int TRemovableDriveFileOperation::WriteFile(const QString& FileName, QIODevice& 
     options.Flush = !TFlushBatch::Active();
     SafeFile::TAtomicReplace replace;
     if (const TFileStatus st = replace.Begin(folder, name, options); !st.Ok())
-        return st.Code();
+        return notReadyOr(place, st.Code());
 
     int rc = WinError::Success;
     const qint64 size = Stream.size();
@@ -156,15 +302,29 @@ int TRemovableDriveFileOperation::WriteFile(const QString& FileName, QIODevice& 
     if (sourceFd < 0)
         buffer = QByteArray(std::min<qint64>(CopyBlock, std::max<qint64>(size, 1)), Qt::Uninitialized);
     qint64 copied = 0;
+    // Copies Count bytes, checking the drives at least every TDriveRoot::CheckInterval bytes.
     const auto copy = [&](qint64 Count) {
         if (sourceFd < 0)
-            return copyBlocks(Stream, replace.File(), Count, buffer, copied, rc);
-        int64_t done = 0;
-        const int err = CopyRange(sourceFd, copied, replace.File(), Count, done);
-        copied += done;
-        if (err != 0)
-            rc = winErrorFromErrno(err);
-        return err == 0;
+            return copyBlocks(Stream, replace.File(), Count, buffer, copied, rc, stillThere);
+        while (Count > 0) {
+            const qint64 chunk = std::min<qint64>(Count, TDriveRoot::CheckInterval);
+            int64_t done = 0;
+            const int err = CopyRange(sourceFd, copied, replace.File(), chunk, done);
+            copied += done;
+            Count -= done;
+            if (err != 0) {
+                rc = winErrorFromErrno(err);
+                return false;
+            }
+            afterBlock(copied);
+            if (!stillThere()) {
+                rc = WinError::NotReady;
+                return false;
+            }
+            if (done < chunk)
+                return true; // the end of the source
+        }
+        return true;
     };
     if (!Stream.seek(0)) {
         rc = WinError::ReadFault;
@@ -186,13 +346,21 @@ int TRemovableDriveFileOperation::WriteFile(const QString& FileName, QIODevice& 
         if (rc == WinError::Success)
             rc = aborted ? WinError::Cancelled : (copied == size ? WinError::Success : WinError::WriteFault);
     }
+    // Nothing is put in place on a drive that went while it was written.
+    if (rc == WinError::Success && !stillThere())
+        rc = WinError::NotReady;
     // A replace that is not committed removes its sibling: the old file stays as it was.
     if (rc != WinError::Success)
-        return rc;
-    return replace.Commit().Code();
+        return rc == WinError::NotReady || stillThere() ? rc : WinError::NotReady;
+    return notReadyOr(place, replace.Commit().Code());
 }
 
 int TRemovableDriveFileOperation::ForceDirectories(const QString&, const QString& DirName) {
+    TPlace place;
+    if (const int rc = locate(FDrive, DirName, place); rc != WinError::Success)
+        return rc;
+    if (place.Drive)
+        return notReadyOr(place, place.Drive->MakeFolders(place.Parts, !TFlushBatch::Active()));
     const QString path = QDir::cleanPath(DirName);
     if (!path.startsWith('/'))
         return WinError::PathNotFound;
@@ -215,6 +383,26 @@ int TRemovableDriveFileOperation::ForceDirectories(const QString&, const QString
             return WinError::AlreadyExists;
     }
     return WinError::Success;
+}
+
+int TRemovableDriveFileOperation::CheckDrive(const QString& Path) const {
+    TPlace place;
+    return locate(FDrive, Path, place);
+}
+
+int TRemovableDriveFileOperation::FlushFileSystem(const QString& Folder) {
+    TPlace place;
+    if (const int rc = locate(FDrive, Folder, place); rc != WinError::Success)
+        return rc;
+    if (place.Drive) {
+        const int rc = SafeFile::FlushFileSystem(place.Drive->Handle()).Code();
+        // A flush that reached a drive pulled meanwhile proves nothing.
+        return place.Drive->StillThere() ? rc : WinError::NotReady;
+    }
+    TFileHandle folder;
+    if (const TFileStatus st = openFolder(Folder, folder); !st.Ok())
+        return folderError(st);
+    return SafeFile::FlushFileSystem(folder).Code();
 }
 
 bool TRemovableDriveFileOperation::DirectoryExists(const QString& Dir) {
@@ -246,8 +434,5 @@ bool TFlushBatch::Active() {
 }
 
 int TFlushBatch::Flush(const QString& Folder) {
-    TFileHandle folder;
-    if (const TFileStatus st = openFolder(Folder, folder); !st.Ok())
-        return folderError(st);
-    return SafeFile::FlushFileSystem(folder).Code();
+    return TRemovableDriveFileOperation().FlushFileSystem(Folder);
 }

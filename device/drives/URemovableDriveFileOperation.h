@@ -1,10 +1,22 @@
 #pragma once
 #include "device/base/UInstallation.h"
 
+#include <functional>
+
+class TRemovableDrive;
+
 // Plain file access on the local file system for a drive's storage (full native paths). Whatever
 // reports 0 after writing has put its data on the medium.
+//
+// A path on a drive (the drive's own volume, or another removable volume the volume table knows)
+// is worked on below that drive's root held open (TDriveRoot): every write, folder creation,
+// rename, delete and read first checks that the root is still the volume it was, a write checks
+// again between its blocks, and a failed check is 21 at once. Nothing is ever made at or above a
+// drive's root. Paths on no drive (this computer's folders) are plain paths.
 class TRemovableDriveFileOperation : public IFileOperation {
 public:
+    // Without a drive only the volume table decides which paths lie on a drive.
+    explicit TRemovableDriveFileOperation(const TRemovableDrive* Drive = nullptr) : FDrive(Drive) {}
     int DeleteFile(const QString& FileName) override;
     // Moves across file systems by copying; an existing target is never replaced (183).
     int MoveFile(const QString& OldFileName, const QString& NewFileName) override;
@@ -22,6 +34,19 @@ public:
     bool FileExists(const QString& FileName) override;
     // The full 64-bit size; 0 when the file does not exist or cannot be read.
     int64_t GetFileSize(const QString& FileName) override;
+
+    // Flushes the file system holding Folder (on a drive: the drive's, checked before and after);
+    // 0, 21 for a drive that is gone, or the Windows code of the failure.
+    [[nodiscard]] virtual int FlushFileSystem(const QString& Folder);
+    // 0 when Path lies on no drive or on a drive that is still there; 21 when its drive is gone.
+    [[nodiscard]] int CheckDrive(const QString& Path) const;
+
+    // Test seam: called after each block a write or a move between file systems has put down, with
+    // the bytes copied so far, before the drives are checked again (a medium pulled mid-file).
+    static void SetBlockHook(std::function<void(int64_t Copied)> Hook);
+
+private:
+    const TRemovableDrive* FDrive;
 };
 
 // While one lives on a thread, WriteFile and ForceDirectories on that thread leave flushing to the
@@ -33,7 +58,7 @@ public:
     ~TFlushBatch();
     TFlushBatch(const TFlushBatch&) = delete;
     TFlushBatch& operator=(const TFlushBatch&) = delete;
-    // Flushes the file system holding Folder; 0 or a Windows code.
+    // Flushes the file system holding Folder; 0, 21 for a drive that is gone, or a Windows code.
     [[nodiscard]] int Flush(const QString& Folder);
     [[nodiscard]] static bool Active();
 

@@ -171,7 +171,7 @@ TEST_F(DriveInstall, ACardPulledHalfwayTakesNothingMore) {
         std::function<void()> Pull;
         QStringList Left; // what stays in the moved folder
     } cases[] = {
-        {"renamed away", [&] { QDir().rename(card, moved); }, {"Maps", "Maps/a.bin"}},
+        {"renamed away", [&] { QDir().rename(card, moved); }, {"Maps"}},
         {"removed", [&] { Drives.unplug("card"); }, {}},
     };
     for (const auto& c : cases) {
@@ -192,10 +192,8 @@ TEST_F(DriveInstall, ACardPulledHalfwayTakesNothingMore) {
         while (it.hasNext())
             left << it.next().mid(moved.size() + 1);
         left.sort();
-        EXPECT_EQ(left, c.Left) << c.Name << ": the file being written is finished, no later one begun";
-        if (!c.Left.isEmpty()) {
-            EXPECT_EQ(QFileInfo(moved + "/Maps/a.bin").size(), 3 << 20);
-        }
+        EXPECT_EQ(left, c.Left) << c.Name
+                                << ": the file being written stops within a block and goes, no later one begun";
         EXPECT_EQ(TestEnvironment::openDescriptorCount(), descriptors) << c.Name;
         QDir(moved).removeRecursively();
         Device->Progress = &Sink;

@@ -5,8 +5,20 @@
 #include "support/TestEnvironment.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QStringList>
 #include <functional>
+
+// Every entry below Root (hidden ones too), relative and sorted.
+inline QStringList entriesBelow(const QString& Root) {
+    QStringList found;
+    QDirIterator it(Root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext())
+        found << it.next().mid(Root.size() + 1);
+    found.sort();
+    return found;
+}
 
 // A drives folder for one test: TREKORA_DRIVES points at it while the object lives.
 class TSimDrives {
