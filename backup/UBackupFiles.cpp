@@ -90,13 +90,21 @@ TListResult CollectFileTransfers(const QString& SourceRoot, const QString& Targe
     return result;
 }
 
-void CopyDirectoryTree(const QString& SourceRoot, const QString& TargetRoot) {
+int CopyDirectoryTree(const QString& SourceRoot, const QString& TargetRoot,
+                      const std::function<int(const QString& Folder)>& Make) {
+    constexpr int NotReady = 21;
     QStringList folders;
     (void)ListTree(SourceRoot, nullptr, &folders);
     const QString source = Paths::includeTrailingDelimiter(SourceRoot);
     const QString target = Paths::includeTrailingDelimiter(TargetRoot);
-    for (const QString& folder : std::as_const(folders))
-        QDir().mkpath(target + folder.mid(source.size()));
+    for (const QString& folder : std::as_const(folders)) {
+        const QString made = target + folder.mid(source.size());
+        if (!Make)
+            QDir().mkpath(made);
+        else if (Make(made) == NotReady)
+            return NotReady;
+    }
+    return 0;
 }
 
 void SetListFailureHook(std::function<bool(const QString& Folder)> Hook) {

@@ -36,9 +36,12 @@ TListResult CollectFilesExcluding(const QString& Root, const QStringList& Exclus
 TListResult CollectFileTransfers(const QString& SourceRoot, const QString& TargetRoot, const QStringList& Exclusions,
                                  std::vector<TFileTransfer>& Transfers);
 
-// Makes every folder below SourceRoot under TargetRoot as well (empty folders survive a copy).
-// Failures are not reported: a write into a missing folder fails with its own code.
-void CopyDirectoryTree(const QString& SourceRoot, const QString& TargetRoot);
+// Makes every folder below SourceRoot under TargetRoot as well (empty folders survive a copy),
+// through Make when given (the target drive's folder creation), else on this computer. Failures
+// are not reported (a write into a missing folder fails with its own code), except a Make that
+// answers 21: the target drive is gone, nothing more is made and 21 is the answer.
+[[nodiscard]] int CopyDirectoryTree(const QString& SourceRoot, const QString& TargetRoot,
+                                    const std::function<int(const QString& Folder)>& Make = {});
 
 // Test seam: answers true for a folder whose listing is to fail as unreadable.
 void SetListFailureHook(std::function<bool(const QString& Folder)> Hook);

@@ -4,6 +4,7 @@
 #include "backup/UBackupThreads.h"
 #include "backup/URegistryBackupSets.h"
 #include "device/drives/URemovableDrive.h"
+#include "device/drives/URemovableDriveFileOperation.h"
 #include "device/hardware/UHardware.h"
 #include "foundation/UGuiInterfaces.h"
 #include "foundation/ULanguage.h"
@@ -93,10 +94,13 @@ void TBackupManager::ExecuteBackup(TBackupSet* BackupSet, const QString& DeviceR
 
     auto thread = std::make_shared<TCopyFilesThread>();
     thread->Roots.push_back({DeviceRootDir, flash, FExcludedFiles.ExcludeFromBackup});
+    thread->DriveFiles.push_back({DeviceRootDir, DeviceFileOperation});
     thread->TargetRoots = {flash};
     int64_t total = BackupSet->SizeFlash();
     if (SDCard) {
-        thread->Roots.push_back({SDCard->GetRoot(), sd, FExcludedFiles.ExcludeFromBackup});
+        FCard = SDCard->Clone();
+        thread->Roots.push_back({FCard->GetRoot(), sd, FExcludedFiles.ExcludeFromBackup});
+        thread->DriveFiles.push_back({FCard->GetRoot(), FCard->GetDriveFileOperation()});
         total += BackupSet->SizeSDCard();
     }
     thread->FileOperation = DeviceFileOperation;
@@ -159,6 +163,7 @@ void TBackupManager::ExecuteRestore(TBackupSet* BackupSet, const QString& Device
         return;
     }
     std::vector<TRestoreRoot> roots{{flash, Paths::includeTrailingDelimiter(DeviceRootDir)}};
+    std::vector<TCopyFilesThread::TDriveFiles> drives{{roots.front().DeviceRoot, DeviceFileOperation}};
     if (SDCard) {
         // The card the user chose must still be the one mounted there: never write to a root that
         // was unplugged or now holds another medium.
@@ -175,6 +180,8 @@ void TBackupManager::ExecuteRestore(TBackupSet* BackupSet, const QString& Device
             return;
         }
         roots.push_back({sd, card});
+        FCard = SDCard->Clone();
+        drives.push_back({card, FCard->GetDriveFileOperation()});
     }
 
     FTransfers.clear();
@@ -208,6 +215,13 @@ void TBackupManager::ExecuteRestore(TBackupSet* BackupSet, const QString& Device
             largest = std::max(largest, size);
             restored.insert(t.TargetPath.toCaseFolded());
         }
+        // A device that went while it was listed is not ready, not full.
+        const auto* files = dynamic_cast<const TRemovableDriveFileOperation*>(
+            root.DeviceRoot == roots.front().DeviceRoot ? DeviceFileOperation : FCard->GetDriveFileOperation());
+        if (const int gone = files ? files->CheckDrive(root.DeviceRoot) : 0; gone != 0) {
+            FinishLater(gone, root.DeviceRoot, Progress, ProgressInfo);
+            return;
+        }
         if (needed + largest > freeBytes(root.DeviceRoot)) {
             FinishLater(ErrorDiskFull, root.DeviceRoot, Progress, ProgressInfo);
             return;
@@ -225,6 +239,7 @@ void TBackupManager::ExecuteRestore(TBackupSet* BackupSet, const QString& Device
     auto thread = std::make_shared<TCopyFilesThread>();
     thread->Files = &FTransfers;
     thread->FileOperation = DeviceFileOperation;
+    thread->DriveFiles = drives;
     thread->MakeTargetsWritable = true;
     thread->DeleteAfterCopy = toDelete;
     for (const TRestoreRoot& root : roots) {

@@ -97,6 +97,9 @@ private:
     QList<TBackupSet*> FBackupSetsToDelete;
     // A restore's transfers; the copy thread reads them until its end event.
     std::vector<TFileTransfer> FTransfers;
+    // The card of the current operation, held by the manager: its own file interface (with its own
+    // drive checks) writes and reads everything below its root until the end event.
+    std::unique_ptr<TRemovableDrive> FCard;
     std::shared_ptr<bool> FAlive = std::make_shared<bool>(true);
     bool FRestoring = false;
     bool FDeviceWritten = false;

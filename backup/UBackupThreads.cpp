@@ -11,6 +11,7 @@
 #include "platform/USafeFile.h"
 #include "platform/UUiBridge.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QIODevice>
@@ -23,6 +24,7 @@ namespace {
 
 constexpr int ErrorReadFault = 30;
 constexpr int ErrorWriteFault = 29;
+constexpr int ErrorNotReady = 21;
 constexpr int Cancelled = 9000;
 
 // The system's code of a failure that raised instead of answering, or a read/write fault when the
@@ -103,16 +105,40 @@ void TCopyFilesThread::SetResult(int Code, const QString& FileName) {
     FLastErrorFileName = FileName;
 }
 
-void TCopyFilesThread::DeleteReplaced() {
+IFileOperation& TCopyFilesThread::FilesFor(const QString& Path) const {
+    const QString path = Paths::includeTrailingDelimiter(QDir::cleanPath(Path));
+    for (const TDriveFiles& drive : DriveFiles)
+        if (drive.Files && !drive.Root.isEmpty() && path.startsWith(Paths::includeTrailingDelimiter(drive.Root)))
+            return *drive.Files;
+    return *FileOperation;
+}
+
+int TCopyFilesThread::FlushTargets(QString& FileName) {
+    for (const QString& root : std::as_const(TargetRoots)) {
+        // The drive's own flush checks that the drive is still the one written to.
+        auto* files = dynamic_cast<TRemovableDriveFileOperation*>(&FilesFor(root));
+        const int code = files ? files->FlushFileSystem(root) : TRemovableDriveFileOperation().FlushFileSystem(root);
+        if (code != 0) {
+            FileName = root;
+            return code;
+        }
+    }
+    return 0;
+}
+
+int TCopyFilesThread::DeleteReplaced(QString& FileName) {
     if (!DeleteAfterCopy.isEmpty() || !CleanRoots.empty())
         MarkStartedWriting();
     int first = 0;
-    QString firstName;
     for (const QString& path : std::as_const(DeleteAfterCopy)) {
-        const int code = FileOperation->DeleteFile(path);
+        const int code = FilesFor(path).DeleteFile(path);
+        if (code == ErrorNotReady) {
+            FileName = path;
+            return code;
+        }
         if (code != 0 && first == 0) {
             first = code;
-            firstName = path;
+            FileName = path;
         }
         for (const TCleanRoot& root : CleanRoots) {
             if (!Paths::isStrictlyInside(path, root.DeviceRoot))
@@ -124,10 +150,18 @@ void TCopyFilesThread::DeleteReplaced() {
             }
         }
     }
-    for (const TCleanRoot& root : CleanRoots)
-        BackupFiles::CopyDirectoryTree(root.BackupRoot, root.DeviceRoot);
-    if (first != 0)
-        SetResult(first, firstName);
+    for (const TCleanRoot& root : CleanRoots) {
+        IFileOperation& files = FilesFor(root.DeviceRoot);
+        const int code =
+            BackupFiles::CopyDirectoryTree(root.BackupRoot, root.DeviceRoot, [&files](const QString& Folder) {
+                return files.ForceDirectories(Folder, Folder);
+            });
+        if (code != 0) {
+            FileName = root.DeviceRoot;
+            return code;
+        }
+    }
+    return first;
 }
 
 bool TCopyFilesThread::Report(int64_t Transferred, bool Finished) {
@@ -147,19 +181,56 @@ void TCopyFilesThread::Execute() {
         return;
     if (Files)
         FListed = *Files;
+    // One flush of each target at the end instead of one per file and folder.
+    TFlushBatch batch;
+    // Whatever was written is flushed, also when the work stops early.
+    const auto stop = [this](int Code, const QString& FileName) {
+        SetResult(Code, FileName);
+        if (StartedWriting()) {
+            QString ignored;
+            (void)FlushTargets(ignored);
+        }
+    };
     for (const TCopyRoot& root : Roots) {
         MarkStartedWriting();
-        BackupFiles::CopyDirectoryTree(root.SourceRoot, root.TargetRoot);
+        IFileOperation& files = FilesFor(root.TargetRoot);
+        if (const int code = BackupFiles::CopyDirectoryTree(
+                root.SourceRoot, root.TargetRoot,
+                [&files](const QString& Folder) { return files.ForceDirectories(Folder, Folder); });
+            code != 0)
+            return stop(code, root.TargetRoot);
         const TListResult listed =
             BackupFiles::CollectFileTransfers(root.SourceRoot, root.TargetRoot, root.Exclusions, FListed);
         if (!listed.Ok()) {
-            SetResult(listed.Code, listed.FileName);
-            return;
+            // A tree that cannot be listed because its drive went is a drive not ready.
+            const auto* drive = dynamic_cast<const TRemovableDriveFileOperation*>(&FilesFor(root.SourceRoot));
+            const int gone = drive ? drive->CheckDrive(root.SourceRoot) : 0;
+            return stop(gone != 0 ? gone : listed.Code, listed.FileName);
         }
     }
+    if (const int code = CopyAll(); code != 0)
+        return stop(code, LastErrorFileName());
+    QString name;
+    if (const int code = FlushTargets(name); code != 0)
+        return stop(code, name);
+    // A restore's delete phase, flushed in its turn before success is reported.
+    if (!DeleteAfterCopy.isEmpty() || !CleanRoots.empty()) {
+        const int deleted = DeleteReplaced(name);
+        QString flushName;
+        const int flushed = FlushTargets(flushName);
+        if (deleted == ErrorNotReady || (deleted == 0 && flushed != 0)) {
+            SetResult(deleted != 0 ? deleted : flushed, deleted != 0 ? name : flushName);
+            return;
+        }
+        if (deleted != 0)
+            SetResult(deleted, name);
+    }
+    // The last report shows the total as transferred, whatever was copied.
+    (void)Report(TotalBytes, true);
+}
+
+int TCopyFilesThread::CopyAll() {
     const std::vector<TFileTransfer>* files = &FListed;
-    // One flush of each target at the end instead of one per file.
-    TFlushBatch batch;
     using Clock = std::chrono::steady_clock;
     auto lastReport = Clock::now();
     int lastPercent = -1;
@@ -167,40 +238,49 @@ void TCopyFilesThread::Execute() {
     QString lastFolder;
     for (std::size_t i = 0; i < files->size(); ++i) {
         const TFileTransfer& transfer = (*files)[i];
+        IFileOperation& sourceFiles = FilesFor(transfer.SourcePath);
+        IFileOperation& targetFiles = FilesFor(transfer.TargetPath);
         std::unique_ptr<QIODevice> stream;
         int code = 0;
         errno = 0;
         try {
-            code = FileOperation->ReadFile(transfer.SourcePath, stream, nullptr);
+            code = sourceFiles.ReadFile(transfer.SourcePath, stream, nullptr);
         } catch (...) {
             code = codeOfException(ErrorReadFault);
         }
         if (code != 0 || !stream) {
             SetResult(code != 0 ? code : ErrorReadFault, transfer.SourcePath);
-            return;
+            return ReturnValue();
         }
         if (i == 0)
             MarkStartedWriting();
         const QString folder = Paths::folderOf(transfer.TargetPath);
         if (folder != lastFolder) {
-            (void)FileOperation->ForceDirectories(folder, folder);
+            // Other failures show in the write that follows; a drive gone ends the copy here.
+            if (const int made = targetFiles.ForceDirectories(folder, folder); made == ErrorNotReady) {
+                SetResult(made, transfer.TargetPath);
+                return made;
+            }
             lastFolder = folder;
         }
         const auto times = readTimes(transfer.SourcePath);
         if (MakeTargetsWritable) {
-            const QFileInfo target(transfer.TargetPath);
-            if (target.isFile() && !target.isSymLink() && !target.isWritable())
-                QFile::setPermissions(transfer.TargetPath, target.permissions() | QFileDevice::WriteOwner);
+            // The same test as the write's own: the owner write bit, whoever runs the program.
+            SafeFile::TFileInfo target;
+            if (SafeFile::StatPath(transfer.TargetPath, target, SafeFile::TLastLink::llRefuse).Ok() &&
+                target.Kind == TEntryKind::ekFile && !target.OwnerCanWrite())
+                QFile::setPermissions(transfer.TargetPath,
+                                      QFile::permissions(transfer.TargetPath) | QFileDevice::WriteOwner);
         }
         errno = 0;
         try {
-            code = FileOperation->WriteFile(transfer.TargetPath, *stream, nullptr);
+            code = targetFiles.WriteFile(transfer.TargetPath, *stream, nullptr);
         } catch (...) {
             code = codeOfException(ErrorWriteFault);
         }
         if (code != 0) {
             SetResult(code, transfer.TargetPath);
-            return;
+            return code;
         }
         if (times)
             keepTimes(transfer.TargetPath, *times);
@@ -214,23 +294,14 @@ void TCopyFilesThread::Execute() {
             lastReport = Clock::now();
             if (Report(transferred, false) || Terminated()) {
                 SetResult(Cancelled, {});
-                return;
+                return Cancelled;
             }
         } else if (Terminated()) {
             SetResult(Cancelled, {});
-            return;
+            return Cancelled;
         }
     }
-    for (const QString& root : std::as_const(TargetRoots)) {
-        const int code = batch.Flush(root);
-        if (code != 0) {
-            SetResult(code, root);
-            return;
-        }
-    }
-    DeleteReplaced();
-    // The last report shows the total as transferred, whatever was copied.
-    (void)Report(TotalBytes, true);
+    return 0;
 }
 
 int TDeleteBackupSetsThread::ReturnValue() const {

@@ -21,9 +21,11 @@ namespace BackupProgress {
 } // namespace BackupProgress
 
 // Copies a list of files through a file interface, one stream per file, replacing each target
-// atomically; the target file systems are flushed once after the last file. Progress goes out by
-// bytes, through synchronised calls, only when the percentage changes, 100 ms have passed, or after
-// the last file; the abort answer is read at each report.
+// atomically; the target file systems are flushed once after the last file, again after a
+// restore's delete phase, and also after a failure or cancel that followed a write. Progress goes
+// out by bytes, through synchronised calls, only when the percentage changes, 100 ms have passed,
+// or after the last file; the abort answer is read at each report. A drive that goes (21 from its
+// file interface) stops everything at once.
 class TCopyFilesThread : public TWorkerThread {
 public:
     // Set before Start; the lists are not owned and must outlive the thread.
@@ -38,6 +40,13 @@ public:
     };
     std::vector<TCopyRoot> Roots;
     IFileOperation* FileOperation = nullptr;
+    // The file interfaces of the drives: a path below Root (with a trailing "/") goes through Files,
+    // so that each drive's own checks guard it; any other path through FileOperation.
+    struct TDriveFiles {
+        QString Root;
+        IFileOperation* Files = nullptr;
+    };
+    std::vector<TDriveFiles> DriveFiles;
     // The folders written below: each is flushed once at the end, a failed flush being the result.
     QStringList TargetRoots;
     int64_t TotalBytes = 0;
@@ -46,15 +55,17 @@ public:
     IProgress* Progress = nullptr;
     IProgressInfo* ProgressInfo = nullptr;
     // A restore's second phase, run only after every file was copied and flushed: these device
-    // files are deleted (the first failure is the result, after the loop), their emptied folders
-    // removed up to (not including) their root, and each backup tree's folders made again so the
-    // backup's empty folders remain.
+    // files are deleted (the first failure is the result, after the loop; a drive gone ends it at
+    // once), their emptied folders removed up to (not including) their root, and each backup
+    // tree's folders made again so the backup's empty folders remain. Then the targets are flushed
+    // once more before success is reported.
     struct TCleanRoot {
         QString DeviceRoot;
         QString BackupRoot;
     };
     QStringList DeleteAfterCopy;
-    // A restore replaces read-only device files as well.
+    // A restore replaces read-only device files as well: a target without its owner write bit,
+    // which the file interface's WriteFile refuses, gets it first.
     bool MakeTargetsWritable = false;
     std::vector<TCleanRoot> CleanRoots;
 
@@ -72,7 +83,13 @@ protected:
 private:
     // Sends progress and info through the bridge; true when the sink asked to stop.
     bool Report(int64_t Transferred, bool Finished);
-    void DeleteReplaced();
+    // The copy loop; 0, or the result already set.
+    int CopyAll();
+    // 0, or the first failure (21 at once when a drive goes) with its file name.
+    int DeleteReplaced(QString& FileName);
+    // Flushes every target root; the first failure's code with the root.
+    int FlushTargets(QString& FileName);
+    [[nodiscard]] IFileOperation& FilesFor(const QString& Path) const;
     void SetResult(int Code, const QString& FileName);
     void MarkStartedWriting();
 

@@ -69,7 +69,7 @@ TEST_F(BackupFilesTest, TransfersMirrorTheTreeAndSkipLinks) {
     EXPECT_EQ(targets, QStringList({"/pc/Flash/DeviceInfo.txt", "/pc/Flash/Maps/Map1.map",
                                     "/pc/Flash/Maps/sub/Map2.map", "/pc/Flash/Tracks/t.gpx"}));
 
-    BackupFiles::CopyDirectoryTree(FRoot, FDir.file("copy"));
+    EXPECT_EQ(BackupFiles::CopyDirectoryTree(FRoot, FDir.file("copy")), 0);
     EXPECT_TRUE(QFileInfo(FDir.file("copy/Empty/Inner")).isDir());
     EXPECT_TRUE(QFileInfo(FDir.file("copy/Maps/sub")).isDir());
     EXPECT_FALSE(QFileInfo::exists(FDir.file("copy/LinkedMaps")));

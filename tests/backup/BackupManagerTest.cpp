@@ -329,6 +329,8 @@ protected:
         FDevice = connectedDevice();
         FFlash = Drives.root("flash");
         FCardRoot = Drives.root("card");
+        // The card's own operations read and write below its root.
+        TRemovableDrive::SetOperationsFactory(nullptr);
         Drives.folder().write("card/Tracks/2024/t.gpx", "track");
         QDir().mkpath(FCardRoot + "Empty");
         FCard = std::make_unique<TRemovableDrive>(QChar('F'), mtlExtSD);
