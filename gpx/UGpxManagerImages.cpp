@@ -1,9 +1,11 @@
 // The geocache-picture operations of the GPX manager.
+#include "device/drives/URemovableDriveFileOperation.h"
 #include "foundation/UFileRoutines.h"
 #include "foundation/UFormatText.h"
 #include "foundation/ULanguage.h"
 #include "foundation/USystemRoutines.h"
 #include "gpx/UDownloadImage.h"
+#include "gpx/UGpxDeviceAccess.h"
 #include "gpx/UGpxManager.h"
 #include "gpx/UImageConverter.h"
 #include "platform/PlainName.h"
@@ -233,38 +235,57 @@ int TGpxManager::InstallGeocacheImages(const TGpxFile* GpxFile, const QString& S
         return WinError::InvalidDrive;
     const QString source = Paths::includeTrailingDelimiter(SourceImagePath);
     const QString targetRoot = Paths::includeTrailingDelimiter(importFolder) + base + u'/';
-    if (!QDir().mkpath(targetRoot))
-        return WinError::CannotMake;
+    // The pictures go through the target medium's own file interface, which stops at once with 21
+    // when the medium goes and never makes a folder where it was.
+    const TGpxTransferMedia media = FDevice.TransferMedia();
+    TRemovableDriveFileOperation table;
+    IFileOperation* files = &table;
+    if (media.DeviceFiles && !media.FlashPath.isEmpty() && targetRoot.startsWith(media.FlashPath))
+        files = media.DeviceFiles;
+    else if (media.CardFiles && !media.CardRoot.isEmpty() && targetRoot.startsWith(media.CardRoot))
+        files = media.CardFiles;
+    if (const int rc = files->ForceDirectories(BasePath, targetRoot); rc != WinError::Success)
+        return rc == WinError::NotReady ? rc : WinError::CannotMake;
 
-    QStringList files;
-    FindFiles(source, QStringLiteral("*.*"), files, true);
+    QStringList sources;
+    FindFiles(source, QStringLiteral("*.*"), sources, true);
     int result = WinError::Success;
     bool allMoved = true;
     bool aborted = false;
-    for (qsizetype i = 0; i < files.size(); ++i) {
+    for (qsizetype i = 0; i < sources.size(); ++i) {
         if (aborted)
             return WinError::Cancelled;
         // Its place below the source, whatever the folders above are called.
-        const std::optional<QString> target = Paths::isStrictlyInside(files[i], source)
-                                                  ? Paths::joinRelative(targetRoot, files[i].mid(source.size()))
+        const std::optional<QString> target = Paths::isStrictlyInside(sources[i], source)
+                                                  ? Paths::joinRelative(targetRoot, sources[i].mid(source.size()))
                                                   : std::nullopt;
+        int rc = WinError::Success;
         if (!target) {
-            allMoved = false;
-            result = WinError::InvalidData;
-        } else if (!QDir().mkpath(Paths::folderOf(*target))) {
-            allMoved = false;
-            result = WinError::CannotMake;
-        } else if (const int rc = ReplaceFile(files[i], *target); rc != WinError::Success) {
+            rc = WinError::InvalidData;
+        } else if (rc = files->ForceDirectories(BasePath, Paths::folderOf(*target)); rc != WinError::Success) {
+            rc = rc == WinError::NotReady ? rc : WinError::CannotMake;
+        } else {
+            std::unique_ptr<QIODevice> stream;
+            rc = files->ReadFile(sources[i], stream, nullptr);
+            if (rc == WinError::Success)
+                rc = files->WriteFile(*target, *stream, nullptr);
+            stream.reset();
+            if (rc == WinError::Success)
+                (void)files->DeleteFile(sources[i]);
+        }
+        if (rc == WinError::NotReady)
+            return rc;
+        if (rc != WinError::Success) {
             allMoved = false;
             result = rc;
         }
         if (Progress)
-            Progress->SetProgress(uint8_t((i + 1) * 100 / files.size()), aborted);
+            Progress->SetProgress(uint8_t((i + 1) * 100 / sources.size()), aborted);
     }
     // The pictures are on the medium before the answer says so.
-    TFileHandle folder;
-    if (SafeFile::OpenPath(targetRoot, SafeFile::TOpenKind::okFolder, folder).Ok())
-        (void)SafeFile::FlushFileSystem(folder);
+    auto* drive = dynamic_cast<TRemovableDriveFileOperation*>(files);
+    if (const int rc = drive ? drive->FlushFileSystem(targetRoot) : WinError::Success; rc == WinError::NotReady)
+        return rc;
     // Pictures that did not move stay where they are.
     if (allMoved)
         DeleteDirectoryTree(source);
