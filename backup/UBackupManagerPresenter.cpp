@@ -431,8 +431,8 @@ QString TBackupManagerPresenter::GetWindowsErrorText(int Code) {
         return text("String_Windows_Error_31");
     case 19:
         return text("String_Windows_Error_19");
-    case 21:
-        return text("String_Windows_Error_32");
+    case 21: // a device or card that went: the not-ready text, never "file in use"
+        return text("String_Windows_Error_21");
     case 29:
         return text("String_Windows_Error_29");
     case 30:

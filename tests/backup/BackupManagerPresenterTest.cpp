@@ -132,7 +132,7 @@ protected:
                                 "String_Windows_Error_112",
                                 "String_Windows_Error_31",
                                 "String_Windows_Error_19",
-                                "String_Windows_Error_32",
+                                "String_Windows_Error_21",
                                 "String_Windows_Error_29",
                                 "String_Windows_Error_30",
                                 "String_Windows_Error_33",
@@ -221,7 +221,7 @@ TEST_F(BackupManagerPresenterTest, ErrorTextsFollowTheTable) {
         {2, "String_Windows_Error_2"},       {3, "String_Windows_Error_3"},    {5, "String_Windows_Error_5"},
         {8, "String_Windows_Error_112"},     {14, "String_Windows_Error_112"}, {39, "String_Windows_Error_112"},
         {112, "String_Windows_Error_112"},   {15, "String_Windows_Error_31"},  {20, "String_Windows_Error_31"},
-        {55, "String_Windows_Error_31"},     {19, "String_Windows_Error_19"},  {21, "String_Windows_Error_32"},
+        {55, "String_Windows_Error_31"},     {19, "String_Windows_Error_19"},  {21, "String_Windows_Error_21"},
         {29, "String_Windows_Error_29"},     {30, "String_Windows_Error_30"},  {32, "String_Windows_Error_33"},
         {1392, "String_Windows_Error_1392"}, {1460, "Generic 1460"},           {31, "Generic 31"},
     };

@@ -175,6 +175,14 @@ bool RenderWorkDialogs(const QString& Code, const TPlanShowings& Plan) {
             f.AfterProgressFinished(112, false);
         },
         Plan);
+    // A card pulled during a GPX transfer.
+    progress(
+        picture("progress_failure21"), ptCopyGpxFilesFromPCToSDCard,
+        [s](TFormProgress& f) {
+            f.SetInfoText(text(s->CopyInfo), false);
+            f.AfterProgressFinished(21, false);
+        },
+        Plan);
     progress(
         picture("progress_failure9999"), ptUpdateCatalog,
         [](TFormProgress& f) { f.AfterProgressFinished(9999, false); }, Plan);
