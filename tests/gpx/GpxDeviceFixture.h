@@ -3,6 +3,7 @@
 // navigation software's files naming the GPX folders "Navigator/Tracks" and "GPX" on the flash and
 // "GPX" on the card.
 #include "platform/UVolumeRoot.h"
+#include "platform/UVolumes.h"
 #include "support/TestEnvironment.h"
 #include "tools/gpx/UFolderGpxDevice.h"
 
@@ -23,7 +24,9 @@ protected:
         Root.write("flash/Navigator/Navigator.cfg", "[Paths]\r\nGPXImportPaths={InternalFlash}\\GPX;{SDCard}\\GPX\r\n");
         for (const char* folder : {"flash/Navigator/Tracks", "flash/GPX", "card/GPX"})
             QDir().mkpath(Root.file(folder));
-        // Flash and card are volumes of their own, as on the PC.
+        // Flash and card are volumes of their own, as on the PC. The volume table puts its own
+        // provider in place at its first use; that happens first, so this one stays.
+        Volumes::installVolumeRootProvider();
         const QString flash = Root.file("flash"), card = Root.file("card");
         FPrevious = VolumeRoot::setProvider([flash, card](const QString& path) -> std::optional<QString> {
             for (const QString& root : {flash, card})

@@ -44,6 +44,7 @@ class GpxDeviceGone : public ::testing::Test {
 protected:
     void SetUp() override {
         // Flash and card are volumes of their own, whatever another test left as the volume roots.
+        Volumes::installVolumeRootProvider();
         const QString flash = Drives.folder().file("flash"), card = Drives.folder().file("card");
         FPrevious = VolumeRoot::setProvider([flash, card](const QString& path) -> std::optional<QString> {
             for (const QString& root : {flash, card})

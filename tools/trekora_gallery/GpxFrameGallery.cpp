@@ -8,6 +8,7 @@
 #include "gpx/frmGpxManager.h"
 #include "platform/UUiBridge.h"
 #include "platform/UVolumeRoot.h"
+#include "platform/UVolumes.h"
 #include "tools/gpx/UFolderGpxDevice.h"
 
 #include <QCoreApplication>
@@ -110,6 +111,8 @@ bool RenderGpxFrameGallery(const QString& Folder, const QString& Code) {
     device.Flash = work.filePath("flash/");
     device.Card = work.filePath("card/");
     const QString flash = work.filePath("flash"), card = work.filePath("card");
+    // The volume table installs its own provider at its first use: that comes first.
+    Volumes::installVolumeRootProvider();
     const auto previous = VolumeRoot::setProvider([flash, card](const QString& path) -> std::optional<QString> {
         for (const QString& root : {flash, card})
             if (path == root || path.startsWith(root + "/"))
