@@ -48,7 +48,8 @@ bool TFormLinkedCallback::eventFilter(QObject* watched, QEvent* event) {
     if (watched == LabelLink && event->type() == QEvent::MouseButtonRelease) {
         const auto* mouse = static_cast<QMouseEvent*>(event);
         if (mouse->button() == Qt::LeftButton && LabelLink->rect().contains(mouse->position().toPoint())) {
-            // Only an existing local file or an http/https address is opened, never through a shell.
+            // The link is a text of the language table or the server: only an http/https address is
+            // opened, never a file and never through a shell.
             OpenURL(FLink);
             return true;
         }
