@@ -34,13 +34,12 @@ QString Text(const char* Key) {
     return TLanguage::Instance()->GetStrRes(QString::fromLatin1(Key));
 }
 
-// The timer's interval for a time-out in seconds, within what a timer takes.
+} // namespace
+
 int TimeoutMilliseconds(int Seconds) {
     const qint64 milliseconds = qint64(Seconds) * 1000;
     return int(std::clamp<qint64>(milliseconds, 0, std::numeric_limits<int>::max()));
 }
-
-} // namespace
 
 bool GetSelectedStandAloneOSUpdate(const TCatalogItemList& Selection, TStandAloneOSUpdateItem*& Item) {
     Item = Selection.size() == 1 ? dynamic_cast<TStandAloneOSUpdateItem*>(Selection.front()) : nullptr;

@@ -1,5 +1,6 @@
 // The way in: construction with the first half of the start sequence, Show with the second half,
 // the first start and the handlers for removable media, registry changes and idle time.
+#include "app/UMainFirmwareUpdate.h"
 #include "app/UMainLifecycle.h"
 #include "app/UMainPresenter.h"
 #include "app/UMainPresenterLog.h"
@@ -33,7 +34,7 @@ TMainLifecycle::TMainLifecycle(TMainPresenter& Presenter, TMainPresenterContext&
 
 void TMainLifecycle::Construct() {
     FContext.FTimerOSUpdate = std::make_unique<QTimer>();
-    FContext.FTimerOSUpdate->setInterval(FContext.Settings().OSUpdateTimeoutSeconds() * 1000);
+    FContext.FTimerOSUpdate->setInterval(TimeoutMilliseconds(FContext.Settings().OSUpdateTimeoutSeconds()));
     FContext.FJobQueue = FContext.Env.MakeJobQueue();
     FContext.Env.Services.JobQueue = FContext.FJobQueue.get();
     FContext.FAvailableJobProgressMappingItems = std::make_unique<TAvailableJobProgressMappingItems>();
