@@ -59,6 +59,7 @@ void TMainLifecycle::InitializeApplication() {
     services.CatalogController = FContext.FCatalogController.get();
     FContext.FHardwareIdentifier.clear();
 
+    seams.StartScreens->ShowSplash();
     seams.StartScreens->SplashInformation(Text("String_Splash_Screen_Check_Catalog"));
     if (!FContext.FCatalogController->LoadMainCatalog()) {
         seams.Dialogs->ShowMessage(FContext.Window(), Text("Title_Error"), Text("String_Error_NoCatalogFile"));

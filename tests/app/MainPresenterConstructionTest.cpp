@@ -19,7 +19,7 @@ TEST_F(MainPresenterTest, ConstructionRunsTheFirstHalfInOrder) {
     TFCParameter::Instance().SetFirstStart(false);
     create();
     EXPECT_FALSE(IsApplicationTerminateRequested());
-    EXPECT_EQ(Screens->Calls, (QStringList{"splash " + Text("String_Splash_Screen_Check_Catalog"),
+    EXPECT_EQ(Screens->Calls, (QStringList{"show splash", "splash " + Text("String_Splash_Screen_Check_Catalog"),
                                            "splash " + Text("String_Splash_Screen_Start")}));
     EXPECT_EQ(Updates->Calls, (QStringList{"UpdateBreakingFromDevice", "CleanBreakingEntriesOfLocalItems"}));
     EXPECT_EQ(Plugins->Calls, (QStringList{"CreateHost", "RefreshPluginList"}));
