@@ -144,7 +144,7 @@ void TMainFirmwareUpdate::StartFirmwareUpdate(TAbstractCatalogItem* Item) {
         if (!FPresenter.InstallRequests().CheckSpaceOnInternalFlash({Item}, figures)) {
             const TMainPresenterSeams& seams = FContext.Seams();
             if (seams.Dialogs->ShowYesNoQuestion(Text("String_Callback_Insufficient_Memory_Caption"),
-                                                 Text("String_Callback_Insufficient_Memory_Text"),
+                                                 Text("String_Callback_Insufficient_Memory_Flash_Text"),
                                                  Text("String_Callback_Insufficient_Memory_Button_Preview"),
                                                  Text("String_Callback_Insufficient_Memory_Button_Back")))
                 seams.Dialogs->ShowMemoryPreview(mpCopyPCToFlash, figures.CurrentUsed, figures.CurrentFree,
@@ -189,7 +189,7 @@ bool TMainFirmwareUpdate::DownloadPackagesInForeground(const TCatalogItemList& I
             if (!FContext.FNoInternetMessageShown) {
                 FContext.FNoInternetMessageShown = true;
                 FContext.FMainView->ShowAlert(Text("String_No_Internet_Connection_Caption"),
-                                              Text("String_No_Internet_Connection_Text"), false, true, true);
+                                              Text("String_No_Internet_Connection_Text"), false, true, false);
             }
             return false;
         }
