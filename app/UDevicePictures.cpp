@@ -1,41 +1,97 @@
 #include "app/UDevicePictures.h"
 
 #include "device/catalog/UProduct.h"
+#include "foundation/UGuiInterfaces.h"
 #include "foundation/UInternetInterface.h"
 #include "foundation/UWebServices.h"
 #include "platform/PlainName.h"
+#include "platform/UWorkerThread.h"
 
 #include <QDir>
 #include <QFileInfo>
 
-QImage LoadCachedPicture(const QString& URL, const QString& FileName) {
-    if (!QFileInfo(FileName).isFile()) {
-        if (!QDir().mkpath(QFileInfo(FileName).absolutePath()))
-            return {};
-        int error = 0;
-        if (!DownloadFileFromURL(URL, FileName, nullptr, error))
-            return {};
-    }
-    return QImage(FileName, "PNG");
-}
-
-QImage GetDeviceImage(const QString& ProductID, const TProduct* Product, const TDevicePictureFolders& Folders) {
+TDevicePictureSource DevicePictureSource(const QString& ProductID, const TProduct* Product,
+                                         const TDevicePictureFolders& Folders) {
     if (ProductID == QLatin1String("n/a")) {
         // The program folder is read-only: the shipped picture is used where it is, and only a
         // missing one is fetched, outside the cache, where no product identifier can name it.
         const QString shipped = Folders.Graphics + QStringLiteral("nodevice.png");
         if (QFileInfo(shipped).isFile())
-            return QImage(shipped, "PNG");
+            return {QString(), shipped};
         if (Folders.LocalAppData.isEmpty())
             return {};
-        return LoadCachedPicture(WebServices::NoDevicePictureURL(),
-                                 Folders.LocalAppData + QStringLiteral("graphics/nodevice.png"));
+        return {WebServices::NoDevicePictureURL(), Folders.LocalAppData + QStringLiteral("graphics/nodevice.png")};
     }
     if (Product == nullptr || Product->ProductID() != ProductID)
         return {};
     // The identifier is catalogue text: only a plain name becomes a file name.
     if (!isPlainName(ProductID) || Folders.LocalAppData.isEmpty())
         return {};
-    return LoadCachedPicture(WebServices::DevicePictureURL(ProductID),
-                             Folders.LocalAppData + QStringLiteral("DeviceImg/") + ProductID + QStringLiteral(".png"));
+    return {WebServices::DevicePictureURL(ProductID),
+            Folders.LocalAppData + QStringLiteral("DeviceImg/") + ProductID + QStringLiteral(".png")};
+}
+
+QImage GetDeviceImage(const QString& ProductID, const TProduct* Product, const TDevicePictureFolders& Folders) {
+    const TDevicePictureSource source = DevicePictureSource(ProductID, Product, Folders);
+    if (source.IsEmpty() || !QFileInfo(source.FileName).isFile())
+        return {};
+    return QImage(source.FileName, "PNG");
+}
+
+// One picture's download. It stops within a moment when terminated, also while the server is silent.
+class TDevicePictureDownload final : public TWorkerThread, private IProgress {
+public:
+    explicit TDevicePictureDownload(TDevicePictureSource Source) : FSource(std::move(Source)) {}
+    [[nodiscard]] bool Arrived() const { return FArrived; }
+
+protected:
+    void Execute() override {
+        NameCurrentThread("picture");
+        if (!QDir().mkpath(QFileInfo(FSource.FileName).absolutePath()))
+            return;
+        int error = 0;
+        FArrived = DownloadFileFromURL(FSource.URL, FSource.FileName, this, error, {}, MaxDevicePictureBytes) &&
+                   !Terminated();
+    }
+
+private:
+    void SetProgress(uint8_t, bool& Aborted) override { Aborted = Terminated(); }
+    void NextPartition() override {}
+
+    TDevicePictureSource FSource;
+    bool FArrived = false;
+};
+
+TDevicePictureFetcher::TDevicePictureFetcher(std::function<void(const QString& FileName)> Arrived)
+    : FArrived(std::move(Arrived)) {}
+
+TDevicePictureFetcher::~TDevicePictureFetcher() {
+    // The end handlers that still run while we wait find the fetcher gone.
+    *FAlive = false;
+    std::map<QString, std::shared_ptr<TDevicePictureDownload>> running;
+    running.swap(FRunning);
+    for (const auto& [file, download] : running)
+        download->Terminate();
+    for (const auto& [file, download] : running)
+        download->WaitFor();
+}
+
+void TDevicePictureFetcher::Fetch(const TDevicePictureSource& Source) {
+    if (Source.IsEmpty() || Source.URL.isEmpty() || QFileInfo::exists(Source.FileName) || IsFetching(Source.FileName))
+        return;
+    auto download = std::make_shared<TDevicePictureDownload>(Source);
+    const QString file = Source.FileName;
+    download->SetOnTerminate([this, alive = std::weak_ptr<bool>(FAlive), file](TWorkerThread* Sender) {
+        const std::shared_ptr<bool> living = alive.lock();
+        if (living && *living)
+            Finished(file, static_cast<TDevicePictureDownload*>(Sender)->Arrived());
+    });
+    FRunning.emplace(file, download);
+    download->Start();
+}
+
+void TDevicePictureFetcher::Finished(const QString& FileName, bool Arrived) {
+    FRunning.erase(FileName);
+    if (Arrived && FArrived)
+        FArrived(FileName);
 }

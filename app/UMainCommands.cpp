@@ -74,8 +74,7 @@ void TMainCommands::ShowApplicationHelp() {
     bool opened = false;
     {
         TWaitCursor wait;
-        // A local file only: OpenURL would take a name that is not one as an address.
-        opened = QFileInfo(help).isFile() && OpenURL(help);
+        opened = QFileInfo(help).isFile() && OpenLocalFile(help);
     }
     if (!opened)
         FContext.Seams().Dialogs->ShowMessage(FContext.Window(), text("String_Help_File_Missing_Heading"),

@@ -42,7 +42,8 @@ const TCatalogView CatalogViews[] = {
 
 // The view's rows from its collectors, with the POI descriptions and the compatibility column.
 void Populate(TMainPresenterContext& Context, const TCatalogView& Entry, const QString& LanguageCode) {
-    const bool deviceConnected = Context.Env.Services.StateSubject->Device() != nullptr;
+    // Connected as the subject says: an unsupported device is disconnected but stays in the subject.
+    const bool deviceConnected = Context.Env.Services.StateSubject->HasApplicationState(asDeviceConnected);
     TCatalogViewRows rows;
     if (TCatalogController* controller = Context.FCatalogController.get()) {
         const TCatalogViewSource source{*controller, deviceConnected, Context.Seams().Updates.get()};

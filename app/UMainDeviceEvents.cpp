@@ -48,6 +48,8 @@ int UsedPercent(int64_t Total, int64_t Free) {
 TMainDeviceEvents::TMainDeviceEvents(TMainPresenter& Presenter, TMainPresenterContext& Context)
     : FPresenter(Presenter), FContext(Context) {}
 
+TMainDeviceEvents::~TMainDeviceEvents() = default;
+
 // --- The queue
 
 void TMainDeviceEvents::PostDeviceEvent(TEventTypes EventType, QChar Drive) {
@@ -179,9 +181,7 @@ bool TMainDeviceEvents::Connection() {
         device->UpdateDevice(*model);
         std::unique_ptr<TProduct> product = controller.CheckForProduct();
         if (product && device->GetProductConfiguration() && subject.ConnectionType() == ctMassStorage)
-            product->SetProductImage(
-                ::GetDeviceImage(product->ProductID(), product.get(),
-                                 {FContext.Env.GraphicsDirectory, FContext.Env.LocalAppDataDirectory}));
+            product->SetProductImage(PictureOf(product->ProductID(), product.get()));
         if (!product || !product->Devices().contains(model->InternalHWID())) {
             // Not a supported device.
             if (seams.Updates->FirmwareUpdateWindow())
@@ -447,7 +447,10 @@ void TMainDeviceEvents::UpdateProductDisplay() {
             FContext.FCatalogController ? FContext.FCatalogController->Product() : nullptr;
         if (product) {
             view.SetProductName(product->Name());
-            view.SetDeviceImage(QPixmap::fromImage(product->ProductImage()));
+            // A picture fetched after the device came is in the cache now.
+            const QImage picture = product->ProductImage().isNull() ? PictureOf(product->ProductID(), product.get())
+                                                                     : product->ProductImage();
+            view.SetDeviceImage(QPixmap::fromImage(picture));
         }
     } else {
         view.SetProductName(Text("String_No_Device"));
@@ -455,11 +458,25 @@ void TMainDeviceEvents::UpdateProductDisplay() {
     }
 }
 
-QImage TMainDeviceEvents::GetDeviceImage(const QString& ProductID) const {
+QImage TMainDeviceEvents::GetDeviceImage(const QString& ProductID) {
     const std::shared_ptr<const TProduct> product =
         FContext.FCatalogController ? FContext.FCatalogController->Product() : nullptr;
-    return ::GetDeviceImage(ProductID, product.get(),
-                            {FContext.Env.GraphicsDirectory, FContext.Env.LocalAppDataDirectory});
+    return PictureOf(ProductID, product.get());
+}
+
+QImage TMainDeviceEvents::PictureOf(const QString& ProductID, const TProduct* Product) {
+    const TDevicePictureFolders folders{FContext.Env.GraphicsDirectory, FContext.Env.LocalAppDataDirectory};
+    QImage picture = ::GetDeviceImage(ProductID, Product, folders);
+    if (picture.isNull() && !FContext.FExited) {
+        if (!FPictures)
+            FPictures = std::make_unique<TDevicePictureFetcher>([this](const QString&) {
+                // Whatever the panel shows now gets its picture, if that is the one that came.
+                if (!FContext.FExited)
+                    UpdateProductDisplay();
+            });
+        FPictures->Fetch(DevicePictureSource(ProductID, Product, folders));
+    }
+    return picture;
 }
 
 // --- Items on media

@@ -5,8 +5,11 @@
 #include <QImage>
 #include <QString>
 #include <deque>
+#include <memory>
 
 class IFileOperation;
+class TDevicePictureFetcher;
+class TProduct;
 class TMainPresenter;
 struct TMainPresenterContext;
 
@@ -23,6 +26,9 @@ struct TMainPresenterContext;
 class TMainDeviceEvents {
 public:
     TMainDeviceEvents(TMainPresenter& Presenter, TMainPresenterContext& Context);
+    ~TMainDeviceEvents();
+    TMainDeviceEvents(const TMainDeviceEvents&) = delete;
+    TMainDeviceEvents& operator=(const TMainDeviceEvents&) = delete;
 
     // The event with its drive, read from the subject at once.
     void PostDeviceEvent(TEventTypes EventType, QChar Drive);
@@ -38,7 +44,9 @@ public:
     void AddInstalledItemsOfMedium(const QString& BasePath, IFileOperation& FileAccess,
                                    TMediumTypeLocation AvailableOn);
     void LoadKMLPOICatalogs();
-    [[nodiscard]] QImage GetDeviceImage(const QString& ProductID) const;
+    // The picture as it lies in the cache; a missing one is fetched in the background and the panel
+    // shows it when it has come.
+    [[nodiscard]] QImage GetDeviceImage(const QString& ProductID);
 
 private:
     struct TEntry {
@@ -59,9 +67,11 @@ private:
     // The subject's device is still there and connected (after a step that may run an event loop).
     [[nodiscard]] bool DeviceStillThere() const;
     void Sleep(int Milliseconds) const;
+    [[nodiscard]] QImage PictureOf(const QString& ProductID, const TProduct* Product);
 
     TMainPresenter& FPresenter;
     TMainPresenterContext& FContext;
     std::deque<TEntry> FQueue;
     bool FDraining = false;
+    std::unique_ptr<TDevicePictureFetcher> FPictures;
 };

@@ -34,13 +34,12 @@ QString Text(const char* Key) {
     return TLanguage::Instance()->GetStrRes(QString::fromLatin1(Key));
 }
 
-// The timer's interval for a time-out in seconds, within what a timer takes.
+} // namespace
+
 int TimeoutMilliseconds(int Seconds) {
     const qint64 milliseconds = qint64(Seconds) * 1000;
     return int(std::clamp<qint64>(milliseconds, 0, std::numeric_limits<int>::max()));
 }
-
-} // namespace
 
 bool GetSelectedStandAloneOSUpdate(const TCatalogItemList& Selection, TStandAloneOSUpdateItem*& Item) {
     Item = Selection.size() == 1 ? dynamic_cast<TStandAloneOSUpdateItem*>(Selection.front()) : nullptr;
@@ -145,7 +144,7 @@ void TMainFirmwareUpdate::StartFirmwareUpdate(TAbstractCatalogItem* Item) {
         if (!FPresenter.InstallRequests().CheckSpaceOnInternalFlash({Item}, figures)) {
             const TMainPresenterSeams& seams = FContext.Seams();
             if (seams.Dialogs->ShowYesNoQuestion(Text("String_Callback_Insufficient_Memory_Caption"),
-                                                 Text("String_Callback_Insufficient_Memory_Text"),
+                                                 Text("String_Callback_Insufficient_Memory_Flash_Text"),
                                                  Text("String_Callback_Insufficient_Memory_Button_Preview"),
                                                  Text("String_Callback_Insufficient_Memory_Button_Back")))
                 seams.Dialogs->ShowMemoryPreview(mpCopyPCToFlash, figures.CurrentUsed, figures.CurrentFree,
@@ -190,7 +189,7 @@ bool TMainFirmwareUpdate::DownloadPackagesInForeground(const TCatalogItemList& I
             if (!FContext.FNoInternetMessageShown) {
                 FContext.FNoInternetMessageShown = true;
                 FContext.FMainView->ShowAlert(Text("String_No_Internet_Connection_Caption"),
-                                              Text("String_No_Internet_Connection_Text"), false, true, true);
+                                              Text("String_No_Internet_Connection_Text"), false, true, false);
             }
             return false;
         }

@@ -10,6 +10,10 @@ class TMainPresenter;
 class TStandAloneOSUpdateItem;
 struct TMainPresenterContext;
 
+// The timer's interval for a time-out in seconds, computed in 64 bits and clamped to what a
+// timer takes (0 .. INT_MAX milliseconds).
+[[nodiscard]] int TimeoutMilliseconds(int Seconds);
+
 // The selection is exactly one item and that is a stand-alone firmware update: it is Item.
 bool GetSelectedStandAloneOSUpdate(const TCatalogItemList& Selection, TStandAloneOSUpdateItem*& Item);
 

@@ -18,6 +18,7 @@ public:
 
 class TNoStartScreens : public IStartScreens {
 public:
+    void ShowSplash() override {}
     void SplashInformation(const QString&) override {}
     void SplashFadeOut() override {}
     void ShowWelcome(QWidget*, TSoftwareItem*) override {}

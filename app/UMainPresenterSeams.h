@@ -83,6 +83,8 @@ public:
 class IStartScreens {
 public:
     virtual ~IStartScreens() = default;
+    // Shows the splash screen unless the command line suppresses it.
+    virtual void ShowSplash() = 0;
     virtual void SplashInformation(const QString& Text) = 0;
     virtual void SplashFadeOut() = 0;
     // Shows the welcome page modally over Owner (cancel not offered).

@@ -1,5 +1,6 @@
 // The way in: construction with the first half of the start sequence, Show with the second half,
 // the first start and the handlers for removable media, registry changes and idle time.
+#include "app/UMainFirmwareUpdate.h"
 #include "app/UMainLifecycle.h"
 #include "app/UMainPresenter.h"
 #include "app/UMainPresenterLog.h"
@@ -33,7 +34,7 @@ TMainLifecycle::TMainLifecycle(TMainPresenter& Presenter, TMainPresenterContext&
 
 void TMainLifecycle::Construct() {
     FContext.FTimerOSUpdate = std::make_unique<QTimer>();
-    FContext.FTimerOSUpdate->setInterval(FContext.Settings().OSUpdateTimeoutSeconds() * 1000);
+    FContext.FTimerOSUpdate->setInterval(TimeoutMilliseconds(FContext.Settings().OSUpdateTimeoutSeconds()));
     FContext.FJobQueue = FContext.Env.MakeJobQueue();
     FContext.Env.Services.JobQueue = FContext.FJobQueue.get();
     FContext.FAvailableJobProgressMappingItems = std::make_unique<TAvailableJobProgressMappingItems>();
@@ -58,6 +59,7 @@ void TMainLifecycle::InitializeApplication() {
     services.CatalogController = FContext.FCatalogController.get();
     FContext.FHardwareIdentifier.clear();
 
+    seams.StartScreens->ShowSplash();
     seams.StartScreens->SplashInformation(Text("String_Splash_Screen_Check_Catalog"));
     if (!FContext.FCatalogController->LoadMainCatalog()) {
         seams.Dialogs->ShowMessage(FContext.Window(), Text("Title_Error"), Text("String_Error_NoCatalogFile"));

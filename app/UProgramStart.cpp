@@ -4,10 +4,13 @@
 #include "foundation/ULanguage.h"
 #include "foundation/UModalRunner.h"
 #include "foundation/UParameter.h"
+#include "platform/USessionEnd.h"
+#include "ui/FMessageForm.h"
 #include "ui/FSplashScreen.h"
 #include "ui/UCustomNavBar.h"
 
 #include <QApplication>
+#include <QDebug>
 #include <QFileInfo>
 #include <QMessageBox>
 
@@ -29,6 +32,16 @@ bool loadLanguageFile(const QString& FileName) {
     } catch (const ELanguageFileError&) {
         return false;
     }
+}
+
+// Something the start did not expect ended it: the user is told, then the run is taken down as
+// after a close. The settings are not written: they may be what made the start fail.
+void showStartFailure(const QString& Message) {
+    qCritical().noquote() << "the start failed:" << Message;
+    RefuseModalRuns(false);
+    const QString text = Message.isEmpty() ? QStringLiteral("Unknown error") : Message;
+    ShowMessageDialog(nullptr, TLanguage::Instance()->GetStrRes(QStringLiteral("Title_Error")), QStringLiteral("%s"),
+                      {text});
 }
 
 } // namespace
@@ -81,24 +94,50 @@ int RunProgram(QApplication& App, const QString& ProgramPath, const QStringList&
 
     TFormSplashBox::SetCommandLine(QStringList{ProgramPath} + Arguments);
     RegisterCustomNavBarViews();
+    RefuseModalRuns(false);
     {
+        // The session's end (a signal, the session manager's commit request) ends the run as the
+        // main window's close does, also while jobs run: every loop is left and every dialog that
+        // would still ask is refused, then, back here, the presenter exits and saves the settings.
+        TSessionEnd sessionEnd;
+        bool sessionEnded = false;
+        const auto endSession = [&sessionEnded] {
+            if (sessionEnded)
+                return;
+            sessionEnded = true;
+            RefuseModalRuns(true);
+            RequestApplicationTerminate();
+        };
+        QObject::connect(&sessionEnd, &TSessionEnd::SessionEnding, &App, endSession);
+        const QMetaObject::Connection commitRequest =
+            QObject::connect(&App, &QGuiApplication::commitDataRequest, &App, endSession);
         TProgramPresenters presenters;
-        TSubPresenters subs = Factory.CreateSubPresenters();
-        presenters.Settings = subs.Settings;
-        presenters.NetworkSettings = subs.NetworkSettings;
-        presenters.ShopSettings = subs.ShopSettings;
-        presenters.BackupManager = subs.BackupManager;
-        presenters.Main = Factory.CreateMainPresenter(presenters.CloseEvent());
-        if (presenters.Main.Main)
-            presenters.Main.Main->SetOnClose(presenters.CloseEvent());
-        if (!IsApplicationTerminateRequested() && presenters.Main.Presenter) {
-            Factory.InjectSubPresenters(presenters.Main, subs);
-            // From here only the main presenter keeps them alive.
-            subs = {};
-            presenters.Main.Presenter->Show(nullptr);
-            if (!IsApplicationTerminateRequested())
-                (void)App.exec();
+        TSubPresenters subs;
+        try {
+            subs = Factory.CreateSubPresenters();
+            presenters.Settings = subs.Settings;
+            presenters.NetworkSettings = subs.NetworkSettings;
+            presenters.ShopSettings = subs.ShopSettings;
+            presenters.BackupManager = subs.BackupManager;
+            presenters.Main = Factory.CreateMainPresenter(presenters.CloseEvent());
+            if (presenters.Main.Main)
+                presenters.Main.Main->SetOnClose(presenters.CloseEvent());
+            if (!IsApplicationTerminateRequested() && presenters.Main.Presenter) {
+                Factory.InjectSubPresenters(presenters.Main, subs);
+                // From here only the main presenter keeps them alive.
+                subs = {};
+                presenters.Main.Presenter->Show(nullptr);
+                if (!IsApplicationTerminateRequested())
+                    (void)App.exec();
+            }
+        } catch (const std::exception& Error) {
+            showStartFailure(QString::fromUtf8(Error.what()));
+        } catch (...) {
+            showStartFailure(QString());
         }
+        if (sessionEnded && presenters.Main.Main)
+            presenters.CloseHandler(presenters.Main.Main.get());
+        QObject::disconnect(commitRequest);
         subs = {};
         Factory.ReleaseWindowPresenter();
         // The presenter's destructor runs while the window still exists: its GPX frame is a child
@@ -109,5 +148,6 @@ int RunProgram(QApplication& App, const QString& ProgramPath, const QStringList&
     TFormSplashBox::FreeInstance();
     UnregisterCustomNavBarViews();
     Factory.FreeServices();
+    RefuseModalRuns(false);
     return 0;
 }

@@ -7,6 +7,10 @@
 #include "ui/UOSUpdateWindow.h"
 #include "ui/frmWelcome.h"
 
+void TProgramStartScreens::ShowSplash() {
+    TFormSplashBox::SplashForm()->ShowMe();
+}
+
 void TProgramStartScreens::SplashInformation(const QString& Text) {
     TFormSplashBox::Information(Text);
 }

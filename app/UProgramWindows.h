@@ -9,6 +9,7 @@ class TProgramStartScreens : public IStartScreens {
 public:
     explicit TProgramStartScreens(IStateSubject& Subject) : FSubject(Subject) {}
 
+    void ShowSplash() override;
     void SplashInformation(const QString& Text) override;
     void SplashFadeOut() override;
     void ShowWelcome(QWidget* Owner, TSoftwareItem* InstalledSoftware) override;

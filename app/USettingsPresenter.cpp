@@ -135,7 +135,7 @@ void TSettingsPresenter::RequestUpdateDownloadDir() {
     values.DownloadDirectory.Changed = true;
     const QString newPath = values.DownloadDirectory.Value;
     const QString oldPath = FSettings.InternetDownloadDir();
-    SaveSettings();
+    // Only the folder: a search-folder list not yet applied is left to its own Apply and event.
     SettingsChanged(&values);
     if (FOnDownloadDirChanged)
         FOnDownloadDirChanged(this, oldPath, newPath);

@@ -105,6 +105,11 @@ TFrameSettings::TFrameSettings(QWidget* Parent) : QWidget(Parent) {
     connect(CheckBoxHintOnUpdatesMN, &QCheckBox::clicked, this, [this] { CheckBoxHintOnUpdatesMNClick(); });
     connect(ButtonSearchDownloadDir, &QPushButton::clicked, this, [this] { ButtonSearchDownloadDirClick(); });
     connect(ButtonApplyDownloadDir, &QPushButton::clicked, this, [this] { ButtonApplyDownloadDirClick(); });
+    // A typed folder is applied like a chosen one: through Apply, which moves the catalogue.
+    connect(EditDownloadDir, &QLineEdit::textEdited, this, [this] {
+        FDownloadDirectoryChanged = true;
+        UpdateDownloadDirButton();
+    });
     connect(ButtonAddSearchDir, &QPushButton::clicked, this, [this] { ButtonAddSearchDirClick(); });
     connect(ButtonDeleteSearchDir, &QPushButton::clicked, this, [this] { ButtonDeleteSearchDirClick(); });
     connect(ButtonApplySearchDirs, &QPushButton::clicked, this, [this] { ButtonApplySearchDirsClick(); });
@@ -200,15 +205,17 @@ void TFrameSettings::CheckBoxHintOnUpdatesMNClick() {
     if (FPresenter == nullptr)
         return;
     const QPointer<TFrameSettings> self(this);
-    const TDOSettings values = FlaggedSettings();
+    // Only the check box is taken over at once. A new download folder or search-folder list waits
+    // for its Apply button, whose event moves the catalogue or rescans: saved here, the folder
+    // would be the setting before that event could compare old and new.
+    TDOSettings values = FlaggedSettings();
+    values.DownloadDirectory.Changed = false;
+    values.SearchDirectories.Changed = false;
     FPresenter->SettingsChanged(&values);
     if (!self)
         return;
-    ClearFlags();
-    FPresenter->SaveSettings();
-    if (!self)
-        return;
-    ClearFlags();
+    FAutomaticUpdateChanged = false;
+    FHintOnUpdatesMNChanged = false;
     UpdateSearchPathButtons();
     UpdateDownloadDirButton();
 }

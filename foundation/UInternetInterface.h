@@ -125,14 +125,18 @@ bool DownloadStreamFromURL(const QString& URL, QIODevice* Stream, IProgress* Pro
 bool GetInternetFileTime(const QString& SourceURL, TDateTime& FileDateTime);
 // The system reports a network connection and the maker's home page answers.
 [[nodiscard]] bool IsInternetConnected();
-// Opens an existing local file, or an http/https address ("www." gets "http://"), with the desktop's
-// handler; any other scheme is refused. True when the desktop accepted it.
+// Opens an http/https address ("www." gets "http://") with the desktop's handler; any other scheme
+// and any local file is refused. For addresses from data. True when the desktop accepted it.
 bool OpenURL(const QString& URL);
+// Opens an existing local file or folder, named by an absolute path, with the desktop's handler.
+// Only for paths the program builds from its own parts (its help file, its licence, a folder it
+// lists), never for text from data. True when the desktop accepted it.
+bool OpenLocalFile(const QString& Path);
 // Starts with "http://", "https://" or "www." (in this letter case) and holds no blank.
 [[nodiscard]] bool IsValidURL(const QString& Text);
 [[nodiscard]] bool IsValidEmailAddress(const QString& Text);
 
-// Test hooks: where IsInternetConnected asks for the system's connection state, and what OpenURL
-// hands an address to (nullptr: the real ones again).
+// Test hooks: where IsInternetConnected asks for the system's connection state, and what OpenURL and
+// OpenLocalFile hand an address to (nullptr: the real ones again).
 void SetConnectionStateProbe(std::function<bool()> probe);
 void SetURLOpener(std::function<bool(const QUrl&)> opener);

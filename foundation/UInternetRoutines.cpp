@@ -107,15 +107,17 @@ bool IsInternetConnected() {
 }
 
 bool OpenURL(const QString& URL) {
-    if (URL.isEmpty())
-        return false;
-    if (!URL.contains(QLatin1String("://"))) {
-        const QFileInfo local(URL);
-        if (local.exists())
-            return openWithDesktop(QUrl::fromLocalFile(local.absoluteFilePath()));
-    }
+    // Addresses come from data (catalogues, server texts): a name that happens to be a file's in the
+    // working folder is still an address here, never a file.
     const std::optional<QUrl> web = UrlOpener::webUrl(URL);
     return web && openWithDesktop(*web);
+}
+
+bool OpenLocalFile(const QString& Path) {
+    const QFileInfo local(Path);
+    if (Path.isEmpty() || !local.isAbsolute() || !local.exists())
+        return false;
+    return openWithDesktop(QUrl::fromLocalFile(local.absoluteFilePath()));
 }
 
 bool IsValidURL(const QString& Text) {

@@ -18,6 +18,11 @@ QPointer<QWidget>& mainWindow() {
 
 const char* const ModalRunProperty = "trekoraModalRun";
 
+bool& modalRunsRefused() {
+    static bool refused = false;
+    return refused;
+}
+
 void keepAboveMainWindow(QDialog& Dialog) {
     QWidget* main = mainWindow();
     if (main == nullptr || Dialog.parentWidget() != nullptr || &Dialog == main)
@@ -33,7 +38,17 @@ void SetMainWindowForDialogs(QWidget* Window) {
     mainWindow() = Window;
 }
 
+void RefuseModalRuns(bool Refuse) {
+    modalRunsRefused() = Refuse;
+}
+
+bool AreModalRunsRefused() {
+    return modalRunsRefused();
+}
+
 int RunModal(QDialog& Dialog) {
+    if (modalRunsRefused())
+        return QDialog::Rejected;
     const QPointer<QDialog> guard(&Dialog);
     Dialog.setProperty(ModalRunProperty, true);
     keepAboveMainWindow(Dialog);

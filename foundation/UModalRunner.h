@@ -14,6 +14,10 @@ int RunModal(QDialog& Dialog);
 // True while the dialog is being shown through RunModal (a dialog may also be shown without
 // modality, and some buttons behave differently then).
 [[nodiscard]] bool IsRunningModal(const QDialog& Dialog);
+// While refused (the session is ending and the program is on its way out), RunModal shows nothing
+// and answers QDialog::Rejected at once, so code that would ask the user unwinds instead.
+void RefuseModalRuns(bool Refuse);
+[[nodiscard]] bool AreModalRunsRefused();
 // Puts a runner in place (nullptr: the program's own) and returns the one it replaces.
 TModalRunner SetModalRunner(TModalRunner Runner);
 // The program's main window, once it exists: a dialog shown without a parent is made transient for

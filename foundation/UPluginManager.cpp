@@ -188,7 +188,7 @@ bool PluginRegistry::CallDllRegistration(const QString& DLLName, const QString& 
     if (!hook)
         throw EPluginError(FormatText(text("String_Error_Register_COM_Server"), {DLLName}));
     // The hook's answer is not looked at: the records below are what makes the class known.
-    (void)hook();
+    (void)GuardPluginCall(name, hook);
     if (Register) {
         TRegistry registry(rkLocalMachine);
         openForWriting(registry, ClassKey(CLSID) + QStringLiteral("\\InprocServer32"));
@@ -208,7 +208,7 @@ QString PluginRegistry::GetDllCLSID(const QString& DLLName) {
     if (!getClassId)
         throw EPluginError(text("String_Error_GetCLSID"));
     std::array<char, RoutixClassIdBufferSize> buffer{};
-    getClassId(buffer.data());
+    GuardPluginCall("GetCLSID", [&] { getClassId(buffer.data()); });
     // A plug-in that fills the whole buffer leaves no terminating zero: never read past it.
     return QString::fromLatin1(buffer.data(), qsizetype(::strnlen(buffer.data(), buffer.size())));
 }
@@ -323,7 +323,14 @@ TRoutixPluginPtr TPluginManager::CreatePlugin(const QString& CLSID) {
     if (!getClassObject)
         raiseReworded(QStringLiteral("%1 has no DllGetClassObject").arg(file));
     void* object = nullptr;
-    const HRESULT result = getClassObject(id.toLatin1().constData(), IID_IRoutixPlugin, &object);
+    const QByteArray idText = id.toLatin1();
+    HRESULT result = E_UNEXPECTED;
+    try {
+        result = GuardPluginCall(
+            "DllGetClassObject", [&] { return getClassObject(idText.constData(), IID_IRoutixPlugin, &object); });
+    } catch (const EPluginError& error) {
+        raiseReworded(error.Message());
+    }
     if (FAILED(result))
         raiseReworded(QStringLiteral("DllGetClassObject failed with %1").arg(HResultText(result)));
     if (!object)

@@ -21,27 +21,37 @@ public:
 // Raises EPluginError for a failure code of a plug-in call ("<Operation>: 0x80004005 (E_FAIL)").
 void CheckPluginResult(HRESULT Result, const char* Operation);
 
+// Runs one call into a plug-in's code and gives its answer. Anything the call raises becomes a new
+// EPluginError of our own ("<Operation>: <message>") before the guard is left: the plug-in's
+// exception object, its type information and its what() live in the library, so they must be done
+// with while the library is still loaded. Call it where the library cannot be unloaded meanwhile.
+template <typename TCall> auto GuardPluginCall(const char* Operation, TCall&& Call) -> decltype(Call()) {
+    QString failure;
+    try {
+        return Call();
+    } catch (const std::exception& Error) {
+        failure = QString::fromUtf8(Error.what());
+    } catch (...) {
+        failure = HResultText(E_UNEXPECTED);
+    }
+    throw EPluginError(QStringLiteral("%1: %2").arg(QLatin1String(Operation), failure));
+}
+
 // Runs one call into a plug-in: a failure code or anything the call raises becomes EPluginError.
 template <typename TCall> void CallPlugin(const char* Operation, TCall&& Call) {
-    HRESULT result = E_UNEXPECTED;
-    try {
-        result = Call();
-    } catch (const EPluginError&) {
-        throw;
-    } catch (const std::exception& Error) {
-        throw EPluginError(
-            QStringLiteral("%1: %2").arg(QLatin1String(Operation), QString::fromStdString(Error.what())));
-    } catch (...) {
-        throw EPluginError(QStringLiteral("%1: %2").arg(QLatin1String(Operation), HResultText(E_UNEXPECTED)));
-    }
-    CheckPluginResult(result, Operation);
+    CheckPluginResult(GuardPluginCall(Operation, std::forward<TCall>(Call)), Operation);
 }
 
 // Ends the use of a plug-in object through its own Release.
 struct TRoutixPluginRelease {
     void operator()(IRoutixPlugin* Plugin) const {
-        if (Plugin)
-            Plugin->Release();
+        if (!Plugin)
+            return;
+        // Runs from destructors, also while another failure unwinds: a throwing Release is ignored.
+        try {
+            GuardPluginCall("Release", [Plugin] { Plugin->Release(); });
+        } catch (const EPluginError&) {
+        }
     }
 };
 using TRoutixPluginPtr = std::unique_ptr<IRoutixPlugin, TRoutixPluginRelease>;

@@ -403,7 +403,7 @@ void TFrameGpxManager::acShowFolderExecute() {
         return;
     const QString path = rows.front()->File->FilePath();
     if (!ShowInFolder::showItem(path))
-        (void)OpenURL(QFileInfo(path).absolutePath());
+        (void)OpenLocalFile(QFileInfo(path).absolutePath());
 }
 
 void TFrameGpxManager::resizeEvent(QResizeEvent* Event) {

@@ -48,8 +48,11 @@ bool TFormLinkedCallback::eventFilter(QObject* watched, QEvent* event) {
     if (watched == LabelLink && event->type() == QEvent::MouseButtonRelease) {
         const auto* mouse = static_cast<QMouseEvent*>(event);
         if (mouse->button() == Qt::LeftButton && LabelLink->rect().contains(mouse->position().toPoint())) {
-            // Only an existing local file or an http/https address is opened, never through a shell.
-            OpenURL(FLink);
+            // A local target is an absolute path the caller built from known parts (a file of the
+            // program folder); anything else opens only as an http/https address, never through a
+            // shell.
+            if (!OpenLocalFile(FLink))
+                OpenURL(FLink);
             return true;
         }
     }

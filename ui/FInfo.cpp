@@ -116,7 +116,7 @@ bool TFormInfo::OpenLicense() {
     if (name.isEmpty() || name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')))
         return false;
     const std::optional<QString> path = Paths::joinRelative(Paths::includeTrailingDelimiter(FProgramFolder), name);
-    return path && OpenURL(*path);
+    return path && OpenLocalFile(*path);
 }
 
 void TFormInfo::PlaceArrow() {

@@ -189,12 +189,12 @@ void TFormPluginManager::AddEntry(const QString& CLSID) {
         TWaitCursor wait;
         TRoutixPluginPtr plugin = FRegistry.CreatePlugin(CLSID);
         if (FRoutixHost)
-            CheckPluginResult(plugin->SetHost(FRoutixHost), "SetHost");
+            CallPlugin("SetHost", [&] { return plugin->SetHost(FRoutixHost); });
         QString name;
-        CheckPluginResult(plugin->GetName(name), "GetName");
+        CallPlugin("GetName", [&] { return plugin->GetName(name); });
         auto info = std::make_unique<TPluginInfo>();
         info->CLSID = CLSID;
-        CheckPluginResult(plugin->GetDescription(info->Description), "GetDescription");
+        CallPlugin("GetDescription", [&] { return plugin->GetDescription(info->Description); });
         info->Filename = TPluginManager::GetFilename(CLSID);
         // Plug-in names are outside text: a plain item, never markup.
         auto* item = new QListWidgetItem(name);

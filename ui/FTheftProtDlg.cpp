@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QFile>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -104,13 +105,12 @@ TFormTheftProtDlg::TFormTheftProtDlg(QWidget* Owner, IStateSubject& Subject) : T
     connect(cxButtonTheftProtDeactivate, &QPushButton::clicked, this, &TFormTheftProtDlg::Deactivate);
     connect(cxButtonCancel, &QPushButton::clicked, this, [this] { done(2); });
     connect(cxTextEditPIN, &QLineEdit::textChanged, this, &TFormTheftProtDlg::CheckPIN);
-    connect(cxTextEditPIN, &QLineEdit::textEdited, this, [this] {
-        FTyped = true;
-        cxTextEditPIN->setEchoMode(QLineEdit::Normal);
-    });
+    // The PIN shows only while the reveal button is held, the stored one and a typed one alike.
+    cxTextEditPIN->installEventFilter(this);
+    connect(cxTextEditPIN, &QLineEdit::textEdited, this, [this] { FTyped = true; });
     connect(cxButtonRevealPIN, &QToolButton::pressed, this, [this] { cxTextEditPIN->setEchoMode(QLineEdit::Normal); });
     connect(cxButtonRevealPIN, &QToolButton::released, this,
-            [this] { cxTextEditPIN->setEchoMode(FTyped ? QLineEdit::Normal : QLineEdit::Password); });
+            [this] { cxTextEditPIN->setEchoMode(QLineEdit::Password); });
 
     FConnected = FSubject.HasApplicationState(asDeviceConnected);
     TranslateComponent(this);
@@ -191,6 +191,21 @@ bool TFormTheftProtDlg::KeyPreview(int Key) {
     else
         cxButtonTheftProtActivate->click(); // nothing happens while it is disabled
     return true;
+}
+
+bool TFormTheftProtDlg::eventFilter(QObject* Watched, QEvent* Event) {
+    // The first edit of a stored PIN starts a new one: the stored digits are never edited in place,
+    // so no keystroke (Backspace included) tells anything about them.
+    if (Watched == cxTextEditPIN && Event->type() == QEvent::KeyPress && !FTyped && cxTextEditPIN->isEnabled()) {
+        const auto* key = static_cast<QKeyEvent*>(Event);
+        const bool edits = !key->text().isEmpty() && key->text().at(0).isPrint();
+        if (edits || key->key() == Qt::Key_Backspace || key->key() == Qt::Key_Delete ||
+            key->matches(QKeySequence::Paste)) {
+            FTyped = true;
+            cxTextEditPIN->clear();
+        }
+    }
+    return TFormBaseDlg::eventFilter(Watched, Event);
 }
 
 void TFormTheftProtDlg::ShowPIN(const QString& PIN) {

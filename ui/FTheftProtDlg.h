@@ -46,6 +46,7 @@ public:
 protected:
     void FormClose() override;
     bool KeyPreview(int Key) override;
+    bool eventFilter(QObject* Watched, QEvent* Event) override;
 
 private:
     void ReadActualPIN();
@@ -69,5 +70,6 @@ private:
     IStateSubject* FMessageSubject = nullptr;
     bool FConnected = false;
     // The edit shows what the user typed (visible) rather than the stored PIN (masked).
+    // The edit holds what the user typed, not the stored PIN.
     bool FTyped = false;
 };

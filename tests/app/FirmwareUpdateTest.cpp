@@ -180,13 +180,27 @@ TEST_F(FirmwareUpdateTest, AFailedCopyOpensNoWindowAndNothingStartsMeanwhile) {
     EXPECT_TRUE(Presenter->IsCloseOK(busy));
 }
 
+TEST_F(FirmwareUpdateTest, AnUpdateTooLargeForTheFlashOffersThePreviewOfTheInternalMemory) {
+    packageOnPC();
+    sized("OS_3", qint64(1) << 40);
+    firmware().StartFirmwareUpdate(find("OS_3"));
+    EXPECT_EQ(InstallDialogs->Questions,
+              (QStringList{Text("String_OSUpdate_Caption"), Text("String_Callback_Insufficient_Memory_Caption")}));
+    ASSERT_EQ(InstallDialogs->QuestionTexts.size(), 2);
+    EXPECT_EQ(InstallDialogs->QuestionTexts.back(), Text("String_Callback_Insufficient_Memory_Flash_Text"));
+    ASSERT_EQ(InstallDialogs->Previews.size(), 1u);
+    EXPECT_EQ(InstallDialogs->Previews.front().Type, mpCopyPCToFlash);
+    EXPECT_FALSE(InstallDialogs->Previews.front().EnableOk);
+    EXPECT_EQ(window(), nullptr);
+}
+
 TEST_F(FirmwareUpdateTest, WithoutInternetOneAlertAndNoWait) {
     recordViews();
     Internet = false;
     firmware().StartFirmwareUpdate(find("OS_3"));
     firmware().StartFirmwareUpdate(find("OS_3"));
     EXPECT_EQ(InstallDialogs->Questions.size(), 2);
-    EXPECT_EQ(Alerts, QStringList{QStringLiteral("%1|%2|011")
+    EXPECT_EQ(Alerts, QStringList{QStringLiteral("%1|%2|010")
                                       .arg(Text("String_No_Internet_Connection_Caption"),
                                            Text("String_No_Internet_Connection_Text"))});
     EXPECT_TRUE(Waits.isEmpty());

@@ -21,8 +21,9 @@ using ::testing::Return;
 // The install requests' dialogs on a script: the confirmation answers Target, the question Yes.
 class TInstallDialogs : public TFakeDialogs {
 public:
-    bool ShowYesNoQuestion(const QString& Title, const QString&, const QString&, const QString&) override {
+    bool ShowYesNoQuestion(const QString& Title, const QString& Text, const QString&, const QString&) override {
         Questions << Title;
+        QuestionTexts << Text;
         return QuestionYes;
     }
     TInstallationTarget ShowConfirmInstallation(const TInstallationConfirmation& Confirmation) override {
@@ -45,6 +46,7 @@ public:
     TInstallationTarget Target = itNone;
     bool QuestionYes = true;
     QStringList Questions;
+    QStringList QuestionTexts;
     std::vector<TInstallationConfirmation> Confirmations;
     std::vector<TPreview> Previews;
     std::function<void()> OnConfirm;

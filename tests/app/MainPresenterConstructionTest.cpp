@@ -2,10 +2,12 @@
 // that cannot be loaded and the registry monitor.
 #include "MainPresenterFixture.h"
 
+#include "app/UMainFirmwareUpdate.h"
 #include "device/controller/UCatalogController.h"
 #include "foundation/RegMonitor.h"
 
 #include <QDir>
+#include <limits>
 
 namespace {
 int ThreadCount() {
@@ -17,7 +19,7 @@ TEST_F(MainPresenterTest, ConstructionRunsTheFirstHalfInOrder) {
     TFCParameter::Instance().SetFirstStart(false);
     create();
     EXPECT_FALSE(IsApplicationTerminateRequested());
-    EXPECT_EQ(Screens->Calls, (QStringList{"splash " + Text("String_Splash_Screen_Check_Catalog"),
+    EXPECT_EQ(Screens->Calls, (QStringList{"show splash", "splash " + Text("String_Splash_Screen_Check_Catalog"),
                                            "splash " + Text("String_Splash_Screen_Start")}));
     EXPECT_EQ(Updates->Calls, (QStringList{"UpdateBreakingFromDevice", "CleanBreakingEntriesOfLocalItems"}));
     EXPECT_EQ(Plugins->Calls, (QStringList{"CreateHost", "RefreshPluginList"}));
@@ -30,6 +32,14 @@ TEST_F(MainPresenterTest, ConstructionRunsTheFirstHalfInOrder) {
     EXPECT_EQ(context().FTimerOSUpdate->interval(), TFCParameter::Instance().OSUpdateTimeoutSeconds() * 1000);
     EXPECT_EQ(Window->Created, 0);
     EXPECT_TRUE(Dialogs->Shown.empty());
+}
+
+TEST(FirmwareUpdateTimeout, SecondsBecomeATimerIntervalWithoutOverflow) {
+    const int most = std::numeric_limits<int>::max();
+    const std::pair<int, int> cases[] = {
+        {500, 500000}, {0, 0}, {2147483, 2147483000}, {2147484, most}, {3000000, most}, {most, most}, {-5, 0}};
+    for (const auto& [seconds, milliseconds] : cases)
+        EXPECT_EQ(TimeoutMilliseconds(seconds), milliseconds) << seconds;
 }
 
 TEST_F(MainPresenterTest, MissingCatalogueEndsTheRunWithoutWindowObserverOrThreads) {

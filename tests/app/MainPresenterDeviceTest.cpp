@@ -109,6 +109,29 @@ TEST_F(MainPresenterDeviceTest, DeviceMissingFromItsProductIsDisconnected) {
     EXPECT_TRUE(map == nullptr || !map->IsAvailableOn(mtlPDA));
 }
 
+TEST_F(MainPresenterDeviceTest, AnUnsupportedDeviceThatStaysPluggedInIsNoConnectedDeviceForTheViews) {
+    QStringList shown;
+    int compatibilityShown = 0;
+    ON_CALL(Window->MainView, PopulateSoftware(_)).WillByDefault([&shown](const QList<TDOCatalogItem>& Rows) {
+        shown.clear();
+        for (const TDOCatalogItem& row : Rows)
+            shown << row.Identifier;
+    });
+    ON_CALL(Window->MainView, EnableCompatibilityDisplay(_)).WillByDefault([&](bool On) { compatibilityShown += On; });
+    create();
+    Presenter->Show(nullptr);
+    Presenter->ShowSoftware();
+    const QStringList withoutDevice = shown;
+    // No product file: not supported, disconnected, but still the subject's device.
+    connectDevice("SN-9", {{"MirtIdentifiers/Version.DLL", "MAP_EU_2_9\r\n"}});
+    Presenter->HandleDeviceEvent(etMassStoragePNDArrived, QChar('E'));
+    ASSERT_NE(subject().Device(), nullptr);
+    ASSERT_FALSE(subject().HasApplicationState(asDeviceConnected));
+    Presenter->ShowSoftware();
+    EXPECT_EQ(shown, withoutDevice);
+    EXPECT_EQ(compatibilityShown, 0);
+}
+
 TEST_F(MainPresenterDeviceTest, RemovalTearsDownTheDeviceStateWithFourWaits) {
     supportedDevice();
     plugCard("card", "Letter=F\nCapacity=64M\nUsb=reader\n");

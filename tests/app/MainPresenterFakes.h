@@ -104,6 +104,7 @@ private:
 
 class TFakeStartScreens : public IStartScreens {
 public:
+    void ShowSplash() override { Calls << "show splash"; }
     void SplashInformation(const QString& Text) override { Calls << "splash " + Text; }
     void SplashFadeOut() override { Calls << "fade out"; }
     void ShowWelcome(QWidget*, TSoftwareItem*) override { Calls << "welcome"; }

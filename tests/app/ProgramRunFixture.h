@@ -72,9 +72,10 @@ protected:
     }
     void TearDown() override { TFCParameterTestAccess::drop(); }
 
-    // Runs the program with "/NOSPLASH"; Answer decides every dialog. A watchdog ends a run that
-    // never closes, and fails the test.
-    int run(std::function<int(QDialog&)> Answer, int WatchdogMilliseconds = 30000) {
+    // Runs the program with Arguments ("/NOSPLASH" unless told); Answer decides every dialog. A
+    // watchdog ends a run that never closes, and fails the test.
+    int run(std::function<int(QDialog&)> Answer, int WatchdogMilliseconds = 30000,
+            const QStringList& Arguments = {QStringLiteral("/NOSPLASH")}) {
         const TModalRunner previous = SetModalRunner(std::move(Answer));
         bool watchdogFired = false;
         QTimer watchdog;
@@ -86,7 +87,7 @@ protected:
         watchdog.start(WatchdogMilliseconds);
         const QString program = QCoreApplication::applicationDirPath() + "/trekora";
         TProgramPresenterFactory factory(program);
-        const int result = RunProgram(application(), program, {QStringLiteral("/NOSPLASH")}, factory);
+        const int result = RunProgram(application(), program, Arguments, factory);
         SetModalRunner(previous);
         EXPECT_FALSE(watchdogFired);
         return result;

@@ -7,12 +7,15 @@
 #include "support/MockPresenters.h"
 #include "support/ScriptedModalRunner.h"
 #include "support/TestEnvironment.h"
+#include "ui/FBaseTextDlg.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QMessageBox>
 #include <QTimer>
+#include <csignal>
 #include <gtest/gtest.h>
+#include <stdexcept>
 
 namespace {
 
@@ -30,8 +33,24 @@ public:
     ~TRecordingMain() override { FLog << "main destroyed"; }
     void Show(QWidget*) override {
         FLog << "show";
-        if (QuitOnShow)
+        switch (OnShow) {
+        case TOnShow::Quit:
             QTimer::singleShot(0, &application(), &QCoreApplication::quit);
+            break;
+        case TOnShow::Throw:
+            throw std::runtime_error("the device table is broken");
+        case TOnShow::ThrowOwnType:
+            throw 42;
+        case TOnShow::EndSession:
+            // As the desktop ends the session once the loop runs; nothing closes the window.
+            QTimer::singleShot(0, [] { ::raise(SIGTERM); });
+            // Should the signal never end the loop, the run ends anyway and the test fails.
+            QTimer::singleShot(30000, &FTimers, [this] {
+                FLog << "watchdog";
+                QCoreApplication::quit();
+            });
+            break;
+        }
     }
     int ExitView(bool Force) override {
         FLog << QStringLiteral("exit view %1").arg(Force);
@@ -39,11 +58,13 @@ public:
     }
     bool IsCloseOK(QString&) override { return true; }
 
-    bool QuitOnShow = true;
+    enum class TOnShow { Quit, Throw, ThrowOwnType, EndSession };
+    TOnShow OnShow = TOnShow::Quit;
     TSubPresenters Held;
 
 private:
     QStringList& FLog;
+    QObject FTimers;
 };
 
 class TFakePresenter : public IPresenter {
@@ -68,6 +89,7 @@ public:
     TMainPresenterFaces CreateMainPresenter(TPresenterCloseEvent OnClose) override {
         Log << "main";
         auto main = std::make_shared<TRecordingMain>(Log);
+        main->OnShow = OnShow;
         Main = main;
         FirstOnClose = std::move(OnClose);
         if (TerminateInConstructor)
@@ -88,6 +110,7 @@ public:
 
     QStringList Log;
     bool TerminateInConstructor = false;
+    TRecordingMain::TOnShow OnShow = TRecordingMain::TOnShow::Quit;
     std::weak_ptr<TRecordingMain> Main;
     std::weak_ptr<IPresenter> Settings;
     TPresenterCloseEvent FirstOnClose;
@@ -187,6 +210,40 @@ TEST_F(ProgramStartTest, RunWiresShowsLoopsAndLetsGoInOrder) {
     // The sub-presenters lived only through the main presenter's references.
     EXPECT_FALSE(factory.SettingsAliveAtWindowEnd);
     EXPECT_TRUE(factory.Main.expired());
+}
+
+TEST_F(ProgramStartTest, AnExceptionOutOfTheStartIsShownAndTheRunIsTakenDown) {
+    FFolder.write(QStringLiteral("trekora.en.res"), "Title_Error\tProblem\n");
+    useLanguage(alEN);
+    for (const bool ownType : {false, true}) {
+        SCOPED_TRACE(ownType);
+        TFakeFactory factory;
+        factory.OnShow = ownType ? TRecordingMain::TOnShow::ThrowOwnType : TRecordingMain::TOnShow::Throw;
+        TScriptedModalRunner runner;
+        runner.Expect(QStringLiteral("MessageForm"), [&](QDialog& Dialog) {
+            auto& message = static_cast<TFormTextDlg&>(Dialog);
+            EXPECT_EQ(message.Headline(), "Problem");
+            EXPECT_EQ(message.PlainText(), ownType ? "Unknown error" : "the device table is broken");
+            ModalScript::Click(Dialog, QStringLiteral("cxButtonOK"));
+        });
+        EXPECT_EQ(RunProgram(application(), programPath(), {QStringLiteral("/NOSPLASH")}, factory), 0);
+        const QStringList expected{"subs",           "main",           "inject",       "show", "release window presenter",
+                                   "main destroyed", "destroy window", "free services"};
+        EXPECT_EQ(factory.Log, expected);
+        EXPECT_TRUE(factory.Main.expired());
+    }
+}
+
+TEST_F(ProgramStartTest, TheSessionsEndExitsTheMainPresenterBeforeItIsLetGo) {
+    FFolder.write(QStringLiteral("trekora.en.res"), "String_Start_Test\tHello\n");
+    useLanguage(alEN);
+    TFakeFactory factory;
+    factory.OnShow = TRecordingMain::TOnShow::EndSession;
+    EXPECT_EQ(RunProgram(application(), programPath(), {QStringLiteral("/NOSPLASH")}, factory), 0);
+    const QStringList expected{"subs",           "main", "inject", "show", "exit view 0", "release window presenter",
+                               "main destroyed", "destroy window", "free services"};
+    EXPECT_EQ(factory.Log, expected);
+    EXPECT_TRUE(IsApplicationTerminateRequested());
 }
 
 TEST(ProgramCloseHandler, OnlyTheMainPresenterEndsTheRun) {

@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QTest>
 #include <QTextBrowser>
 
 namespace {
@@ -101,14 +102,52 @@ TEST_F(GeneralSettings, SettingsChangedWritesOnlyMarkedValues) {
     Presenter->SettingsChanged(nullptr);
 }
 
-// The check box saves at once, together with the folder and list shown; UpdateCheckAllowed stays.
-TEST_F(GeneralSettings, CheckBoxClickSavesWhatThePageShows) {
-    page().EditDownloadDir->setText("  " + Folders.file("Typed/") + " ");
+// The check box is saved at once; UpdateCheckAllowed stays, and a chosen or typed download folder
+// and a changed search-folder list wait for their Apply buttons, which send their events.
+TEST_F(GeneralSettings, CheckBoxClickLeavesFolderChangesToTheirApplyButtonsAndEvents) {
+    QStringList events;
+    Presenter->SetOnDownloadDirChanged(
+        [&](IPresenterSettings*, const QString& Old, const QString& New) { events << "folder " + Old + " " + New; });
+    Presenter->SetOnSearchPathsChanged(
+        [&](IPresenterSettings*, const QStringList& Paths) { events << "search " + Paths.join(','); });
+    const QStringList before{documents(), Folders.file("Maps/")};
+    QDir().mkpath(Folders.file("Tours"));
+    pick(Folders.file("Maps"));
+    page().ButtonSearchDownloadDir->click();
+    pick(Folders.file("Tours"));
+    page().ButtonAddSearchDir->click();
+
     page().CheckBoxHintOnUpdatesMN->click();
     EXPECT_TRUE(Settings->MNUpdateCheckAllowed());
-    EXPECT_EQ(Settings->InternetDownloadDir(), Folders.file("Typed/"));
     EXPECT_EQ(Settings->UpdateCheckAllowed(), TUpdateManagerState::Ask);
     EXPECT_FALSE(page().HintOnUpdatesMNChanged());
+    EXPECT_EQ(Settings->InternetDownloadDir(), Folders.file("Downloads/"));
+    EXPECT_EQ(Settings->HDDSearchPathList(), before);
+    EXPECT_TRUE(page().ButtonApplyDownloadDir->isEnabled());
+    EXPECT_TRUE(page().ButtonApplySearchDirs->isEnabled());
+    EXPECT_TRUE(events.isEmpty());
+
+    // Applying the folder leaves the list to its own button.
+    page().ButtonApplyDownloadDir->click();
+    EXPECT_EQ(Settings->HDDSearchPathList(), before);
+    page().ButtonApplySearchDirs->click();
+    const QStringList list{documents(), Folders.file("Maps/"), Folders.file("Tours/")};
+    EXPECT_EQ(events, (QStringList{"folder " + Folders.file("Downloads/") + " " + Folders.file("Maps/"),
+                                   "search " + list.join(',')}));
+    EXPECT_EQ(Settings->InternetDownloadDir(), Folders.file("Maps/"));
+    EXPECT_EQ(Settings->HDDSearchPathList(), list);
+
+    // A typed folder is applied the same way.
+    events.clear();
+    page().EditDownloadDir->selectAll();
+    QTest::keyClicks(page().EditDownloadDir, Folders.file("Tours/"));
+    EXPECT_TRUE(page().ButtonApplyDownloadDir->isEnabled());
+    page().CheckBoxHintOnUpdatesMN->click();
+    EXPECT_FALSE(Settings->MNUpdateCheckAllowed());
+    EXPECT_EQ(Settings->InternetDownloadDir(), Folders.file("Maps/"));
+    page().ButtonApplyDownloadDir->click();
+    EXPECT_EQ(events, QStringList{"folder " + Folders.file("Maps/") + " " + Folders.file("Tours/")});
+    EXPECT_EQ(Settings->InternetDownloadDir(), Folders.file("Tours/"));
 }
 
 TEST_F(GeneralSettings, BrowsingForTheDownloadFolder) {

@@ -142,7 +142,7 @@ TEST_F(Connectivity, AForbiddenHomePageIsNoConnection) {
     EXPECT_FALSE(IsInternetConnected());
 }
 
-TEST(OpenURL, OnlyLocalFilesAndWebAddressesReachTheDesktop) {
+TEST(OpenURL, OnlyWebAddressesReachTheDesktopAndLocalFilesOnlyThroughTheirOwnRoutine) {
     std::vector<QUrl> opened;
     SetURLOpener([&](const QUrl& u) {
         opened.push_back(u);
@@ -150,35 +150,51 @@ TEST(OpenURL, OnlyLocalFilesAndWebAddressesReachTheDesktop) {
     });
     TempFolder temp;
     const QString manual = temp.write("Manual.pdf", "%PDF");
+    // Files named like addresses in the working folder stay addresses.
+    temp.write("www.evil.desktop", "[Desktop Entry]");
+    temp.write("evil.desktop", "[Desktop Entry]");
+    const QString previous = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(temp.path()));
     struct Row {
+        const char* Routine;
         QString Text;
-        bool Accepted;
-        QString Opened;
+        QString Opened; // empty: refused
     };
     const std::vector<Row> table = {
-        {"www.example.org/shop", true, "http://www.example.org/shop"},
-        {"https://shop.example.org/a?b=c", true, "https://shop.example.org/a?b=c"},
-        {"HTTP://example.org/", true, "http://example.org/"},
-        {manual, true, QUrl::fromLocalFile(manual).toString()},
-        {temp.file("missing.pdf"), false, {}},
-        {"ftp://example.org/file", false, {}},
-        {"file:///etc/passwd", false, {}},
-        {"javascript:alert(1)", false, {}},
-        {"mailto:someone@example.org", false, {}},
-        {"", false, {}},
+        {"url", "www.example.org/shop", "http://www.example.org/shop"},
+        {"url", "https://shop.example.org/a?b=c", "https://shop.example.org/a?b=c"},
+        {"url", "HTTP://example.org/", "http://example.org/"},
+        {"url", "www.evil.desktop", "http://www.evil.desktop"},
+        {"url", "evil.desktop", {}},
+        {"url", manual, {}},
+        {"url", "ftp://example.org/file", {}},
+        {"url", "file:///etc/passwd", {}},
+        {"url", "javascript:alert(1)", {}},
+        {"url", "mailto:someone@example.org", {}},
+        {"url", "", {}},
+        {"file", manual, QUrl::fromLocalFile(manual).toString()},
+        {"file", temp.path(), QUrl::fromLocalFile(temp.path()).toString()},
+        {"file", "evil.desktop", {}},
+        {"file", temp.file("missing.pdf"), {}},
+        {"file", "https://example.org/", {}},
+        {"file", "", {}},
     };
     for (const Row& r : table) {
+        SCOPED_TRACE(std::string(r.Routine) + " " + r.Text.toStdString());
         opened.clear();
-        EXPECT_EQ(OpenURL(r.Text), r.Accepted) << r.Text.toStdString();
-        if (r.Accepted) {
-            ASSERT_EQ(opened.size(), 1u) << r.Text.toStdString();
-            EXPECT_EQ(opened[0].toString(), r.Opened);
+        const bool accepted = QLatin1String(r.Routine) == "url" ? OpenURL(r.Text) : OpenLocalFile(r.Text);
+        EXPECT_EQ(accepted, !r.Opened.isEmpty());
+        if (r.Opened.isEmpty()) {
+            EXPECT_TRUE(opened.empty());
         } else {
-            EXPECT_TRUE(opened.empty()) << r.Text.toStdString();
+            ASSERT_EQ(opened.size(), 1u);
+            EXPECT_EQ(opened[0].toString(), r.Opened);
         }
     }
+    QDir::setCurrent(previous);
     SetURLOpener([](const QUrl&) { return false; });
     EXPECT_FALSE(OpenURL("https://example.org/"));
+    EXPECT_FALSE(OpenLocalFile(manual));
     SetURLOpener(nullptr);
 }
 

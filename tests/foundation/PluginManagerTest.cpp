@@ -195,6 +195,72 @@ TEST_F(PluginManagerTest, GetPluginRefusesIndexesOutsideTheListAndReportsAFailed
     EXPECT_EQ(created, TestPlugins::NoCreateId);
 }
 
+TEST_F(PluginManagerTest, AnExportThatThrowsIsRewordedWhileItsLibraryIsStillLoaded) {
+    // The library is unloaded after each failed call (no object of it was made in this test's
+    // process, which ctest runs on its own): the failure must be read before that.
+    struct TCase {
+        const char* Export;
+        bool OwnType;
+    };
+    for (const TCase c : {TCase{"GetCLSID", false}, TCase{"GetCLSID", true}, TCase{"DllRegisterServer", false},
+                          TCase{"DllRegisterServer", true}, TCase{"DllUnregisterServer", false},
+                          TCase{"DllUnregisterServer", true}, TCase{"DllGetClassObject", false},
+                          TCase{"DllGetClassObject", true}}) {
+        const QString exportName = QLatin1String(c.Export);
+        SCOPED_TRACE(exportName.toStdString() + (c.OwnType ? " own type" : " std::exception"));
+        TPluginTestHives hives;
+        TPluginManager manager;
+        QString id;
+        const bool registerFirst = exportName == "DllUnregisterServer" || exportName == "DllGetClassObject";
+        if (registerFirst)
+            manager.RegisterPlugin(TestPlugins::Path("log"), id);
+        ScopedEnv failing("TREKORA_TEST_PLUGIN_THROW", exportName + (c.OwnType ? ":own" : ""));
+        const std::function<void()> call = [&] {
+            if (exportName == "DllUnregisterServer")
+                manager.UnregisterPlugin(id);
+            else if (exportName == "DllGetClassObject")
+                (void)manager.CreatePlugin(id);
+            else
+                manager.RegisterPlugin(TestPlugins::Path("log"), id);
+        };
+        const QString cause = c.OwnType ? "0x8000FFFF (E_UNEXPECTED)" : "testplugin_log failed in " + exportName;
+        EXPECT_EQ(message(call).toStdString(), reworded(exportName + ": " + cause).toStdString());
+        const QStringList log = hives.TakeLog();
+        EXPECT_EQ(log.constLast(), "testplugin_log unload") << log.join(" | ").toStdString();
+        EXPECT_EQ(manager.Count(), exportName == "DllGetClassObject" ? 1 : 0);
+    }
+}
+
+TEST_F(PluginManagerTest, APlugInWhoseReleaseThrowsIsStillLetGo) {
+    TPluginManager manager;
+    QString id;
+    manager.RegisterPlugin(TestPlugins::Path("log"), id);
+    for (const char* failure : {"Release", "Release:own"}) {
+        ScopedEnv failing("TREKORA_TEST_PLUGIN_THROW", QLatin1String(failure));
+        TRoutixPluginPtr plugin = manager.CreatePlugin(id);
+        ASSERT_TRUE(plugin);
+        FHives.TakeLog();
+        plugin.reset();
+        EXPECT_EQ(FHives.TakeLog(), QStringList{"testplugin_log Release"});
+    }
+}
+
+TEST(PluginCalls, AnythingACallRaisesBecomesAPluginErrorNamingTheCall) {
+    struct TOwn {};
+    const auto raised = [](const std::function<HRESULT()>& Call) {
+        try {
+            CallPlugin("GetName", Call);
+        } catch (const EPluginError& error) {
+            return error.Message();
+        }
+        return QStringLiteral("nothing raised");
+    };
+    EXPECT_EQ(raised([]() -> HRESULT { throw std::runtime_error("broken"); }), "GetName: broken");
+    EXPECT_EQ(raised([]() -> HRESULT { throw TOwn(); }), "GetName: 0x8000FFFF (E_UNEXPECTED)");
+    EXPECT_EQ(raised([] { return E_FAIL; }), "GetName: 0x80004005 (E_FAIL)");
+    EXPECT_EQ(raised([] { return S_FALSE; }), "nothing raised");
+}
+
 TEST_F(PluginManagerTest, OnlyOneRegistryObjectMayExist) {
     TPluginManager* instance = TPluginManager::Instance();
     EXPECT_EQ(TPluginManager::Instance(), instance);

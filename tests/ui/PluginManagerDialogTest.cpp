@@ -278,6 +278,35 @@ TEST_F(PluginManagerDialogTest, TheHostIsHandedToEachPlugInOfARefill) {
     EXPECT_TRUE(FHives.TakeLog().contains("testplugin_log SetHost host"));
 }
 
+TEST_F(PluginManagerDialogTest, APlugInThatThrowsFromACallIsOfferedForRemovalAtOpeningAndInARefill) {
+    for (const char* failure : {"GetName:own", "GetDescription", "GetDescription:own"}) {
+        SCOPED_TRACE(failure);
+        TPluginTestHives hives;
+        Reopen();
+        Register({"log"});
+        Reopen();
+        ScopedEnv failing("TREKORA_TEST_PLUGIN_THROW", QLatin1String(failure));
+        const QString cause = QString(failure).endsWith(":own")
+                                  ? QString(failure).section(u':', 0, 0) + ": 0x8000FFFF (E_UNEXPECTED)"
+                                  : QStringLiteral("GetDescription: testplugin_log failed in GetDescription");
+        // At opening the entry is left out after the question ...
+        ExpectQuestion(text("String_Error_Loading_Plugin_Heading"), false, cause);
+        TFormPluginManager form(*FRegistry, FCheck);
+        EXPECT_TRUE(listed(form).isEmpty());
+        // ... and a refill while the dialog runs asks again for it and for the newly added one.
+        Runner.Expect("OpenDialog", [](QDialog& d) { chooseFile(d, TestPlugins::Path("nostart")); });
+        ExpectQuestion(text("String_Error_Loading_Plugin_Heading"), false, "libtestplugin_log.so");
+        ExpectQuestion(text("String_Error_Loading_Plugin_Heading"), false, "libtestplugin_nostart.so");
+        EXPECT_EQ(Show(form,
+                       [](TFormPluginManager& f) {
+                           f.ButtonAdd->click();
+                           f.ButtonClose->click();
+                       }),
+                  QDialog::Accepted);
+        EXPECT_TRUE(listed(form).isEmpty());
+    }
+}
+
 TEST_F(PluginManagerDialogTest, AnEntryWiderThanTheListShowsItsWholeNameAsPlainHint) {
     Register({"log"});
     TFormPluginManager form(*FRegistry, FCheck);

@@ -160,8 +160,24 @@ TEST_F(TheftProtTest, DevicePinIsShownMaskedKeptEncryptedAndStaysAfterTheDeviceL
     EXPECT_TRUE(dialog.cxTextEditPIN->isEnabled());
     EXPECT_EQ(TCryptography::DecryptW(QString::fromUtf8(localCopy())), "2468");
 
-    QTest::keyClicks(dialog.cxTextEditPIN, "1");
-    EXPECT_EQ(dialog.cxTextEditPIN->echoMode(), QLineEdit::Normal) << "typing shows the digits";
+    // Any keystroke starts a new PIN, masked: the stored digits are neither shown nor edited.
+    for (const Qt::Key key : {Qt::Key_Backspace, Qt::Key_Delete, Qt::Key_End}) {
+        SCOPED_TRACE(key);
+        unplugDevice();
+        plugDevice({{"TheftProt.key", "2468"}});
+        QTest::keyClick(dialog.cxTextEditPIN, key);
+        EXPECT_EQ(dialog.cxTextEditPIN->text(), key == Qt::Key_End ? "2468" : "");
+        EXPECT_EQ(dialog.cxTextEditPIN->echoMode(), QLineEdit::Password);
+    }
+    QTest::keyClicks(dialog.cxTextEditPIN, "135");
+    EXPECT_EQ(dialog.cxTextEditPIN->text(), "135");
+    EXPECT_EQ(dialog.cxTextEditPIN->echoMode(), QLineEdit::Password);
+    QTest::keyClick(dialog.cxTextEditPIN, Qt::Key_Backspace);
+    EXPECT_EQ(dialog.cxTextEditPIN->text(), "13") << "typed digits are edited as usual";
+    emit dialog.cxButtonRevealPIN->pressed();
+    EXPECT_EQ(dialog.cxTextEditPIN->echoMode(), QLineEdit::Normal);
+    emit dialog.cxButtonRevealPIN->released();
+    EXPECT_EQ(dialog.cxTextEditPIN->echoMode(), QLineEdit::Password);
 }
 
 TEST_F(TheftProtTest, DeviceFileThatIsNoPinShowsAnEmptyEditAndKeepsTheCopy) {
