@@ -37,6 +37,11 @@ TFrameGpxManager::TFrameGpxManager(const IGpxDeviceAccess& Device, IMessageSubje
       FStateSubject(StateSubject) {
     setObjectName(QStringLiteral("FrameGpxManager"));
     FModel = new TGpxFileTreeModel(this);
+    FGpxManager->SetOnFileReleasing([this](const TGpxFile* File) {
+        // The file goes: a detail load reading it ends first.
+        if (FLoadDetailsThread && FLoadDetailsThread->GpxFile() == File)
+            KillLoadTrackDetailThread();
+    });
     CreateComponents();
     std::vector<QIcon> icons;
     for (const char* name : {"gpx_location_flash.png", "gpx_location_pc.png", "gpx_location_sdcard.png"})
@@ -240,7 +245,12 @@ void TFrameGpxManager::SetTransferRunning(bool Value) {
     UpdateActions();
     if (!Value && FInitializePending) {
         FInitializePending = false;
+        FDetailsPending = false;
         Initialize();
+    }
+    if (!Value && FDetailsPending) {
+        FDetailsPending = false;
+        RefreshFocusedDetails();
     }
     if (!Value)
         emit TransferEnded();
@@ -312,6 +322,8 @@ void TFrameGpxManager::MarkRow(TGpxTreeRow* Row) {
         return;
     Row->ProgressMark = true;
     Row->ProgressPercent = 0;
+    VTGpxFiles->selectionModel()->select(FModel->IndexOf(Row),
+                                         QItemSelectionModel::Deselect | QItemSelectionModel::Rows);
     FModel->RowChanged(Row);
 }
 
@@ -347,6 +359,13 @@ void TFrameGpxManager::UpdateActions() {
 }
 
 void TFrameGpxManager::SelectionChanged() {
+    if (FTransferRunning) {
+        // A transfer may free the files of the rows the focus passes: a detail load started
+        // now could read a file while it goes. The details catch up when the transfer ends.
+        FDetailsPending = true;
+        UpdateActions();
+        return;
+    }
     TGpxTreeRow* current = FModel->RowOf(VTGpxFiles->currentIndex());
     if (current != FFocusedRow) {
         TGpxTreeRow* previous = FFocusedRow;

@@ -212,8 +212,11 @@ private:
     void FilesLoaded();
     void SelectionChanged();
     void FocusChanging(TGpxTreeRow* OldRow, TGpxTreeRow* NewRow);
+    // The details of the focused row again, as a new focus would show them.
+    void RefreshFocusedDetails();
     bool Expanding(TGpxTreeRow* Row);
     void StateChanged();
+    // Marks the row at 0 % and takes it out of the selection (so that its bar shows).
     void MarkRow(TGpxTreeRow* Row);
     void ClearMarks();
     [[nodiscard]] TGpxTreeRow* RowOfFile(const TGpxFile* File) const;
@@ -274,6 +277,8 @@ private:
     bool FListing = false;
     bool FTransferRunning = false;
     bool FInitializePending = false;
+    // The focus or selection changed during a transfer: the details follow when it ends.
+    bool FDetailsPending = false;
     TInhibitBusFactory FInhibitBusFactory;
     std::vector<QPixmap> FLocationPictures;
 };

@@ -363,6 +363,73 @@ TEST_F(GpxFrame, DeviceEventDuringATransferRelistsOnlyAfterwards) {
     EXPECT_EQ(Frame->Model().FileRows().size(), 1u);
 }
 
+// As the presenter deletes: every device file selected, the focus on the first and its details
+// loading. Each row that goes moves the focus on to a file about to be deleted as well.
+TEST_F(GpxFrame, DeletingSelectedDeviceFilesWhileDetailsLoadReadsNoFreedFile) {
+    for (const int count : {2, 7}) {
+        SCOPED_TRACE(count);
+        QStringList names;
+        for (int i = 0; i < count; ++i) {
+            names << QString("f%1.gpx").arg(i);
+            Root.write("flash/GPX/" + names.back(), trackGpx("F", 20000));
+        }
+        listAndWait();
+        std::vector<TGpxTreeRow*> rows;
+        for (const QString& name : names)
+            rows.push_back(fileRow(name));
+        QItemSelectionModel* selection = Frame->VTGpxFiles->selectionModel();
+        selection->setCurrentIndex(Frame->IndexOf(rows[0]), QItemSelectionModel::ClearAndSelect |
+                                                                QItemSelectionModel::Rows);
+        for (TGpxTreeRow* row : rows)
+            selection->select(Frame->IndexOf(row), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        ASSERT_TRUE(rows[0]->File->WayPointsLoading());
+
+        Frame->KillLoadTrackDetailThread();
+        Frame->SetTransferRunning(true);
+        TRemovableDriveFileOperation files;
+        EXPECT_EQ(Frame->Delete(aoPNDFlash, &files, Device.Flash, nullptr, nullptr), 0);
+        Frame->SetTransferRunning(false);
+        EXPECT_TRUE(Frame->Model().FileRows().empty());
+        for (const QString& name : names)
+            EXPECT_FALSE(QFileInfo::exists(Root.file("flash/GPX/" + name)));
+        EXPECT_EQ(Frame->LabelLengthValue->text(), "--");
+    }
+}
+
+// A click on a row while a transfer's window runs events starts nothing; the row's details come
+// when the transfer ends.
+TEST_F(GpxFrame, AClickDuringATransferLoadsTheDetailsOnlyAfterwards) {
+    writeThree();
+    listAndWait();
+    TGpxTreeRow* flash = fileRow("Bravo.gpx");
+    TGpxTreeRow* pc = fileRow("alpha.gpx");
+    Frame->SetTransferRunning(true);
+    select({flash});
+    EXPECT_FALSE(flash->File->WayPointsLoading());
+    EXPECT_FALSE(flash->ProgressMark);
+    Frame->VTGpxFiles->expand(Frame->IndexOf(pc));
+    EXPECT_FALSE(pc->File->WayPointsLoading());
+    EXPECT_EQ(Frame->MemoDescription->toPlainText(), "");
+    Frame->SetTransferRunning(false);
+    EXPECT_TRUE(flash->File->WayPointsLoading());
+    EXPECT_EQ(Frame->MemoDescription->toPlainText(), "file text");
+    waitLoaded(flash->File);
+    EXPECT_TRUE(flash->File->WayPointsLoaded());
+}
+
+// A file that leaves the manager's list while its details load: the load ends before it goes.
+TEST_F(GpxFrame, AFileDeletedUnderItsDetailLoadIsFreedOnlyAfterTheLoadEnded) {
+    writePC("large.gpx", trackGpx("L", 40000));
+    listAndWait();
+    TGpxTreeRow* row = fileRow("large.gpx");
+    TGpxFile* file = row->File;
+    select({row});
+    ASSERT_TRUE(file->WayPointsLoading());
+    Frame->Model().RemoveFileRow(row);
+    EXPECT_EQ(Frame->GpxManager().DeleteFile(file, nullptr), 0);
+    EXPECT_TRUE(Frame->GpxManager().GPXFiles().empty());
+}
+
 TEST_F(GpxFrame, TrackDetailsBeforeAndAfterLoading) {
     Root.write("flash/GPX/Bravo.gpx", trackGpx("B", 120));
     listAndWait();
