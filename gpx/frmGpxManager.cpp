@@ -224,16 +224,23 @@ bool TFrameGpxManager::UnInstallationIsPossible(TAvailableOn FromTarget) {
 
 int64_t TFrameGpxManager::GetRequiredInstallationSpace(TAvailableOn, IFileOperation* FileOperation,
                                                        const QString& BasePath) {
+    std::vector<TGpxFile*> files;
+    GetSelectedFiles(&files);
+    return GetRequiredSpaceOf(files, FileOperation, BasePath);
+}
+
+int64_t TFrameGpxManager::GetRequiredSpaceOf(const std::vector<TGpxFile*>& Files, IFileOperation* FileOperation,
+                                             const QString& BasePath) const {
     const QString folder = FGpxManager->GetDeviceImportFolder(BasePath);
     int64_t total = 0;
-    for (const TGpxTreeRow* row : SelectedRows()) {
-        if (row->Kind != TGpxTreeRow::rkFile || !row->File)
+    for (const TGpxFile* file : Files) {
+        if (!file)
             continue;
-        total += std::llround(static_cast<double>(row->File->Size()) * 2.0);
+        total += std::llround(static_cast<double>(file->Size()) * 2.0);
         if (!FileOperation || folder.isEmpty())
             continue;
         // A file of that name is replaced, so its bytes come free.
-        const QString existing = folder + u'/' + fileNameOf(*row->File);
+        const QString existing = folder + u'/' + fileNameOf(*file);
         if (FileOperation->FileExists(existing))
             total -= FileOperation->GetFileSize(existing);
     }

@@ -123,6 +123,11 @@ public:
     [[nodiscard]] int64_t GetRequiredInstallationSpace(TAvailableOn InstallationTarget, IFileOperation* FileOperation,
                                                        const QString& BasePath) override;
     [[nodiscard]] IExecuteInstallation* GetExecuteInstallationInterface() override { return this; }
+    // The room these files take in the device import folder for BasePath: twice each file's size,
+    // less what a file of the same name there frees. GetRequiredInstallationSpace is this over
+    // the selected files; a move asks it per direction, for the files going that way.
+    [[nodiscard]] int64_t GetRequiredSpaceOf(const std::vector<TGpxFile*>& Files, IFileOperation* FileOperation,
+                                             const QString& BasePath) const;
 
     // IProgress: the first marked row takes the percent and leaves the selection.
     void SetProgress(uint8_t PercentDone, bool& Aborted) override;
