@@ -554,6 +554,28 @@ TEST_F(GpxFrame, EditSavesOrPutsTheOldTextsBack) {
     EXPECT_EQ(runner.Shown(), QStringList({"FormEditGpx", "FormEditGpx", "MessageForm"}));
 }
 
+// Only the description changed: the file's long name is written back as it was.
+TEST_F(GpxFrame, EditKeepsALongNameWhole) {
+    const QByteArray name(300, 'n');
+    writePC("alpha.gpx", trackGpx(name, 3));
+    listAndWait();
+    TGpxTreeRow* file = fileRow("alpha.gpx");
+    select({file});
+    waitLoaded(file->File);
+    select({file});
+    TScriptedModalRunner runner;
+    runner.Expect("FormEditGpx", [](QDialog& d) {
+        Child<QPlainTextEdit>(d, "MemoDescription")->setPlainText("new text");
+        Click(d, "ButtonSave");
+    });
+    Frame->acEdit->trigger();
+    EXPECT_EQ(runner.Shown(), QStringList{"FormEditGpx"});
+    TGpxFile saved;
+    ASSERT_TRUE(saved.LoadFromGpxFile(PC + "alpha.gpx"));
+    EXPECT_EQ(saved.Name(), QString::fromLatin1(name));
+    EXPECT_EQ(saved.Description(), "new text");
+}
+
 TEST_F(GpxFrame, ShowFolderSelectsTheFileOrOpensItsFolder) {
     writePC("alpha.gpx", trackGpx("A", 3));
     listAndWait();
