@@ -580,28 +580,27 @@ void TMainGpxTransfers::MoveSelectedGpxFiles(TDORequestTarget RequestedTarget) {
 
     const std::shared_ptr<TDevice> device = subject.Device();
     const TGpxTarget flashTarget = GetGpxTarget(aoPNDFlash);
-    const int64_t flashRequired =
-        frame.GetRequiredInstallationSpace(aoPNDFlash, flashTarget.FileOperation, flashTarget.BasePath);
+    // Each medium is checked for the files going onto it; what needs no room fits.
+    const int64_t flashRequired = frame.GetRequiredSpaceOf(forDevice, flashTarget.FileOperation, flashTarget.BasePath);
     bool flashOK = false;
     if (device) {
         const TDisk flash = subject.InternalFlash();
         const qint64 currentUsed = flash.DiskSize - flash.FreeDiskSize;
         const qint64 currentFree = flash.FreeDiskSize + QueuedBalance(subject.SubstDirInternalFlash(), mtlPDA);
-        flashOK = flashRequired < currentFree;
+        flashOK = flashRequired <= 0 || flashRequired < currentFree;
         if (!flashOK)
             seams.Dialogs->ShowMemoryPreview(mpMoveSDCardToFlash, currentUsed, currentFree, currentUsed + flashRequired,
                                              currentFree - flashRequired, false);
     }
     const TGpxTarget cardTarget = GetGpxTarget(aoPCStorageCard);
-    const int64_t cardRequired =
-        frame.GetRequiredInstallationSpace(aoPCStorageCard, cardTarget.FileOperation, cardTarget.BasePath);
+    const int64_t cardRequired = frame.GetRequiredSpaceOf(forCard, cardTarget.FileOperation, cardTarget.BasePath);
     bool cardOK = false;
     if (CardsExist()) {
         cardOK = true;
         if (const TRemovableDrive* current = drives.GetCurrentDrive()) {
             const qint64 currentUsed = current->GetTotalCapacity() - current->GetAvailableCapacity();
             const qint64 currentFree = current->GetAvailableCapacity() + QueuedBalance(current->GetRoot(), mtlExtSD);
-            cardOK = cardRequired < currentFree;
+            cardOK = cardRequired <= 0 || cardRequired < currentFree;
             if (!cardOK)
                 seams.Dialogs->ShowMemoryPreview(mpMoveFlashToSD, currentUsed, currentFree, currentUsed + cardRequired,
                                                  currentFree - cardRequired, false);

@@ -5,6 +5,7 @@
 #include "foundation/UPictureBox.h"
 #include "foundation/USystemRoutines.h"
 #include "foundation/UTranslateComponent.h"
+#include "foundation/UTypingLimit.h"
 #include "ui/UPresenterInterfaces.h"
 
 #include <QAction>
@@ -71,11 +72,12 @@ TFrameShopSettings::TFrameShopSettings(QWidget* Parent) : QWidget(Parent) {
     ImageSeparator->SetStretch(true);
     LabelEmail = named(new QLabel(this), "LabelEmail");
     EditEmail = named(new QLineEdit(this), "EditEmail");
-    EditEmail->setMaxLength(80);
+    // Stored values are shown and applied whole: the limits are for typing.
+    SetTypingLimit(EditEmail, 80);
     SuppressContextMenu(EditEmail);
     LabelPassword = named(new QLabel(this), "LabelPassword");
     EditPassword = named(new QLineEdit(this), "EditPassword");
-    EditPassword->setMaxLength(20);
+    SetTypingLimit(EditPassword, 20);
     EditPassword->setEchoMode(QLineEdit::Password);
     EditPassword->setStyleSheet(QStringLiteral("lineedit-password-character: 42"));
     SuppressContextMenu(EditPassword);
@@ -158,8 +160,8 @@ void TFrameShopSettings::PopulateSettings(const TDOShopSettings* DOSettings) {
         CheckBoxAutoLogin->setChecked(DOSettings->AutoLogin.Value);
         CheckBoxSaveLoginData->setChecked(DOSettings->SaveLoginData.Value);
     }
-    EditEmail->setText(DOSettings->Login.Value);
-    EditPassword->setText(DOSettings->Password.Value);
+    SetLimitedText(EditEmail, DOSettings->Login.Value);
+    SetLimitedText(EditPassword, DOSettings->Password.Value);
     // The auto-login rule and the validation hold for values set from code too; nothing reports.
     ApplyAutoLogin();
     ValidatePage();

@@ -1,7 +1,8 @@
 // gpx_bench FILE.gpx: how long opening a GPX file and reading the points of all its tracks and
 // routes takes, and the memory it needs, next to a plain pugixml parse of the same file.
 // Prints "points: N", "load_ms: X", "max_rss_mb: X", "parse_ms: X" and "ratio: X" (load / parse),
-// the times the best of three runs each.
+// the times the best of three runs each. A file that does not load (a recording cut off) prints
+// "error: REASON", "error_ms: X" and "max_rss_mb: X": what finding out costs.
 #include "PugixmlBaseline.h"
 #include "gpx/UGpxFile.h"
 
@@ -44,6 +45,28 @@ double loadMs(const QString& File, long long& Points, std::unique_ptr<TGpxFile>&
     Loaded = std::move(gpx);
     return elapsed;
 }
+
+double maxRssMb() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_maxrss) / 1024.0;
+}
+
+int reportFailure(const QString& File) {
+    double best = std::numeric_limits<double>::max();
+    QString reason;
+    for (int run = 0; run < Runs; ++run) {
+        QElapsedTimer timer;
+        timer.start();
+        TGpxFile gpx;
+        if (gpx.LoadFromGpxFile(File))
+            return 1;
+        best = std::min(best, static_cast<double>(timer.nsecsElapsed()) / 1e6);
+        reason = gpx.LoadErrorReason();
+    }
+    std::printf("error: %s\nerror_ms: %.1f\nmax_rss_mb: %.1f\n", reason.toUtf8().constData(), best, maxRssMb());
+    return 0;
+}
 } // namespace
 
 int main(int argc, char** argv) {
@@ -57,16 +80,12 @@ int main(int argc, char** argv) {
     for (int run = 0; run < Runs; ++run) {
         std::unique_ptr<TGpxFile> loaded;
         const double ms = loadMs(file, points, loaded);
-        if (ms < 0) {
-            std::fprintf(stderr, "%s does not load\n", argv[1]);
-            return 1;
-        }
+        if (ms < 0)
+            return reportFailure(file);
         load = std::min(load, ms);
     }
     // The peak so far is the program's own: the pugixml baseline runs after it.
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    const double maxRssMb = static_cast<double>(usage.ru_maxrss) / 1024.0;
+    const double peakMb = maxRssMb();
     double parse = std::numeric_limits<double>::max();
     for (int run = 0; run < Runs; ++run)
         parse = std::min(parse, PugixmlBaseline::parseMs(file));
@@ -74,7 +93,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s does not parse\n", argv[1]);
         return 1;
     }
-    std::printf("points: %lld\nload_ms: %.1f\nmax_rss_mb: %.1f\nparse_ms: %.1f\nratio: %.2f\n", points, load, maxRssMb,
+    std::printf("points: %lld\nload_ms: %.1f\nmax_rss_mb: %.1f\nparse_ms: %.1f\nratio: %.2f\n", points, load, peakMb,
                 parse, load / parse);
     return 0;
 }

@@ -2,6 +2,7 @@
 #include "foundation/UPictureBox.h"
 #include "foundation/USystemRoutines.h"
 #include "foundation/UTranslateComponent.h"
+#include "foundation/UTypingLimit.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -17,7 +18,8 @@ TFormEditGpx::TFormEditGpx(QWidget* Parent) : TFormBaseDlg(Parent) {
     LabelName = CreatePlainLabel(PanelClient, "LabelName");
     EditName = new QLineEdit(PanelClient);
     EditName->setObjectName(QStringLiteral("EditName"));
-    EditName->setMaxLength(255);
+    // A longer name of the file is shown and saved whole: the limit is for typing.
+    SetTypingLimit(EditName, 255);
     LabelDescription = CreatePlainLabel(PanelClient, "LabelDescription");
     MemoDescription = new QPlainTextEdit(PanelClient);
     MemoDescription->setObjectName(QStringLiteral("MemoDescription"));
@@ -57,7 +59,7 @@ void TFormEditGpx::SetTitle(const QString& Value) {
 }
 
 void TFormEditGpx::FormShow() {
-    EditName->setText(FName);
+    SetLimitedText(EditName, FName);
     MemoDescription->setPlainText(FDescription);
     ButtonSave->setFocus(Qt::OtherFocusReason);
 }

@@ -1,11 +1,12 @@
 #include "gpx/UGpxFile.h"
 
 #include "foundation/UInternetInterface.h"
-#include "foundation/UXMLHelper.h"
 #include "gpx/UGpxReader.h"
 #include "gpx/UHTMLParsing.h"
 #include "gpx/UImageConverter.h"
 #include "platform/WinErrors.h"
+
+#include <QFileInfo>
 
 namespace {
 // Tracks or routes with their headers; their points are read later.
@@ -88,18 +89,13 @@ bool TGpxFile::LoadFromGpxFile(const QString& Filename) {
         TGpxDocument document;
         QString reason;
         if (!GpxReader::ReadDocument(Filename, document, reason)) {
-            // An import reports the XML helper's code and reason; where the helper would read what
-            // the streaming reader refuses (an entity declaration, a second root, a bare "&"),
-            // "invalid data" and the reader's reason stand in.
-            TXMLHelper xml;
-            xml.SetPreserveWhiteSpace(true);
-            if (xml.Load(Filename)) {
-                FLoadErrorCode = WinError::InvalidData;
-                FLoadErrorReason = reason;
-            } else {
-                FLoadErrorCode = xml.ErrorCode();
-                FLoadErrorReason = xml.ErrorReason();
-            }
+            // The reader's own account (the parser's error, line and column) is the reason; the
+            // file is not read a second time just to name it.
+            const QFileInfo info(Filename);
+            FLoadErrorCode = !info.exists()       ? WinError::FileNotFound
+                             : !info.isReadable() ? WinError::AccessDenied
+                                                  : WinError::InvalidData;
+            FLoadErrorReason = reason;
             return false;
         }
         FFilePath = Filename;

@@ -3,6 +3,18 @@
 #include "device/hardware/UProductConfiguration.h"
 #include "foundation/UFileRoutines.h"
 #include "gpx/UGpxDeviceAccess.h"
+#include "platform/UAtomicReplace.h"
+
+namespace {
+// The GPX files of one folder; the hidden siblings that saves of a dead process left there go
+// first.
+void listGpxFiles(const QString& Folder, QStringList& Files) {
+    if (Folder.isEmpty())
+        return;
+    SafeFile::RemoveStaleReplaceSiblings(Folder);
+    FindFiles(Folder, QStringLiteral("*.gpx"), Files, false);
+}
+} // namespace
 
 TLoadGPXFilesThread::TLoadGPXFilesThread(const IGpxDeviceAccess& Device, QString FlashPath, QString SDPath,
                                          QString PCImportFolder)
@@ -16,7 +28,7 @@ void TLoadGPXFilesThread::Execute() {
     if (FPCImportFolder.isEmpty() || Terminated())
         return;
     QStringList pcFiles;
-    FindFiles(FPCImportFolder, QStringLiteral("*.gpx"), pcFiles, false);
+    listGpxFiles(FPCImportFolder, pcFiles);
     loadFiles(pcFiles, aoPC);
 }
 
@@ -31,13 +43,13 @@ void TLoadGPXFilesThread::listDeviceFiles() {
         !configuration->GetGpxPaths(trackFolder, importFlash, importCard))
         return;
     QStringList flashFiles;
-    FindFiles(trackFolder, QStringLiteral("*.gpx"), flashFiles, false);
-    FindFiles(importFlash, QStringLiteral("*.gpx"), flashFiles, false);
+    listGpxFiles(trackFolder, flashFiles);
+    listGpxFiles(importFlash, flashFiles);
     loadFiles(flashFiles, aoPNDFlash);
     if (importCard.isEmpty())
         return;
     QStringList cardFiles;
-    FindFiles(importCard, QStringLiteral("*.gpx"), cardFiles, false);
+    listGpxFiles(importCard, cardFiles);
     loadFiles(cardFiles, aoPCStorageCard);
 }
 

@@ -55,6 +55,8 @@ void TGpxManager::onLoaderEnded(TWorkerThread* Sender) {
         return; // superseded: its files go with it
     FCurrentLoader = nullptr;
     TGpxFileList previous = std::exchange(FGpxFiles, loader->TakeFiles());
+    for (const auto& file : previous)
+        releasing(file.get());
     previous.clear();
     if (FOnFilesLoaded)
         FOnFilesLoaded(Sender);
@@ -65,12 +67,14 @@ std::unique_ptr<TGpxFile> TGpxManager::takeFile(const QString& FilePath) {
                                  [&FilePath](const auto& file) { return file->FilePath() == FilePath; });
     if (it == FGpxFiles.end())
         return nullptr;
+    releasing(it->get());
     std::unique_ptr<TGpxFile> file = std::move(*it);
     FGpxFiles.erase(it);
     return file;
 }
 
 void TGpxManager::removeFile(const TGpxFile* GpxFile) {
+    releasing(GpxFile);
     std::erase_if(FGpxFiles, [GpxFile](const auto& file) { return file.get() == GpxFile; });
 }
 

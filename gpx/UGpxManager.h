@@ -40,6 +40,9 @@ public:
     [[nodiscard]] const TGpxFileList& GPXFiles() const { return FGpxFiles; }
     // Fires on the user-interface thread once a file-list loader has put its list in place.
     void SetOnFilesLoaded(TFilesLoadedEvent Value) { FOnFilesLoaded = std::move(Value); }
+    // Fires before a file leaves the list (to be freed by the manager or by whoever takes it), so
+    // that nothing still reads it when it goes.
+    void SetOnFileReleasing(std::function<void(const TGpxFile*)> Value) { FOnFileReleasing = std::move(Value); }
 
     // Starts a file-list loader and returns at once. A loader still running is terminated and its
     // result dropped unseen: only the newest one's list replaces the current list (whose files go).
@@ -112,12 +115,17 @@ private:
     // Takes the entry of exactly that path out of the list.
     [[nodiscard]] std::unique_ptr<TGpxFile> takeFile(const QString& FilePath);
     void removeFile(const TGpxFile* GpxFile);
+    void releasing(const TGpxFile* GpxFile) const {
+        if (FOnFileReleasing && GpxFile)
+            FOnFileReleasing(GpxFile);
+    }
     void onLoaderEnded(TWorkerThread* Sender);
 
     const IGpxDeviceAccess& FDevice;
     const TLanguage* FLanguage;
     TGpxFileList FGpxFiles;
     TFilesLoadedEvent FOnFilesLoaded;
+    std::function<void(const TGpxFile*)> FOnFileReleasing;
     // Loaders not yet ended; the last one is the one whose list counts.
     std::vector<std::shared_ptr<TLoadGPXFilesThread>> FLoaders;
     TLoadGPXFilesThread* FCurrentLoader = nullptr;

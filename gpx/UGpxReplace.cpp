@@ -14,6 +14,10 @@ bool GpxReplace::ReplaceFile(const QString& FileName, const QByteArray& Bytes, c
     SafeFile::TFileInfo old;
     if (!SafeFile::StatAt(folder.Handle(), info.fileName(), old).Ok() || old.Kind != TEntryKind::ekFile)
         return false;
+    // The rename below needs only the folder's permission: a file the user may not write stays
+    // as it is all the same.
+    if (!SafeFile::MayWriteAt(folder.Handle(), info.fileName()).Ok())
+        return false;
     SafeFile::TAtomicReplace replace;
     if (!replace.Begin(folder.Handle(), info.fileName()).Ok())
         return false;

@@ -171,9 +171,12 @@ public:
 
     // Splices for every append, after the inserts; false when an empty tag cannot be opened.
     bool Finish() {
-        for (auto& [offset, text] : FAppended) {
+        for (auto& appended : FAppended) {
+            // Plain names: Clang before 16 refuses a lambda that captures a structured binding.
+            const auto offset = appended.first;
+            const QString& text = appended.second;
             const auto empty = std::find_if(FAppendedEmpty.begin(), FAppendedEmpty.end(),
-                                            [&](const TXmlLayout* layout) { return layout->Start == offset; });
+                                            [offset](const TXmlLayout* layout) { return layout->Start == offset; });
             if (empty == FAppendedEmpty.end()) {
                 if (!Replace(offset, offset, text))
                     return false;

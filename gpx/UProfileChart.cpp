@@ -197,8 +197,10 @@ void TProfileChart::AlignPanels() {
 
 bool TProfileChart::eventFilter(QObject* Watched, QEvent* Event) {
     // The event type first: while a widget is being destroyed its pointers must not be looked at.
-    if (Event->type() == QEvent::Resize && Watched == FParent.data())
-        AlignPanels();
+    // A chart drawn into a hidden tab page was laid out for whatever size the page had then: its
+    // geometry follows the page's real size when the page is shown and on every resize.
+    if ((Event->type() == QEvent::Resize || Event->type() == QEvent::Show) && Watched == FParent.data())
+        NotifyResize(FParent);
     else if (Event->type() == QEvent::MouseMove && Watched == FMarker.data())
         MarkerMouseMove(static_cast<QMouseEvent*>(Event));
     return QObject::eventFilter(Watched, Event);
@@ -294,7 +296,8 @@ void TProfileChart::Relayout() {
     if (!FPBGraph || !FPBYScale || !FPanelGraph)
         return;
     const int panelWidth = FPanelGraph->width();
-    const int width = std::max(FPBGraph->width(), panelWidth);
+    // Unzoomed the drawing is exactly its panel; zoomed it may stand out, never fall short.
+    const int width = FZoomlevel == 0 ? panelWidth : std::max(FPBGraph->width(), panelWidth);
     const int left = std::clamp(FPBGraph->x(), std::min(panelWidth - width, 0), 0);
     FPBGraph->setGeometry(left, 0, width, FPanelGraph->height());
     if (FBmpGraph.size() != FPBGraph->size())

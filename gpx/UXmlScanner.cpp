@@ -211,8 +211,9 @@ bool TXmlScanner::Feed(QIODevice& File, int64_t Size, bool Final) {
         const XML_Bool isFinal = last && Final ? XML_TRUE : XML_FALSE;
         if (XML_ParseBuffer(FParser, static_cast<int>(got), isFinal) != XML_STATUS_OK) {
             if (!FStopped && !FFailed)
-                FErrorReason = QStringLiteral("%1 (line %2, column %3)")
+                FErrorReason = QStringLiteral("%1 (error %2, line %3, column %4)")
                                    .arg(QString::fromUtf8(XML_ErrorString(XML_GetErrorCode(FParser))))
+                                   .arg(static_cast<int>(XML_GetErrorCode(FParser)))
                                    .arg(XML_GetCurrentLineNumber(FParser))
                                    .arg(XML_GetCurrentColumnNumber(FParser) + 1);
             return false;

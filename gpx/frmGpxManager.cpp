@@ -37,6 +37,11 @@ TFrameGpxManager::TFrameGpxManager(const IGpxDeviceAccess& Device, IMessageSubje
       FStateSubject(StateSubject) {
     setObjectName(QStringLiteral("FrameGpxManager"));
     FModel = new TGpxFileTreeModel(this);
+    FGpxManager->SetOnFileReleasing([this](const TGpxFile* File) {
+        // The file goes: a detail load reading it ends first.
+        if (FLoadDetailsThread && FLoadDetailsThread->GpxFile() == File)
+            KillLoadTrackDetailThread();
+    });
     CreateComponents();
     std::vector<QIcon> icons;
     for (const char* name : {"gpx_location_flash.png", "gpx_location_pc.png", "gpx_location_sdcard.png"})
@@ -219,16 +224,23 @@ bool TFrameGpxManager::UnInstallationIsPossible(TAvailableOn FromTarget) {
 
 int64_t TFrameGpxManager::GetRequiredInstallationSpace(TAvailableOn, IFileOperation* FileOperation,
                                                        const QString& BasePath) {
+    std::vector<TGpxFile*> files;
+    GetSelectedFiles(&files);
+    return GetRequiredSpaceOf(files, FileOperation, BasePath);
+}
+
+int64_t TFrameGpxManager::GetRequiredSpaceOf(const std::vector<TGpxFile*>& Files, IFileOperation* FileOperation,
+                                             const QString& BasePath) const {
     const QString folder = FGpxManager->GetDeviceImportFolder(BasePath);
     int64_t total = 0;
-    for (const TGpxTreeRow* row : SelectedRows()) {
-        if (row->Kind != TGpxTreeRow::rkFile || !row->File)
+    for (const TGpxFile* file : Files) {
+        if (!file)
             continue;
-        total += std::llround(static_cast<double>(row->File->Size()) * 2.0);
+        total += std::llround(static_cast<double>(file->Size()) * 2.0);
         if (!FileOperation || folder.isEmpty())
             continue;
         // A file of that name is replaced, so its bytes come free.
-        const QString existing = folder + u'/' + fileNameOf(*row->File);
+        const QString existing = folder + u'/' + fileNameOf(*file);
         if (FileOperation->FileExists(existing))
             total -= FileOperation->GetFileSize(existing);
     }
@@ -240,7 +252,12 @@ void TFrameGpxManager::SetTransferRunning(bool Value) {
     UpdateActions();
     if (!Value && FInitializePending) {
         FInitializePending = false;
+        FDetailsPending = false;
         Initialize();
+    }
+    if (!Value && FDetailsPending) {
+        FDetailsPending = false;
+        RefreshFocusedDetails();
     }
     if (!Value)
         emit TransferEnded();
@@ -312,6 +329,8 @@ void TFrameGpxManager::MarkRow(TGpxTreeRow* Row) {
         return;
     Row->ProgressMark = true;
     Row->ProgressPercent = 0;
+    VTGpxFiles->selectionModel()->select(FModel->IndexOf(Row),
+                                         QItemSelectionModel::Deselect | QItemSelectionModel::Rows);
     FModel->RowChanged(Row);
 }
 
@@ -347,6 +366,13 @@ void TFrameGpxManager::UpdateActions() {
 }
 
 void TFrameGpxManager::SelectionChanged() {
+    if (FTransferRunning) {
+        // A transfer may free the files of the rows the focus passes: a detail load started
+        // now could read a file while it goes. The details catch up when the transfer ends.
+        FDetailsPending = true;
+        UpdateActions();
+        return;
+    }
     TGpxTreeRow* current = FModel->RowOf(VTGpxFiles->currentIndex());
     if (current != FFocusedRow) {
         TGpxTreeRow* previous = FFocusedRow;

@@ -123,6 +123,11 @@ public:
     [[nodiscard]] int64_t GetRequiredInstallationSpace(TAvailableOn InstallationTarget, IFileOperation* FileOperation,
                                                        const QString& BasePath) override;
     [[nodiscard]] IExecuteInstallation* GetExecuteInstallationInterface() override { return this; }
+    // The room these files take in the device import folder for BasePath: twice each file's size,
+    // less what a file of the same name there frees. GetRequiredInstallationSpace is this over
+    // the selected files; a move asks it per direction, for the files going that way.
+    [[nodiscard]] int64_t GetRequiredSpaceOf(const std::vector<TGpxFile*>& Files, IFileOperation* FileOperation,
+                                             const QString& BasePath) const;
 
     // IProgress: the first marked row takes the percent and leaves the selection.
     void SetProgress(uint8_t PercentDone, bool& Aborted) override;
@@ -212,8 +217,11 @@ private:
     void FilesLoaded();
     void SelectionChanged();
     void FocusChanging(TGpxTreeRow* OldRow, TGpxTreeRow* NewRow);
+    // The details of the focused row again, as a new focus would show them.
+    void RefreshFocusedDetails();
     bool Expanding(TGpxTreeRow* Row);
     void StateChanged();
+    // Marks the row at 0 % and takes it out of the selection (so that its bar shows).
     void MarkRow(TGpxTreeRow* Row);
     void ClearMarks();
     [[nodiscard]] TGpxTreeRow* RowOfFile(const TGpxFile* File) const;
@@ -274,6 +282,8 @@ private:
     bool FListing = false;
     bool FTransferRunning = false;
     bool FInitializePending = false;
+    // The focus or selection changed during a transfer: the details follow when it ends.
+    bool FDetailsPending = false;
     TInhibitBusFactory FInhibitBusFactory;
     std::vector<QPixmap> FLocationPictures;
 };

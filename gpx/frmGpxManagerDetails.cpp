@@ -35,10 +35,23 @@ void TFrameGpxManager::ResetDetails() {
          {LabelLengthValue, LabelDurationBicycle, LabelTimeNeededValue, LabelAscentValue, LabelDescentValue})
         label->setText(none);
     MemoDescription->clear();
-    if (FElevationProfile)
+    if (FElevationProfile) {
         FElevationProfile->ClearElevationProfile(nullptr, PanelElevationProfile);
-    if (FVelocityProfile)
+        FElevationProfile->ClearMarker(nullptr, PanelElevationProfile);
+    }
+    if (FVelocityProfile) {
         FVelocityProfile->ClearVelocityProfile(nullptr, PanelVelocityProfile);
+        FVelocityProfile->ClearMarker(nullptr, PanelVelocityProfile);
+    }
+}
+
+void TFrameGpxManager::RefreshFocusedDetails() {
+    TGpxTreeRow* current = FModel->RowOf(VTGpxFiles->currentIndex());
+    FFocusedRow = current;
+    ResetDetails();
+    FocusChanging(nullptr, current);
+    if (!VTGpxFiles->selectionModel()->hasSelection() && !current)
+        ResetDetails();
 }
 
 QString TFrameGpxManager::DurationText(const TGeoPath& Path, uint8_t Profile) const {
@@ -104,7 +117,8 @@ void TFrameGpxManager::FocusChanging(TGpxTreeRow* OldRow, TGpxTreeRow* NewRow) {
 bool TFrameGpxManager::Expanding(TGpxTreeRow* Row) {
     if (!Row)
         return false;
-    if (Row->Kind == TGpxTreeRow::rkFile) {
+    // No detail load while a transfer may free the file under it.
+    if (Row->Kind == TGpxTreeRow::rkFile && !FTransferRunning) {
         ClearMarks();
         VTGpxFiles->clearSelection();
         FProgressController.reset();
@@ -130,7 +144,12 @@ void TFrameGpxManager::LoadFileDetails(TGpxTreeRow* Row) {
 
 void TFrameGpxManager::StartLoadTrackDetailThread(TGpxFile* File) {
     KillLoadTrackDetailThread();
-    MarkRow(RowOfFile(File));
+    if (TGpxTreeRow* row = RowOfFile(File)) {
+        // Marked but left selected: its first percent takes it out of the selection.
+        row->ProgressMark = true;
+        row->ProgressPercent = 0;
+        FModel->RowChanged(row);
+    }
     FProgressPartitionCount = std::max<int>(1, static_cast<int>(File->Tracks().size() + File->Routes().size()));
     FProgressController = std::make_unique<TProgressController>(this, static_cast<uint32_t>(FProgressPartitionCount));
 

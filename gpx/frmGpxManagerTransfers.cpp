@@ -367,11 +367,14 @@ int TFrameGpxManager::MoveFilesTo(TAvailableOn ToTarget, const std::vector<TGpxF
     const TAvailableOn sourceLocation = toFlash ? aoPCStorageCard : aoPNDFlash;
 
     bool aborted = false;
+    // The files going this way, whatever the selection is by now (the other direction's rows have
+    // changed it).
     const int64_t needed =
-        GetRequiredInstallationSpace(ToTarget, targetFiles, targetBase) +
+        GetRequiredSpaceOf(Files, targetFiles, targetBase) +
         GetGeocacheImagesSize(Files, FGpxManager->GetDeviceImportFolder(sourceBase), aborted, nullptr);
     const int64_t available = toFlash ? (Media.DeviceConnected ? Media.FlashFree : 0) : Media.CardAvailable;
-    if (needed > available) {
+    // What needs no room fits, even on a full medium.
+    if (needed > 0 && needed > available) {
         ShowMessageDialog(this, text("Title_Note"), TDialogBody(text("String_Geocache_Images_Not_Enough_Memory")));
         return WinError::NotEnoughMemory;
     }

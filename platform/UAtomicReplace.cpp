@@ -3,9 +3,12 @@
 #include "platform/UWriteAll.h"
 
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <mutex>
+#include <sys/file.h>
 #include <sys/stat.h>
 
 namespace {
@@ -33,6 +36,15 @@ int injected(SafeFile::TFaultPoint Point) {
     return injection ? injection(Point) : 0;
 }
 
+// A write past the process's file-size limit ends the process by default, leaving the sibling
+// behind; ignored, the write fails (EFBIG) and the replace is abandoned like any failed one.
+// A handler the program set itself stays.
+void failWritesPastTheSizeLimit() {
+    struct sigaction current {};
+    if (::sigaction(SIGXFSZ, nullptr, &current) == 0 && current.sa_handler == SIG_DFL)
+        ::signal(SIGXFSZ, SIG_IGN);
+}
+
 QString siblingOf(const QString& Name) {
     return "." + Name + "." + QString::number(QRandomGenerator::global()->bounded(1000000)) + ".tmp";
 }
@@ -53,6 +65,7 @@ SafeFile::TAtomicReplace::~TAtomicReplace() {
 SafeFile::TFileStatus SafeFile::TAtomicReplace::Begin(const TFileHandle& Folder, const QString& Name,
                                                       const TReplaceOptions& Options) {
     Abandon();
+    failWritesPastTheSizeLimit();
     FFolder = &Folder;
     FName = Name;
     FOptions = Options;
@@ -74,6 +87,10 @@ SafeFile::TFileStatus SafeFile::TAtomicReplace::Begin(const TFileHandle& Folder,
         FSibling.clear();
         return st;
     }
+    // A file system without locks (some network shares) still replaces; only the clean-up of a
+    // dead process's sibling cannot tell it from this one there, and leaves both.
+    if (OpenAt(Folder, FSibling, TOpenKind::okRead, FLock).Ok())
+        (void)::flock(FLock.Get(), LOCK_EX | LOCK_NB);
     if (mode && ::fchmod(FFile.Get(), mode_t(*mode)) != 0 && exactMode) {
         const TFileStatus failed(errno);
         Abandon();
@@ -101,6 +118,7 @@ SafeFile::TFileStatus SafeFile::TAtomicReplace::Commit() {
         return st;
     }
     FSibling.clear();
+    FLock.Reset();
     FReplaced = true;
     return FOptions.Flush ? Flush(*FFolder) : TFileStatus();
 }
@@ -110,6 +128,27 @@ void SafeFile::TAtomicReplace::Abandon() {
     if (FFolder && !FSibling.isEmpty())
         (void)RemoveAt(*FFolder, FSibling);
     FSibling.clear();
+    FLock.Reset();
+}
+
+void SafeFile::RemoveStaleReplaceSiblings(const QString& Folder) {
+    static const QRegularExpression sibling(QStringLiteral("^\\..+\\.[0-9]+\\.tmp$"));
+    TFileHandle folder;
+    if (Folder.isEmpty() || !OpenPath(Folder, TOpenKind::okFolder, folder).Ok())
+        return;
+    std::vector<TDirEntry> entries;
+    if (!List(folder, entries, true).Ok())
+        return;
+    for (const TDirEntry& entry : entries) {
+        if (entry.Kind != TEntryKind::ekFile || !sibling.match(entry.Name).hasMatch())
+            continue;
+        TFileHandle file;
+        if (!OpenAt(folder, entry.Name, TOpenKind::okRead, file).Ok())
+            continue;
+        // A live replace holds its lock until its sibling is renamed or removed.
+        if (::flock(file.Get(), LOCK_EX | LOCK_NB) == 0)
+            (void)RemoveAt(folder, entry.Name);
+    }
 }
 
 SafeFile::TFileStatus SafeFile::ReplaceContents(const TFileHandle& Folder, const QString& Name, const QByteArray& Bytes,

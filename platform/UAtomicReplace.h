@@ -45,9 +45,17 @@ private:
     QString FName;
     QString FSibling;
     TFileHandle FFile;
+    // A second descriptor of the sibling that holds an exclusive lock on it until the replace
+    // ends, so that a listing can tell a live replace's sibling from a dead process's.
+    TFileHandle FLock;
     TReplaceOptions FOptions;
     bool FReplaced = false;
 };
+
+// Removes the siblings of replaces that died with their process (killed, or the medium pulled
+// out with the program) from the folder: those named as a replace names them that no replace holds
+// locked. Links and folders of such names are left alone.
+void RemoveStaleReplaceSiblings(const QString& Folder);
 
 // The whole replace for contents already in memory.
 TFileStatus ReplaceContents(const TFileHandle& Folder, const QString& Name, const QByteArray& Bytes,

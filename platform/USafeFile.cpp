@@ -192,6 +192,12 @@ SafeFile::TFileStatus SafeFile::StatAt(const TFileHandle& Folder, const QString&
     return {};
 }
 
+SafeFile::TFileStatus SafeFile::MayWriteAt(const TFileHandle& Folder, const QString& Name) {
+    if (::faccessat(Folder.Get(), QFile::encodeName(Name).constData(), W_OK, AT_EACCESS) != 0)
+        return lastError();
+    return {};
+}
+
 SafeFile::TFileStatus SafeFile::StatPath(const QString& Path, TFileInfo& Info, TLastLink Last) {
     struct stat st {};
     const QByteArray native = QFile::encodeName(Path);

@@ -72,6 +72,9 @@ TFileStatus Stat(const TFileHandle& File, TFileInfo& Info);
 TFileStatus StatAt(const TFileHandle& Folder, const QString& Name, TFileInfo& Info,
                    TLastLink Last = TLastLink::llRefuse);
 TFileStatus StatPath(const QString& Path, TFileInfo& Info, TLastLink Last = TLastLink::llFollow);
+// Whether this process (its effective user) may write the entry: 13 for a file it may not
+// change, 30 on a read-only file system.
+TFileStatus MayWriteAt(const TFileHandle& Folder, const QString& Name);
 
 // A file's times; Birth only where the file system keeps it (HasBirth).
 struct TFileTimes {

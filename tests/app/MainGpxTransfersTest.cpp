@@ -285,3 +285,21 @@ TEST_F(MainGpxTransfersTest, AMoveWithoutADriveListsEveryFileAndCancelEndsIt) {
     EXPECT_TRUE(Closed.isEmpty());
     EXPECT_TRUE(QFileInfo::exists(subject().SubstDirInternalFlash() + "GPX/flash.gpx"));
 }
+
+// With the flash full, a move from the flash to the card needs room on the card only.
+TEST_F(MainGpxTransfersTest, MovingOffAFullFlashChecksTheCardOnly) {
+    TFrameGpxManager& frame = showGpx();
+    plugCard("card", "F", "64M", "40M");
+    TRemovableDrives::Instance().SetCurrentDrive(drive('F'));
+    Drives.folder().write("flash.ini", "Letter=E\nCapacity=100M\nFree=1M\nUsb=mirt\n");
+    Volumes::rescan();
+    subject().Device()->UpdateDiskSpaces();
+    ASSERT_EQ(subject().InternalFlash().FreeDiskSize, 0);
+    relist(frame);
+    selectFile(frame, "flash.gpx", aoPNDFlash);
+    gpx().MoveSelectedGpxFiles(rtSDCard);
+    EXPECT_TRUE(InstallDialogs->Previews.empty());
+    EXPECT_EQ(Closed, QStringList{"ok"});
+    EXPECT_TRUE(QFileInfo::exists(Drives.root("card") + "GPX/flash.gpx"));
+    EXPECT_FALSE(QFileInfo::exists(subject().SubstDirInternalFlash() + "GPX/flash.gpx"));
+}

@@ -64,14 +64,39 @@ TEST_F(ShopSettings, PopulatedWithNothingPending) {
     EXPECT_EQ(page().objectName(), "FrameShopSettings");
     EXPECT_EQ(page().EditEmail->text(), "walker@example.org");
     EXPECT_EQ(page().EditPassword->text(), "secret ");
-    EXPECT_EQ(page().EditEmail->maxLength(), 80);
-    EXPECT_EQ(page().EditPassword->maxLength(), 20);
     EXPECT_EQ(page().EditPassword->echoMode(), QLineEdit::Password);
     EXPECT_FALSE(page().ButtonApply->isEnabled());
     EXPECT_FALSE(page().AnyFlagSet());
     QString busy;
     EXPECT_TRUE(Presenter->IsCloseOK(busy));
     EXPECT_EQ(busy, PageText("String_Shop_Warning_Settings_Changed"));
+}
+
+// Stored values longer than the fields' limits are shown and handed back whole; the limits stop
+// what is typed.
+TEST_F(ShopSettings, StoredValuesAreNeverCutTypingStopsAtTheLimits) {
+    TDOShopSettings values;
+    values.Login.Value = QString(70, 'w') + "@example.org";
+    values.Password.Value = QString(25, 'p');
+    page().PopulateSettings(&values);
+    EXPECT_EQ(page().EditEmail->text(), values.Login.Value);
+    EXPECT_EQ(page().EditPassword->text(), values.Password.Value);
+    TDOShopSettings shown;
+    page().GetSettings(shown);
+    EXPECT_EQ(shown.Login.Value, values.Login.Value);
+    EXPECT_EQ(shown.Password.Value, values.Password.Value);
+    // A long value may be shortened; typing resumes only below the limit.
+    page().EditPassword->setFocus();
+    page().EditPassword->end(false);
+    QTest::keyClicks(page().EditPassword, "x");
+    EXPECT_EQ(page().EditPassword->text(), values.Password.Value);
+    QTest::keyClick(page().EditPassword, Qt::Key_Backspace);
+    QTest::keyClicks(page().EditPassword, "xy");
+    EXPECT_EQ(page().EditPassword->text(), QString(24, 'p'));
+    type(page().EditPassword, QString(30, 'n'));
+    EXPECT_EQ(page().EditPassword->text(), QString(20, 'n'));
+    type(page().EditEmail, QString(90, 'e'));
+    EXPECT_EQ(page().EditEmail->text(), QString(80, 'e'));
 }
 
 // Auto-login populated checked: save-login-data checked and disabled, validation shown, no report.

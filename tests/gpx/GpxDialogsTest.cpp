@@ -70,7 +70,38 @@ TEST_F(GpxDialogs, EditShowsTheValuesAndSavesThemTrimmed) {
     EXPECT_TRUE(form.Execute());
     EXPECT_EQ(form.Name(), "New name");
     EXPECT_EQ(form.Description(), "line one\nline two");
-    EXPECT_EQ(form.EditName->maxLength(), 255);
+}
+
+// A stored name longer than the field's limit is shown and saved whole; the user may shorten it,
+// and type again only below the limit; a name typed anew stops at 255 characters.
+TEST_F(GpxDialogs, EditLimitsTypingNeverTheNameGiven) {
+    const QString stored(300, 'n');
+    TFormEditGpx form;
+    form.SetName(stored);
+    Runner.Expect("FormEditGpx", [&stored](QDialog& d) {
+        auto* edit = Child<QLineEdit>(d, "EditName");
+        EXPECT_EQ(edit->text(), stored);
+        edit->end(false);
+        edit->insert("x");
+        EXPECT_EQ(edit->text(), stored);
+        // Still longer than the limit once shortened: nothing may be typed yet.
+        edit->backspace();
+        edit->insert("x");
+        EXPECT_EQ(edit->text(), stored.left(299));
+        Click(d, "ButtonSave");
+    });
+    EXPECT_TRUE(form.Execute());
+    EXPECT_EQ(form.Name(), stored.left(299));
+
+    TFormEditGpx fresh;
+    Runner.Expect("FormEditGpx", [](QDialog& d) {
+        auto* edit = Child<QLineEdit>(d, "EditName");
+        for (int i = 0; i < 260; ++i)
+            edit->insert("t");
+        Click(d, "ButtonSave");
+    });
+    EXPECT_TRUE(fresh.Execute());
+    EXPECT_EQ(fresh.Name(), QString(255, 't'));
 }
 
 TEST_F(GpxDialogs, EditCancelKeepsTheValues) {

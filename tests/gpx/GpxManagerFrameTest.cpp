@@ -348,6 +348,19 @@ TEST_F(GpxFrame, DeviceEventsThatRelist) {
     EXPECT_FALSE(Frame->Listing());
 }
 
+// What a save killed half-way left beside the user's files goes at the next listing.
+TEST_F(GpxFrame, ListingRemovesWhatDeadSavesLeft) {
+    writePC("alpha.gpx", trackGpx("A", 3));
+    writePC(".alpha.gpx.4711.tmp", "<gpx><trk>");
+    Root.write("flash/GPX/.Bravo.gpx.12.tmp", "<gpx>");
+    Root.write("card/GPX/.charlie.gpx.99.tmp", "");
+    listAndWait();
+    EXPECT_FALSE(QFileInfo::exists(PC + ".alpha.gpx.4711.tmp"));
+    EXPECT_FALSE(QFileInfo::exists(Root.file("flash/GPX/.Bravo.gpx.12.tmp")));
+    EXPECT_FALSE(QFileInfo::exists(Root.file("card/GPX/.charlie.gpx.99.tmp")));
+    EXPECT_EQ(fileOrder(), QStringList{"alpha.gpx"});
+}
+
 TEST_F(GpxFrame, DeviceEventDuringATransferRelistsOnlyAfterwards) {
     writePC("alpha.gpx", trackGpx("A", 3));
     listAndWait();
@@ -361,6 +374,73 @@ TEST_F(GpxFrame, DeviceEventDuringATransferRelistsOnlyAfterwards) {
     EXPECT_TRUE(Frame->Listing());
     ASSERT_TRUE(UiBridge::waitFor([this] { return !Frame->Listing(); }, std::chrono::seconds(30)));
     EXPECT_EQ(Frame->Model().FileRows().size(), 1u);
+}
+
+// As the presenter deletes: every device file selected, the focus on the first and its details
+// loading. Each row that goes moves the focus on to a file about to be deleted as well.
+TEST_F(GpxFrame, DeletingSelectedDeviceFilesWhileDetailsLoadReadsNoFreedFile) {
+    for (const int count : {2, 7}) {
+        SCOPED_TRACE(count);
+        QStringList names;
+        for (int i = 0; i < count; ++i) {
+            names << QString("f%1.gpx").arg(i);
+            Root.write("flash/GPX/" + names.back(), trackGpx("F", 20000));
+        }
+        listAndWait();
+        std::vector<TGpxTreeRow*> rows;
+        for (const QString& name : names)
+            rows.push_back(fileRow(name));
+        QItemSelectionModel* selection = Frame->VTGpxFiles->selectionModel();
+        selection->setCurrentIndex(Frame->IndexOf(rows[0]), QItemSelectionModel::ClearAndSelect |
+                                                                QItemSelectionModel::Rows);
+        for (TGpxTreeRow* row : rows)
+            selection->select(Frame->IndexOf(row), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        ASSERT_TRUE(rows[0]->File->WayPointsLoading());
+
+        Frame->KillLoadTrackDetailThread();
+        Frame->SetTransferRunning(true);
+        TRemovableDriveFileOperation files;
+        EXPECT_EQ(Frame->Delete(aoPNDFlash, &files, Device.Flash, nullptr, nullptr), 0);
+        Frame->SetTransferRunning(false);
+        EXPECT_TRUE(Frame->Model().FileRows().empty());
+        for (const QString& name : names)
+            EXPECT_FALSE(QFileInfo::exists(Root.file("flash/GPX/" + name)));
+        EXPECT_EQ(Frame->LabelLengthValue->text(), "--");
+    }
+}
+
+// A click on a row while a transfer's window runs events starts nothing; the row's details come
+// when the transfer ends.
+TEST_F(GpxFrame, AClickDuringATransferLoadsTheDetailsOnlyAfterwards) {
+    writeThree();
+    listAndWait();
+    TGpxTreeRow* flash = fileRow("Bravo.gpx");
+    TGpxTreeRow* pc = fileRow("alpha.gpx");
+    Frame->SetTransferRunning(true);
+    select({flash});
+    EXPECT_FALSE(flash->File->WayPointsLoading());
+    EXPECT_FALSE(flash->ProgressMark);
+    Frame->VTGpxFiles->expand(Frame->IndexOf(pc));
+    EXPECT_FALSE(pc->File->WayPointsLoading());
+    EXPECT_EQ(Frame->MemoDescription->toPlainText(), "");
+    Frame->SetTransferRunning(false);
+    EXPECT_TRUE(flash->File->WayPointsLoading());
+    EXPECT_EQ(Frame->MemoDescription->toPlainText(), "file text");
+    waitLoaded(flash->File);
+    EXPECT_TRUE(flash->File->WayPointsLoaded());
+}
+
+// A file that leaves the manager's list while its details load: the load ends before it goes.
+TEST_F(GpxFrame, AFileDeletedUnderItsDetailLoadIsFreedOnlyAfterTheLoadEnded) {
+    writePC("large.gpx", trackGpx("L", 40000));
+    listAndWait();
+    TGpxTreeRow* row = fileRow("large.gpx");
+    TGpxFile* file = row->File;
+    select({row});
+    ASSERT_TRUE(file->WayPointsLoading());
+    Frame->Model().RemoveFileRow(row);
+    EXPECT_EQ(Frame->GpxManager().DeleteFile(file, nullptr), 0);
+    EXPECT_TRUE(Frame->GpxManager().GPXFiles().empty());
 }
 
 TEST_F(GpxFrame, TrackDetailsBeforeAndAfterLoading) {
@@ -485,6 +565,28 @@ TEST_F(GpxFrame, EditSavesOrPutsTheOldTextsBack) {
     EXPECT_EQ(track->Track->Name(), "Renamed");
     EXPECT_EQ(track->Track->Description(), "track text");
     EXPECT_EQ(runner.Shown(), QStringList({"FormEditGpx", "FormEditGpx", "MessageForm"}));
+}
+
+// Only the description changed: the file's long name is written back as it was.
+TEST_F(GpxFrame, EditKeepsALongNameWhole) {
+    const QByteArray name(300, 'n');
+    writePC("alpha.gpx", trackGpx(name, 3));
+    listAndWait();
+    TGpxTreeRow* file = fileRow("alpha.gpx");
+    select({file});
+    waitLoaded(file->File);
+    select({file});
+    TScriptedModalRunner runner;
+    runner.Expect("FormEditGpx", [](QDialog& d) {
+        Child<QPlainTextEdit>(d, "MemoDescription")->setPlainText("new text");
+        Click(d, "ButtonSave");
+    });
+    Frame->acEdit->trigger();
+    EXPECT_EQ(runner.Shown(), QStringList{"FormEditGpx"});
+    TGpxFile saved;
+    ASSERT_TRUE(saved.LoadFromGpxFile(PC + "alpha.gpx"));
+    EXPECT_EQ(saved.Name(), QString::fromLatin1(name));
+    EXPECT_EQ(saved.Description(), "new text");
 }
 
 TEST_F(GpxFrame, ShowFolderSelectsTheFileOrOpensItsFolder) {

@@ -217,14 +217,17 @@ TEST_F(GpxReaderTest, RefusesMalformedFilesWithTheParsersReason) {
         EXPECT_FALSE(ReadWithHelper(file)) << what;
         TGpxFile gpx;
         EXPECT_FALSE(gpx.LoadFromGpxFile(file)) << what;
-        // An import reports the helper's code and reason.
-        EXPECT_NE(gpx.LoadErrorCode(), 0) << what;
+        // An import reports the parser's reason.
+        EXPECT_EQ(gpx.LoadErrorCode(), 13) << what;
         EXPECT_FALSE(gpx.LoadErrorReason().isEmpty()) << what;
         EXPECT_TRUE(gpx.FilePath().isEmpty()) << what;
     }
+    TGpxFile mismatched;
+    EXPECT_FALSE(mismatched.LoadFromGpxFile(Write("<gpx>\n<trk></trkseg></gpx>")));
+    EXPECT_EQ(mismatched.LoadErrorReason(), "mismatched tag (error 7, line 2, column 8)");
     TGpxFile missing;
     EXPECT_FALSE(missing.LoadFromGpxFile(FDir.file("none.gpx")));
-    EXPECT_NE(missing.LoadErrorCode(), 0);
+    EXPECT_EQ(missing.LoadErrorCode(), 2);
 }
 
 // Where the parser and the helper differ on an oddity, the parser's strictness holds: these files

@@ -407,6 +407,23 @@ TEST_F(GpxTransfers, AMoveThatDoesNotFitMovesNothingAndNoCardMeans15) {
     EXPECT_EQ(Outcomes.size(), 1u);
 }
 
+// Each direction is checked with its own files: after the first direction the selection holds
+// only what it moved, and a full card must still stop the second.
+TEST_F(GpxTransfers, TheSecondDirectionOfAMoveIsCheckedWithItsOwnFiles) {
+    Root.write("flash/GPX/one.gpx", plainGpx("1") + QByteArray(3000, ' '));
+    Root.write("card/GPX/three.gpx", plainGpx("3"));
+    listAndWait();
+    std::vector<TGpxFile*> toCard{row("one.gpx")->File};
+    std::vector<TGpxFile*> toDevice{row("three.gpx")->File};
+    select({"one.gpx", "three.gpx"});
+    Device.CardAvailable = 4000;
+    TScriptedModalRunner runner;
+    runner.Expect("MessageForm", [](QDialog& Dialog) { Click(Dialog, "cxButtonOK"); });
+    EXPECT_EQ(Frame->MoveGpxFiles(&toDevice, &toCard), WinError::NotEnoughMemory);
+    EXPECT_EQ(filesBelow(flashImport("")), (QStringList{"one.gpx", "three.gpx"}));
+    EXPECT_EQ(filesBelow(cardImport("")), QStringList{});
+}
+
 TEST_F(GpxTransfers, NothingElseStartsWhileATransfersWindowIsOpen) {
     Root.write("flash/GPX/one.gpx", plainGpx("1"));
     writePC("pc.gpx", plainGpx("P"));

@@ -8,6 +8,8 @@
 #include <QFile>
 #include <QStringEncoder>
 #include <cerrno>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <gtest/gtest.h>
 
 namespace {
@@ -223,6 +225,30 @@ TEST_F(GpxWriterTest, NeverWritesThroughALink) {
     EXPECT_FALSE(gpx.UpdateGpxFile());
     EXPECT_TRUE(QFileInfo(file).isSymLink());
     EXPECT_EQ(FDir.read("target.gpx"), original);
+}
+
+// Only the file's own permission forbids the save here: its folder may be written by anyone.
+TEST_F(GpxWriterTest, AFileTheUserMayNotWriteStaysAsItWas) {
+    const QByteArray original = "<gpx><metadata><name>keep</name></metadata></gpx>";
+    const QString file = FDir.write("u.gpx", original);
+    TGpxFile gpx;
+    ASSERT_TRUE(gpx.LoadFromGpxFile(file));
+    ASSERT_TRUE(QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther));
+    ASSERT_EQ(::chmod(QFile::encodeName(FDir.path()).constData(), 0777), 0);
+    gpx.SetName("new");
+    bool saved = true;
+    if (::geteuid() == 0) {
+        // Root may write any file: the save runs as a user that does not own it.
+        if (::seteuid(65534) != 0)
+            GTEST_SKIP() << "running as root without the right to act as another user";
+        saved = gpx.UpdateGpxFile();
+        ASSERT_EQ(::seteuid(0), 0);
+    } else {
+        saved = gpx.UpdateGpxFile();
+    }
+    EXPECT_FALSE(saved);
+    EXPECT_EQ(FDir.read("u.gpx"), original);
+    ExpectNoSibling();
 }
 
 TEST_F(GpxWriterTest, KeepsTheFilesMode) {

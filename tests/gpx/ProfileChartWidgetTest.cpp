@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QTabWidget>
 #include <QToolButton>
 #include <functional>
 #include <gtest/gtest.h>
@@ -375,6 +376,33 @@ TEST(ProfileChartWidget, ResizeFollowsTheParent) {
     auto* zoomIn = widget->findChild<QToolButton*>(QStringLiteral("ButtonZoomIn"));
     EXPECT_EQ(zoomIn->geometry().right(), 800 - 5 - 1);
     EXPECT_EQ(zoomIn->y(), 2);
+}
+
+// As the frame's profile tabs do: the speed chart is drawn while its page is hidden, with the
+// page's size of then, and the page is shown later.
+TEST(ProfileChartWidget, AChartDrawnIntoAHiddenTabFitsItsPageWhenShown) {
+    QTabWidget tabs;
+    tabs.resize(700, 260);
+    auto* elevationPage = new QWidget;
+    auto* velocityPage = new QWidget;
+    tabs.addTab(elevationPage, QStringLiteral("elevation"));
+    tabs.addTab(velocityPage, QStringLiteral("speed"));
+    tabs.show();
+    QCoreApplication::processEvents();
+    auto path = track(ramp(125, 312, 1187), 0.1, ramp(125, 3, 27));
+    TVelocityProfile chart;
+    ASSERT_TRUE(chart.DrawVelocityProfile(path.get(), velocityPage));
+    tabs.setCurrentIndex(1);
+    QCoreApplication::processEvents();
+    const QImage image = grabDrawing(*velocityPage);
+    ASSERT_EQ(image.size(), QSize(velocityPage->width() - 58, velocityPage->height()));
+    int line = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            line += image.pixelColor(x, y) == VelocityLine;
+    // A curve across the drawing, not a few pixels in a corner.
+    EXPECT_GT(line, image.width());
+    EXPECT_EQ(image.pixelColor(image.width() - 1, 35), VelocityLine);
 }
 
 TEST(ProfileChartWidget, ExtremeValuesAndTinyDrawings) {

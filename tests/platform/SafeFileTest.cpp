@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -170,7 +171,8 @@ TEST_F(SafeFileTree, AFullMediumIsReportedAsDiskFullAndKeepsTheOldFile) {
         Temp.write("root/limited.bin", "old");
         rlimit old{};
         ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
-        const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        // The signal as a process starts with it, which would end the process mid-write.
+        const auto oldHandler = std::signal(SIGXFSZ, SIG_DFL);
         rlimit small = old;
         small.rlim_cur = 64 * 1024;
         ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
@@ -203,6 +205,27 @@ TEST_F(SafeFileTree, AFullMediumIsReportedAsDiskFullAndKeepsTheOldFile) {
         ASSERT_TRUE(old.open(QIODevice::ReadOnly));
         EXPECT_EQ(old.readAll(), "old");
     }
+}
+
+// A replace that died with its process leaves its sibling unlocked: a listing of the folder
+// removes it. A replace still running keeps its own.
+TEST_F(SafeFileTree, SiblingsOfDeadReplacesGoThoseOfLiveOnesStay) {
+    Temp.write("root/.track.gpx.123.tmp", "dead");
+    Temp.write("root/.track.gpx.tmp", "not named as a sibling");
+    link("outside/secret.txt", "root/.linked.gpx.7.tmp");
+    SafeFile::TAtomicReplace live;
+    ASSERT_TRUE(live.Begin(Root.Handle(), "file.txt").Ok());
+    ASSERT_EQ(WriteAll(live.File(), "new", 3), 0);
+    SafeFile::RemoveStaleReplaceSiblings(Temp.file("root"));
+    const QStringList left = entriesOf(Temp.file("root"));
+    EXPECT_FALSE(left.contains(".track.gpx.123.tmp"));
+    EXPECT_TRUE(left.contains(".track.gpx.tmp"));
+    EXPECT_TRUE(left.contains(".linked.gpx.7.tmp"));
+    EXPECT_EQ(left.filter(QRegularExpression("^\\.file\\.txt\\.[0-9]+\\.tmp$")).size(), 1);
+    EXPECT_EQ(Temp.read("outside/secret.txt"), "secret");
+    ASSERT_TRUE(live.Commit().Ok());
+    EXPECT_EQ(Temp.read("root/file.txt"), "new");
+    EXPECT_TRUE(entriesOf(Temp.file("root")).filter(QRegularExpression("^\\.file")).isEmpty());
 }
 
 TEST_F(SafeFileTree, ErrorPathsLeaveNoDescriptorOpen) {
