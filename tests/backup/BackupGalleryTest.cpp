@@ -32,6 +32,7 @@ TEST(BackupGallery, RendersEveryWizardPageInEveryLanguage) {
                               "restore_sets",
                               "restore_nosets",
                               "restore_missing",
+                              "restore_missing_device",
                               "restore_nocard",
                               "restore_cardsmall",
                               "restore_confirmation",

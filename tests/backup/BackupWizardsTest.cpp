@@ -252,8 +252,9 @@ TEST_F(BackupWizardsTest, BackupPageSequences) {
     }
 }
 
-// The target is checked trimmed and used trimmed; relative targets, the device and folders that
-// do not exist are refused; Enter in the folder edit only checks again.
+// The target is checked trimmed and used trimmed; relative targets, the device, a card, a folder
+// holding drives and folders that do not exist are refused; Enter in the folder edit only checks
+// again.
 TEST_F(BackupWizardsTest, TargetCheck) {
     const QString good = FPC.file("Backup/");
     struct TCase {
@@ -272,6 +273,8 @@ TEST_F(BackupWizardsTest, TargetCheck) {
         {"mine", "", false, space},
         {"mine", "relative/folder/", false, drive},
         {"mine", Drives.root("flash") + "Backup/", false, drive},
+        {"mine", Drives.root("card") + "Backup/", false, drive},
+        {"mine", Drives.folder().path(), false, drive},
         {"mine", FPC.file("gone/deeper/"), false, space},
     };
     TScriptedModalRunner runner;
@@ -495,6 +498,51 @@ TEST_F(BackupWizardsTest, RestoreAfterChangesAndFromAMovedFolder) {
     TRegistryBackupSets store(FSerial);
     ASSERT_EQ(store.Count(), 1);
     EXPECT_EQ(store.First()->PathFlash(), newFlash);
+}
+
+// The device's flash holds an identity file naming the device, as a backup's copy does. A set
+// whose stored folder is the flash root counts as missing its data, and the missing-data pages of
+// restore and delete take no folder on the flash or a card, nor one holding drives; they take the
+// backup's copy on this computer.
+TEST_F(BackupWizardsTest, MissingDataPagesTakeNoFolderOfADeviceOrCard) {
+    backUp();
+    QString copy;
+    {
+        TRegistryBackupSets store(FSerial);
+        ASSERT_EQ(store.Count(), 1);
+        copy = store.First()->PathFlash();
+        store.First()->SetPathFlash(Drives.root("flash"));
+        ASSERT_TRUE(store.UpdateBackupSet(store.First()));
+    }
+    const QByteArray identity = Drives.folder().read("flash/DeviceInfo.txt");
+    for (const char* folder : {"", "card/", "card/Copy/", "flash/Copy/"})
+        Drives.folder().write(QString(folder) + "DeviceInfo.txt", identity);
+    const std::pair<QString, bool> inputs[] = {
+        {Drives.root("flash"), false},          {Drives.root("flash") + "Copy/", false}, {Drives.root("card"), false},
+        {Drives.root("card") + "Copy/", false}, {Drives.folder().path() + "/", false},   {copy, true},
+    };
+    // The restore wizard only checks; the delete wizard relocates the set on the folder it takes.
+    for (const TBackupMode mode : {TBackupMode::bmRestore, TBackupMode::bmDelete}) {
+        SCOPED_TRACE(int(mode));
+        TScriptedModalRunner runner;
+        runner.Expect(mode == TBackupMode::bmRestore ? "FormRestoreDeviceWizard" : "FormDeleteBackupSetsWizard",
+                      [&](QDialog& d) {
+                          if (mode == TBackupMode::bmDelete)
+                              dynamic_cast<TFormDeleteBackupSetsWizard&>(d).FrameSelection->miSelectAll->trigger();
+                          nextUntil(d, "FrameBMBackupDataMissing");
+                          ASSERT_EQ(page(d), "FrameBMBackupDataMissing");
+                          for (const auto& [folder, taken] : inputs) {
+                              SCOPED_TRACE(folder.toStdString());
+                              typeInto(d, "EditNewPath", folder);
+                              EXPECT_EQ(nextEnabled(d), taken);
+                          }
+                          Click(d, "ButtonCancel");
+                      });
+        show(mode);
+    }
+    TRegistryBackupSets store(FSerial);
+    EXPECT_EQ(store.First()->PathFlash(), copy);
+    EXPECT_TRUE(QFileInfo::exists(Drives.root("flash") + "Maps/x.map"));
 }
 
 TEST_F(BackupWizardsTest, RestoreWithoutCompleteSetsOffersNothing) {

@@ -142,6 +142,12 @@ void restorePages(TBackupGallery& G, IStateSubject* Subject, const QString& Seri
         emit list->itemClicked(list->currentItem());
         G.GoTo(form, form.FrameBackupDataMissing);
         G.Save(form, "restore_missing");
+        // The device's own flash typed in: it is never taken for a backup.
+        if (const std::shared_ptr<TDevice> device = Subject ? Subject->Device() : nullptr) {
+            form.FrameBackupDataMissing->SetChosenPath(device->GetInternalFlashPath());
+            form.FrameBackupDataMissing->Page->PageUpdated();
+            G.Save(form, "restore_missing_device");
+        }
         return;
     }
     G.Save(form, "restore_sets");
