@@ -545,6 +545,59 @@ TEST_F(BackupWizardsTest, MissingDataPagesTakeNoFolderOfADeviceOrCard) {
     EXPECT_TRUE(QFileInfo::exists(Drives.root("flash") + "Maps/x.map"));
 }
 
+// The set chosen is the one highlighted, whether the mouse or the arrow keys moved there; the
+// card option follows the highlighted set.
+TEST_F(BackupWizardsTest, KeyboardSelectionRestoresTheHighlightedSet) {
+    backUp();
+    // An older set with card data: the device's identity file and an older map.
+    const TDateTime older = DateTimeScale::now() - 2;
+    const QString flash = FPC.file("Backup/" + FSerial + "/" + BackupTimestamp::folderName(older) + "/Flash/");
+    {
+        TRegistryBackupSets store(FSerial);
+        FPC.write(flash.mid(FPC.path().size() + 1) + "DeviceInfo.txt", Drives.folder().read("flash/DeviceInfo.txt"));
+        FPC.write(flash.mid(FPC.path().size() + 1) + "Maps/x.map", "older");
+        QDir().mkpath(flash + "../SD");
+        ASSERT_EQ(store.AddBackupSet(std::make_unique<TBackupSet>(false, FSerial, FSubject.HeldDevice->GetUUIDString(),
+                                                                  "P5", older, "older one", flash, 10, true,
+                                                                  QDir::cleanPath(flash + "../SD"), 1)),
+                  0);
+    }
+    TScriptedModalRunner runner;
+    runner.Expect("FormRestoreDeviceWizard", [&](QDialog& d) {
+        auto& wizard = dynamic_cast<TFormRestoreDeviceWizard&>(d);
+        nextUntil(d, "FrameBMSelectBackupSet");
+        QListWidget* list = wizard.FrameSelectBackupSet->ListBoxBackupSets;
+        QCheckBox* card = wizard.FrameSelectBackupSet->CheckBoxRestoreSDCard;
+        ASSERT_EQ(list->count(), 2);
+        EXPECT_EQ(list->currentRow(), 0);
+        EXPECT_FALSE(card->isEnabled());
+        list->setFocus();
+        QTest::keyClick(list, Qt::Key_Down);
+        EXPECT_EQ(list->currentRow(), 1);
+        ASSERT_NE(wizard.FrameSelectBackupSet->ChosenBackupSet(), nullptr);
+        EXPECT_EQ(wizard.FrameSelectBackupSet->ChosenBackupSet()->Description(), "older one");
+        EXPECT_TRUE(card->isEnabled());
+        EXPECT_TRUE(card->isChecked());
+        // The card part is left out; then back up and down again: the box follows each set.
+        QTest::mouseClick(card, Qt::LeftButton, Qt::NoModifier, QPoint(6, card->height() / 2));
+        EXPECT_FALSE(card->isChecked());
+        QTest::keyClick(list, Qt::Key_Up);
+        EXPECT_FALSE(card->isEnabled());
+        QTest::keyClick(list, Qt::Key_Down);
+        EXPECT_TRUE(card->isChecked());
+        QTest::mouseClick(card, Qt::LeftButton, Qt::NoModifier, QPoint(6, card->height() / 2));
+        nextUntil(d, "FrameBMConfirmation");
+        ASSERT_EQ(page(d), "FrameBMConfirmation");
+        Click(d, "ButtonNext");
+        ASSERT_TRUE(waitFinished(d));
+        EXPECT_EQ(wizard.FrameProgress->GetInfoText(), "The backup was restored successfully.");
+        Click(d, "ButtonNext");
+    });
+    Drives.folder().write("flash/Maps/x.map", "changed");
+    show(TBackupMode::bmRestore);
+    EXPECT_EQ(Drives.folder().read("flash/Maps/x.map"), "older");
+}
+
 TEST_F(BackupWizardsTest, RestoreWithoutCompleteSetsOffersNothing) {
     backUp();
     {
