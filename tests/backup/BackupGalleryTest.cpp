@@ -40,6 +40,7 @@ TEST(BackupGallery, RendersEveryWizardPageInEveryLanguage) {
                               "delete_selection",
                               "delete_missing",
                               "delete_confirmation",
+                              "delete_progress_busy",
                               "delete_progress"};
     for (const char* code : {"de", "en", "fr", "nl"})
         for (const char* picture : pictures) {
