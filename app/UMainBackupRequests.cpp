@@ -9,6 +9,7 @@
 #include "device/drives/URemovableDrives.h"
 #include "device/hardware/UHardware.h"
 #include "device/hardware/UStateSubjectIntf.h"
+#include "foundation/ULanguage.h"
 #include "foundation/UParameter.h"
 #include "foundation/UWaitCursor.h"
 #include "platform/UPaths.h"
@@ -74,6 +75,14 @@ void TMainBackupRequests::RunBackupManager(TBackupMode Mode) {
     // The presenter, and so the context, outlives the wizard's event loop.
     [[maybe_unused]] const std::shared_ptr<TMainPresenter> presenter = FPresenter.weak_from_this().lock();
     guarded("backup manager", [&] {
+        // One backup-manager operation at a time: while one runs, also after its wizard was
+        // closed, no wizard opens; the user is told why.
+        if (QString busy; !view->IsCloseOK(busy)) {
+            FContext.Seams().Dialogs->ShowMessage(
+                FContext.Window(), TLanguage::Instance()->GetStrRes(QStringLiteral("String_Application_Busy_Caption")),
+                busy);
+            return;
+        }
         FContext.FActionsView->AllowBackupManager(false);
         const auto restoreAction =
             qScopeGuard([this] { FContext.FActionsView->AllowBackupManager(FContext.FBackupManagerAllowed); });

@@ -448,6 +448,11 @@ TFrameBMSelectBackupSet::TFrameBMSelectBackupSet(QWidget* Parent)
     layout->addWidget(LabelListBoxHeader);
     layout->addWidget(ListBoxBackupSets, 1);
     layout->addWidget(CheckBoxRestoreSDCard);
+    // The highlighted set is the chosen one, whether the mouse or the keys moved the highlight.
+    connect(ListBoxBackupSets, &QListWidget::currentItemChanged, this, [this](QListWidgetItem* item) {
+        if (!FFilling)
+            ItemClicked(item);
+    });
     connect(ListBoxBackupSets, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) { ItemClicked(item); });
     connect(CheckBoxRestoreSDCard, &QCheckBox::clicked, this, [this] { Page->PageUpdated(); });
     TranslateComponent(this);
@@ -480,6 +485,7 @@ void TFrameBMSelectBackupSet::SetIncludeSDCard(bool Value) {
 }
 
 void TFrameBMSelectBackupSet::ShowPage() {
+    FFilling = true;
     ListBoxBackupSets->clear();
     const QString card = text("String_Backup_Manager_Restore_SDCard");
     for (TBackupSet* set : FBackupSets) {
@@ -496,6 +502,7 @@ void TFrameBMSelectBackupSet::ShowPage() {
             CheckBoxRestoreSDCard->setChecked(FBackupSets.first()->IncludesSDCard());
         }
     }
+    FFilling = false;
     FChosenBackupSet = setOf(ListBoxBackupSets->currentItem());
     CheckBoxRestoreSDCard->setEnabled(FChosenBackupSet && FChosenBackupSet->IncludesSDCard());
     if (!CheckBoxRestoreSDCard->isEnabled())

@@ -193,6 +193,8 @@ private:
     void ItemClicked(QListWidgetItem* Item);
     QList<TBackupSet*> FBackupSets;
     TBackupSet* FChosenBackupSet = nullptr;
+    // While the list is rebuilt its highlight moves without the user.
+    bool FFilling = false;
 };
 
 // Asks for the folder of a set whose data is not where the registry says.

@@ -1,4 +1,5 @@
 #include "backup/FBackupWizards.h"
+#include "backup/UBackupFolders.h"
 #include "backup/UBackupSet.h"
 #include "backup/URegistryBackupSets.h"
 #include "device/drives/URemovableDrive.h"
@@ -226,7 +227,7 @@ bool IsUnsupportedBackupTarget(const QString& Target, const QString& FlashRoot, 
     if (QDir::isRelativePath(Target))
         return true;
     const QString folder = Paths::includeTrailingDelimiter(QDir::cleanPath(Target));
-    if (const std::optional<TVolume> volume = Volumes::volumeOf(folder); volume && volume->Kind == vkOptical)
+    if (BackupFolders::IsOnRemovableMedium(folder))
         return true;
     for (const QString& root : {FlashRoot, CardRoot})
         if (!root.isEmpty() && folder.startsWith(Paths::includeTrailingDelimiter(QDir::cleanPath(root))))

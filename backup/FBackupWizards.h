@@ -150,8 +150,9 @@ private:
     bool FCancelDisabled = false;
 };
 
-// The folder a backup may be written to: absolute, on no optical volume and not inside the
-// device's flash or the chosen card (a backup would copy into what it reads). Target is trimmed.
+// The folder a backup may be written to: absolute, on no removable or optical volume, holding no
+// such volume's root, and not inside the device's flash or the chosen card (a backup would copy
+// into what it reads). Target is trimmed.
 [[nodiscard]] bool IsUnsupportedBackupTarget(const QString& Target, const QString& FlashRoot, const QString& CardRoot);
 // The bytes an ordinary user may still write to the folder part of Target (up to its last
 // delimiter); 0 when that folder does not exist or the system cannot answer.

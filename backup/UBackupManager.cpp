@@ -1,5 +1,6 @@
 #include "backup/UBackupManager.h"
 
+#include "backup/UBackupFolders.h"
 #include "backup/UBackupSet.h"
 #include "backup/UBackupThreads.h"
 #include "backup/URegistryBackupSets.h"
@@ -20,6 +21,7 @@
 #include <QTimer>
 
 namespace {
+constexpr int ErrorNotDeleted = 2;
 constexpr int ErrorPathNotFound = 3;
 constexpr int ErrorInvalidData = 13;
 constexpr int ErrorDiskFull = 112;
@@ -281,11 +283,23 @@ void TBackupManager::ExecuteRemove(std::shared_ptr<IBackupSets> BackupSets,
                                    const QList<TBackupSet*>& BackupSetsToDelete, const QString& InfoText,
                                    IProgress* Progress, IProgressInfo* ProgressInfo) {
     FBackupSetsToDelete = BackupSetsToDelete;
-    if (!BackupSets || BackupSetsToDelete.isEmpty()) {
+    // A set whose folders lie on a device or a card is left alone, registry key included: deleting
+    // "its" files would delete the device's own. It counts as not deleted.
+    QList<TBackupSet*> deletable;
+    bool refused = false;
+    for (TBackupSet* set : BackupSetsToDelete) {
+        if (set && (BackupFolders::IsRefusedForDeletion(set->PathFlash()) ||
+                    BackupFolders::IsRefusedForDeletion(set->PathSDCard())))
+            refused = true;
+        else
+            deletable << set;
+    }
+    if (!BackupSets || deletable.isEmpty()) {
+        const int code = BackupSets && refused ? ErrorNotDeleted : ErrorMissingArgument;
         std::weak_ptr<bool> alive = FAlive;
-        QTimer::singleShot(0, QCoreApplication::instance(), [this, alive, Progress, ProgressInfo] {
+        QTimer::singleShot(0, QCoreApplication::instance(), [this, alive, code, Progress, ProgressInfo] {
             if (!alive.expired() && OnDeleteFinished)
-                OnDeleteFinished(this, FBackupSetsToDelete, ErrorMissingArgument, Progress, ProgressInfo);
+                OnDeleteFinished(this, FBackupSetsToDelete, code, Progress, ProgressInfo);
         });
         return;
     }
@@ -295,7 +309,7 @@ void TBackupManager::ExecuteRemove(std::shared_ptr<IBackupSets> BackupSets,
                                   false);
     auto thread = std::make_shared<TDeleteBackupSetsThread>();
     thread->AvailableBackupSets = std::move(BackupSets);
-    thread->BackupSetsToDelete.assign(BackupSetsToDelete.begin(), BackupSetsToDelete.end());
+    thread->BackupSetsToDelete.assign(deletable.begin(), deletable.end());
     thread->InfoText = InfoText;
     thread->Progress = Progress;
     thread->ProgressInfo = ProgressInfo;
@@ -303,9 +317,9 @@ void TBackupManager::ExecuteRemove(std::shared_ptr<IBackupSets> BackupSets,
         if (OnGetFilesFinished)
             OnGetFilesFinished(this);
     };
-    thread->SetOnTerminate([this](TWorkerThread* Sender) {
+    thread->SetOnTerminate([this, refused](TWorkerThread* Sender) {
         auto* ended = static_cast<TDeleteBackupSetsThread*>(Sender);
-        const int code = ended->ReturnValue();
+        const int code = refused && ended->ReturnValue() == 0 ? ErrorNotDeleted : ended->ReturnValue();
         IProgress* progress = ended->Progress;
         IProgressInfo* info = ended->ProgressInfo;
         FDeleteThread.reset();

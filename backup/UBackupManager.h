@@ -63,7 +63,9 @@ public:
 
     // Deletes the listed sets of BackupSets (the list is copied; it stays the caller's) on a worker:
     // their files and emptied folders on this computer, then their registry keys. Ends in
-    // OnDeleteFinished with 0, 2 when anything could not be deleted, or 9000 when cancelled.
+    // OnDeleteFinished with 0, 2 when anything could not be deleted, or 9000 when cancelled. A set
+    // with a folder on a removable medium or on a device's drive (BackupFolders) is not touched at
+    // all and makes the result 2.
     void ExecuteRemove(std::shared_ptr<IBackupSets> BackupSets, const QList<TBackupSet*>& BackupSetsToDelete,
                        const QString& InfoText, IProgress* Progress, IProgressInfo* ProgressInfo);
 

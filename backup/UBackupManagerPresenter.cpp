@@ -21,6 +21,23 @@ QString text(const char* Key) {
 
 constexpr int ResultCanceled = 9000;
 
+// The end event of an operation of Mode, to Wizard when there is one.
+void notifyEnd(IViewBackupManager* Wizard, TBackupMode Mode) {
+    if (!Wizard)
+        return;
+    switch (Mode) {
+    case TBackupMode::bmBackup:
+        Wizard->NotifyBackupFinished();
+        break;
+    case TBackupMode::bmRestore:
+        Wizard->NotifyRestoreFinished();
+        break;
+    case TBackupMode::bmDelete:
+        Wizard->NotifyDeleteFinished();
+        break;
+    }
+}
+
 } // namespace
 
 void TBackupProgressRelay::SetProgress(uint8_t PercentDone, bool& Aborted) {
@@ -122,44 +139,45 @@ void TBackupManagerPresenter::FillBackupWizard() {
 
 void TBackupManagerPresenter::FillRestoreWizard() {
     const std::shared_ptr<TDevice> device = FStateSubject ? FStateSubject->Device() : nullptr;
-    FBackupSets = std::make_shared<TRegistryBackupSets>(device ? device->GetSerialNumber() : QString());
+    FRestoreSets = std::make_shared<TRegistryBackupSets>(device ? device->GetSerialNumber() : QString());
     TDODeviceRestore data;
     FRemovableDrives.GetRemovableDrives(&data.AvailableSDCards, false);
-    data.AvailableBackupSets = FBackupSets;
+    data.AvailableBackupSets = FRestoreSets;
     FBackupManagerView->PopulateRestoreSettings(data);
 }
 
 void TBackupManagerPresenter::FillDeleteWizard() {
-    FBackupSets = std::make_shared<TRegistryBackupSets>(QString());
+    FDeleteSets = std::make_shared<TRegistryBackupSets>(QString());
     TDODeleteBackupSets data;
-    data.AvailableBackupSets = FBackupSets;
+    data.AvailableBackupSets = FDeleteSets;
     FBackupManagerView->PopulateDeleteBackupSetsSettings(data);
 }
 
 int TBackupManagerPresenter::ExitView(bool Force) {
-    const bool busy = FBackupBusy || FRestoreBusy || FDeleteBackupSetsBusy;
+    const bool busy = FOperation != nullptr;
     if (busy && !Force)
         return 170;
     FView = nullptr;
     FBackupManagerView = nullptr;
-    if (FRelay)
-        FRelay->Detach();
     for (TBackupWizardForm* wizard : {&FBackupWizard, &FRestoreWizard, &FDeleteWizard}) {
         // The field is cleared first: the form's destructor reports its end to this presenter.
         std::unique_ptr<IViewBackupManager> form = std::move(wizard->Form);
         wizard->View = nullptr;
+        ForgetRequester(form.get());
         form.reset();
     }
+    FRestoreSets.reset();
+    FDeleteSets.reset();
     return busy ? 995 : 0;
 }
 
 bool TBackupManagerPresenter::IsCloseOK(QString& BusyMessage) {
     const char* key = nullptr;
-    if (FBackupBusy)
+    if (Busy(TBackupMode::bmBackup))
         key = "String_Backup_Manager_Backup_Busy";
-    else if (FRestoreBusy)
+    else if (Busy(TBackupMode::bmRestore))
         key = "String_Backup_Manager_Restore_Busy";
-    else if (FDeleteBackupSetsBusy)
+    else if (Busy(TBackupMode::bmDelete))
         key = "String_Backup_Manager_Delete_Backup_Sets_Busy";
     else if (FBackupManagerVisible)
         key = "String_Backup_Manager_Visible";
@@ -167,14 +185,26 @@ bool TBackupManagerPresenter::IsCloseOK(QString& BusyMessage) {
     return key == nullptr;
 }
 
-void TBackupManagerPresenter::ForgetView(TBackupWizardForm& Wizard) {
-    FView = nullptr;
-    FBackupManagerView = nullptr;
+void TBackupManagerPresenter::ForgetRequester(const IViewBackupManager* Form) {
+    if (!Form || !FOperation || FOperation->Requester != Form)
+        return;
+    FOperation->Requester = nullptr;
     // The progress page goes with the form.
-    if (FRelay)
-        FRelay->Detach();
+    FOperation->Relay->Detach();
+}
+
+void TBackupManagerPresenter::ForgetView(TBackupWizardForm& Wizard) {
+    if (FBackupManagerView == Wizard.Form.get()) {
+        FView = nullptr;
+        FBackupManagerView = nullptr;
+    }
+    ForgetRequester(Wizard.Form.get());
     (void)Wizard.Form.release();
     Wizard.View = nullptr;
+    if (&Wizard == &FRestoreWizard)
+        FRestoreSets.reset();
+    else if (&Wizard == &FDeleteWizard)
+        FDeleteSets.reset();
 }
 
 void TBackupManagerPresenter::BackupWizardFinished() {
@@ -189,25 +219,51 @@ void TBackupManagerPresenter::DeleteBackupSetsWizardFinished() {
     ForgetView(FDeleteWizard);
 }
 
-TBackupProgressRelay* TBackupManagerPresenter::StartRelay(IProgress* Progress, IProgressInfo* ProgressInfo) {
-    FRelay = std::make_unique<TBackupProgressRelay>(Progress, ProgressInfo);
-    return FRelay.get();
+bool TBackupManagerPresenter::BeginOperation(TBackupMode Mode, std::shared_ptr<TRegistryBackupSets> Sets,
+                                             IProgress* Progress, IProgressInfo* ProgressInfo) {
+    IViewBackupManager* requester = WizardOf(Mode).Form.get();
+    if (FOperation) {
+        // One operation at a time. The asking wizard gets its answer now, or it would wait for an
+        // end that never comes.
+        QString busy;
+        (void)IsCloseOK(busy);
+        if (ProgressInfo)
+            ProgressInfo->SetErrorText(busy);
+        notifyEnd(requester, Mode);
+        return false;
+    }
+    FOperation = std::make_unique<TOperation>();
+    FOperation->Mode = Mode;
+    FOperation->Sets = std::move(Sets);
+    FOperation->Relay = std::make_unique<TBackupProgressRelay>(Progress, ProgressInfo);
+    FOperation->Requester = requester;
+    FKeepAwake.disableStandby();
+    return true;
+}
+
+bool TBackupManagerPresenter::IsCurrent(const TBackupManager* Sender) const {
+    return Sender && FOperation && Sender == FOperation->Manager.get();
+}
+
+void TBackupManagerPresenter::NotifyRequester() {
+    notifyEnd(FOperation->Requester, FOperation->Mode);
 }
 
 void TBackupManagerPresenter::ExecuteDeviceBackup(TDODeviceBackup* DODeviceBackup, IProgress* Progress,
                                                   IProgressInfo* ProgressInfo) {
-    if (!DODeviceBackup || FManager)
+    if (!DODeviceBackup)
+        return;
+    const std::shared_ptr<TDevice> device = FStateSubject ? FStateSubject->Device() : nullptr;
+    const QString serial = device ? device->GetSerialNumber() : QString();
+    if (!BeginOperation(TBackupMode::bmBackup, std::make_shared<TRegistryBackupSets>(serial), Progress, ProgressInfo))
         return;
     if (FOnDefaultBackupPathChanged)
         FOnDefaultBackupPathChanged(this, DODeviceBackup->TargetFolder);
-    const std::shared_ptr<TDevice> device = FStateSubject ? FStateSubject->Device() : nullptr;
-    const QString serial = device ? device->GetSerialNumber() : QString();
-    FBackupSets = std::make_shared<TRegistryBackupSets>(serial);
-    FManager = std::make_unique<TBackupManager>(FBackupSets, device);
-    FManager->OnBackupSetChanged = [this](TBackupSet* set) { UpdateBackupSet(set); };
-    FManager->OnFinished = [this](TBackupManager* sender, TBackupSet* set, int code, const QString& name, IProgress*,
-                                  IProgressInfo*) { BackupFinished(sender, set, code, name); };
-    FKeepAwake.disableStandby();
+    FOperation->Manager = std::make_unique<TBackupManager>(FOperation->Sets, device);
+    TBackupManager& manager = *FOperation->Manager;
+    manager.OnBackupSetChanged = [this](TBackupSet* set) { UpdateBackupSet(set); };
+    manager.OnFinished = [this](TBackupManager* sender, TBackupSet* set, int code, const QString& name, IProgress*,
+                                IProgressInfo*) { BackupFinished(sender, set, code, name); };
 
     // A set records a card only when one is copied: a set claiming an empty card would, once
     // restored, empty the user's card.
@@ -221,106 +277,103 @@ void TBackupManagerPresenter::ExecuteDeviceBackup(TDODeviceBackup* DODeviceBacku
                                             timestamp, DODeviceBackup->Description, QString(),
                                             flash.DiskSize - flash.FreeDiskSize, card != nullptr, QString(), cardSize);
     TBackupSet* added = set.get();
-    if (FBackupSets->AddBackupSet(std::move(set)) != 0)
+    if (FOperation->Sets->AddBackupSet(std::move(set)) != 0)
         added = nullptr;
-    FBackupBusy = true;
-    TBackupProgressRelay* relay = StartRelay(Progress, ProgressInfo);
-    FManager->ExecuteBackup(added, device ? device->GetInternalFlashPath() : QString(),
-                            device ? device->DeviceFileOperation() : nullptr, DODeviceBackup->TargetFolder,
-                            text("String_Backup_Manager_Backup_Progress_Text"), card, relay, relay);
+    TBackupProgressRelay* relay = FOperation->Relay.get();
+    manager.ExecuteBackup(added, device ? device->GetInternalFlashPath() : QString(),
+                          device ? device->DeviceFileOperation() : nullptr, DODeviceBackup->TargetFolder,
+                          text("String_Backup_Manager_Backup_Progress_Text"), card, relay, relay);
 }
 
 void TBackupManagerPresenter::BackupFinished(TBackupManager* Sender, TBackupSet* BackupSet, int ResultCode,
                                              const QString& FileName) {
-    if (!Sender || Sender != FManager.get())
+    if (!IsCurrent(Sender))
         return;
+    FOperation->BackupError = ResultCode;
+    TBackupProgressRelay* relay = FOperation->Relay.get();
     if (!BackupSet) {
         // A start refused before a set existed: nothing to remove.
-        FBackupError = ResultCode;
-        FRelay->SetErrorText(ErrorTextWithFileName(ResultCode, FileName));
-        if (FBackupManagerView)
-            FBackupManagerView->NotifyBackupFinished();
-        FBackupBusy = false;
+        relay->SetErrorText(ErrorTextWithFileName(ResultCode, FileName));
+        NotifyRequester();
         EndOperation();
         return;
     }
-    FBackupError = ResultCode;
     BackupSet->SetIsIncomplete(ResultCode != 0);
     UpdateBackupSet(BackupSet);
     if (ResultCode == 0) {
-        FRelay->SetInfoText(text("String_Backup_Manager_Backup_Successful"), false);
-        if (FBackupManagerView)
-            FBackupManagerView->NotifyBackupFinished();
-        FBackupBusy = false;
+        relay->SetInfoText(text("String_Backup_Manager_Backup_Successful"), false);
+        NotifyRequester();
         EndOperation();
         return;
     }
-    FRelay->SetErrorText(ErrorTextWithFileName(ResultCode, FileName));
+    FOperation->BackupErrorFileName = FileName;
+    relay->SetErrorText(ErrorTextWithFileName(ResultCode, FileName));
     // The failed set is removed from this computer; the backup stays busy until that has ended.
     Sender->OnGetFilesFinished = [this](TBackupManager* sender) { RemovalFilesCollected(sender); };
     Sender->OnDeleteFinished = [this](TBackupManager* sender, const QList<TBackupSet*>&, int, IProgress*,
                                       IProgressInfo*) { IncompleteBackupRemoved(sender); };
-    Sender->ExecuteRemove(FBackupSets, {BackupSet},
-                          text("String_Backup_Manager_Remove_Incomplete_Backup_Progress_Text"), FRelay.get(),
-                          FRelay.get());
+    Sender->ExecuteRemove(FOperation->Sets, {BackupSet},
+                          text("String_Backup_Manager_Remove_Incomplete_Backup_Progress_Text"), relay, relay);
 }
 
 void TBackupManagerPresenter::RemovalFilesCollected(TBackupManager* Sender) {
-    if (Sender != FManager.get())
+    if (!IsCurrent(Sender))
         return;
     // The cancel that ended the backup must not stop the removal, with or without a wizard.
-    FRelay->ResetAborted();
-    if (FBackupManagerView)
-        FBackupManagerView->ResetAbortedState();
+    FOperation->Relay->ResetAborted();
+    if (FOperation->Requester)
+        FOperation->Requester->ResetAbortedState();
 }
 
 void TBackupManagerPresenter::IncompleteBackupRemoved(TBackupManager* Sender) {
-    if (!Sender || Sender != FManager.get())
+    if (!IsCurrent(Sender))
         return;
-    FRelay->SetErrorText(FBackupError == ResultCanceled ? text("String_Backup_Manager_Backup_Canceled")
-                                                        : GetWindowsErrorText(FBackupError));
-    if (FBackupManagerView)
-        FBackupManagerView->NotifyBackupFinished();
-    FBackupBusy = false;
+    // The failed file's name stays: it tells the user what failed.
+    const TOperation& operation = *FOperation;
+    operation.Relay->SetErrorText(operation.BackupError == ResultCanceled
+                                      ? text("String_Backup_Manager_Backup_Canceled")
+                                      : ErrorTextWithFileName(operation.BackupError, operation.BackupErrorFileName));
+    NotifyRequester();
     EndOperation();
 }
 
 void TBackupManagerPresenter::ExecuteDeviceRestore(TDODeviceRestore* DODeviceRestore, IProgress* Progress,
                                                    IProgressInfo* ProgressInfo) {
-    if (!DODeviceRestore || FManager)
+    if (!DODeviceRestore)
         return;
     const std::shared_ptr<TDevice> device = FStateSubject ? FStateSubject->Device() : nullptr;
-    // The chosen set belongs to the restore wizard's store: that store, kept by the manager, keeps
-    // the set alive even if the wizard is closed by force meanwhile.
-    if (!FBackupSets)
-        FBackupSets = std::make_shared<TRegistryBackupSets>(device ? device->GetSerialNumber() : QString());
-    FManager = std::make_unique<TBackupManager>(FBackupSets, device);
-    FManager->OnFinished = [this](TBackupManager* sender, TBackupSet* set, int code, const QString& name, IProgress*,
-                                  IProgressInfo*) { RestoreFinished(sender, set, code, name); };
-    FKeepAwake.disableStandby();
+    // The chosen set belongs to the restore wizard's store: the operation keeps that store, and so
+    // the set, alive even if the wizard is closed by force meanwhile.
+    std::shared_ptr<TRegistryBackupSets> sets =
+        FRestoreSets ? FRestoreSets
+                     : std::make_shared<TRegistryBackupSets>(device ? device->GetSerialNumber() : QString());
+    if (!BeginOperation(TBackupMode::bmRestore, std::move(sets), Progress, ProgressInfo))
+        return;
+    FOperation->Manager = std::make_unique<TBackupManager>(FOperation->Sets, device);
+    FOperation->Manager->OnFinished = [this](TBackupManager* sender, TBackupSet* set, int code, const QString& name,
+                                             IProgress*, IProgressInfo*) { RestoreFinished(sender, set, code, name); };
     TRemovableDrive* card = DODeviceRestore->RestoreSDCard ? DODeviceRestore->ChosenSDCard : nullptr;
-    FRestoreBusy = true;
-    TBackupProgressRelay* relay = StartRelay(Progress, ProgressInfo);
-    FManager->ExecuteRestore(DODeviceRestore->ChosenBackupSet, device ? device->GetInternalFlashPath() : QString(),
-                             device ? device->DeviceFileOperation() : nullptr,
-                             text("String_Backup_Manager_Restore_Progress_Text"), card, relay, relay);
+    TBackupProgressRelay* relay = FOperation->Relay.get();
+    FOperation->Manager->ExecuteRestore(DODeviceRestore->ChosenBackupSet,
+                                        device ? device->GetInternalFlashPath() : QString(),
+                                        device ? device->DeviceFileOperation() : nullptr,
+                                        text("String_Backup_Manager_Restore_Progress_Text"), card, relay, relay);
 }
 
 void TBackupManagerPresenter::RestoreFinished(TBackupManager* Sender, TBackupSet* BackupSet, int ResultCode,
                                               const QString& FileName) {
-    if (!Sender || Sender != FManager.get() || !BackupSet)
+    if (!IsCurrent(Sender))
         return;
+    TBackupProgressRelay* relay = FOperation->Relay.get();
     if (ResultCode == 0)
-        FRelay->SetInfoText(text("String_Backup_Manager_Restore_Successful"), false);
+        relay->SetInfoText(text("String_Backup_Manager_Restore_Successful"), false);
     else if (ResultCode == ResultCanceled)
-        FRelay->SetErrorText(text("String_Backup_Manager_Restore_Canceled"));
+        relay->SetErrorText(text("String_Backup_Manager_Restore_Canceled"));
     else
-        FRelay->SetErrorText(ErrorTextWithFileName(ResultCode, FileName));
+        relay->SetErrorText(ErrorTextWithFileName(ResultCode, FileName));
     // A restore that wrote before it failed has changed the device as well.
-    const bool deviceChanged = ResultCode == 0 || Sender->DeviceWritten();
-    if (FBackupManagerView)
-        FBackupManagerView->NotifyRestoreFinished();
-    FRestoreBusy = false;
+    const bool deviceChanged = BackupSet && (ResultCode == 0 || Sender->DeviceWritten());
+    NotifyRequester();
     EndOperation();
     if (deviceChanged && FOnDeviceRestoreFinished)
         FOnDeviceRestoreFinished(this);
@@ -328,43 +381,53 @@ void TBackupManagerPresenter::RestoreFinished(TBackupManager* Sender, TBackupSet
 
 void TBackupManagerPresenter::ExecuteDeleteBackupSets(TDODeleteBackupSets* DODeleteBackupSets, IProgress* Progress,
                                                       IProgressInfo* ProgressInfo) {
-    if (!DODeleteBackupSets || FManager || !FBackupSets)
+    if (!DODeleteBackupSets)
         return;
-    FManager = std::make_unique<TBackupManager>(FBackupSets, nullptr);
-    FManager->OnDeleteFinished = [this](TBackupManager* sender, const QList<TBackupSet*>&, int code, IProgress*,
-                                        IProgressInfo*) { DeleteBackupSetsFinished(sender, code); };
-    FKeepAwake.disableStandby();
-    FDeleteBackupSetsBusy = true;
-    TBackupProgressRelay* relay = StartRelay(Progress, ProgressInfo);
-    FManager->ExecuteRemove(FBackupSets, DODeleteBackupSets->ChosenBackupSets,
-                            text("String_Backup_Manager_Delete_Backup_Sets_Delete_Progress_Text"), relay, relay);
+    // The chosen sets belong to the delete wizard's store; without it they are gone, and the
+    // deletion ends at once as one without sets.
+    const bool ownSets = FDeleteSets != nullptr;
+    std::shared_ptr<TRegistryBackupSets> sets =
+        ownSets ? FDeleteSets : std::make_shared<TRegistryBackupSets>(QString());
+    if (!BeginOperation(TBackupMode::bmDelete, std::move(sets), Progress, ProgressInfo))
+        return;
+    FOperation->Manager = std::make_unique<TBackupManager>(FOperation->Sets, nullptr);
+    FOperation->Manager->OnDeleteFinished = [this](TBackupManager* sender, const QList<TBackupSet*>&, int code,
+                                                   IProgress*,
+                                                   IProgressInfo*) { DeleteBackupSetsFinished(sender, code); };
+    TBackupProgressRelay* relay = FOperation->Relay.get();
+    FOperation->Manager->ExecuteRemove(
+        FOperation->Sets, ownSets ? DODeleteBackupSets->ChosenBackupSets : QList<TBackupSet*>(),
+        text("String_Backup_Manager_Delete_Backup_Sets_Delete_Progress_Text"), relay, relay);
 }
 
 void TBackupManagerPresenter::DeleteBackupSetsFinished(TBackupManager* Sender, int ResultCode) {
-    if (!Sender || Sender != FManager.get())
+    if (!IsCurrent(Sender))
         return;
+    TBackupProgressRelay* relay = FOperation->Relay.get();
     if (ResultCode == 0)
-        FRelay->SetInfoText(text("String_Backup_Manager_Delete_Backup_Sets_Delete_Successful"), false);
+        relay->SetInfoText(text("String_Backup_Manager_Delete_Backup_Sets_Delete_Successful"), false);
     else if (ResultCode == ResultCanceled)
-        FRelay->SetErrorText(text("String_Backup_Manager_Delete_Backup_Sets_Canceled"));
+        relay->SetErrorText(text("String_Backup_Manager_Delete_Backup_Sets_Canceled"));
     else
-        FRelay->SetErrorText(GetWindowsErrorText(ResultCode));
-    if (FDeleteWizard.Form)
-        FDeleteWizard.Form->NotifyDeleteFinished();
-    FDeleteBackupSetsBusy = false;
+        relay->SetErrorText(GetWindowsErrorText(ResultCode));
+    NotifyRequester();
     EndOperation();
 }
 
 void TBackupManagerPresenter::EndOperation() {
     // Inside the manager's own end event: the engine allows its manager to be freed there.
-    FManager.reset();
-    FBackupSets.reset();
+    FOperation.reset();
     FKeepAwake.enableStandby();
 }
 
 void TBackupManagerPresenter::UpdateBackupSet(TBackupSet* BackupSet) {
-    if (BackupSet && FBackupSets)
-        (void)FBackupSets->UpdateBackupSet(BackupSet);
+    if (!BackupSet)
+        return;
+    // Each store writes only the sets it holds.
+    for (TRegistryBackupSets* sets :
+         {FOperation ? FOperation->Sets.get() : nullptr, FRestoreSets.get(), FDeleteSets.get()})
+        if (sets && sets->UpdateBackupSet(BackupSet))
+            return;
 }
 
 QString TBackupManagerPresenter::GetProductName(const QString& ProductID) {

@@ -113,6 +113,20 @@ public:
     [[nodiscard]] bool KeepAwakeHeld() const { return FKeepAwake.isHeld(); }
 
 private:
+    // The one operation that runs: what it works on, its progress sink and the wizard that asked
+    // for it. The wizard is forgotten when it goes; the operation still ends, showing nothing.
+    struct TOperation {
+        TBackupMode Mode = TBackupMode::bmBackup;
+        std::shared_ptr<TRegistryBackupSets> Sets;
+        // Freed inside its own end event (the engine allows that).
+        std::unique_ptr<TBackupManager> Manager;
+        std::unique_ptr<TBackupProgressRelay> Relay;
+        IViewBackupManager* Requester = nullptr;
+        // A failed backup's code and file, shown again once its set has been removed.
+        int BackupError = 0;
+        QString BackupErrorFileName;
+    };
+
     void FillBackupWizard();
     void FillRestoreWizard();
     void FillDeleteWizard();
@@ -121,12 +135,22 @@ private:
     void IncompleteBackupRemoved(TBackupManager* Sender);
     void RestoreFinished(TBackupManager* Sender, TBackupSet* BackupSet, int ResultCode, const QString& FileName);
     void DeleteBackupSetsFinished(TBackupManager* Sender, int ResultCode);
-    // Ends the current operation: the manager freed, the stores dropped, keep-awake released.
+    // Starts an operation of Mode for its wizard, or, while another runs, answers at once: the
+    // busy text on Progress's page and the wizard's end event. False when refused.
+    [[nodiscard]] bool BeginOperation(TBackupMode Mode, std::shared_ptr<TRegistryBackupSets> Sets, IProgress* Progress,
+                                      IProgressInfo* ProgressInfo);
+    // Whether Sender is the manager of the running operation.
+    [[nodiscard]] bool IsCurrent(const TBackupManager* Sender) const;
+    // The end event of the operation's mode, to the wizard that asked for it while it exists.
+    void NotifyRequester();
+    // Ends the current operation: the manager and its store freed, keep-awake released.
     void EndOperation();
-    // The view references dropped, the progress relay detached, the form forgotten (not freed).
+    [[nodiscard]] bool Busy(TBackupMode Mode) const { return FOperation && FOperation->Mode == Mode; }
+    // The view references dropped, the form forgotten (not freed) with its store; an operation it
+    // started reports no further to it.
     void ForgetView(TBackupWizardForm& Wizard);
+    void ForgetRequester(const IViewBackupManager* Form);
     [[nodiscard]] TBackupWizardForm& WizardOf(TBackupMode Mode);
-    [[nodiscard]] TBackupProgressRelay* StartRelay(IProgress* Progress, IProgressInfo* ProgressInfo);
 
     IStateSubject* FStateSubject;
     TRemovableDrives& FRemovableDrives;
@@ -139,20 +163,15 @@ private:
     QString FProductID;
     QString FProductName;
     QString FBackupDirectory;
-    // A backup counts as busy until a failed backup's set has been removed too.
-    bool FBackupBusy = false;
-    bool FRestoreBusy = false;
-    bool FDeleteBackupSetsBusy = false;
     bool FBackupManagerVisible = false;
     TBackupWizardForm FBackupWizard;
     TBackupWizardForm FRestoreWizard;
     TBackupWizardForm FDeleteWizard;
-    // The store of the current wizard or operation.
-    std::shared_ptr<TRegistryBackupSets> FBackupSets;
-    int FBackupError = 0;
-    // The operation running: its manager (freed in its end event) and its progress sink.
-    std::unique_ptr<TBackupManager> FManager;
-    std::unique_ptr<TBackupProgressRelay> FRelay;
+    // The stores the restore and delete wizards list and change, each alive with its wizard.
+    std::shared_ptr<TRegistryBackupSets> FRestoreSets;
+    std::shared_ptr<TRegistryBackupSets> FDeleteSets;
+    // A backup stays the running operation until a failed backup's set has been removed too.
+    std::unique_ptr<TOperation> FOperation;
 
     TOnDefaultBackupPathChangedEvent FOnDefaultBackupPathChanged;
     TGetProductNameEvent FOnGetProductName;

@@ -1,5 +1,6 @@
 #include "backup/UBackupSet.h"
 
+#include "backup/UBackupFolders.h"
 #include "foundation/UDateText.h"
 #include "foundation/UMemIniFile.h"
 #include "platform/UPaths.h"
@@ -49,6 +50,9 @@ bool TBackupSet::DeviceInfoMatches(const QString& fileName) const {
 
 bool TBackupSet::BackupDataFound(const QString& FlashBackupDir) const {
     const QString folder = Paths::includeTrailingDelimiter(FlashBackupDir.isEmpty() ? FPathFlash : FlashBackupDir);
+    // The device's own flash holds the same identity file: a folder there is never a backup.
+    if (BackupFolders::IsOnRemovableMedium(folder))
+        return false;
     const QString info = folder + QStringLiteral("DeviceInfo.txt");
     if (QFileInfo(info).isFile())
         return DeviceInfoMatches(info);

@@ -45,7 +45,8 @@ public:
 
     // Whether the flash copy lies in FlashBackupDir (PathFlash when empty): its "DeviceInfo.txt"
     // names this device, or, without one, the folder exists and ends in
-    // "/<serial>/<yyyy-mm-dd_hh-nn>/Flash/".
+    // "/<serial>/<yyyy-mm-dd_hh-nn>/Flash/". Never on a removable or optical medium (see
+    // BackupFolders): the device's own flash would pass the identity test.
     [[nodiscard]] bool BackupDataFound(const QString& FlashBackupDir = {}) const;
     // Moves the set to a new flash folder; PathSDCard follows only when an "SD" sibling exists.
     void UpdatePath(const QString& NewFlashPath);

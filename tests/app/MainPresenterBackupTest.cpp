@@ -27,7 +27,10 @@ public:
             OnShow();
     }
     int ExitView(bool) override { return 0; }
-    bool IsCloseOK(QString&) override { return true; }
+    bool IsCloseOK(QString& BusyMessage) override {
+        BusyMessage = Busy;
+        return Busy.isEmpty();
+    }
 
     TOnDefaultBackupPathChangedEvent GetOnDefaultBackupPathChanged() const override { return PathChanged; }
     void SetOnDefaultBackupPathChanged(TOnDefaultBackupPathChangedEvent Event) override {
@@ -59,6 +62,8 @@ public:
     QString GetProductName(const QString&) override { return {}; }
 
     QStringList Calls;
+    // What IsCloseOK answers while an operation runs; empty when idle.
+    QString Busy;
     std::function<void()> OnShow;
     TOnDefaultBackupPathChangedEvent PathChanged;
     TGetProductNameEvent ProductName;
@@ -213,6 +218,31 @@ TEST_F(MainPresenterBackupTest, RequestsWhileNotAllowedDoNothingButDeletingSets)
         EXPECT_EQ(Manager->Calls.count("Show"), 1);
         Presenter.reset();
     }
+}
+
+// While a backup-manager operation runs (its wizard closed, as after an unplug), no request opens
+// a wizard, deleting sets included: the user is told what still runs.
+TEST_F(MainPresenterBackupTest, RequestsWhileAnOperationRunsAreRefusedWithItsMessage) {
+    supportedDevice();
+    createRecorded();
+    Presenter->Show(nullptr);
+    ASSERT_TRUE(context().FBackupManagerAllowed);
+    Manager->Busy = "A backup of the device is still running.";
+    Manager->Calls.clear();
+    Dialogs->Shown.clear();
+    Presenter->RequestDeviceBackup();
+    Presenter->RequestDeviceRestore();
+    Presenter->RequestDeleteBackupSets();
+    EXPECT_TRUE(Manager->Calls.isEmpty()) << Manager->Calls.join(", ").toStdString();
+    ASSERT_EQ(Dialogs->Shown.size(), 3u);
+    for (const auto& shown : Dialogs->Shown) {
+        EXPECT_EQ(shown.Kind, "message");
+        EXPECT_EQ(shown.Text, Manager->Busy);
+        EXPECT_EQ(shown.Title, "Program busy");
+    }
+    Manager->Busy.clear();
+    Presenter->RequestDeleteBackupSets();
+    EXPECT_EQ(Manager->Calls.count("Show"), 1);
 }
 
 TEST_F(MainPresenterBackupTest, FirstStartWithADeviceOffersTheBackup) {

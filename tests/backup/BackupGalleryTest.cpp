@@ -32,6 +32,7 @@ TEST(BackupGallery, RendersEveryWizardPageInEveryLanguage) {
                               "restore_sets",
                               "restore_nosets",
                               "restore_missing",
+                              "restore_missing_device",
                               "restore_nocard",
                               "restore_cardsmall",
                               "restore_confirmation",
@@ -39,6 +40,7 @@ TEST(BackupGallery, RendersEveryWizardPageInEveryLanguage) {
                               "delete_selection",
                               "delete_missing",
                               "delete_confirmation",
+                              "delete_progress_busy",
                               "delete_progress"};
     for (const char* code : {"de", "en", "fr", "nl"})
         for (const char* picture : pictures) {

@@ -81,6 +81,20 @@ private:
     bool* FDestroyed;
 };
 
+// The device's file interface; reading a file whose name ends in the shared text fails (30).
+class TFlakyFileOperation : public TRemovableDriveFileOperation {
+public:
+    explicit TFlakyFileOperation(std::shared_ptr<const QString> FailRead) : FFailRead(std::move(FailRead)) {}
+    int ReadFile(const QString& Name, std::unique_ptr<QIODevice>& Stream, IProgress* Progress) override {
+        if (!FFailRead->isEmpty() && Name.endsWith(*FFailRead))
+            return 30;
+        return TRemovableDriveFileOperation::ReadFile(Name, Stream, Progress);
+    }
+
+private:
+    std::shared_ptr<const QString> FFailRead;
+};
+
 // The device as the subject hands it out, and the latest event a test sets.
 class TEventSubject : public TFakeStateSubject {
 public:
@@ -102,6 +116,8 @@ protected:
     TMockInhibitBus* FBus = nullptr;
     TFakeWizard* FWizard = nullptr;
     bool FWizardDestroyed = false;
+    // Reads of the device's file whose name ends so fail.
+    std::shared_ptr<QString> FFailRead = std::make_shared<QString>();
     std::shared_ptr<TBackupManagerPresenter> FPresenter;
     QString FSerial;
 
@@ -111,7 +127,7 @@ protected:
         TRemovableDrive::SetOperationsFactory([this](TRemovableDrive&, TMediumTypeLocation) {
             TDriveOperations result;
             result.DriveInstallation = std::make_unique<TRecordingOperations>(Calls);
-            result.DriveFileOperation = std::make_unique<TRemovableDriveFileOperation>();
+            result.DriveFileOperation = std::make_unique<TFlakyFileOperation>(FFailRead);
             return result;
         });
         QDir().mkpath(FPC.file("reg"));
@@ -142,6 +158,7 @@ protected:
         keys += "String_Backup_Manager_Backup_Progress_Text\t%1/%2\n";
         keys += "String_Backup_Manager_Remove_Incomplete_Backup_Progress_Text\t%1/%2\n";
         keys += "String_Backup_Manager_Restore_Progress_Text\t%1/%2\n";
+        keys += "String_Backup_Manager_Delete_Backup_Sets_Delete_Progress_Text\t%1/%2\n";
         TLanguage::Instance()->Init(FPC.write("lang.res", keys));
 
         FSubject.HeldDevice = connectedDevice();
@@ -342,6 +359,25 @@ TEST_F(BackupManagerPresenterTest, CancelledBackupIsRemoved) {
     EXPECT_FALSE(FPresenter->KeepAwakeHeld());
 }
 
+// A backup that fails on a file: once its set is removed, its final page still names the file
+// with the error, which tells the user what failed.
+TEST_F(BackupManagerPresenterTest, FailedBackupKeepsTheFileNameOnItsFinalPage) {
+    *FFailRead = "Maps/y.map";
+    show(TBackupMode::bmBackup, [&](TFakeWizard& wizard) {
+        EXPECT_CALL(wizard, NotifyBackupFinished()).WillOnce([&] {
+            EXPECT_EQ(wizard.Page.Errors.last(), "String_Windows_Error_30\r\n(" + Drives.root("flash") + "Maps/y.map)");
+        });
+        wizard.ShowScript = [&] {
+            TDODeviceBackup data;
+            data.TargetFolder = FPC.path();
+            startBackup(wizard, data);
+            ASSERT_TRUE(waitIdle());
+        };
+    });
+    EXPECT_EQ(setCount(), 0);
+    EXPECT_TRUE(backupFolderEmpty());
+}
+
 // The device goes while the copy runs: the wizard is closed by force and freed with its page; the
 // copy's later reports and its end reach nothing that was freed.
 TEST_F(BackupManagerPresenterTest, DeviceRemovedDuringBackup) {
@@ -507,6 +543,98 @@ TEST_F(BackupManagerPresenterRestoreTest, DeleteWizardDeletesTheChosenSetsAndSta
     });
     EXPECT_EQ(setCount(), 0);
     EXPECT_TRUE(backupFolderEmpty());
+}
+
+// A request from Wizard for an operation of Mode, on the first set of the wizard's store.
+void request(TBackupMode Mode, TFakeWizard& Wizard, IBackupSetIterator* Sets, const QString& Target) {
+    IPresenterBackupManager& presenter = *Wizard.Presenter;
+    if (Mode == TBackupMode::bmBackup) {
+        TDODeviceBackup data;
+        data.TargetFolder = Target;
+        presenter.ExecuteDeviceBackup(&data, &Wizard.Page, &Wizard.Page);
+    } else if (Mode == TBackupMode::bmRestore) {
+        TDODeviceRestore data;
+        data.ChosenBackupSet = Sets ? Sets->First() : nullptr;
+        presenter.ExecuteDeviceRestore(&data, &Wizard.Page, &Wizard.Page);
+    } else {
+        TDODeleteBackupSets data;
+        if (TBackupSet* set = Sets ? Sets->First() : nullptr)
+            data.ChosenBackupSets = {set};
+        presenter.ExecuteDeleteBackupSets(&data, &Wizard.Page, &Wizard.Page);
+    }
+}
+
+// One operation at a time. While a backup, restore or deletion runs whose wizard is gone (closed
+// by force when the device went, or closed by the user), a second backup, restore or deletion is
+// answered at once: the running operation's busy text on the asking wizard's page and exactly one
+// end event for it. The running operation still ends, showing nothing.
+TEST_F(BackupManagerPresenterRestoreTest, RequestWhileAnOperationRunsIsAnswered) {
+    const std::pair<TBackupMode, QString> modes[] = {
+        {TBackupMode::bmBackup, "String_Backup_Manager_Backup_Busy"},
+        {TBackupMode::bmRestore, "String_Backup_Manager_Restore_Busy"},
+        {TBackupMode::bmDelete, "String_Backup_Manager_Delete_Backup_Sets_Busy"},
+    };
+    // Fills Wizard's store into Sets and counts its end events into Ends.
+    auto watch = [](TFakeWizard& Wizard, std::shared_ptr<IBackupSetIterator>& Sets, int& Ends) {
+        ON_CALL(Wizard, PopulateRestoreSettings(_)).WillByDefault([&](const TDODeviceRestore& data) {
+            Sets = data.AvailableBackupSets;
+        });
+        ON_CALL(Wizard, PopulateDeleteBackupSetsSettings(_)).WillByDefault([&](const TDODeleteBackupSets& data) {
+            Sets = data.AvailableBackupSets;
+        });
+        ON_CALL(Wizard, NotifyBackupFinished()).WillByDefault([&] { ++Ends; });
+        ON_CALL(Wizard, NotifyRestoreFinished()).WillByDefault([&] { ++Ends; });
+        ON_CALL(Wizard, NotifyDeleteFinished()).WillByDefault([&] { ++Ends; });
+    };
+    for (const auto& [running, busyText] : modes)
+        for (const auto& [asked, unused] : modes) {
+            SCOPED_TRACE(testing::Message() << "running " << int(running) << ", asked " << int(asked));
+            if (running == TBackupMode::bmDelete)
+                show(TBackupMode::bmBackup, [&](TFakeWizard& wizard) {
+                    wizard.ShowScript = [&] {
+                        request(TBackupMode::bmBackup, wizard, nullptr, FPC.path());
+                        ASSERT_TRUE(waitIdle());
+                    };
+                });
+            const int setsBefore = setCount();
+            std::shared_ptr<IBackupSetIterator> runningSets;
+            int runningEnds = 0;
+            show(running, [&](TFakeWizard& wizard) {
+                watch(wizard, runningSets, runningEnds);
+                wizard.ShowScript = [&] {
+                    request(running, wizard, runningSets.get(), FPC.path());
+                    // The device goes: the backup and restore wizards close by force; the delete
+                    // wizard is closed by its user.
+                    FSubject.Latest = etMassStoragePNDRemoved;
+                    FPresenter->UpdateObserver();
+                };
+            });
+            runningSets.reset();
+            EXPECT_TRUE(FWizardDestroyed);
+            EXPECT_EQ(FPresenter->ExitView(false), 170);
+
+            std::shared_ptr<IBackupSetIterator> askedSets;
+            int askedEnds = 0;
+            QStringList shown;
+            show(asked, [&](TFakeWizard& wizard) {
+                watch(wizard, askedSets, askedEnds);
+                wizard.ShowScript = [&] {
+                    request(asked, wizard, askedSets.get(), FPC.path());
+                    EXPECT_EQ(askedEnds, 1);
+                    shown = wizard.Page.Errors;
+                };
+            });
+            EXPECT_EQ(shown, QStringList{busyText});
+            EXPECT_EQ(runningEnds, 0);
+            ASSERT_TRUE(waitIdle());
+            EXPECT_EQ(FPresenter->ExitView(false), 0);
+            EXPECT_FALSE(FPresenter->KeepAwakeHeld());
+            // The running operation did its work, the refused one none.
+            const int expected = running == TBackupMode::bmBackup   ? setsBefore + 1
+                                 : running == TBackupMode::bmDelete ? setsBefore - 1
+                                                                    : setsBefore;
+            EXPECT_EQ(setCount(), expected);
+        }
 }
 
 TEST_F(BackupManagerPresenterTest, DriveEventsRefreshTheCardListOfAnOpenWizard) {

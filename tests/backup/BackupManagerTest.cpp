@@ -110,6 +110,53 @@ TEST_F(BackupManagerTest, BacksUpTheFlashIntoItsSetFolders) {
     EXPECT_FALSE(FSet->BackupDataFound());
 }
 
+// The device's flash holds an identity file naming it, just as a backup's copy does. No folder on
+// the flash, on a card or on a drive that is a device (whatever kind the system calls it) is ever
+// deleted as a set: files, folders and key stay and the deletion reports 2. The same files copied
+// to this computer are deleted.
+TEST_F(BackupManagerTest, DeletionLeavesDevicesAndCardsAlone) {
+    const QString uuid = connectedDevice()->GetUUIDString();
+    const QByteArray identity = Drives.folder().read("flash/DeviceInfo.txt");
+    for (const char* folder : {"card/", "card/Backup/Flash/", "flash/Backup/Flash/"})
+        Drives.folder().write(QString(folder) + "DeviceInfo.txt", identity);
+    plugVolume(Drives, "fixed", "Letter=G\nKind=fixed\n", {{"DeviceInfo.txt", identity}, {"Maps/y.map", "y"}});
+    FPC.write("Copy/Flash/DeviceInfo.txt", identity);
+    FPC.write("Copy/Flash/Maps/x.map", "map");
+    Volumes::rescan();
+    const std::pair<QString, int> cases[] = {
+        {Drives.root("flash"), 2}, {Drives.root("flash") + "Backup/Flash/", 2},
+        {Drives.root("card"), 2},  {Drives.root("card") + "Backup/Flash/", 2},
+        {Drives.root("fixed"), 2}, {FPC.file("Copy/Flash/"), 0},
+    };
+    int minute = 0;
+    for (const auto& [flash, code] : cases) {
+        SCOPED_TRACE(flash.toStdString());
+        auto set = std::make_unique<TBackupSet>(false, "SN-1", uuid, "P",
+                                                DateText::encode(QDate(2024, 5, 1), QTime(8, ++minute)), "", flash, 0,
+                                                false, "", 0);
+        TBackupSet* raw = set.get();
+        FStore->AddBackupSet(std::move(set));
+        bool done = false;
+        int result = -1;
+        auto* manager = new TBackupManager(FStore, nullptr);
+        manager->OnDeleteFinished = [&](TBackupManager* sender, const QList<TBackupSet*>&, int c, IProgress*,
+                                        IProgressInfo*) {
+            result = c;
+            done = true;
+            delete sender;
+        };
+        manager->ExecuteRemove(FStore, {raw}, "%1 / %2", nullptr, nullptr);
+        ASSERT_TRUE(waitForEvent(done));
+        EXPECT_EQ(result, code);
+        EXPECT_EQ(QFileInfo::exists(flash + "DeviceInfo.txt"), code != 0);
+        EXPECT_EQ(TRegistryBackupSets("SN-1").Count(), code != 0 ? 2 : 1);
+        if (code != 0)
+            FStore->RemoveBackupSet(raw);
+    }
+    EXPECT_TRUE(QFileInfo::exists(Drives.root("fixed") + "Maps/y.map"));
+    EXPECT_TRUE(QFileInfo::exists(Drives.root("card") + "Maps/a.map"));
+}
+
 TEST_F(BackupManagerTest, RefusedStartsStillEnd) {
     EXPECT_EQ(backup(connectedDevice(), QString()).Code, 87);
     EXPECT_EQ(backup(nullptr, Drives.root("flash")).Code, 15);

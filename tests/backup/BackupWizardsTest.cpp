@@ -252,8 +252,9 @@ TEST_F(BackupWizardsTest, BackupPageSequences) {
     }
 }
 
-// The target is checked trimmed and used trimmed; relative targets, the device and folders that
-// do not exist are refused; Enter in the folder edit only checks again.
+// The target is checked trimmed and used trimmed; relative targets, the device, a card, a folder
+// holding drives and folders that do not exist are refused; Enter in the folder edit only checks
+// again.
 TEST_F(BackupWizardsTest, TargetCheck) {
     const QString good = FPC.file("Backup/");
     struct TCase {
@@ -272,6 +273,8 @@ TEST_F(BackupWizardsTest, TargetCheck) {
         {"mine", "", false, space},
         {"mine", "relative/folder/", false, drive},
         {"mine", Drives.root("flash") + "Backup/", false, drive},
+        {"mine", Drives.root("card") + "Backup/", false, drive},
+        {"mine", Drives.folder().path(), false, drive},
         {"mine", FPC.file("gone/deeper/"), false, space},
     };
     TScriptedModalRunner runner;
@@ -495,6 +498,104 @@ TEST_F(BackupWizardsTest, RestoreAfterChangesAndFromAMovedFolder) {
     TRegistryBackupSets store(FSerial);
     ASSERT_EQ(store.Count(), 1);
     EXPECT_EQ(store.First()->PathFlash(), newFlash);
+}
+
+// The device's flash holds an identity file naming the device, as a backup's copy does. A set
+// whose stored folder is the flash root counts as missing its data, and the missing-data pages of
+// restore and delete take no folder on the flash or a card, nor one holding drives; they take the
+// backup's copy on this computer.
+TEST_F(BackupWizardsTest, MissingDataPagesTakeNoFolderOfADeviceOrCard) {
+    backUp();
+    QString copy;
+    {
+        TRegistryBackupSets store(FSerial);
+        ASSERT_EQ(store.Count(), 1);
+        copy = store.First()->PathFlash();
+        store.First()->SetPathFlash(Drives.root("flash"));
+        ASSERT_TRUE(store.UpdateBackupSet(store.First()));
+    }
+    const QByteArray identity = Drives.folder().read("flash/DeviceInfo.txt");
+    for (const char* folder : {"", "card/", "card/Copy/", "flash/Copy/"})
+        Drives.folder().write(QString(folder) + "DeviceInfo.txt", identity);
+    const std::pair<QString, bool> inputs[] = {
+        {Drives.root("flash"), false},          {Drives.root("flash") + "Copy/", false}, {Drives.root("card"), false},
+        {Drives.root("card") + "Copy/", false}, {Drives.folder().path() + "/", false},   {copy, true},
+    };
+    // The restore wizard only checks; the delete wizard relocates the set on the folder it takes.
+    for (const TBackupMode mode : {TBackupMode::bmRestore, TBackupMode::bmDelete}) {
+        SCOPED_TRACE(int(mode));
+        TScriptedModalRunner runner;
+        runner.Expect(mode == TBackupMode::bmRestore ? "FormRestoreDeviceWizard" : "FormDeleteBackupSetsWizard",
+                      [&](QDialog& d) {
+                          if (mode == TBackupMode::bmDelete)
+                              dynamic_cast<TFormDeleteBackupSetsWizard&>(d).FrameSelection->miSelectAll->trigger();
+                          nextUntil(d, "FrameBMBackupDataMissing");
+                          ASSERT_EQ(page(d), "FrameBMBackupDataMissing");
+                          for (const auto& [folder, taken] : inputs) {
+                              SCOPED_TRACE(folder.toStdString());
+                              typeInto(d, "EditNewPath", folder);
+                              EXPECT_EQ(nextEnabled(d), taken);
+                          }
+                          Click(d, "ButtonCancel");
+                      });
+        show(mode);
+    }
+    TRegistryBackupSets store(FSerial);
+    EXPECT_EQ(store.First()->PathFlash(), copy);
+    EXPECT_TRUE(QFileInfo::exists(Drives.root("flash") + "Maps/x.map"));
+}
+
+// The set chosen is the one highlighted, whether the mouse or the arrow keys moved there; the
+// card option follows the highlighted set.
+TEST_F(BackupWizardsTest, KeyboardSelectionRestoresTheHighlightedSet) {
+    backUp();
+    // An older set with card data: the device's identity file and an older map.
+    const TDateTime older = DateTimeScale::now() - 2;
+    const QString flash = FPC.file("Backup/" + FSerial + "/" + BackupTimestamp::folderName(older) + "/Flash/");
+    {
+        TRegistryBackupSets store(FSerial);
+        FPC.write(flash.mid(FPC.path().size() + 1) + "DeviceInfo.txt", Drives.folder().read("flash/DeviceInfo.txt"));
+        FPC.write(flash.mid(FPC.path().size() + 1) + "Maps/x.map", "older");
+        QDir().mkpath(flash + "../SD");
+        ASSERT_EQ(store.AddBackupSet(std::make_unique<TBackupSet>(false, FSerial, FSubject.HeldDevice->GetUUIDString(),
+                                                                  "P5", older, "older one", flash, 10, true,
+                                                                  QDir::cleanPath(flash + "../SD"), 1)),
+                  0);
+    }
+    TScriptedModalRunner runner;
+    runner.Expect("FormRestoreDeviceWizard", [&](QDialog& d) {
+        auto& wizard = dynamic_cast<TFormRestoreDeviceWizard&>(d);
+        nextUntil(d, "FrameBMSelectBackupSet");
+        QListWidget* list = wizard.FrameSelectBackupSet->ListBoxBackupSets;
+        QCheckBox* card = wizard.FrameSelectBackupSet->CheckBoxRestoreSDCard;
+        ASSERT_EQ(list->count(), 2);
+        EXPECT_EQ(list->currentRow(), 0);
+        EXPECT_FALSE(card->isEnabled());
+        list->setFocus();
+        QTest::keyClick(list, Qt::Key_Down);
+        EXPECT_EQ(list->currentRow(), 1);
+        ASSERT_NE(wizard.FrameSelectBackupSet->ChosenBackupSet(), nullptr);
+        EXPECT_EQ(wizard.FrameSelectBackupSet->ChosenBackupSet()->Description(), "older one");
+        EXPECT_TRUE(card->isEnabled());
+        EXPECT_TRUE(card->isChecked());
+        // The card part is left out; then back up and down again: the box follows each set.
+        QTest::mouseClick(card, Qt::LeftButton, Qt::NoModifier, QPoint(6, card->height() / 2));
+        EXPECT_FALSE(card->isChecked());
+        QTest::keyClick(list, Qt::Key_Up);
+        EXPECT_FALSE(card->isEnabled());
+        QTest::keyClick(list, Qt::Key_Down);
+        EXPECT_TRUE(card->isChecked());
+        QTest::mouseClick(card, Qt::LeftButton, Qt::NoModifier, QPoint(6, card->height() / 2));
+        nextUntil(d, "FrameBMConfirmation");
+        ASSERT_EQ(page(d), "FrameBMConfirmation");
+        Click(d, "ButtonNext");
+        ASSERT_TRUE(waitFinished(d));
+        EXPECT_EQ(wizard.FrameProgress->GetInfoText(), "The backup was restored successfully.");
+        Click(d, "ButtonNext");
+    });
+    Drives.folder().write("flash/Maps/x.map", "changed");
+    show(TBackupMode::bmRestore);
+    EXPECT_EQ(Drives.folder().read("flash/Maps/x.map"), "older");
 }
 
 TEST_F(BackupWizardsTest, RestoreWithoutCompleteSetsOffersNothing) {

@@ -142,6 +142,12 @@ void restorePages(TBackupGallery& G, IStateSubject* Subject, const QString& Seri
         emit list->itemClicked(list->currentItem());
         G.GoTo(form, form.FrameBackupDataMissing);
         G.Save(form, "restore_missing");
+        // The device's own flash typed in: it is never taken for a backup.
+        if (const std::shared_ptr<TDevice> device = Subject ? Subject->Device() : nullptr) {
+            form.FrameBackupDataMissing->SetChosenPath(device->GetInternalFlashPath());
+            form.FrameBackupDataMissing->Page->PageUpdated();
+            G.Save(form, "restore_missing_device");
+        }
         return;
     }
     G.Save(form, "restore_sets");
@@ -178,11 +184,15 @@ void deletePages(TBackupGallery& G) {
     G.GoTo(form, form.FrameConfirmation);
     G.Save(form, "delete_confirmation");
     G.GoTo(form, form.FrameProgress);
+    // Refused at once while a backup still runs (its wizard closed when the device went).
+    form.FrameProgress->SetErrorText(TLanguage::Instance()->GetStrRes("String_Backup_Manager_Backup_Busy"));
+    form.NotifyDeleteFinished();
+    G.Save(form, "delete_progress_busy");
+    form.FrameProgress->SetErrorText(QString());
     bool aborted = false;
     form.FrameProgress->SetProgress(100, aborted);
     form.FrameProgress->SetInfoText(
         TLanguage::Instance()->GetStrRes("String_Backup_Manager_Delete_Backup_Sets_Delete_Successful"), false);
-    form.NotifyDeleteFinished();
     G.Save(form, "delete_progress");
 }
 
