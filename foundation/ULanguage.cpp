@@ -21,9 +21,12 @@ constexpr int64_t GiB = 1024 * MiB;
 
 QString formatSize(int64_t Size, int Decimals, bool DropZeroDecimal) {
     const TLanguage* lang = TLanguage::Instance();
-    if (Size < MiB)
+    // The unit follows the magnitude, so an overflowing medium reads "-381.47 MB", not a huge
+    // count of kilobytes; unsigned so that the most negative count has a magnitude too.
+    const uint64_t magnitude = Size < 0 ? 0 - static_cast<uint64_t>(Size) : static_cast<uint64_t>(Size);
+    if (magnitude < static_cast<uint64_t>(MiB))
         return FormatText(lang->GetStrRes("FormatString_Kilobytes"), {QString::number(Size / KiB)});
-    const bool mega = Size < GiB;
+    const bool mega = magnitude < static_cast<uint64_t>(GiB);
     QString number = FormatFixed(static_cast<double>(Size) / static_cast<double>(mega ? MiB : GiB), Decimals);
     if (DropZeroDecimal && Decimals > 0) {
         const QString zeros = QLocale().decimalPoint() + QString(Decimals, u'0');

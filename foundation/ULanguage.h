@@ -48,9 +48,9 @@ private:
 [[nodiscard]] QString BuildTranslationKey(const QString& Prefix, const QString& Name);
 
 // Byte counts as the user reads them, with the texts "FormatString_Kilobytes", "..._Megabytes",
-// "..._Gigabytes" of the language table. Below 1 MiB (negative sizes too) the whole kilobytes,
-// truncated toward zero; above, megabytes or gigabytes with at most one decimal, a zero decimal
-// dropped, in the user's notation.
+// "..._Gigabytes" of the language table. The unit follows the size's magnitude and the sign is
+// kept: below 1 MiB the whole kilobytes, truncated toward zero; above, megabytes or gigabytes with
+// at most one decimal, a zero decimal dropped, in the user's notation.
 [[nodiscard]] QString FormatByteSize(int64_t Size);
 // As FormatByteSize, with exactly Decimals decimals for megabytes and gigabytes.
 [[nodiscard]] QString FormatByteSizeDecimals(int64_t Size, uint8_t Decimals);
