@@ -3,9 +3,11 @@
 #include "foundation/UFormatText.h"
 #include "foundation/URtfText.h"
 
+#include <QCollator>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
+#include <optional>
 
 namespace {
 TLanguage* GInstance = nullptr;
@@ -104,6 +106,22 @@ QString LanguageFileName(const QString& ProgramPath, const QString& LanguageID) 
     if (dot > 0)
         base.chop(info.fileName().size() - dot);
     return base + u'.' + LanguageID.toLower() + QStringLiteral(".res");
+}
+
+int CompareForPeople(const QString& A, const QString& B) {
+    // One collator per thread, rebuilt only when the language changes: building one is costly
+    // and a collator is not meant to be shared between threads.
+    thread_local QString language;
+    thread_local std::optional<QCollator> collator;
+    const QString current = TLanguage::Instance()->LanguageID();
+    if (!collator || current != language) {
+        language = current;
+        collator.emplace(current.isEmpty() ? QLocale() : QLocale(current.toLower()));
+        collator->setCaseSensitivity(Qt::CaseInsensitive);
+        collator->setNumericMode(true);
+        collator->setIgnorePunctuation(false);
+    }
+    return collator->compare(A, B);
 }
 
 QString BuildTranslationKey(const QString& Prefix, const QString& Name) {

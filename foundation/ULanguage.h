@@ -44,6 +44,12 @@ private:
 // + ".res" ("/opt/trekora/trekora" and "DE" give "/opt/trekora/trekora.de.res").
 [[nodiscard]] QString LanguageFileName(const QString& ProgramPath, const QString& LanguageID);
 
+// Orders two texts as a reader of the user-interface language expects (negative, 0, positive):
+// letter case ignored, accented letters beside their base letters as the language places them,
+// and runs of digits compared by their value ("Track 9" before "Track 10"). Every list the
+// program sorts or groups for people uses it; sizes, dates and locations keep their numeric order.
+[[nodiscard]] int CompareForPeople(const QString& A, const QString& B);
+
 // Prefix "_" Name; the prefix alone for an empty name; empty for an empty prefix.
 [[nodiscard]] QString BuildTranslationKey(const QString& Prefix, const QString& Name);
 

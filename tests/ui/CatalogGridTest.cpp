@@ -386,6 +386,27 @@ TEST_F(CatalogGrid, SortsBySizeAndFoldedNamesThenLocation) {
     EXPECT_EQ(order(), (QStringList{"2", "1", "3", "4", "5"})) << "the tick column never sorts";
 }
 
+TEST_F(CatalogGrid, NamesAndFilterListsInTheReadersOrder) {
+    const QStringList names{"Zillertal", "öztal", "Écrins", "eiger", "Alpen", "Ötscher", "ecrins", "Gipfel 10",
+                            "Gipfel 9"};
+    const QStringList expected{"Alpen", "ecrins", "Écrins", "eiger", "Gipfel 9", "Gipfel 10", "Ötscher", "öztal",
+                               "Zillertal"};
+    for (const char* code : {"DE", "FR"}) {
+        TLanguage::Instance()->SetLanguageID(QLatin1String(code));
+        QList<TDOCatalogItem> items;
+        for (const QString& name : names)
+            items << item(QString::number(items.size()), name);
+        Grids->PopulateInstalledMaps(items);
+        Grids->DisplayInstalledMaps();
+        QStringList shown;
+        for (int i = 0; i < Proxy(glMaps)->rowCount(); ++i)
+            shown << Cell(glMaps, i, 2);
+        EXPECT_EQ(shown, expected) << code;
+        QStringList listed = Proxy(glMaps)->DistinctValues(2);
+        EXPECT_EQ(listed, expected) << code;
+    }
+}
+
 TEST_F(CatalogGrid, DisplayTable) {
     // The menu's view buttons, as the action part makes them.
     auto* group = new QActionGroup(&Fake.Form);
