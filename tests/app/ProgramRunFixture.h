@@ -74,7 +74,7 @@ protected:
 
     // Runs the program with "/NOSPLASH"; Answer decides every dialog. A watchdog ends a run that
     // never closes, and fails the test.
-    int run(std::function<int(QDialog&)> Answer, int WatchdogMilliseconds = 30000) {
+    int run(std::function<int(QDialog&)> Answer) {
         const TModalRunner previous = SetModalRunner(std::move(Answer));
         bool watchdogFired = false;
         QTimer watchdog;
@@ -83,7 +83,7 @@ protected:
             watchdogFired = true;
             QCoreApplication::quit();
         });
-        watchdog.start(WatchdogMilliseconds);
+        watchdog.start(TestPatience);
         const QString program = QCoreApplication::applicationDirPath() + "/trekora";
         TProgramPresenterFactory factory(program);
         const int result = RunProgram(application(), program, {QStringLiteral("/NOSPLASH")}, factory);
