@@ -3,9 +3,11 @@
 #include "foundation/UFormatText.h"
 #include "foundation/URtfText.h"
 
+#include <QCollator>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
+#include <optional>
 
 namespace {
 TLanguage* GInstance = nullptr;
@@ -21,9 +23,12 @@ constexpr int64_t GiB = 1024 * MiB;
 
 QString formatSize(int64_t Size, int Decimals, bool DropZeroDecimal) {
     const TLanguage* lang = TLanguage::Instance();
-    if (Size < MiB)
+    // The unit follows the magnitude, so an overflowing medium reads "-381.47 MB", not a huge
+    // count of kilobytes; unsigned so that the most negative count has a magnitude too.
+    const uint64_t magnitude = Size < 0 ? 0 - static_cast<uint64_t>(Size) : static_cast<uint64_t>(Size);
+    if (magnitude < static_cast<uint64_t>(MiB))
         return FormatText(lang->GetStrRes("FormatString_Kilobytes"), {QString::number(Size / KiB)});
-    const bool mega = Size < GiB;
+    const bool mega = magnitude < static_cast<uint64_t>(GiB);
     QString number = FormatFixed(static_cast<double>(Size) / static_cast<double>(mega ? MiB : GiB), Decimals);
     if (DropZeroDecimal && Decimals > 0) {
         const QString zeros = QLocale().decimalPoint() + QString(Decimals, u'0');
@@ -101,6 +106,22 @@ QString LanguageFileName(const QString& ProgramPath, const QString& LanguageID) 
     if (dot > 0)
         base.chop(info.fileName().size() - dot);
     return base + u'.' + LanguageID.toLower() + QStringLiteral(".res");
+}
+
+int CompareForPeople(const QString& A, const QString& B) {
+    // One collator per thread, rebuilt only when the language changes: building one is costly
+    // and a collator is not meant to be shared between threads.
+    thread_local QString language;
+    thread_local std::optional<QCollator> collator;
+    const QString current = TLanguage::Instance()->LanguageID();
+    if (!collator || current != language) {
+        language = current;
+        collator.emplace(current.isEmpty() ? QLocale() : QLocale(current.toLower()));
+        collator->setCaseSensitivity(Qt::CaseInsensitive);
+        collator->setNumericMode(true);
+        collator->setIgnorePunctuation(false);
+    }
+    return collator->compare(A, B);
 }
 
 QString BuildTranslationKey(const QString& Prefix, const QString& Name) {

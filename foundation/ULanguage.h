@@ -44,13 +44,19 @@ private:
 // + ".res" ("/opt/trekora/trekora" and "DE" give "/opt/trekora/trekora.de.res").
 [[nodiscard]] QString LanguageFileName(const QString& ProgramPath, const QString& LanguageID);
 
+// Orders two texts as a reader of the user-interface language expects (negative, 0, positive):
+// letter case ignored, accented letters beside their base letters as the language places them,
+// and runs of digits compared by their value ("Track 9" before "Track 10"). Every list the
+// program sorts or groups for people uses it; sizes, dates and locations keep their numeric order.
+[[nodiscard]] int CompareForPeople(const QString& A, const QString& B);
+
 // Prefix "_" Name; the prefix alone for an empty name; empty for an empty prefix.
 [[nodiscard]] QString BuildTranslationKey(const QString& Prefix, const QString& Name);
 
 // Byte counts as the user reads them, with the texts "FormatString_Kilobytes", "..._Megabytes",
-// "..._Gigabytes" of the language table. Below 1 MiB (negative sizes too) the whole kilobytes,
-// truncated toward zero; above, megabytes or gigabytes with at most one decimal, a zero decimal
-// dropped, in the user's notation.
+// "..._Gigabytes" of the language table. The unit follows the size's magnitude and the sign is
+// kept: below 1 MiB the whole kilobytes, truncated toward zero; above, megabytes or gigabytes with
+// at most one decimal, a zero decimal dropped, in the user's notation.
 [[nodiscard]] QString FormatByteSize(int64_t Size);
 // As FormatByteSize, with exactly Decimals decimals for megabytes and gigabytes.
 [[nodiscard]] QString FormatByteSizeDecimals(int64_t Size, uint8_t Decimals);

@@ -246,8 +246,7 @@ int TGpxFileTreeModel::CompareRows(const TGpxTreeRow& A, const TGpxTreeRow& B, i
     const auto sign = [](auto a, auto b) { return a < b ? -1 : (b < a ? 1 : 0); };
     switch (Column) {
     case 0:
-        return QString::compare(A.File->FilePath().section(u'/', -1), B.File->FilePath().section(u'/', -1),
-                                Qt::CaseInsensitive);
+        return CompareForPeople(A.File->FilePath().section(u'/', -1), B.File->FilePath().section(u'/', -1));
     case 1:
         return sign(std::floor(A.File->Date()), std::floor(B.File->Date()));
     case 2:

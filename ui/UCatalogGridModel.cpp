@@ -294,7 +294,7 @@ QStringList TCatalogGridProxy::DistinctValues(int Column) const {
         }
     }
     std::sort(values.begin(), values.end(),
-              [](const QString& A, const QString& B) { return A.compare(B, Qt::CaseInsensitive) < 0; });
+              [](const QString& A, const QString& B) { return CompareForPeople(A, B) < 0; });
     return values;
 }
 
@@ -341,7 +341,7 @@ bool TCatalogGridProxy::lessThan(const QModelIndex& Left, const QModelIndex& Rig
                 return left->Mask < right->Mask;
             break;
         default:
-            if (const int order = left->Keys[column].compare(right->Keys[column]); order != 0)
+            if (const int order = CompareForPeople(left->Texts[column], right->Texts[column]); order != 0)
                 return order < 0;
         }
     }

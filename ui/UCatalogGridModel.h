@@ -47,7 +47,8 @@ struct TGridRow {
     QString Identifier;
     // Per column: the text of text, version and compatible columns, the shop address.
     QVector<QString> Texts;
-    // Per column: the case-folded text, the sort and filter key of the text columns.
+    // Per column: the case-folded text, the filter key of the text columns (sorting collates the
+    // texts as the user-interface language orders them).
     QVector<QString> Keys;
     qint64 Size = 0;
     int Mask = 0;

@@ -199,25 +199,38 @@ QRect TCatalogGridHeader::FilterButtonRect(int Column) const {
 }
 
 void TCatalogGridHeader::paintSection(QPainter* Painter, const QRect& Rect, int LogicalIndex) const {
-    const bool tick = LogicalIndex == 1;
-    const bool filterable = FFilterable.contains(LogicalIndex);
-    if (!tick && !filterable) {
-        QHeaderView::paintSection(Painter, Rect, LogicalIndex);
+    if (!Rect.isValid())
         return;
-    }
-    QStyleOptionHeader opt;
+    QStyleOptionHeaderV2 opt;
+    initStyleOption(&opt);
     initStyleOptionForIndex(&opt, LogicalIndex);
     opt.rect = Rect;
     style()->drawControl(QStyle::CE_HeaderSection, &opt, Painter, this);
-    if (tick) {
+    if (LogicalIndex == 1) {
         if (!FGlyph.isNull())
             Painter->drawPixmap(GlyphRectIn(Rect).topLeft(), FGlyph);
         return;
     }
-    // The base painting leaves the painter clipped to the narrower rectangle.
-    Painter->save();
-    QHeaderView::paintSection(Painter, Rect.adjusted(0, 0, -FilterButtonWidth, 0), LogicalIndex);
-    Painter->restore();
+    const bool filterable = FFilterable.contains(LogicalIndex);
+    // The caption keeps clear of the filter button and, like a cell, ends in an ellipsis when it
+    // does not fit the room that is left.
+    QStyleOptionHeaderV2 label = opt;
+    label.rect = filterable ? Rect.adjusted(0, 0, -FilterButtonWidth, 0) : Rect;
+    const QRect arrow = style()->subElementRect(QStyle::SE_HeaderArrow, &label, this);
+    label.rect = style()->subElementRect(QStyle::SE_HeaderLabel, &label, this);
+    // The sort mark has its own room at the end of the caption.
+    if (opt.sortIndicator != QStyleOptionHeader::None && arrow.isValid() && arrow.left() <= label.rect.right())
+        label.rect.setRight(arrow.left() - 3);
+    label.text = label.fontMetrics.elidedText(opt.text, Qt::ElideRight, label.rect.width());
+    label.textElideMode = Qt::ElideNone;
+    style()->drawControl(QStyle::CE_HeaderLabel, &label, Painter, this);
+    if (opt.sortIndicator != QStyleOptionHeader::None) {
+        QStyleOptionHeaderV2 indicator = opt;
+        indicator.rect = arrow;
+        style()->drawPrimitive(QStyle::PE_IndicatorHeaderArrow, &indicator, Painter, this);
+    }
+    if (!filterable)
+        return;
     const QPixmap& button = FFiltered.contains(LogicalIndex) ? FFilterActive : FFilter;
     if (!button.isNull()) {
         const QRect area = FilterButtonRectIn(Rect);

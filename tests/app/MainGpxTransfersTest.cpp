@@ -9,6 +9,7 @@
 #include "gpx/frmGpxManager.h"
 #include "platform/UUiBridge.h"
 #include "support/ScriptedModalRunner.h"
+#include "support/TestEnvironment.h"
 #include "ui/FProgress.h"
 
 #include <QCheckBox>
@@ -82,7 +83,7 @@ protected:
     }
     void relist(TFrameGpxManager& Frame) {
         Frame.Initialize();
-        ASSERT_TRUE(UiBridge::waitFor([&Frame] { return !Frame.Listing(); }, std::chrono::seconds(30)));
+        ASSERT_TRUE(UiBridge::waitFor([&Frame] { return !Frame.Listing(); }, TestPatience));
     }
     void selectFile(TFrameGpxManager& Frame, const QString& Name, TAvailableOn Location) {
         for (const auto& row : Frame.Model().FileRows())

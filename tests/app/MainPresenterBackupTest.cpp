@@ -9,6 +9,7 @@
 #include "platform/UUiBridge.h"
 #include "support/MockBackupManager.h"
 #include "support/MockInhibitBus.h"
+#include "support/TestEnvironment.h"
 
 #include <QFileInfo>
 #include <chrono>
@@ -396,7 +397,7 @@ protected:
                 QString busy;
                 return Real->IsCloseOK(busy) || busy == Text("String_Backup_Manager_Visible");
             },
-            std::chrono::seconds(20));
+            TestPatience);
     }
     // Backs the device up through the main presenter, as the backup wizard does.
     void backUp() {

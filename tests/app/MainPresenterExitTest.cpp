@@ -130,7 +130,7 @@ TEST_F(MainPresenterExitTest, NothingReachesAnExitedPresenter) {
     TRegistry registry(rkCurrentUser);
     ASSERT_TRUE(registry.OpenKey("Software\\Trekora\\Trekora", true));
     registry.WriteString("SearchPaths", "\"/elsewhere/\"");
-    RunUntil([] { return false; }, 400);
+    RunFor(std::chrono::milliseconds(400));
     Presenter->SelectionChanged();
     Presenter->RefreshCurrentView();
     Presenter->UpdateObserver();

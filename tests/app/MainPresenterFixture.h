@@ -9,24 +9,35 @@
 #include "device/drives/URemovableDrives.h"
 #include "foundation/ULanguage.h"
 #include "platform/UKeepAwake.h"
+#include "platform/UUiBridge.h"
+#include "support/TestEnvironment.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QThread>
 
 inline QString Text(const char* Key) {
     return TLanguage::Instance()->GetStrRes(QString::fromLatin1(Key));
 }
 
-// Runs the event loop until Done holds or the time is up.
-inline bool RunUntil(const std::function<bool()>& Done, int TimeoutMs = 10000) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!Done() && clock.elapsed() < TimeoutMs) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(5);
-    }
-    return Done();
+// Serves the user-interface thread (posted events and the workers' synchronised calls) until Done
+// holds; false when it still does not after the tests' generous patience.
+inline bool RunUntil(const std::function<bool()>& Done) {
+    return UiBridge::waitFor(
+        [&Done] {
+            QCoreApplication::processEvents();
+            return Done();
+        },
+        TestPatience);
+}
+
+// Serves the user-interface thread for a while, for tests that look for what must NOT happen
+// (a passing such test never depends on the time given).
+inline void RunFor(std::chrono::milliseconds Time) {
+    (void)UiBridge::waitFor(
+        [] {
+            QCoreApplication::processEvents();
+            return false;
+        },
+        Time);
 }
 
 class MainPresenterTest : public ControllerFixture {

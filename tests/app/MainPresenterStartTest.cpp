@@ -172,10 +172,9 @@ protected:
         ASSERT_TRUE(registry.OpenKey("Software\\Trekora\\Trekora", true));
         registry.WriteString("SearchPaths", CommaText::join(Paths));
     }
-    // Lets the changes written so far arrive and the idle time pass.
-    static void settle() {
-        RunUntil([] { return false; }, 400);
-    }
+    // Lets any further change written so far arrive and any idle time pass; only used to see that
+    // nothing more happens.
+    static void settle() { RunFor(std::chrono::milliseconds(400)); }
 };
 
 TEST_F(MainPresenterIdleTest, BurstOfSearchPathWritesGivesOneRescan) {
@@ -187,7 +186,11 @@ TEST_F(MainPresenterIdleTest, BurstOfSearchPathWritesGivesOneRescan) {
     writeSearchPaths({a.path() + "/"});
     writeSearchPaths({a.path() + "/", b.path() + "/"});
     writeSearchPaths(final);
-    ASSERT_TRUE(RunUntil([&] { return TFCParameter::Instance().HDDSearchPathList() == final; }));
+    // The rescan runs when the program is next idle after the change has arrived.
+    ASSERT_TRUE(RunUntil([&] {
+        return TFCParameter::Instance().HDDSearchPathList() == final && !context().FSearchPathChanged &&
+               Allowed->Selections.size() >= 4;
+    }));
     settle();
     // One rescan: the current view shown again, and once more by UpdateUI (each show of the
     // software view and each refresh pass the selection on).

@@ -103,14 +103,14 @@ TEST_F(ProgramGpxRun, InstallsMovesBacksUpAndRenamesAGpxFileOnTheDemoDevice) {
             view->trigger();
         auto* frame = window->GetClientArea()->findChild<TFrameGpxManager*>(QStringLiteral("FrameGpxManager"));
         if (!frame || !UiBridge::waitFor([frame] { return frame->Initialized() && !frame->Listing(); },
-                                         std::chrono::seconds(30))) {
+                                         TestPatience)) {
             ADD_FAILURE() << "the GPX manager did not list its files";
             close();
             return;
         }
         // A device event during a transfer relists once it has ended.
         const auto listed = [frame] {
-            return UiBridge::waitFor([frame] { return !frame->Listing(); }, std::chrono::seconds(30));
+            return UiBridge::waitFor([frame] { return !frame->Listing(); }, TestPatience);
         };
         const QString name = QStringLiteral("Evening walk.gpx");
         if (selectAlone(*frame, name, aoPC) && action("acCopyToDevice"))
@@ -135,7 +135,7 @@ TEST_F(ProgramGpxRun, InstallsMovesBacksUpAndRenamesAGpxFileOnTheDemoDevice) {
     });
     look.start();
 
-    EXPECT_EQ(run(answer, 60000), 0);
+    EXPECT_EQ(run(answer), 0);
     SetProgressCloseHook(previousHook);
 
     EXPECT_TRUE(onFlash) << shown.join(' ').toStdString();

@@ -74,7 +74,7 @@ protected:
 
     // Runs the program with Arguments ("/NOSPLASH" unless told); Answer decides every dialog. A
     // watchdog ends a run that never closes, and fails the test.
-    int run(std::function<int(QDialog&)> Answer, int WatchdogMilliseconds = 30000,
+    int run(std::function<int(QDialog&)> Answer,
             const QStringList& Arguments = {QStringLiteral("/NOSPLASH")}) {
         const TModalRunner previous = SetModalRunner(std::move(Answer));
         bool watchdogFired = false;
@@ -84,7 +84,7 @@ protected:
             watchdogFired = true;
             QCoreApplication::quit();
         });
-        watchdog.start(WatchdogMilliseconds);
+        watchdog.start(TestPatience);
         const QString program = QCoreApplication::applicationDirPath() + "/trekora";
         TProgramPresenterFactory factory(program);
         const int result = RunProgram(application(), program, Arguments, factory);

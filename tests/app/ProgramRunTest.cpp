@@ -144,8 +144,8 @@ TEST_F(ProgramRun, ANewerVersionAtStartIsInstalledSilentlyAndTheRunEndsWithoutIt
     SetConnectionStateProbe(nullptr);
 
     EXPECT_EQ(result, 0) << shown.join(' ').toStdString();
-    // The installer runs on its own; it is given a few seconds.
-    QDeadlineTimer deadline(10000);
+    // The installer runs on its own.
+    QDeadlineTimer deadline(TestPatience);
     while (!QFileInfo(marker).size() && !deadline.hasExpired())
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
     EXPECT_GT(QFileInfo(marker).size(), 0) << "the installer did not run";

@@ -60,7 +60,7 @@ class ProgramSplash : public ProgramRunFixture {};
 
 TEST_F(ProgramSplash, TheStartShowsTheSplashWithItsStatusLinesInOrder) {
     TSplashWatch watch;
-    EXPECT_EQ(runToTheWindow([this](auto Answer) { return run(Answer, 30000, {}); }), 0);
+    EXPECT_EQ(runToTheWindow([this](auto Answer) { return run(Answer, {}); }), 0);
     QStringList texts;
     for (const TStatusLine& line : watch.Lines)
         texts << line.Text;

@@ -12,6 +12,7 @@
 #include "platform/UUiBridge.h"
 #include "support/MockBackupManager.h"
 #include "support/MockInhibitBus.h"
+#include "support/TestEnvironment.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -200,7 +201,7 @@ protected:
                 return busy != "String_Backup_Manager_Backup_Busy" && busy != "String_Backup_Manager_Restore_Busy" &&
                        busy != "String_Backup_Manager_Delete_Backup_Sets_Busy";
             },
-            std::chrono::seconds(20));
+            TestPatience);
     }
 
     // Opens the wizard of Mode; Prepare sets the wizard up before it is filled and shown.

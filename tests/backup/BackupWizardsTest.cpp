@@ -12,6 +12,7 @@
 #include "support/MockBackupManager.h"
 #include "support/MockInhibitBus.h"
 #include "support/ScriptedModalRunner.h"
+#include "support/TestEnvironment.h"
 #include "ui/TranslationCheck.h"
 
 #include <QAction>
@@ -148,7 +149,7 @@ protected:
                 QCoreApplication::processEvents();
                 return form(Dialog).HasFinished();
             },
-            std::chrono::seconds(20));
+            TestPatience);
     }
 
     // Runs a backup with the wizard's defaults (card option as offered) and closes it with OK.

@@ -1,5 +1,6 @@
 #pragma once
 #include "platform/UUiBridge.h"
+#include "support/TestEnvironment.h"
 
 #include <QCoreApplication>
 #include <chrono>
@@ -12,5 +13,5 @@ inline bool waitForEvent(const bool& Done) {
             QCoreApplication::processEvents();
             return Done;
         },
-        std::chrono::seconds(20));
+        TestPatience);
 }

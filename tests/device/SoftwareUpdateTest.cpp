@@ -6,6 +6,7 @@
 #include "foundation/UGuiInterfaces.h"
 #include "foundation/USystemRoutines.h"
 #include "foundation/UWebServices.h"
+#include "platform/UUiBridge.h"
 #include "support/CryptoApiBlob.h"
 #include "support/FCParameterTestAccess.h"
 #include "support/LoopbackHttpServer.h"
@@ -221,8 +222,7 @@ TEST_F(SoftwareUpdateTest, SignedInstallerWithMatchingDigestIsKeptAndStarted) {
     EXPECT_FALSE(QFileInfo::exists(GetTempDirectory() + InstallerSignatureFileName));
 
     ASSERT_TRUE(update->InstallSoftwareUpdate());
-    for (int i = 0; i < 200 && QFile(marker).size() == 0; ++i)
-        QThread::msleep(50);
+    (void)UiBridge::waitFor([&marker] { return QFile(marker).size() > 0; }, TestPatience);
     QFile started(marker);
     ASSERT_TRUE(started.open(QIODevice::ReadOnly)) << "the installer did not run";
     // Started in the temporary folder, and left there for the installer to read itself.

@@ -6,6 +6,7 @@
 #include "foundation/UFileRoutines.h"
 #include "platform/UVolumeMonitor.h"
 #include "platform/WinErrors.h"
+#include "support/TestEnvironment.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -278,7 +279,7 @@ TEST_F(StateSubjectTest, TheMonitorReportsByItself) {
     plugDevice();
     QElapsedTimer timer;
     timer.start();
-    while (Observer.Seen.size() < 2 && timer.elapsed() < 20000)
+    while (Observer.Seen.size() < 2 && timer.elapsed() < std::chrono::milliseconds(TestPatience).count())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     EXPECT_EQ(Observer.take(), QStringList({"USBDeviceArrived", "PNDArrived E connected"}));
 }
@@ -313,7 +314,7 @@ TEST_F(StateSubjectTest, WorkersKeepTheirDeviceAfterRemoval) {
     const auto waitFor = [&](int code) {
         QElapsedTimer timer;
         timer.start();
-        while (last != code && timer.elapsed() < 20000)
+        while (last != code && timer.elapsed() < std::chrono::milliseconds(TestPatience).count())
             std::this_thread::yield();
         return int(last);
     };

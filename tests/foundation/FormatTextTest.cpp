@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace {
 const QLocale English(QLocale::English, QLocale::UnitedStates);
 const QLocale German(QLocale::German, QLocale::Germany);
@@ -92,7 +94,13 @@ TEST_F(ByteSize, Thresholds) {
         {MiB - 1, "K:1023"},
         {-1, "K:0"},
         {-1500, "K:-1"},
-        {-5 * MiB, "K:-5120"},
+        {-(MiB - 1), "K:-1023"},
+        {-MiB, "M:-1"},
+        {-(400 * 1000 * 1000), "M:-381.5"},
+        {-(GiB - 1), "M:-1024"},
+        {-GiB, "G:-1"},
+        {-(GiB + GiB / 2), "G:-1.5"},
+        {std::numeric_limits<int64_t>::min(), "G:-8589934592"},
         {MiB, "M:1"},
         {MiB + MiB / 2, "M:1.5"},
         {MiB + MiB / 4, "M:1.3"}, // a tie is rounded away from zero
@@ -113,6 +121,10 @@ TEST_F(ByteSize, FixedDecimals) {
     EXPECT_EQ(FormatByteSizeDecimals(2 * MiB, 1), "M:2.0");
     EXPECT_EQ(FormatByteSizeDecimals(GiB, 2), "G:1.00");
     EXPECT_EQ(FormatByteSizeDecimals(3000, 2), "K:2");
+    // An overflowing medium: the magnitude picks the unit, the sign stays.
+    EXPECT_EQ(FormatByteSizeDecimals(-(400 * 1000 * 1000), 2), "M:-381.47");
+    EXPECT_EQ(FormatByteSizeDecimals(-(GiB + GiB / 4), 2), "G:-1.25");
+    EXPECT_EQ(FormatByteSizeDecimals(-3000, 2), "K:-2");
 }
 
 TEST_F(ByteSize, UsersDecimalSeparator) {

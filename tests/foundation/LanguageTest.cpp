@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 struct TLookup {
     QString Key;
@@ -117,5 +119,24 @@ TEST(Language, BuildTranslationKey) {
     EXPECT_EQ(BuildTranslationKey("FormInfo", ""), "FormInfo");
     EXPECT_EQ(BuildTranslationKey("", "LabelVersion"), "");
     EXPECT_EQ(BuildTranslationKey("", ""), "");
+}
+
+TEST(Language, NamesSortAsReadersOfTheLanguageExpect) {
+    const QStringList expected{"Alpen", "Écrins", "eiger", "Oberland", "Ötscher", "öztal",
+                               "Track 2", "Track 10", "Zillertal", "Zürich"};
+    QStringList shuffled{"Zürich", "Track 10", "öztal", "Zillertal", "eiger", "Track 2",
+                         "Ötscher", "Alpen", "Oberland", "Écrins"};
+    for (const char* code : {"DE", "FR"}) {
+        TLanguage::Instance()->SetLanguageID(QLatin1String(code));
+        QStringList names = shuffled;
+        std::sort(names.begin(), names.end(),
+                  [](const QString& A, const QString& B) { return CompareForPeople(A, B) < 0; });
+        EXPECT_EQ(names, expected) << code;
+        // Letter case alone makes no order; an accent alone does.
+        EXPECT_EQ(CompareForPeople("ÉCRINS", "écrins"), 0) << code;
+        EXPECT_LT(CompareForPeople("Ecrins", "Écrins"), 0) << code;
+        EXPECT_GT(CompareForPeople("Zillertal", "Öztal"), 0) << code;
+    }
+    delete TLanguage::Instance();
 }
 } // namespace

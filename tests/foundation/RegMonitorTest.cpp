@@ -1,9 +1,9 @@
 #include "foundation/RegMonitor.h"
 #include "platform/URegistryWatcher.h"
+#include "platform/UUiBridge.h"
 #include "support/TestEnvironment.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QEvent>
 #include <QThread>
 #include <functional>
@@ -13,20 +13,19 @@ namespace {
 
 const QString MainKey = QStringLiteral("Software\\Trekora\\Trekora");
 
-// Runs the event loop until done() holds or the time is up.
-bool runUntil(const std::function<bool()>& done, int timeoutMs) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done() && clock.elapsed() < timeoutMs) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(5);
-    }
-    return done();
+// Serves the event loop until done() holds, or for Time when done() never does.
+bool runUntil(const std::function<bool()>& done, std::chrono::milliseconds Time = TestPatience) {
+    return UiBridge::waitFor(
+        [&done] {
+            QCoreApplication::processEvents();
+            return done();
+        },
+        Time);
 }
 
 // Where a change must not be reported: give pending file events time to arrive and be handled.
 void settle() {
-    runUntil([] { return false; }, 400);
+    runUntil([] { return false; }, std::chrono::milliseconds(400));
 }
 
 // Records the monitor's reports: how many, and whether each came on the user-interface thread
@@ -41,7 +40,7 @@ struct TReports {
         };
     }
     bool waitFor(int count) {
-        return runUntil([&] { return Count >= count; }, 10000) && Count == count;
+        return runUntil([&] { return Count >= count; }) && Count == count;
     }
 };
 
@@ -219,7 +218,7 @@ TEST_F(RegMonitorTest, AReportStillQueuedNeverReachesAStoppedOrDestroyedMonitor)
             urgent.post();
         });
         write("SearchPaths", QStringLiteral("\"/%1/\"").arg(c.what));
-        EXPECT_TRUE(runUntil([&] { return notified; }, 10000)) << c.what;
+        EXPECT_TRUE(runUntil([&] { return notified; })) << c.what;
         settle();
         EXPECT_EQ(reports.Count, 0) << c.what;
         EXPECT_EQ(later.Count, 0) << c.what;
@@ -244,7 +243,7 @@ TEST_F(RegMonitorTest, TheHandlerMayStopOrDeleteTheMonitor) {
     watch(*deleting);
 
     write("SearchPaths", "\"/b/\"");
-    EXPECT_TRUE(runUntil([&] { return stops == 1 && deletes == 1; }, 10000));
+    EXPECT_TRUE(runUntil([&] { return stops == 1 && deletes == 1; }));
     EXPECT_FALSE(stopping.Active());
     write("SearchPaths", "\"/c/\"");
     settle();

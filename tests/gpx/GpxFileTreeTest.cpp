@@ -124,3 +124,16 @@ TEST_F(GpxFileTree, SortingComparesFileRowsOnly) {
     EXPECT_EQ(b->Children[0]->Track->Name(), "z");
     EXPECT_EQ(TGpxFileTreeModel::CompareRows(*b->Children[0], *b, 0), 0);
 }
+
+// File names in the order a reader of the interface language expects, not by character code.
+TEST_F(GpxFileTree, FileNamesSortAsTheLanguageOrdersThem) {
+    for (const char* name : {"Zugspitze.gpx", "Öztal 10.gpx", "écrins.gpx", "Eiger.gpx", "Öztal 9.gpx"})
+        add(QString::fromUtf8(name), "", aoPC, 0, 1);
+    Model.Rebuild(Files);
+    for (const char* code : {"DE", "FR"}) {
+        TLanguage::Instance()->SetLanguageID(QLatin1String(code));
+        Model.sort(0, Qt::AscendingOrder);
+        EXPECT_EQ(names(), (QStringList{"écrins.gpx", "Eiger.gpx", "Öztal 9.gpx", "Öztal 10.gpx", "Zugspitze.gpx"}))
+            << code;
+    }
+}

@@ -7,6 +7,7 @@
 #include "platform/UShowInFolder.h"
 #include "platform/UUiBridge.h"
 #include "support/ScriptedModalRunner.h"
+#include "support/TestEnvironment.h"
 #include "ui/TranslationCheck.h"
 
 #include <QAction>
@@ -106,7 +107,7 @@ protected:
     }
     void listAndWait() {
         Frame->Initialize();
-        ASSERT_TRUE(UiBridge::waitFor([this] { return !Frame->Listing(); }, std::chrono::seconds(30)));
+        ASSERT_TRUE(UiBridge::waitFor([this] { return !Frame->Listing(); }, TestPatience));
     }
     TGpxTreeRow* fileRow(const QString& Name) const {
         for (const auto& row : Frame->Model().FileRows())
@@ -136,7 +137,7 @@ protected:
         }
     }
     void waitLoaded(const TGpxFile* File) {
-        ASSERT_TRUE(UiBridge::waitFor([File] { return !File->WayPointsLoading(); }, std::chrono::seconds(30)));
+        ASSERT_TRUE(UiBridge::waitFor([File] { return !File->WayPointsLoading(); }, TestPatience));
     }
 
     TFakeSubject Subject;
@@ -170,7 +171,7 @@ TEST_F(GpxFrame, ListsEveryFileWithItsRowsSortedByName) {
     EXPECT_EQ(Frame->LabelProgress->text(), "Searching for GPX files …");
     EXPECT_FALSE(Frame->acImport->isEnabled());
     EXPECT_TRUE(Frame->Initialized());
-    ASSERT_TRUE(UiBridge::waitFor([this] { return !Frame->Listing(); }, std::chrono::seconds(30)));
+    ASSERT_TRUE(UiBridge::waitFor([this] { return !Frame->Listing(); }, TestPatience));
     EXPECT_FALSE(Frame->VTGpxFiles->isHidden());
     EXPECT_TRUE(Frame->PanelProgress->isHidden());
     EXPECT_TRUE(Frame->acImport->isEnabled());
@@ -340,7 +341,7 @@ TEST_F(GpxFrame, DeviceEventsThatRelist) {
     for (const auto& [event, relists] : cases) {
         Subject.Fire(event);
         EXPECT_EQ(Frame->Listing(), relists) << event;
-        ASSERT_TRUE(UiBridge::waitFor([this] { return !Frame->Listing(); }, std::chrono::seconds(30)));
+        ASSERT_TRUE(UiBridge::waitFor([this] { return !Frame->Listing(); }, TestPatience));
     }
     Frame->RemoveSubject(&Subject);
     Subject.Event = etUSBMediumArrived;
@@ -372,7 +373,7 @@ TEST_F(GpxFrame, DeviceEventDuringATransferRelistsOnlyAfterwards) {
     EXPECT_EQ(fileRow("alpha.gpx")->File, before);
     Frame->SetTransferRunning(false);
     EXPECT_TRUE(Frame->Listing());
-    ASSERT_TRUE(UiBridge::waitFor([this] { return !Frame->Listing(); }, std::chrono::seconds(30)));
+    ASSERT_TRUE(UiBridge::waitFor([this] { return !Frame->Listing(); }, TestPatience));
     EXPECT_EQ(Frame->Model().FileRows().size(), 1u);
 }
 
@@ -526,7 +527,7 @@ TEST_F(GpxFrame, RelistingDuringADetailLoadStopsItFirst) {
     // Twice in a row, while the points are being read: the load ends before its file goes.
     Frame->Initialize();
     Frame->Initialize();
-    ASSERT_TRUE(UiBridge::waitFor([this] { return !Frame->Listing(); }, std::chrono::seconds(30)));
+    ASSERT_TRUE(UiBridge::waitFor([this] { return !Frame->Listing(); }, TestPatience));
     UiBridge::waitFor([] { return false; }, std::chrono::milliseconds(50));
     EXPECT_EQ(Frame->Model().FileRows().size(), 1u);
     EXPECT_FALSE(Frame->Model().FileRows()[0]->File->WayPointsLoading());

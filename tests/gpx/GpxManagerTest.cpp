@@ -7,6 +7,7 @@
 #include "gpx/UGpxManager.h"
 #include "platform/UUiBridge.h"
 #include "platform/WinErrors.h"
+#include "support/TestEnvironment.h"
 
 #include <QDir>
 #include <QFile>
@@ -75,7 +76,7 @@ protected:
         Manager.SetOnFilesLoaded([&loaded](TWorkerThread*) { ++loaded; });
         for (int i = 0; i < starts; ++i)
             Manager.LoadFiles(flash, card);
-        EXPECT_TRUE(UiBridge::waitFor([&loaded] { return loaded > 0; }, std::chrono::seconds(30)));
+        EXPECT_TRUE(UiBridge::waitFor([&loaded] { return loaded > 0; }, TestPatience));
         // A superseded loader may still end; it must not report.
         UiBridge::waitFor([] { return false; }, std::chrono::milliseconds(50));
         return loaded;

@@ -14,6 +14,7 @@
 #include "platform/WinErrors.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/ScriptedModalRunner.h"
+#include "support/TestEnvironment.h"
 #include "ui/FProgress.h"
 
 #include <QApplication>
@@ -129,7 +130,7 @@ protected:
     }
     void listAndWait() {
         Frame->Initialize();
-        ASSERT_TRUE(UiBridge::waitFor([this] { return !Frame->Listing(); }, std::chrono::seconds(30)));
+        ASSERT_TRUE(UiBridge::waitFor([this] { return !Frame->Listing(); }, TestPatience));
     }
     // The row of that file name (at that location, when one is given).
     TGpxTreeRow* row(const QString& Name, std::optional<TAvailableOn> Location = std::nullopt) const {

@@ -1,4 +1,5 @@
 #include "platform/UUiBridge.h"
+#include "support/TestEnvironment.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -12,7 +13,7 @@
 using namespace std::chrono_literals;
 
 namespace {
-constexpr auto Patience = 10s;
+constexpr auto Patience = TestPatience;
 
 bool onUiThread() {
     return QThread::currentThread() == QCoreApplication::instance()->thread();

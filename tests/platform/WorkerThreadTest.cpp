@@ -1,5 +1,6 @@
 #include "platform/UUiBridge.h"
 #include "platform/UWorkerThread.h"
+#include "support/TestEnvironment.h"
 
 #include <QCoreApplication>
 #include <QThread>
@@ -10,7 +11,7 @@
 using namespace std::chrono_literals;
 
 namespace {
-constexpr auto Patience = 10s;
+constexpr auto Patience = TestPatience;
 
 bool onUiThread() {
     return QThread::currentThread() == QCoreApplication::instance()->thread();

@@ -2,6 +2,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QTemporaryDir>
+#include <chrono>
 #include <optional>
 
 // Process-wide isolation for tests: HOME, the XDG folders, TMPDIR and the registry hives all point
@@ -13,6 +14,11 @@ QString root();
 // Descriptors this process holds open now: equal before and after an operation, none leaked.
 int openDescriptorCount();
 } // namespace TestEnvironment
+
+// How long a test waits for what it expects to happen before it gives up: far beyond what any
+// step takes, so a loaded machine makes the tests slower, never failing. Only a failing test
+// ever waits this long.
+inline constexpr std::chrono::seconds TestPatience{120};
 
 // Sets an environment variable for the lifetime of the object, restoring the old value after.
 class ScopedEnv {

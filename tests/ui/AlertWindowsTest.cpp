@@ -1,6 +1,7 @@
 // The alert windows with a test clock: display time and picture by kind, at most three at a time,
 // the fourth waiting, pin and close, and no focus taken.
 #include "support/FakeMainWindowParts.h"
+#include "support/TestEnvironment.h"
 #include "ui/UAlertWindows.h"
 #include "ui/UMainWindowActions.h"
 
@@ -175,7 +176,7 @@ TEST(AlertTimer, AStoppedTimerNeverFiresEvenAfterItsOwnerWent) {
     timers->Start(0, [&elapsed] { elapsed += 10; });
     timers->Stop(stopped);
     // The running one fires once; the stopped one never, also once the owner is gone.
-    QDeadlineTimer deadline(5000);
+    QDeadlineTimer deadline(TestPatience);
     while (elapsed != 10 && !deadline.hasExpired())
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
     EXPECT_EQ(elapsed, 10);

@@ -13,6 +13,8 @@
 #include <QImage>
 #include <QMenu>
 #include <QPainter>
+#include <QProxyStyle>
+#include <QScopeGuard>
 #include <QStackedWidget>
 #include <QTest>
 #include <functional>
@@ -384,6 +386,27 @@ TEST_F(CatalogGrid, SortsBySizeAndFoldedNamesThenLocation) {
     EXPECT_EQ(order(), (QStringList{"2", "1", "3", "4", "5"})) << "the tick column never sorts";
 }
 
+TEST_F(CatalogGrid, NamesAndFilterListsInTheReadersOrder) {
+    const QStringList names{"Zillertal", "öztal", "Écrins", "eiger", "Alpen", "Ötscher", "ecrins", "Gipfel 10",
+                            "Gipfel 9"};
+    const QStringList expected{"Alpen", "ecrins", "Écrins", "eiger", "Gipfel 9", "Gipfel 10", "Ötscher", "öztal",
+                               "Zillertal"};
+    for (const char* code : {"DE", "FR"}) {
+        TLanguage::Instance()->SetLanguageID(QLatin1String(code));
+        QList<TDOCatalogItem> items;
+        for (const QString& name : names)
+            items << item(QString::number(items.size()), name);
+        Grids->PopulateInstalledMaps(items);
+        Grids->DisplayInstalledMaps();
+        QStringList shown;
+        for (int i = 0; i < Proxy(glMaps)->rowCount(); ++i)
+            shown << Cell(glMaps, i, 2);
+        EXPECT_EQ(shown, expected) << code;
+        QStringList listed = Proxy(glMaps)->DistinctValues(2);
+        EXPECT_EQ(listed, expected) << code;
+    }
+}
+
 TEST_F(CatalogGrid, DisplayTable) {
     // The menu's view buttons, as the action part makes them.
     auto* group = new QActionGroup(&Fake.Form);
@@ -621,6 +644,50 @@ TEST_F(CatalogGrid, HandCursorOnlyOverTheLinkTextAndCutTextsHaveHints) {
     EXPECT_TRUE(delegate->IsTextCut(option, ProxyIndex(glMaps, 0, 2)));
     option.rect = tree->visualRect(ProxyIndex(glMaps, 0, 6));
     EXPECT_FALSE(delegate->IsTextCut(option, ProxyIndex(glMaps, 0, 6)));
+}
+
+// Keeps what the header hands the style to write: the caption and its room.
+class TLabelRecorder : public QProxyStyle {
+public:
+    void drawControl(ControlElement Element, const QStyleOption* Option, QPainter* Painter,
+                     const QWidget* Widget) const override {
+        if (const auto* header = qstyleoption_cast<const QStyleOptionHeader*>(Option);
+            header && Element == CE_HeaderLabel)
+            Labels[header->section] = {header->text, header->rect};
+        QProxyStyle::drawControl(Element, Option, Painter, Widget);
+    }
+    mutable QHash<int, std::pair<QString, QRect>> Labels;
+};
+
+TEST_F(CatalogGrid, CutHeadersEndInAnEllipsisClearOfTheFilterButton) {
+    Grids->PopulateInstalledMaps({item("1", "Alps")});
+    Grids->DisplayInstalledMaps();
+    TCatalogGridHeader* header = Tree(glMaps)->GridHeader();
+    TLabelRecorder recorder;
+    header->setStyle(&recorder);
+    const auto restore = qScopeGuard([header] { header->setStyle(QApplication::style()); });
+    const QFontMetrics metrics(header->font());
+    // Map name wide; coverage, map type (filterable) and size (not) too narrow for their captions.
+    header->resizeSection(2, 200);
+    header->resizeSection(3, 56);
+    header->resizeSection(4, 56);
+    header->resizeSection(5, 20);
+    (void)header->grab();
+    for (int column : {2, 3, 4, 5}) {
+        SCOPED_TRACE(column);
+        ASSERT_TRUE(recorder.Labels.contains(column));
+        const auto& [text, room] = recorder.Labels[column];
+        const QString caption = Model(glMaps)->headerData(column, Qt::Horizontal).toString();
+        EXPECT_LE(metrics.horizontalAdvance(text), room.width()) << text.toStdString();
+        if (column == 2) {
+            EXPECT_EQ(text, caption);
+            continue;
+        }
+        ASSERT_TRUE(text.endsWith(QChar(0x2026))) << text.toStdString();
+        EXPECT_TRUE(caption.startsWith(text.chopped(1))) << text.toStdString();
+        if (column != 5)
+            EXPECT_LT(room.right(), header->FilterButtonRect(column).left()) << "clear of the filter button";
+    }
 }
 
 TEST_F(CatalogGrid, ColumnSwitchesAndNamedCaptions) {

@@ -16,7 +16,7 @@ int runDemoTool(const QStringList& Arguments, const QProcessEnvironment& Environ
     QProcess tool;
     tool.setProcessEnvironment(Environment);
     tool.start(QStringLiteral(TREKORA_DEMO_TOOL), Arguments);
-    if (!tool.waitForFinished(60000) || tool.exitStatus() != QProcess::NormalExit)
+    if (!tool.waitForFinished(-1) || tool.exitStatus() != QProcess::NormalExit)
         return -1;
     return tool.exitCode();
 }

@@ -13,7 +13,9 @@ TEST(SettingsGallery, RendersEveryWindowInEveryLanguage) {
     const TempFolder out;
     QProcess gallery;
     gallery.start(QStringLiteral(TREKORA_GALLERY), {"--settings", out.path()});
-    ASSERT_TRUE(gallery.waitForFinished(120000));
+    // No time limit of its own: on a loaded machine a run takes minutes; the test runner's
+    // time-out ends one that hangs.
+    ASSERT_TRUE(gallery.waitForFinished(-1));
     ASSERT_EQ(gallery.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(gallery.exitCode(), 0) << gallery.readAllStandardError().toStdString();
 
