@@ -4,7 +4,9 @@
 //
 // Loading should stay within three times the parse on catalogues of every shape, for example
 // those trekora-gencatalog writes for 20000 items: as it is, with "--languages 4", with
-// "--uninstall-everywhere", with "--group-size 1", and with all three.
+// "--uninstall-everywhere", with "--group-size 1", and with all three; with "--templates 20000"
+// (most items with templates of their own), with "--devices-per-product 2", with "--compact" (one
+// line, no white space, so the parse is at its cheapest), and with the last three together.
 #include "PugixmlBaseline.h"
 #include "device/catalog/UCatalog.h"
 #include "device/catalog/UCatalogHardwareItem.h"

@@ -41,7 +41,7 @@ struct TPlan {
     int Products = 2;
 };
 
-TPlan planFor(int Items) {
+TPlan planFor(int Items, const CatalogGenerator::TOptions& Options) {
     TPlan plan;
     for (int number = 0; number < Items; ++number) {
         TKind kind = Rotation[number % std::size(Rotation)];
@@ -80,7 +80,7 @@ TPlan planFor(int Items) {
             break;
         }
     }
-    plan.Templates = std::max(3, Items / 400);
+    plan.Templates = Options.Templates > 0 ? std::max(3, Options.Templates) : std::max(3, Items / 400);
     plan.Products = std::max(2, Items / 2000);
     return plan;
 }
@@ -107,7 +107,7 @@ class TWriter {
 public:
     TWriter(QIODevice& Out, const TPlan& Plan, const CatalogGenerator::TOptions& Options)
         : W(&Out), P(Plan), O(Options) {
-        W.setAutoFormatting(true);
+        W.setAutoFormatting(!Options.Compact);
     }
 
     bool Write();
@@ -135,6 +135,7 @@ private:
     void LanguageTexts(const QString& Text, int Usual);
     // Items per group of a kind whose usual groups hold Usual items.
     [[nodiscard]] qsizetype GroupSize(qsizetype Usual) const { return O.GroupSize > 0 ? O.GroupSize : Usual; }
+    [[nodiscard]] int Devices() const { return std::max(1, O.DevicesPerProduct); }
     // Count items, written by Item(i), in groups of GroupSize below an element Category: each group
     // an element Group named NamePrefix and its number, starting with what Head(group) writes.
     void Grouped(const char* Category, const char* Group, const QString& NamePrefix, qsizetype Count,
@@ -510,7 +511,8 @@ void TWriter::Products() {
         Start("Name");
         Text("GenericName", QStringLiteral("Model %1").arg(q));
         End();
-        Empty("Device", "hardwareID", CatalogGenerator::InternalHwid(q));
+        for (int d = 0; d < Devices(); ++d)
+            Empty("Device", "hardwareID", CatalogGenerator::InternalHwid(q * Devices() + d));
         const auto reference = [&](const QString& id) { Text("IdentifierRef", id); };
         Start("Software");
         // Each product runs its share of the software versions and OS updates.
@@ -565,7 +567,7 @@ void TWriter::Products() {
 
 void TWriter::HardwareItems() {
     Start("HardwareItems");
-    for (int q = 0; q < P.Products; ++q) {
+    for (int q = 0; q < P.Products * Devices(); ++q) {
         Start("HardwareItem");
         Start("HardwareIdentifier");
         Attribute("hwid", CatalogGenerator::InternalHwid(q));
@@ -625,7 +627,7 @@ QString CatalogGenerator::InternalHwid(int Index) {
 }
 
 bool CatalogGenerator::Write(QIODevice& Out, int Items, const TOptions& Options) {
-    const TPlan plan = planFor(std::max(0, Items));
+    const TPlan plan = planFor(std::max(0, Items), Options);
     return TWriter(Out, plan, Options).Write();
 }
 

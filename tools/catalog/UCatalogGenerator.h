@@ -23,6 +23,13 @@ struct TOptions {
     // Items per group of maps, POIs, tours, components and each language's announcers; 0 keeps each
     // kind's usual size. Software keeps its two groups (the product line and the system updates).
     int GroupSize = 0;
+    // Template entries of each kind; 0 keeps the usual count (one for every 400 items, at least 3).
+    // As many as there are items gives items that mostly have templates of their own.
+    int Templates = 0;
+    // Devices each product lists, each with a device model of its own; 0 or 1 keeps one.
+    int DevicesPerProduct = 0;
+    // The whole document on one line without white space between elements.
+    bool Compact = false;
 };
 
 // Item identifiers are the kind's prefix and the item's number, six digits: "MAP_000000".
