@@ -110,19 +110,19 @@ TXMLNode TCatalog::DocumentNode() const {
 }
 
 bool TCatalog::LoadXMLFile(const QString& FileName) {
-    // The index refers to the document's text: it goes first.
+    // The index and the template list refer to the document's text: they go first.
     FIndex = TCatalogIndex();
+    {
+        const std::lock_guard lock(FCompatibilityLock);
+        FCompatibleTemplates.clear();
+        FCompatibilityVersion = -1;
+    }
     FCatalog.reset();
     FVersion.clear();
     FTimeStamp = 0;
     FDownloadURL.clear();
     FAvailabelCatalogCategory = {};
     FLoadError.clear();
-    {
-        const std::lock_guard lock(FCompatibilityLock);
-        FCompatibleTemplates.clear();
-        FCompatibilityVersion = -1;
-    }
     {
         // A node of the new document may sit where one of the old one did.
         const std::lock_guard lock(FGroupLock);

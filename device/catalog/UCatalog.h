@@ -95,6 +95,9 @@ private:
     // found once per version asked about in a row.
     [[nodiscard]] bool HasCompatibleTemplate(const TAbstractCatalogItem& Item, qint64 Version) const;
     [[nodiscard]] TCompatibilityList BuildCompatibilityList(qint64 Version) const;
+    // Calls Use(identifier, fits) for every template entry in document order, the identifier a
+    // view of the document's text.
+    template <typename Use> void ForEachTemplate(qint64 Version, Use use) const;
     // The "name" of a group element, kept for the next item of the same group.
     [[nodiscard]] QString GroupName(pugi::xml_node Group) const;
 
@@ -107,9 +110,11 @@ private:
     QString FLoadError;
 
     mutable std::mutex FCompatibilityLock;
-    // The templates that fit FCompatibilityVersion; none at first, which is right for -1 (no
-    // template fits a version below 1).
-    mutable QSet<QString> FCompatibleTemplates;
+    // Whether each template fits FCompatibilityVersion, keyed by views of the document's text (so
+    // emptied before the document goes); none at first, which is right for -1 (no template fits a
+    // version below 1). A catalogue may hold a template for nearly every item: a list of decoded
+    // texts in order would cost more than the items it answers for.
+    mutable QHash<QByteArray, bool> FCompatibleTemplates;
     mutable qint64 FCompatibilityVersion = -1;
 
     // The group of the item built last and its name: items are mostly built in document order,

@@ -6,6 +6,8 @@
 #include "device/catalog/UCatalogXMLValues.h"
 #include "device/catalog/UProduct.h"
 
+#include <cstring>
+
 namespace {
 // Software versions as one number: major × 10000 + minor × 100 + release. Wide enough for any
 // attribute values a catalogue holds.
@@ -66,8 +68,7 @@ TCompatibilityList TCatalog::BuildCompatibilityList(int SoftwareMajor, int Softw
     return BuildCompatibilityList(versionNumber(SoftwareMajor, SoftwareMinor, SoftwareRelease));
 }
 
-TCompatibilityList TCatalog::BuildCompatibilityList(qint64 Version) const {
-    TCompatibilityList list;
+template <typename Use> void TCatalog::ForEachTemplate(qint64 Version, Use use) const {
     const pugi::xml_node root = FCatalog ? FCatalog->RootNode().Node() : pugi::xml_node();
     for (pugi::xml_node templates = root.child("Templates"); templates; templates = templates.next_sibling("Templates"))
         for (pugi::xml_node sets = templates.child("TemplateSets"); sets; sets = sets.next_sibling("TemplateSets"))
@@ -76,10 +77,14 @@ TCompatibilityList TCatalog::BuildCompatibilityList(qint64 Version) const {
                     continue;
                 const qint64 from = boundOf(entry, "From", 0);
                 const qint64 upto = boundOf(entry, "Upto", OpenUpperBound);
-                // A later entry with the same identifier replaces an earlier one.
-                list.insert(QString::fromUtf8(entry.first_attribute().value()),
-                            Version > 0 && from <= Version && Version <= upto);
+                use(entry.first_attribute().value(), Version > 0 && from <= Version && Version <= upto);
             }
+}
+
+TCompatibilityList TCatalog::BuildCompatibilityList(qint64 Version) const {
+    TCompatibilityList list;
+    // A later entry with the same identifier replaces an earlier one.
+    ForEachTemplate(Version, [&](const char* Id, bool Fits) { list.insert(QString::fromUtf8(Id), Fits); });
     return list;
 }
 
@@ -92,15 +97,14 @@ bool TCatalog::HasCompatibleTemplate(const TAbstractCatalogItem& Item, qint64 Ve
     // Job workers ask while the user-interface thread does.
     const std::lock_guard lock(FCompatibilityLock);
     if (FCompatibilityVersion != Version) {
-        const TCompatibilityList list = BuildCompatibilityList(Version);
         FCompatibleTemplates.clear();
-        for (auto it = list.cbegin(); it != list.cend(); ++it)
-            if (it.value())
-                FCompatibleTemplates.insert(it.key());
+        ForEachTemplate(Version, [&](const char* Id, bool Fits) {
+            FCompatibleTemplates.insert(QByteArray::fromRawData(Id, qsizetype(std::strlen(Id))), Fits);
+        });
         FCompatibilityVersion = Version;
     }
     for (const QString& reference : references)
-        if (FCompatibleTemplates.contains(reference))
+        if (TCatalogIndex::WithUtf8(reference, [&](const QByteArray& Utf8) { return FCompatibleTemplates.value(Utf8); }))
             return true;
     return false;
 }

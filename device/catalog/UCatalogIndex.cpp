@@ -43,22 +43,6 @@ QByteArray view(const char* Text) {
     return QByteArray::fromRawData(Text, qsizetype(std::strlen(Text)));
 }
 
-// Calls Use with the UTF-8 form of Key, made on the stack when it is ASCII (identifiers are).
-template <typename Use> auto withUtf8(const QString& Key, Use use) {
-    constexpr qsizetype Room = 128;
-    const qsizetype size = Key.size();
-    if (size <= Room) {
-        char bytes[Room];
-        const char16_t* text = reinterpret_cast<const char16_t*>(Key.utf16());
-        qsizetype i = 0;
-        for (; i < size && text[i] < 0x80; ++i)
-            bytes[i] = static_cast<char>(text[i]);
-        if (i == size)
-            return use(QByteArray::fromRawData(bytes, size));
-    }
-    return use(Key.toUtf8());
-}
-
 struct TCategoryElement {
     const char* Name;
     TCatalogCategory Category;
@@ -88,7 +72,7 @@ TCatalogIndex::TKey TCatalogIndex::KeyFor(const QByteArray& Text) {
 }
 
 pugi::xml_node TCatalogIndex::find(const TTable& Table, const QString& Key) {
-    return withUtf8(Key, [&](const QByteArray& utf8) { return Table.value(KeyFor(utf8)); });
+    return WithUtf8(Key, [&](const QByteArray& utf8) { return Table.value(KeyFor(utf8)); });
 }
 
 QByteArray TCatalogIndex::KeyOf(pugi::xml_node Node) {
@@ -209,5 +193,5 @@ void TCatalogIndex::Build(pugi::xml_node Document, pugi::xml_node Root) {
 }
 
 QList<pugi::xml_node> TCatalogIndex::TemplateRefs(TTemplateRefKind Kind, const QString& TemplateId) const {
-    return withUtf8(TemplateId, [&](const QByteArray& utf8) { return FTemplateRefs[Kind].value(utf8); });
+    return WithUtf8(TemplateId, [&](const QByteArray& utf8) { return FTemplateRefs[Kind].value(utf8); });
 }

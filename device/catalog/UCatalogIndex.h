@@ -45,6 +45,22 @@ public:
     // Identifier elements indexed (the distinct identifiers of the catalogue's items).
     [[nodiscard]] qsizetype IdentifierCount() const { return FIdentifiers.size(); }
 
+    // Calls Use with the UTF-8 form of Key, made on the stack when it is ASCII (identifiers are).
+    template <typename Use> static auto WithUtf8(const QString& Key, Use use) {
+        constexpr qsizetype Room = 128;
+        const qsizetype size = Key.size();
+        if (size <= Room) {
+            char bytes[Room];
+            const char16_t* text = reinterpret_cast<const char16_t*>(Key.utf16());
+            qsizetype i = 0;
+            for (; i < size && text[i] < 0x80; ++i)
+                bytes[i] = static_cast<char>(text[i]);
+            if (i == size)
+                return use(QByteArray::fromRawData(bytes, size));
+        }
+        return use(Key.toUtf8());
+    }
+
     // XPath string value of an element: the text of all its text and CDATA descendants.
     [[nodiscard]] static QByteArray StringValue(pugi::xml_node Node);
 

@@ -5,9 +5,12 @@
 #include "device/catalog/UProduct.h"
 #include "tools/catalog/UCatalogGenerator.h"
 
+#include <QFile>
 #include <QMap>
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 #include <pugixml.hpp>
+#include <sstream>
 
 // The synthetic catalogues that load tests, the benchmark and the demo use are read like the real
 // one: every identifier gives an item of the kind its prefix names, and products, device models
@@ -172,4 +175,65 @@ TEST(CatalogGenerator, ShapeOptions) {
         }
         EXPECT_EQ(built, count);
     }
+}
+
+// The shapes of templates, devices and layout: the asked number of template entries, each named by
+// some item; every product lists the asked number of devices, each a device model of its own; and
+// the compact catalogue, with no white space between its elements, holds the same document.
+TEST(CatalogGenerator, TemplateDeviceAndLayoutOptions) {
+    const int count = 400;
+    const auto load = [](const QString& File, pugi::xml_document& Document) {
+        return bool(Document.load_file(File.toUtf8().constData()));
+    };
+    TempFolder dir;
+    CatalogGenerator::TOptions many;
+    many.Templates = count;
+    many.DevicesPerProduct = 2;
+    CatalogGenerator::TOptions compact = many;
+    compact.Compact = true;
+    ASSERT_TRUE(CatalogGenerator::WriteFile(dir.file("many.xml"), count, many));
+    ASSERT_TRUE(CatalogGenerator::WriteFile(dir.file("compact.xml"), count, compact));
+    pugi::xml_document document;
+    ASSERT_TRUE(load(dir.file("many.xml"), document));
+
+    QStringList referenced;
+    for (const pugi::xpath_node& found : document.select_nodes("/Catalog/CatalogItems//MapTemplateRef"))
+        referenced << found.node().attribute("compatibleMapID").value();
+    referenced.removeDuplicates();
+    QStringList entries;
+    for (const pugi::xpath_node& found : document.select_nodes("/Catalog/Templates/TemplateSets/MapTemplate/@mapID"))
+        entries << found.attribute().value();
+    entries.removeDuplicates();
+    EXPECT_EQ(entries.size(), count);
+    for (const QString& reference : referenced)
+        EXPECT_TRUE(entries.contains(reference)) << reference.toStdString();
+    // Most maps have a template of their own.
+    EXPECT_GT(referenced.size(), document.select_nodes("//MapItem").size() / 2);
+
+    TCatalog catalog;
+    ASSERT_TRUE(catalog.LoadXMLFile(dir.file("compact.xml"))) << catalog.LoadError().toStdString();
+    QStringList devices;
+    for (const pugi::xpath_node& found : document.select_nodes("/Catalog/Products/Product/@pid")) {
+        const auto product = catalog.BuildProduct(QString::fromUtf8(found.attribute().value()));
+        ASSERT_NE(product, nullptr);
+        EXPECT_EQ(product->Devices().size(), 2);
+        devices << product->Devices();
+    }
+    for (const pugi::xpath_node& found : document.select_nodes("//HardwareIdentifier")) {
+        const auto model = catalog.BuildHardwareItem(QString::fromUtf8(found.node().text().get()));
+        EXPECT_TRUE(devices.removeOne(model->InternalHWID())) << model->InternalHWID().toStdString();
+    }
+    EXPECT_TRUE(devices.isEmpty());
+
+    QFile file(dir.file("compact.xml"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray text = file.readAll();
+    EXPECT_FALSE(text.trimmed().contains('\n'));
+    EXPECT_FALSE(QString::fromUtf8(text).contains(QRegularExpression(QStringLiteral(">\\s+<"))));
+    pugi::xml_document same;
+    ASSERT_TRUE(load(dir.file("compact.xml"), same));
+    std::ostringstream first, second;
+    document.save(first, "", pugi::format_raw);
+    same.save(second, "", pugi::format_raw);
+    EXPECT_EQ(first.str(), second.str());
 }
