@@ -7,6 +7,8 @@
 #include "device/catalog/UProduct.h"
 
 #include <cstring>
+#include <utility>
+#include <vector>
 
 namespace {
 // Software versions as one number: major × 10000 + minor × 100 + release. Wide enough for any
@@ -97,10 +99,14 @@ bool TCatalog::HasCompatibleTemplate(const TAbstractCatalogItem& Item, qint64 Ve
     // Job workers ask while the user-interface thread does.
     const std::lock_guard lock(FCompatibilityLock);
     if (FCompatibilityVersion != Version) {
+        // Gathered first, so that the table is made at its size once rather than grown step by
+        // step, each step hashing every key again.
+        std::vector<std::pair<const char*, bool>> entries;
+        ForEachTemplate(Version, [&](const char* Id, bool Fits) { entries.emplace_back(Id, Fits); });
         FCompatibleTemplates.clear();
-        ForEachTemplate(Version, [&](const char* Id, bool Fits) {
-            FCompatibleTemplates.insert(QByteArray::fromRawData(Id, qsizetype(std::strlen(Id))), Fits);
-        });
+        FCompatibleTemplates.reserve(qsizetype(entries.size()));
+        for (const auto& [id, fits] : entries)
+            FCompatibleTemplates.insert(QByteArray::fromRawData(id, qsizetype(std::strlen(id))), fits);
         FCompatibilityVersion = Version;
     }
     for (const QString& reference : references)
