@@ -86,7 +86,7 @@ TEST_F(ProgramSplash, NoSplashInAnyLetterCaseSuppressesItAndItsStatusLines) {
         TFCParameterTestAccess::drop();
         TSplashWatch watch;
         EXPECT_EQ(runToTheWindow([this, option](auto Answer) {
-                      return run(Answer, 30000, {QString::fromLatin1(option)});
+                      return run(Answer, {QString::fromLatin1(option)});
                   }),
                   0);
         EXPECT_TRUE(watch.Lines.empty());
