@@ -141,7 +141,7 @@ TEST_F(VersionDLL, AFileWithAByteOrderMarkIsWrittenBackInItsEncoding) {
         {"\xFE\xFF", QStringConverter::Utf16BE},
     };
     for (const auto& [bom, encoding] : encodings) {
-        const auto encoded = [&](const QString& Text) {
+        const auto encoded = [bom = bom, encoding = encoding](const QString& Text) {
             QStringEncoder encoder(encoding);
             return bom + QByteArray(encoder.encode(Text));
         };
