@@ -16,6 +16,7 @@
 #include "foundation/UParameter.h"
 #include "foundation/UPluginManager.h"
 
+#include <QApplication>
 #include <utility>
 
 TProgramPresenterFactory::TProgramPresenterFactory(QString ProgramPath) : FProgramPath(std::move(ProgramPath)) {}
@@ -73,6 +74,23 @@ void TProgramPresenterFactory::InjectSubPresenters(const TMainPresenterFaces& Ma
 void TProgramPresenterFactory::ReleaseWindowPresenter() {
     if (FWindowFactory && FWindowFactory->Form())
         FWindowFactory->Form()->SetPresenter(nullptr);
+}
+
+void TProgramPresenterFactory::BringWindowToFront() {
+    QWidget* window = FWindowFactory ? FWindowFactory->Window() : nullptr;
+    // Before the window exists the start is still running and shows it itself; a window the
+    // presenter hid stays hidden.
+    if (window == nullptr || FWindowFactory->IsHidden())
+        return;
+    window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
+    window->show();
+    window->raise();
+    window->activateWindow();
+    // A dialog open over the window is what the user has to answer first.
+    if (QWidget* modal = QApplication::activeModalWidget(); modal != nullptr && modal != window) {
+        modal->raise();
+        modal->activateWindow();
+    }
 }
 
 void TProgramPresenterFactory::DestroyWindow() {

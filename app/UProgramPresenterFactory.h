@@ -19,6 +19,7 @@ public:
     TMainPresenterFaces CreateMainPresenter(TPresenterCloseEvent OnClose) override;
     void InjectSubPresenters(const TMainPresenterFaces& Main, const TSubPresenters& Subs) override;
     void ReleaseWindowPresenter() override;
+    void BringWindowToFront() override;
     void DestroyWindow() override;
     void FreeServices() override;
 

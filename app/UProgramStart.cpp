@@ -4,7 +4,9 @@
 #include "foundation/ULanguage.h"
 #include "foundation/UModalRunner.h"
 #include "foundation/UParameter.h"
+#include "platform/URegistry.h"
 #include "platform/USessionEnd.h"
+#include "platform/USingleInstance.h"
 #include "ui/FMessageForm.h"
 #include "ui/FSplashScreen.h"
 #include "ui/UCustomNavBar.h"
@@ -70,6 +72,12 @@ void ShowLanguageFileMissing(const QString& LanguageCode, const QString& FileNam
     (void)RunModal(box);
 }
 
+void ShowProgramAlreadyRunning() {
+    TLanguage* language = TLanguage::Instance();
+    ShowMessageDialog(nullptr, language->GetStrRes(QStringLiteral("Title_Note")),
+                      language->GetStrRes(QStringLiteral("String_Program_Already_Running")), {});
+}
+
 QString LanguageFileMissingText(const QString& LanguageCode, const QString& FileName) {
     QString text = QStringLiteral("File not found");
     if (LanguageCode.compare(QLatin1String("de"), Qt::CaseInsensitive) == 0)
@@ -83,6 +91,15 @@ QString LanguageFileMissingText(const QString& LanguageCode, const QString& File
 
 int RunProgram(QApplication& App, const QString& ProgramPath, const QStringList& Arguments,
                IProgramPresenterFactory& Factory) {
+    // One program per user and settings folder: whichever of two ended last would write back all its
+    // settings over the other's, and two job queues would work on one device. A later start hands
+    // over before it has read anything it could write back.
+    TSingleInstance instance(QFileInfo(TRegistry::HiveFilePath(rkCurrentUser)).absolutePath());
+    const TSingleInstance::TClaim claim = instance.Claim();
+    if (claim == TSingleInstance::icForwarded) {
+        qInfo() << "the program already runs on these settings and was asked to come to the front";
+        return 0;
+    }
     ResetApplicationTerminateRequest();
     const QString code = languageCode(TFCParameter::Instance().LanguageID());
     TLanguage::Instance()->SetLanguageID(code);
@@ -91,6 +108,13 @@ int RunProgram(QApplication& App, const QString& ProgramPath, const QStringList&
         ShowLanguageFileMissing(TLanguage::Instance()->LanguageID(), languageFileName);
         return 0;
     }
+    if (claim == TSingleInstance::icUnreachable) {
+        // Settings read for the language only; nothing is written back.
+        ShowProgramAlreadyRunning();
+        return 0;
+    }
+    QObject::connect(&instance, &TSingleInstance::ActivationRequested, &App,
+                     [&Factory] { Factory.BringWindowToFront(); });
 
     TFormSplashBox::SetCommandLine(QStringList{ProgramPath} + Arguments);
     RegisterCustomNavBarViews();

@@ -38,6 +38,9 @@ public:
     // The main window (when there is one) lets go of its counted presenter reference; called before
     // the main presenter is dropped, so the presenter's destructor still finds the window.
     virtual void ReleaseWindowPresenter() {}
+    // A later start of the program asked this one to come to the front: the main window (and the
+    // dialog it may be showing) is raised, when there is one.
+    virtual void BringWindowToFront() {}
     // After the presenters are gone.
     virtual void DestroyWindow() {}
     // Last: the services the factory made (the state subject, then the drive list).
@@ -63,11 +66,16 @@ public:
 
 // The message box "Error" of a missing or unreadable language file, through the modal runner.
 void ShowLanguageFileMissing(const QString& LanguageCode, const QString& FileName);
+// The note of a start that finds the program running on the same settings but cannot reach it,
+// in the language loaded, through the modal runner.
+void ShowProgramAlreadyRunning();
 // The language text of a missing or unreadable language file, by the language table's code.
 [[nodiscard]] QString LanguageFileMissingText(const QString& LanguageCode, const QString& FileName);
 
 // Loads the user's language and runs the program: Arguments are those after the program's name.
 // Answers the process's exit code. Without a readable language file it shows the error and
-// returns 0 before anything else is made.
+// returns 0 before anything else is made. While the program runs on the same settings folder it asks
+// that one to come to the front (or, where that one cannot be reached, says that the program is
+// already running) and returns 0 likewise.
 int RunProgram(QApplication& App, const QString& ProgramPath, const QStringList& Arguments,
                IProgramPresenterFactory& Factory);

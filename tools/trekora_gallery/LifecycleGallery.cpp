@@ -119,5 +119,8 @@ bool RenderLifecycleWindows(const QString& Code, const QString& Folder, const TP
     // The start's message when the language file is missing (shown before any table is loaded).
     Plan({{"language_missing_" + Code, {}}});
     ShowLanguageFileMissing(Code, LanguageFileName(QStringLiteral("/opt/trekora/bin/trekora"), Code));
+    // A second start on the same settings whose running program does not answer.
+    Plan({{"already_running_" + Code, {}}});
+    ShowProgramAlreadyRunning();
     return theftProtection(Code, Plan) && ok;
 }
