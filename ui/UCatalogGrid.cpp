@@ -686,14 +686,18 @@ void TMainWindowGrids::UnselectItems(const QStringList& Selection) {
     if (Selection.isEmpty())
         return;
     const QSet<QString> identifiers(Selection.cbegin(), Selection.cend());
-    for (auto& level : FLevels) {
-        for (const auto& row : level->Model.Rows()) {
+    // One change per store, however many of its rows lose their ticks.
+    const auto ticked = [&identifiers](const std::vector<std::unique_ptr<TGridRow>>& Store) {
+        QList<TGridRow*> rows;
+        for (const auto& row : Store)
             if (row->Ticked && identifiers.contains(row->Identifier))
-                level->Model.SetTicked(row.get(), false);
-            for (const auto& component : row->Components)
-                if (component->Ticked && identifiers.contains(component->Identifier))
-                    level->Model.SetTicked(component.get(), false);
-        }
+                rows << row.get();
+        return rows;
+    };
+    for (auto& level : FLevels) {
+        level->Model.SetTicked(ticked(level->Model.Rows()), false);
+        for (const auto& row : level->Model.Rows())
+            level->Model.SetTicked(ticked(row->Components), false);
     }
     FGrid->update();
 }
@@ -753,15 +757,27 @@ void TMainWindowGrids::OpenFilterList(TCatalogGridLevel& Level, int Column, cons
                             ? FParts.LocalizerText(QStringLiteral("GridFilterAll"), QStringLiteral("(All)"))
                             : QStringLiteral("(All)");
     TCatalogGridProxy* proxy = &Level.Proxy;
-    QAction* allEntry = list->addAction(all);
-    connect(allEntry, &QAction::triggered, this, [proxy, Column] { proxy->SetColumnFilter(Column, QString()); });
-    for (const QString& value : proxy->DistinctValues(Column)) {
+    // A column may hold tens of thousands of values: the entries are made whole, handed to the list
+    // at once, and one connection serves them all (an entry's data is its value's index; "(All)"
+    // has none).
+    const QStringList values = proxy->DistinctValues(Column);
+    QList<QAction*> entries;
+    entries.reserve(values.size() + 1);
+    entries << new QAction(all, list);
+    for (qsizetype i = 0; i < values.size(); ++i) {
+        const QString& value = values[i];
         // Values are catalogue texts: an "&" is shown, never taken as a shortcut.
-        QAction* entry = list->addAction(QString(value).replace(u'&', QStringLiteral("&&")));
+        auto* entry = new QAction(QString(value).replace(u'&', QStringLiteral("&&")), list);
         entry->setCheckable(true);
         entry->setChecked(!current.isEmpty() && value.compare(current, Qt::CaseInsensitive) == 0);
-        connect(entry, &QAction::triggered, this, [proxy, Column, value] { proxy->SetColumnFilter(Column, value); });
+        entry->setData(i);
+        entries << entry;
     }
+    list->addActions(entries);
+    connect(list, &QMenu::triggered, this, [proxy, Column, values](QAction* Entry) {
+        const QVariant index = Entry->data();
+        proxy->SetColumnFilter(Column, index.isValid() ? values.value(index.toInt()) : QString());
+    });
     FFilterList = list;
     list->popup(Position);
 }

@@ -617,6 +617,44 @@ TEST_F(CatalogGrid, FilterListsHeaderGlyphAndHints) {
     EXPECT_EQ(Proxy(glMaps)->rowCount(), 3) << "(All) clears the filter";
 }
 
+// Each value once, in the readers' order; each entry filters by its own value (an "&" included),
+// and the list opened again marks the value in force.
+TEST_F(CatalogGrid, FilterListEntriesFilterByTheirOwnValues) {
+    QList<TDOCatalogItem> items;
+    const QStringList names{"Tirol", "Alps & Co", "tirol", "Baltic", "alps & co", "Zugspitze", "Baltic"};
+    for (const QString& name : names)
+        items << item(QString::number(items.size()), name);
+    Grids->PopulateInstalledMaps(items);
+    Grids->DisplayInstalledMaps();
+    TCatalogGridHeader* header = Tree(glMaps)->GridHeader();
+    const auto open = [&] {
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, header->FilterButtonRect(2).center());
+        return Grids->FilterList();
+    };
+    const QStringList shown{"(All)", "Alps && Co", "Baltic", "Tirol", "Zugspitze"};
+    for (int entry = 1; entry < shown.size(); ++entry) {
+        QMenu* list = open();
+        ASSERT_NE(list, nullptr);
+        QStringList texts;
+        QStringList checked;
+        for (QAction* action : list->actions()) {
+            texts << action->text();
+            if (action->isChecked())
+                checked << action->text();
+        }
+        EXPECT_EQ(texts, shown);
+        EXPECT_EQ(checked, entry == 1 ? QStringList() : QStringList{shown[entry - 1]}) << entry;
+        list->actions()[entry]->trigger();
+        list->close();
+        const QString value = QString(shown[entry]).replace("&&", "&");
+        EXPECT_EQ(Proxy(glMaps)->ColumnFilter(2), value);
+        for (int row = 0; row < Proxy(glMaps)->rowCount(); ++row)
+            EXPECT_EQ(Cell(glMaps, row, 2).compare(value, Qt::CaseInsensitive), 0) << value.toStdString();
+    }
+    open()->actions()[0]->trigger();
+    EXPECT_EQ(Proxy(glMaps)->rowCount(), names.size());
+}
+
 TEST_F(CatalogGrid, HandCursorOnlyOverTheLinkTextAndCutTextsHaveHints) {
     Grids->PopulateAvailableMaps({item("1", QString("A very long map name <img src=x> ").repeated(8), {}, 0, QString(),
                                        "https://shop.example/1")});
