@@ -157,7 +157,7 @@ TGridTimes grid(int Rows) {
     QApplication::sendEvent(header->viewport(), &press);
     turn();
     times.Filter = elapsedMs(timer);
-    if (!grids.FilterList() || grids.FilterList()->actions().size() != Rows + 1)
+    if (!grids.FilterList() || grids.FilterList()->Entries().size() != Rows + 1)
         std::fprintf(stderr, "filter list incomplete\n");
     if (grids.FilterList())
         grids.FilterList()->close();

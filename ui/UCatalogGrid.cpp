@@ -748,36 +748,16 @@ void TMainWindowGrids::SelectFocused(bool Tick) {
 
 void TMainWindowGrids::OpenFilterList(TCatalogGridLevel& Level, int Column, const QPoint& Position) {
     delete FFilterList;
-    auto* list = new QMenu(Level.Tree);
+    auto* list = new TGridFilterList(Level.Tree);
     list->setObjectName(QStringLiteral("GridFilterList"));
     list->setAttribute(Qt::WA_DeleteOnClose);
     SetMainFont(list);
-    const QString current = Level.Proxy.ColumnFilter(Column);
     const QString all = FParts.LocalizerText
                             ? FParts.LocalizerText(QStringLiteral("GridFilterAll"), QStringLiteral("(All)"))
                             : QStringLiteral("(All)");
     TCatalogGridProxy* proxy = &Level.Proxy;
-    // A column may hold tens of thousands of values: the entries are made whole, handed to the list
-    // at once, and one connection serves them all (an entry's data is its value's index; "(All)"
-    // has none).
-    const QStringList values = proxy->DistinctValues(Column);
-    QList<QAction*> entries;
-    entries.reserve(values.size() + 1);
-    entries << new QAction(all, list);
-    for (qsizetype i = 0; i < values.size(); ++i) {
-        const QString& value = values[i];
-        // Values are catalogue texts: an "&" is shown, never taken as a shortcut.
-        auto* entry = new QAction(QString(value).replace(u'&', QStringLiteral("&&")), list);
-        entry->setCheckable(true);
-        entry->setChecked(!current.isEmpty() && value.compare(current, Qt::CaseInsensitive) == 0);
-        entry->setData(i);
-        entries << entry;
-    }
-    list->addActions(entries);
-    connect(list, &QMenu::triggered, this, [proxy, Column, values](QAction* Entry) {
-        const QVariant index = Entry->data();
-        proxy->SetColumnFilter(Column, index.isValid() ? values.value(index.toInt()) : QString());
-    });
+    list->SetEntries(all, proxy->DistinctValues(Column), proxy->ColumnFilter(Column));
+    list->OnChosen = [proxy, Column](const QString& Value) { proxy->SetColumnFilter(Column, Value); };
     FFilterList = list;
     list->popup(Position);
 }
