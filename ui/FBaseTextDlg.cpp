@@ -2,6 +2,7 @@
 
 #include <QFrame>
 #include <QScrollBar>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <QTextEdit>
 #include <QVBoxLayout>
@@ -39,6 +40,26 @@ QString TFormTextDlg::PlainText() const {
 void TFormTextDlg::SetPlainText(const QString& Value) {
     RichEditText->setPlainText(Value);
     RichEditText->verticalScrollBar()->setValue(0);
+    NotePlainBody();
+}
+
+void TFormTextDlg::AppendPlainText(const QString& Value) {
+    QTextDocument* document = RichEditText->document();
+    if (FPlainLength < 0 || document->characterCount() != FPlainLength) {
+        SetPlainText(PlainText() + Value);
+        return;
+    }
+    // Line breaks become paragraphs here as they do in setPlainText, in the format of the text
+    // before them.
+    QTextCursor end(document);
+    end.movePosition(QTextCursor::End);
+    end.insertText(Value);
+    RichEditText->verticalScrollBar()->setValue(0);
+    NotePlainBody();
+}
+
+void TFormTextDlg::NotePlainBody() {
+    FPlainLength = RichEditText->document()->characterCount();
 }
 
 int TFormTextDlg::RTFTextTag() const {
@@ -53,6 +74,7 @@ void TFormTextDlg::SetBody(const TDialogBody& Body) {
     if (Body.IsRtf()) {
         RichEditText->setHtml(RtfToHtml(Body.Text()));
         RichEditText->verticalScrollBar()->setValue(0);
+        FPlainLength = -1;
     } else {
         SetPlainText(Body.Text());
     }

@@ -18,6 +18,9 @@ public:
     // The body as plain text; writing never interprets RTF and scrolls the body to its top.
     [[nodiscard]] QString PlainText() const;
     void SetPlainText(const QString& Value);
+    // The same as SetPlainText(PlainText() + Value), without laying the whole text out again when
+    // the body is plain already: a long log grows by its new lines only.
+    void AppendPlainText(const QString& Value);
     [[nodiscard]] int RTFTextTag() const;
     void SetRTFTextTag(int Value);
     // A finished body: formatted when it is RTF, plain otherwise (see FormatBody).
@@ -29,6 +32,12 @@ protected:
     explicit TFormTextDlg(QWidget* Parent);
 
     QVBoxLayout* ClientLayout = nullptr;
+
+private:
+    void NotePlainBody();
+    // The body's length in characters right after it was last written as plain text, or -1 when it
+    // holds formatted text: an append to formatted text turns it all plain, as SetPlainText does.
+    int FPlainLength = -1;
 };
 
 // A component's Tag (an integer the form definitions attach to components).

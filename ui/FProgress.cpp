@@ -176,10 +176,13 @@ void TFormProgress::NextPartition() {
 
 void TFormProgress::SetInfoText(const QString& ProgressInfo, bool Append) {
     if (Append)
-        SetPlainText(PlainText() + ProgressInfo + u'\n');
+        AppendPlainText(ProgressInfo + u'\n');
     else
         SetRTFText(ProgressInfo);
-    processPendingEvents();
+    if (!FInfoEvents.isValid() || FInfoEvents.hasExpired(50)) {
+        processPendingEvents();
+        FInfoEvents.start();
+    }
 }
 
 QString TFormProgress::GetInfoText() const {

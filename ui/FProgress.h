@@ -2,6 +2,7 @@
 #include "foundation/UGuiInterfaces.h"
 #include "ui/FBaseTextDlg.h"
 
+#include <QElapsedTimer>
 #include <QPixmap>
 #include <functional>
 #include <memory>
@@ -132,6 +133,9 @@ private:
     void setPicturesVisible(bool Visible);
 
     QWidget* FPictureRow = nullptr; // holds the three pictures, hidden with them
+    // Since the information text last handled pending events: a transfer writes a line per file,
+    // and events every 50 ms keep the window just as responsive.
+    QElapsedTimer FInfoEvents;
     bool FCancelPressed = false;
     bool FClosePressed = false;
     QString FSuccessText;

@@ -686,14 +686,18 @@ void TMainWindowGrids::UnselectItems(const QStringList& Selection) {
     if (Selection.isEmpty())
         return;
     const QSet<QString> identifiers(Selection.cbegin(), Selection.cend());
-    for (auto& level : FLevels) {
-        for (const auto& row : level->Model.Rows()) {
+    // One change per store, however many of its rows lose their ticks.
+    const auto ticked = [&identifiers](const std::vector<std::unique_ptr<TGridRow>>& Store) {
+        QList<TGridRow*> rows;
+        for (const auto& row : Store)
             if (row->Ticked && identifiers.contains(row->Identifier))
-                level->Model.SetTicked(row.get(), false);
-            for (const auto& component : row->Components)
-                if (component->Ticked && identifiers.contains(component->Identifier))
-                    level->Model.SetTicked(component.get(), false);
-        }
+                rows << row.get();
+        return rows;
+    };
+    for (auto& level : FLevels) {
+        level->Model.SetTicked(ticked(level->Model.Rows()), false);
+        for (const auto& row : level->Model.Rows())
+            level->Model.SetTicked(ticked(row->Components), false);
     }
     FGrid->update();
 }
@@ -744,24 +748,16 @@ void TMainWindowGrids::SelectFocused(bool Tick) {
 
 void TMainWindowGrids::OpenFilterList(TCatalogGridLevel& Level, int Column, const QPoint& Position) {
     delete FFilterList;
-    auto* list = new QMenu(Level.Tree);
+    auto* list = new TGridFilterList(Level.Tree);
     list->setObjectName(QStringLiteral("GridFilterList"));
     list->setAttribute(Qt::WA_DeleteOnClose);
     SetMainFont(list);
-    const QString current = Level.Proxy.ColumnFilter(Column);
     const QString all = FParts.LocalizerText
                             ? FParts.LocalizerText(QStringLiteral("GridFilterAll"), QStringLiteral("(All)"))
                             : QStringLiteral("(All)");
     TCatalogGridProxy* proxy = &Level.Proxy;
-    QAction* allEntry = list->addAction(all);
-    connect(allEntry, &QAction::triggered, this, [proxy, Column] { proxy->SetColumnFilter(Column, QString()); });
-    for (const QString& value : proxy->DistinctValues(Column)) {
-        // Values are catalogue texts: an "&" is shown, never taken as a shortcut.
-        QAction* entry = list->addAction(QString(value).replace(u'&', QStringLiteral("&&")));
-        entry->setCheckable(true);
-        entry->setChecked(!current.isEmpty() && value.compare(current, Qt::CaseInsensitive) == 0);
-        connect(entry, &QAction::triggered, this, [proxy, Column, value] { proxy->SetColumnFilter(Column, value); });
-    }
+    list->SetEntries(all, proxy->DistinctValues(Column), proxy->ColumnFilter(Column));
+    list->OnChosen = [proxy, Column](const QString& Value) { proxy->SetColumnFilter(Column, Value); };
     FFilterList = list;
     list->popup(Position);
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include "ui/UGridFilterList.h"
 #include "ui/UMainWindowParts.h"
 
 #include <QMenu>
@@ -66,7 +67,7 @@ public:
     [[nodiscard]] int GlyphState(TCatalogGridLevelKind Level) const;
     [[nodiscard]] int RowHeight() const { return FRowHeight; }
     // The open filter list, or null.
-    [[nodiscard]] QMenu* FilterList() const { return FFilterList; }
+    [[nodiscard]] TGridFilterList* FilterList() const { return FFilterList; }
 
     // One row of the display table.
     struct TDisplay;
@@ -95,5 +96,5 @@ private:
     QAction* FSelectAll = nullptr;
     QAction* FSelectNone = nullptr;
     QMenu* FPopup = nullptr;
-    QPointer<QMenu> FFilterList;
+    QPointer<TGridFilterList> FFilterList;
 };

@@ -9,6 +9,7 @@
 #include <QEvent>
 #include <QPointer>
 #include <QProgressBar>
+#include <QScrollBar>
 #include <QTextDocument>
 #include <QToolButton>
 #include <algorithm>
@@ -87,13 +88,24 @@ void TAvailableProgressWidgetMappings::Remove(const TProgressWidgetMapping* Mapp
 
 TJobList::TJobList(const TMainWindowParts& Parts)
     : FParts(Parts), FScrollBox(Parts.Sidebar ? Parts.Sidebar->cxScrollBoxActions : nullptr) {
-    if (FScrollBox)
-        FScrollBox->viewport()->installEventFilter(this);
+    if (!FScrollBox)
+        return;
+    // One child for the scroll box to fit its content to, whatever the number of entries.
+    FPanel = new QWidget(FScrollBox->Content());
+    FPanel->setObjectName(QStringLiteral("JobListPanel"));
+    FPanel->setAutoFillBackground(false);
+    FPanel->setGeometry(0, 0, FScrollBox->ClientWidth(), 0);
+    FPanel->show();
+    FScrollBox->viewport()->installEventFilter(this);
+    connect(FScrollBox->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { Layout(); });
 }
 
 TJobList::~TJobList() {
     if (FScrollBox)
         FScrollBox->viewport()->removeEventFilter(this);
+    // The entries, freed with the list, hide their controls and free them later, as does the panel.
+    if (FPanel)
+        FPanel->deleteLater();
 }
 
 QString TJobList::Text(const char* Key) const {
@@ -101,15 +113,15 @@ QString TJobList::Text(const char* Key) const {
 }
 
 void TJobList::CreateProgress(std::unique_ptr<TDOJobProgress> DOJobProgress) {
-    if (!DOJobProgress || !FScrollBox)
+    if (!DOJobProgress || !FScrollBox || !FPanel)
         return;
-    QWidget* content = FScrollBox->Content();
+    QWidget* panel = FPanel;
     const int clientWidth = FScrollBox->ClientWidth();
     const int n = static_cast<int>(FMappings.Items().size());
     // Descriptions come from catalogues and jobs: shown as plain text, hints escaped.
     const QString hint = Qt::convertFromPlainText(DOJobProgress->Description, Qt::WhiteSpaceNormal);
 
-    auto* bar = new QProgressBar(content);
+    auto* bar = new QProgressBar(panel);
     bar->setRange(0, 100);
     bar->setValue(0);
     bar->setOrientation(Qt::Horizontal);
@@ -121,14 +133,14 @@ void TJobList::CreateProgress(std::unique_ptr<TDOJobProgress> DOJobProgress) {
     bar->setToolTip(hint);
     bar->setGeometry(6, n * SlotHeight + LabelHeight + 6, clientWidth - 34, BarHeight);
 
-    auto* label = new TElidedLabel(content);
+    auto* label = new TElidedLabel(panel);
     SetMainFont(label);
     label->setAttribute(Qt::WA_TranslucentBackground);
     label->setToolTip(hint);
     label->setGeometry(6, n * SlotHeight + 6, clientWidth - 12, LabelHeight);
     label->SetFullText(DOJobProgress->Description);
 
-    auto* button = new QToolButton(content);
+    auto* button = new QToolButton(panel);
     button->setFocusPolicy(Qt::NoFocus);
     button->setAutoRaise(true);
     button->setToolTip(Text("String_Callback_Abort_Pending_Job_Hint"));
@@ -137,13 +149,14 @@ void TJobList::CreateProgress(std::unique_ptr<TDOJobProgress> DOJobProgress) {
         button->setIcon(FParts.cxImageListGlyphs->Picture(2));
     SetMainFont(button);
     button->setGeometry(bar->x() + bar->width() + 6, bar->y() + BarHeight / 2 - ButtonSize / 2, ButtonSize, ButtonSize);
-    for (QWidget* control : {static_cast<QWidget*>(bar), static_cast<QWidget*>(label), static_cast<QWidget*>(button)})
-        control->show();
 
     auto mapping =
         std::make_unique<TProgressWidgetMapping>(std::move(DOJobProgress), bar, label, button, ++FLastSerial);
     mapping->OnCanceled = [this](quint64 serial) { CancelPressed(serial); };
+    TProgressWidgetMapping* entry = mapping.get();
     FMappings.Append(std::move(mapping));
+    PutInOrder(entry, entry->DOJobProgress()->IsActive);
+    FitPanel();
     Layout();
     ResizeArea();
 }
@@ -158,22 +171,34 @@ void TJobList::UpdateProgress(TDOJobProgress* DOJobProgress) {
     const QString hint = Qt::convertFromPlainText(DOJobProgress->Description, Qt::WhiteSpaceNormal);
     mapping->ProgressLabel()->setToolTip(hint);
     mapping->ProgressBar()->setToolTip(hint);
-    QToolButton* button = mapping->ProgressCancelButton();
-    QFont buttonFont = MainWindowFont();
-    buttonFont.setBold(DOJobProgress->IsActive);
-    SetMainFont(button, buttonFont);
-    button->setToolTip(Text(DOJobProgress->IsActive ? "String_Callback_Abort_Running_Job_Hint"
-                                                    : "String_Callback_Abort_Pending_Job_Hint"));
-    if (FParts.cxImageListGlyphs)
-        button->setIcon(FParts.cxImageListGlyphs->Picture(DOJobProgress->IsActive ? 1 : 2));
-    Layout();
+    // The button's look and the entry's place change only when the job starts or stops running:
+    // a progress report repaints the bar and the label alone.
+    if (mapping->ShowsRunning != DOJobProgress->IsActive) {
+        QToolButton* button = mapping->ProgressCancelButton();
+        QFont buttonFont = MainWindowFont();
+        buttonFont.setBold(DOJobProgress->IsActive);
+        SetMainFont(button, buttonFont);
+        button->setToolTip(Text(DOJobProgress->IsActive ? "String_Callback_Abort_Running_Job_Hint"
+                                                        : "String_Callback_Abort_Pending_Job_Hint"));
+        if (FParts.cxImageListGlyphs)
+            button->setIcon(FParts.cxImageListGlyphs->Picture(DOJobProgress->IsActive ? 1 : 2));
+        mapping->ShowsRunning = DOJobProgress->IsActive;
+    }
+    if (mapping->PlacedActive != DOJobProgress->IsActive) {
+        TakeFromOrder(mapping);
+        PutInOrder(mapping, DOJobProgress->IsActive);
+        Layout();
+    }
 }
 
 void TJobList::RemoveProgress(TDOJobProgress* DOJobProgress) {
     TProgressWidgetMapping* mapping = FMappings.Find(DOJobProgress);
     if (!mapping)
         return;
+    TakeFromOrder(mapping);
+    FShown.erase(std::remove(FShown.begin(), FShown.end(), mapping), FShown.end());
     FMappings.Remove(mapping);
+    FitPanel();
     Layout();
     ResizeArea();
 }
@@ -190,31 +215,80 @@ void TJobList::ResizeArea() {
                                               first.ProgressLabel()->height() + first.ProgressBar()->height() + 12);
 }
 
-// The entries live in the scroll box's content widget, whose own coordinates do not move when the
-// box scrolls: slot k is simply k slots down.
-void TJobList::Layout() {
-    if (!FScrollBox)
+void TJobList::TakeFromOrder(TProgressWidgetMapping* Mapping) {
+    const auto found = std::find(FOrder.begin(), FOrder.end(), Mapping);
+    if (found == FOrder.end())
         return;
+    if (Mapping->PlacedActive)
+        --FActiveCount;
+    FOrder.erase(found);
+}
+
+void TJobList::PutInOrder(TProgressWidgetMapping* Mapping, bool Active) {
+    // Serial numbers grow in list order: each group stays sorted by them.
+    const auto groupBegin = FOrder.begin() + (Active ? 0 : static_cast<std::ptrdiff_t>(FActiveCount));
+    const auto groupEnd = Active ? FOrder.begin() + static_cast<std::ptrdiff_t>(FActiveCount) : FOrder.end();
+    const auto at = std::upper_bound(groupBegin, groupEnd, Mapping->Serial(),
+                                     [](quint64 Serial, const TProgressWidgetMapping* Other) {
+                                         return Serial < Other->Serial();
+                                     });
+    FOrder.insert(at, Mapping);
+    Mapping->PlacedActive = Active;
+    if (Active)
+        ++FActiveCount;
+}
+
+// The panel is as tall as the entries' slots, which is what the scroll box scrolls over.
+void TJobList::FitPanel() {
+    if (FPanel && FScrollBox)
+        FPanel->resize(FScrollBox->ClientWidth(), static_cast<int>(FOrder.size()) * SlotHeight);
+}
+
+// The panel's coordinates do not move when the box scrolls: slot k is simply k slots down.
+void TJobList::Place(const TProgressWidgetMapping& Mapping, int Slot) const {
     const int clientWidth = FScrollBox->ClientWidth();
-    int k = 0;
-    const auto place = [&k, clientWidth](const TProgressWidgetMapping& mapping) {
-        const int top = k * SlotHeight + 6;
-        mapping.ProgressLabel()->setGeometry(6, top, clientWidth - 12, LabelHeight);
-        QProgressBar* bar = mapping.ProgressBar();
-        bar->setGeometry(6, top + LabelHeight, clientWidth - 34, BarHeight);
-        mapping.ProgressCancelButton()->move(bar->x() + bar->width() + 6, bar->y() + BarHeight / 2 - ButtonSize / 2);
-        ++k;
-    };
-    for (bool active : {true, false})
-        for (const auto& mapping : FMappings.Items())
-            if (mapping->DOJobProgress()->IsActive == active)
-                place(*mapping);
-    FScrollBox->viewport()->update();
+    const int top = Slot * SlotHeight + 6;
+    Mapping.ProgressLabel()->setGeometry(6, top, clientWidth - 12, LabelHeight);
+    QProgressBar* bar = Mapping.ProgressBar();
+    bar->setGeometry(6, top + LabelHeight, clientWidth - 34, BarHeight);
+    Mapping.ProgressCancelButton()->move(bar->x() + bar->width() + 6, bar->y() + BarHeight / 2 - ButtonSize / 2);
+}
+
+void TJobList::Show(TProgressWidgetMapping* Mapping, bool Visible) const {
+    for (QWidget* control : {static_cast<QWidget*>(Mapping->ProgressBar()),
+                             static_cast<QWidget*>(Mapping->ProgressLabel()),
+                             static_cast<QWidget*>(Mapping->ProgressCancelButton())})
+        if (control && control->isHidden() == Visible)
+            control->setVisible(Visible);
+}
+
+void TJobList::Layout() {
+    if (!FScrollBox || !FPanel)
+        return;
+    // The slots that can be seen, and one more on either side.
+    const int top = FScrollBox->verticalScrollBar()->value();
+    const int bottom = top + std::max(0, FScrollBox->viewport()->height());
+    const int count = static_cast<int>(FOrder.size());
+    const int first = std::clamp(top / SlotHeight - 1, 0, count);
+    const int last = std::clamp((bottom + SlotHeight - 1) / SlotHeight + 1, first, count);
+    std::vector<TProgressWidgetMapping*> shown(FOrder.begin() + first, FOrder.begin() + last);
+    for (TProgressWidgetMapping* mapping : FShown)
+        if (std::find(shown.begin(), shown.end(), mapping) == shown.end())
+            Show(mapping, false);
+    // Moved and newly shown controls repaint where they were and where they are now.
+    for (int slot = first; slot < last; ++slot) {
+        TProgressWidgetMapping* mapping = FOrder[static_cast<size_t>(slot)];
+        Place(*mapping, slot);
+        Show(mapping, true);
+    }
+    FShown = std::move(shown);
 }
 
 bool TJobList::eventFilter(QObject* Watched, QEvent* Event) {
-    if (FScrollBox && Watched == FScrollBox->viewport() && Event->type() == QEvent::Resize)
+    if (FScrollBox && Watched == FScrollBox->viewport() && Event->type() == QEvent::Resize) {
+        FitPanel();
         Layout();
+    }
     return QObject::eventFilter(Watched, Event);
 }
 

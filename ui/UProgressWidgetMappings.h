@@ -51,6 +51,10 @@ public:
 
     // Called with the entry's serial number when its cancel button is pressed.
     std::function<void(quint64 Serial)> OnCanceled;
+    // Whether the list placed the entry among the running jobs, and whether its cancel button has
+    // the running job's look.
+    bool PlacedActive = false;
+    bool ShowsRunning = false;
 
 private:
     std::unique_ptr<TDOJobProgress> FDOJobProgress;
@@ -79,6 +83,10 @@ private:
 
 // The job list in the side bar's current-actions group: creates, updates and removes the entries,
 // lays them out (running jobs first) and asks before a job is cancelled.
+//
+// The entries live in one panel inside the scroll box, as tall as their slots. A change moves only
+// the entries that can be seen: the others are hidden and placed when they scroll into view, so a
+// long list costs no more per job than a short one.
 class TJobList : public QObject {
 public:
     // Label and bar heights; an entry's slot adds 6 pixels of spacing.
@@ -102,7 +110,16 @@ protected:
     bool eventFilter(QObject* Watched, QEvent* Event) override;
 
 private:
+    // Places the entries that can be seen (and a slot around them) at their slots and shows them;
+    // hides the others that were shown.
     void Layout();
+    void Place(const TProgressWidgetMapping& Mapping, int Slot) const;
+    void Show(TProgressWidgetMapping* Mapping, bool Visible) const;
+    // Where the entry stands in FOrder; takes it out.
+    void TakeFromOrder(TProgressWidgetMapping* Mapping);
+    // Puts the entry where its group and list place say: running jobs first, each group in list order.
+    void PutInOrder(TProgressWidgetMapping* Mapping, bool Active);
+    void FitPanel();
     // The cancel question runs after the press handler has returned; the entry is looked up again
     // before the question and after the answer, and a vanished entry ends it quietly.
     void CancelPressed(quint64 Serial);
@@ -111,6 +128,14 @@ private:
 
     TMainWindowParts FParts;
     TScrollBox* FScrollBox;
+    // The entries' parent: at the top left of the scroll box's content, one slot tall per entry.
+    QPointer<QWidget> FPanel;
     TAvailableProgressWidgetMappings FMappings;
+    // The entries in the order shown: the running ones, then the waiting ones, each in list order.
+    std::vector<TProgressWidgetMapping*> FOrder;
+    // How many of FOrder's first entries were placed as running.
+    size_t FActiveCount = 0;
+    // The entries shown now; all others are hidden.
+    std::vector<TProgressWidgetMapping*> FShown;
     quint64 FLastSerial = 0;
 };

@@ -16,6 +16,7 @@
 #include <QProxyStyle>
 #include <QScopeGuard>
 #include <QStackedWidget>
+#include <QListView>
 #include <QTest>
 #include <functional>
 #include <memory>
@@ -588,13 +589,10 @@ TEST_F(CatalogGrid, FilterListsHeaderGlyphAndHints) {
     EXPECT_EQ(Model(glMaps)->headerData(2, Qt::Horizontal).toString(), "Map name");
 
     QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, header->FilterButtonRect(2).center());
-    QMenu* list = Grids->FilterList();
+    TGridFilterList* list = Grids->FilterList();
     ASSERT_NE(list, nullptr);
-    QStringList entries;
-    for (QAction* entry : list->actions())
-        entries << entry->text();
-    EXPECT_EQ(entries, (QStringList{"(Alle)", "Alps", "Baltic && <b>North</b>"}));
-    list->actions()[1]->trigger();
+    EXPECT_EQ(list->Entries(), (QStringList{"(Alle)", "Alps", "Baltic && <b>North</b>"}));
+    list->Choose(1);
     list->close();
     EXPECT_EQ(Proxy(glMaps)->rowCount(), 2);
     EXPECT_EQ(header->sortIndicatorSection(), 2) << "a filter press never sorts";
@@ -613,8 +611,47 @@ TEST_F(CatalogGrid, FilterListsHeaderGlyphAndHints) {
     EXPECT_EQ(Selection(), QStringList());
 
     QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, header->FilterButtonRect(2).center());
-    Grids->FilterList()->actions()[0]->trigger();
+    Grids->FilterList()->Choose(0);
     EXPECT_EQ(Proxy(glMaps)->rowCount(), 3) << "(All) clears the filter";
+}
+
+// Each value once, in the readers' order; each entry filters by its own value (an "&" included),
+// the list opened again marks the value in force, and a click on a row chooses that row.
+TEST_F(CatalogGrid, FilterListEntriesFilterByTheirOwnValues) {
+    QList<TDOCatalogItem> items;
+    const QStringList names{"Tirol", "Alps & Co", "tirol", "Baltic", "alps & co", "Zugspitze", "Baltic"};
+    for (const QString& name : names)
+        items << item(QString::number(items.size()), name);
+    Grids->PopulateInstalledMaps(items);
+    Grids->DisplayInstalledMaps();
+    TCatalogGridHeader* header = Tree(glMaps)->GridHeader();
+    const auto open = [&] {
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, header->FilterButtonRect(2).center());
+        return Grids->FilterList();
+    };
+    const QStringList shown{"(All)", "Alps && Co", "Baltic", "Tirol", "Zugspitze"};
+    for (int entry = 1; entry < shown.size(); ++entry) {
+        TGridFilterList* list = open();
+        ASSERT_NE(list, nullptr);
+        EXPECT_EQ(list->Entries(), shown);
+        EXPECT_EQ(list->CheckedEntry(), entry == 1 ? -1 : entry - 1);
+        list->Choose(entry);
+        EXPECT_FALSE(list->isVisible());
+        const QString value = QString(shown[entry]).replace("&&", "&");
+        EXPECT_EQ(Proxy(glMaps)->ColumnFilter(2), value);
+        for (int row = 0; row < Proxy(glMaps)->rowCount(); ++row)
+            EXPECT_EQ(Cell(glMaps, row, 2).compare(value, Qt::CaseInsensitive), 0) << value.toStdString();
+    }
+    TGridFilterList* list = open();
+    ASSERT_NE(list, nullptr);
+    QListView& rows = *list->List();
+    ASSERT_TRUE(rows.isVisible());
+    EXPECT_EQ(rows.model()->rowCount(), shown.size());
+    const QRect first = rows.visualRect(rows.model()->index(0, 0));
+    EXPECT_EQ(first.size(), list->EntrySize());
+    QTest::mouseClick(rows.viewport(), Qt::LeftButton, {}, first.center());
+    EXPECT_TRUE(Proxy(glMaps)->ColumnFilter(2).isEmpty()) << "(All) clicked";
+    EXPECT_EQ(Proxy(glMaps)->rowCount(), names.size());
 }
 
 TEST_F(CatalogGrid, HandCursorOnlyOverTheLinkTextAndCutTextsHaveHints) {

@@ -168,6 +168,88 @@ TEST_F(JobListTest, TwelveEntriesScrollAndANewOneGoesBelowThem) {
     EXPECT_GE(Box().Content()->height(), 13 * Slot);
 }
 
+// Whatever part of a long list can be seen shows the right jobs in their slots, with nothing else
+// drawn over them; the content is as tall as the slots.
+void ExpectSeenInOrder(const TJobList& List, const TScrollBox& Box, const QStringList& Order) {
+    const int top = Box.verticalScrollBar()->value();
+    const QRect seen(0, top, Box.ClientWidth(), Box.viewport()->height());
+    EXPECT_EQ(Box.Content()->height(), Order.size() * Slot);
+    for (const auto& mapping : List.Mappings().Items()) {
+        const TElidedLabel& label = *mapping->ProgressLabel();
+        const int slot = static_cast<int>(Order.indexOf(label.FullText()));
+        ASSERT_GE(slot, 0) << label.FullText().toStdString();
+        const QRect place(0, slot * Slot, Box.ClientWidth(), Slot);
+        if (!place.intersects(seen)) {
+            // Out of sight: it may be hidden, but never drawn where it can be seen.
+            if (!label.isHidden())
+                EXPECT_FALSE(label.geometry().intersects(seen)) << label.FullText().toStdString();
+            continue;
+        }
+        SCOPED_TRACE(label.FullText().toStdString() + " at scroll " + std::to_string(top));
+        EXPECT_FALSE(label.isHidden());
+        EXPECT_FALSE(mapping->ProgressBar()->isHidden());
+        EXPECT_FALSE(mapping->ProgressCancelButton()->isHidden());
+        EXPECT_EQ(label.geometry(), QRect(6, slot * Slot + 6, Box.ClientWidth() - 12, TJobList::LabelHeight));
+        EXPECT_EQ(mapping->ProgressBar()->geometry(),
+                  QRect(6, slot * Slot + TJobList::LabelHeight + 6, Box.ClientWidth() - 34, TJobList::BarHeight));
+        EXPECT_EQ(mapping->ProgressCancelButton()->geometry().center().y(),
+                  mapping->ProgressBar()->geometry().center().y());
+    }
+}
+
+TEST_F(JobListTest, ALongListKeepsItsOrderThroughRemovalsStartsAndScrolling) {
+    std::vector<TDOJobProgress*> jobs;
+    QStringList order;
+    for (int i = 0; i < 40; ++i) {
+        jobs.push_back(Add(QStringLiteral("job %1").arg(i)));
+        order << QStringLiteral("job %1").arg(i);
+    }
+    QCoreApplication::processEvents();
+    QScrollBar* scroll = Box().verticalScrollBar();
+    ASSERT_GT(scroll->maximum(), 10 * Slot) << "the list scrolls";
+    const auto remove = [&](int Job) {
+        Actions->RemoveProgress(jobs[static_cast<size_t>(Job)]);
+        order.removeOne(QStringLiteral("job %1").arg(Job));
+    };
+    const auto start = [&](int Job, int Place) {
+        jobs[static_cast<size_t>(Job)]->IsActive = true;
+        Actions->UpdateProgress(jobs[static_cast<size_t>(Job)]);
+        order.move(order.indexOf(QStringLiteral("job %1").arg(Job)), Place);
+    };
+    const auto everywhere = [&](const char* Step) {
+        SCOPED_TRACE(Step);
+        QCoreApplication::processEvents();
+        for (int value = 0; value < scroll->maximum() + Slot; value += Slot / 3) {
+            scroll->setValue(value);
+            ExpectSeenInOrder(*Actions->JobList(), Box(), order);
+        }
+    };
+    everywhere("listed");
+    // At both ends and in the middle, out of sight and in sight, while scrolled half-way.
+    scroll->setValue(scroll->maximum() / 2);
+    for (const int job : {0, 17, 18, 39, 5, 25})
+        remove(job);
+    ExpectSeenInOrder(*Actions->JobList(), Box(), order);
+    everywhere("removed");
+    // A job far down starts and comes to the top; an earlier one that starts later goes before it.
+    scroll->setValue(0);
+    start(30, 0);
+    ExpectSeenInOrder(*Actions->JobList(), Box(), order);
+    start(12, 0);
+    ExpectSeenInOrder(*Actions->JobList(), Box(), order);
+    everywhere("started");
+    // A running job that stops waiting goes back to its list place.
+    jobs[12]->IsActive = false;
+    Actions->UpdateProgress(jobs[12]);
+    order.removeOne(QStringLiteral("job 12"));
+    order.insert(order.indexOf(QStringLiteral("job 13")), QStringLiteral("job 12"));
+    remove(30);
+    everywhere("stopped");
+    Add(QStringLiteral("job 40"));
+    order << QStringLiteral("job 40");
+    everywhere("one more");
+}
+
 struct TCancelCase {
     const char* Name;
     bool Running;

@@ -7,6 +7,8 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QTextDocument>
 #include <QTextEdit>
 
 namespace {
@@ -265,6 +267,34 @@ TEST_F(ProgressWindowTest, InformationTextAndProgress) {
     form.SetProgress(255, aborted);
     EXPECT_EQ(form.pb->value(), 100);
     EXPECT_FALSE(aborted);
+}
+
+// A long log grows line by line: every line is kept, in order, and the window shows exactly what
+// one plain text of all the lines would show, from its top. A body written plain in between is
+// appended to the same way.
+TEST_F(ProgressWindowTest, AppendedLinesKeepEveryLineAndLookAsOnePlainText) {
+    TFormProgress form;
+    form.SetProgessFormType(ptCopyGpxFilesFromPCToDevice);
+    form.show();
+    form.SetInfoText("Copying:", false);
+    QString expected = "Copying:";
+    for (int i = 0; i < 400; ++i) {
+        const QString line = i % 7 == 0   ? QString("\u2022 <b>Track</b> & %1\r\n").arg(i)
+                             : i % 5 == 0 ? QString()
+                                          : QString("\u2022 Track %1.gpx").arg(i);
+        form.SetInfoText(line, true);
+        expected += line + "\n";
+    }
+    EXPECT_EQ(form.GetInfoText(), QString(expected).replace("\r\n", "\n"));
+    TFormProgress whole;
+    whole.SetPlainText(expected);
+    EXPECT_EQ(form.RichEditText->toHtml(), whole.RichEditText->toHtml());
+    EXPECT_EQ(form.RichEditText->document()->blockCount(), whole.RichEditText->document()->blockCount());
+    EXPECT_EQ(form.RichEditText->verticalScrollBar()->value(), 0);
+
+    form.SetPlainText("restart");
+    form.SetInfoText("after", true);
+    EXPECT_EQ(form.GetInfoText(), "restartafter\n");
 }
 
 TEST_F(ProgressWindowTest, NextPartitionGoesToTheController) {
