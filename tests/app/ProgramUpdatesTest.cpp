@@ -341,6 +341,9 @@ TEST_F(ProgramUpdatesTest, AFailedDownloadWaitsForCloseAndAsksToRetry) {
         Form.btnClose->click();
     });
 
+    // The catalogue downloads of the start were foreground work of their own.
+    const int requestsBefore = ForegroundRequests;
+    const int releasesBefore = ForegroundReleases;
     // Retry declined: the installer error. A job's keep-awake request stands meanwhile.
     TKeepAwake::instance().disableStandby();
     InstallDialogs->QuestionYes = false;
@@ -352,8 +355,8 @@ TEST_F(ProgramUpdatesTest, AFailedDownloadWaitsForCloseAndAsksToRetry) {
     QString busy;
     EXPECT_TRUE(Presenter->IsCloseOK(busy));
     EXPECT_TRUE(TKeepAwake::instance().isHeld()) << "the job's request is not the foreground work's";
-    EXPECT_EQ(ForegroundRequests, 1);
-    EXPECT_EQ(ForegroundReleases, 1);
+    EXPECT_EQ(ForegroundRequests - requestsBefore, 1);
+    EXPECT_EQ(ForegroundReleases - releasesBefore, 1);
 
     // Retried: the second download arrives and the installer starts.
     requests = 0;
