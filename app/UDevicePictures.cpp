@@ -8,6 +8,7 @@
 #include "platform/UWorkerThread.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 TDevicePictureSource DevicePictureSource(const QString& ProductID, const TProduct* Product,
@@ -31,6 +32,10 @@ TDevicePictureSource DevicePictureSource(const QString& ProductID, const TProduc
             Folders.LocalAppData + QStringLiteral("DeviceImg/") + ProductID + QStringLiteral(".png")};
 }
 
+bool IsUsableDevicePicture(const QString& FileName) {
+    return !QImage(FileName, "PNG").isNull();
+}
+
 QImage GetDeviceImage(const QString& ProductID, const TProduct* Product, const TDevicePictureFolders& Folders) {
     const TDevicePictureSource source = DevicePictureSource(ProductID, Product, Folders);
     if (source.IsEmpty() || !QFileInfo(source.FileName).isFile())
@@ -50,8 +55,13 @@ protected:
         if (!QDir().mkpath(QFileInfo(FSource.FileName).absolutePath()))
             return;
         int error = 0;
-        FArrived = DownloadFileFromURL(FSource.URL, FSource.FileName, this, error, {}, MaxDevicePictureBytes) &&
-                   !Terminated();
+        FArrived =
+            DownloadFileFromURL(FSource.URL, FSource.FileName, this, error, {}, MaxDevicePictureBytes) && !Terminated();
+        // An error page sent as 200, or a cut-off picture, is not kept as the picture.
+        if (FArrived && !IsUsableDevicePicture(FSource.FileName)) {
+            QFile::remove(FSource.FileName);
+            FArrived = false;
+        }
     }
 
 private:
@@ -77,8 +87,14 @@ TDevicePictureFetcher::~TDevicePictureFetcher() {
 }
 
 void TDevicePictureFetcher::Fetch(const TDevicePictureSource& Source) {
-    if (Source.IsEmpty() || Source.URL.isEmpty() || QFileInfo::exists(Source.FileName) || IsFetching(Source.FileName))
+    if (Source.IsEmpty() || Source.URL.isEmpty() || IsFetching(Source.FileName))
         return;
+    if (QFileInfo::exists(Source.FileName)) {
+        if (IsUsableDevicePicture(Source.FileName))
+            return;
+        // A damaged copy would stay for good: it goes, and the picture is fetched again.
+        QFile::remove(Source.FileName);
+    }
     auto download = std::make_shared<TDevicePictureDownload>(Source);
     const QString file = Source.FileName;
     download->SetOnTerminate([this, alive = std::weak_ptr<bool>(FAlive), file](TWorkerThread* Sender) {

@@ -37,6 +37,9 @@ struct TDevicePictureSource {
 [[nodiscard]] QImage GetDeviceImage(const QString& ProductID, const TProduct* Product,
                                     const TDevicePictureFolders& Folders);
 
+// The cached picture file decodes as the PNG picture it should be.
+[[nodiscard]] bool IsUsableDevicePicture(const QString& FileName);
+
 // A device picture may never be larger than this.
 inline constexpr int64_t MaxDevicePictureBytes = 4 * 1024 * 1024;
 
@@ -52,7 +55,8 @@ public:
     TDevicePictureFetcher(const TDevicePictureFetcher&) = delete;
     TDevicePictureFetcher& operator=(const TDevicePictureFetcher&) = delete;
 
-    // Starts fetching the picture unless its file exists, it has no address, or it is being fetched.
+    // Starts fetching the picture unless a usable file of it exists, it has no address, or it is being
+    // fetched. A file that does not decode is removed and fetched again.
     void Fetch(const TDevicePictureSource& Source);
     [[nodiscard]] bool IsFetching(const QString& FileName) const { return FRunning.count(FileName) > 0; }
 

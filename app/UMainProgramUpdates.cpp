@@ -173,8 +173,8 @@ bool TMainProgramUpdates::RunCatalogUpdate() {
         }
     }
     TDateTime lastModified = 0;
-    if (!TDownloadController::GetLatestCatalog(controller->GetCatalogDownloadURL(), settings.InternetDownloadDir(),
-                                               lastModified))
+    if (!DownloadCatalog(controller->GetCatalogDownloadURL(), settings.InternetDownloadDir(), lastModified) ||
+        FContext.FExited)
         return false;
     settings.SetCatalogLastModified(lastModified);
 
@@ -198,6 +198,20 @@ bool TMainProgramUpdates::RunCatalogUpdate() {
         FPresenter.UpdateProductDisplay();
     }
     return result;
+}
+
+bool TMainProgramUpdates::DownloadCatalog(const QString& URL, const QString& Folder, TDateTime& LastModified) {
+    // The download runs on this thread: the window's progress calls keep the events running, and
+    // a slow or silent server can be left with its Cancel.
+    const TForegroundWork work(FContext);
+    TFormProgress form(FContext.Window());
+    const auto controller = std::make_shared<TProgressController>(&form, 1);
+    ShowProgressWindow(form, ptUpdateCatalog);
+    const bool arrived = TDownloadController::GetLatestCatalog(URL, Folder, LastModified, controller.get());
+    controller->SetProgressHandler(nullptr);
+    form.hide();
+    QCoreApplication::processEvents();
+    return arrived;
 }
 
 void TMainProgramUpdates::ChooseDownloadDirectory() {

@@ -1,5 +1,6 @@
 #pragma once
 #include "app/UMainPresenterSeams.h"
+#include "platform/DateTime.h"
 
 #include <memory>
 
@@ -63,6 +64,8 @@ public:
 
 private:
     void ShowMessage(const char* Title, const char* Text) const;
+    // The newest catalogue into the folder, under a progress window whose Cancel ends the download.
+    bool DownloadCatalog(const QString& URL, const QString& Folder, TDateTime& LastModified);
 
     TMainPresenter& FPresenter;
     TMainPresenterContext& FContext;

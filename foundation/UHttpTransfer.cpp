@@ -59,6 +59,12 @@ struct Exchange {
     int CurrentStatus = 0;
     int64_t Delivered = 0;
     int64_t Announced = -1;
+    // Body bytes of the current answer that are not the resource (error and redirect pages).
+    int64_t Dropped = 0;
+    // Bytes moved either way, and where the current window of the minimum speed began.
+    int64_t Traffic = 0;
+    int64_t WindowTraffic = 0;
+    Clock::time_point WindowStart = Clock::now();
     bool ReadBegun = false;
     bool WriteBegun = false;
     int64_t LastUploaded = 0;
@@ -92,10 +98,26 @@ struct ExchangeHandles {
     }
 };
 
+bool isSuccessStatus(int status) {
+    return status >= 200 && status <= 299;
+}
+
+// A resource announced larger than the request may take is refused before its body is read.
+bool announcesTooMuch(const Exchange& x, const QByteArray& name, const QByteArray& value) {
+    const THttpRequest& r = *x.Request;
+    if (r.MaxBodyBytes <= 0 || r.Method == THttpMethod::Head || !isSuccessStatus(x.CurrentStatus) ||
+        name.compare("Content-Length", Qt::CaseInsensitive) != 0)
+        return false;
+    bool ok = false;
+    const qint64 length = value.toLongLong(&ok);
+    return ok && length > r.MaxBodyBytes;
+}
+
 size_t onHeader(char* data, size_t size, size_t count, void* user) {
     auto* x = static_cast<Exchange*>(user);
     const size_t n = size * count;
     x->touch();
+    x->Traffic += static_cast<int64_t>(n);
     QByteArray line(data, static_cast<qsizetype>(n));
     while (line.endsWith('\n') || line.endsWith('\r'))
         line.chop(1);
@@ -106,19 +128,34 @@ size_t onHeader(char* data, size_t size, size_t count, void* user) {
         const QList<QByteArray> parts = line.split(' ');
         x->CurrentStatus = parts.size() > 1 ? parts[1].toInt() : 0;
         x->Response.ResponseCode = x->CurrentStatus;
+        x->Dropped = 0;
         return n;
     }
     const qsizetype colon = line.indexOf(':');
-    if (colon > 0)
-        x->Response.RawHeaders.append({line.left(colon).trimmed(), line.mid(colon + 1).trimmed()});
+    if (colon > 0) {
+        const QByteArray name = line.left(colon).trimmed();
+        const QByteArray value = line.mid(colon + 1).trimmed();
+        x->Response.RawHeaders.append({name, value});
+        if (announcesTooMuch(*x, name, value)) {
+            x->BodyWriteError = WinError::FileTooLarge;
+            return 0;
+        }
+    }
     return n;
 }
 
 size_t deliverBody(Exchange* x, char* data, size_t n) {
-    // Only a successful answer's body is the resource; error and redirect pages are dropped.
-    if (x->CurrentStatus < 200 || x->CurrentStatus > 299)
-        return n;
     const THttpRequest& r = *x->Request;
+    // Only a successful answer's body is the resource; error and redirect pages are dropped, but an
+    // endless one must not keep the transfer going either.
+    if (!isSuccessStatus(x->CurrentStatus)) {
+        x->Dropped += static_cast<int64_t>(n);
+        if (r.MaxBodyBytes > 0 && x->Dropped > r.MaxBodyBytes) {
+            x->BodyWriteError = WinError::FileTooLarge;
+            return 0;
+        }
+        return n;
+    }
     if (!x->ReadBegun) {
         x->ReadBegun = true;
         curl_off_t len = -1;
@@ -152,6 +189,7 @@ size_t deliverBody(Exchange* x, char* data, size_t n) {
 size_t onBody(char* data, size_t size, size_t count, void* user) {
     auto* x = static_cast<Exchange*>(user);
     x->touch();
+    x->Traffic += static_cast<int64_t>(size * count);
     try {
         return deliverBody(x, data, size * count);
     } catch (...) {
@@ -168,6 +206,7 @@ void reportUpload(Exchange* x, curl_off_t ultotal, curl_off_t ulnow) {
             r.OnWorkBegin(TWorkMode::wmWrite, ultotal);
     }
     if (ulnow > x->LastUploaded) {
+        x->Traffic += ulnow - x->LastUploaded;
         x->LastUploaded = ulnow;
         x->touch();
         if (r.OnWork)
@@ -387,6 +426,12 @@ THttpOutcome THttpSession::Perform(const THttpRequest& r) {
     CURLM* multi = handles.Multi;
     handles.Added = curl_multi_add_handle(multi, easy) == CURLM_OK;
     const milliseconds readLimit{r.ReadTimeoutMs > 0 ? r.ReadTimeoutMs : 0};
+    const milliseconds totalLimit{r.TotalTimeoutMs > 0 ? r.TotalTimeoutMs : 0};
+    const milliseconds speedWindow{r.MinimumBytesPerSecond > 0 && r.MinimumSpeedWindowMs > 0 ? r.MinimumSpeedWindowMs
+                                                                                             : 0};
+    const int64_t windowMinimum = r.MinimumBytesPerSecond * speedWindow.count() / 1000;
+    const Clock::time_point started = Clock::now();
+    x.WindowStart = started;
     bool readTimedOut = false;
     int running = 1;
     while (running) {
@@ -397,6 +442,19 @@ THttpOutcome THttpSession::Perform(const THttpRequest& r) {
         if (readLimit.count() > 0 && x.Connected && silence >= readLimit) {
             readTimedOut = true;
             break;
+        }
+        if (totalLimit.count() > 0 && now - started >= totalLimit) {
+            readTimedOut = true;
+            break;
+        }
+        // Silent and trickling servers alike: too few bytes over a whole window end the exchange.
+        if (speedWindow.count() > 0 && now - x.WindowStart >= speedWindow) {
+            if (x.Traffic - x.WindowTraffic < windowMinimum) {
+                readTimedOut = true;
+                break;
+            }
+            x.WindowStart = now;
+            x.WindowTraffic = x.Traffic;
         }
         if (r.OnBlock && silence >= IdleTick && now - x.LastIdleCall >= IdleTick) {
             x.LastIdleCall = now;

@@ -40,13 +40,19 @@ struct THttpRequest {
     QString UserName;
     QString Password;
     THttpAuthMode AuthMode = THttpAuthMode::OnChallenge;
-    QStringList Headers;       // complete "Name: value" lines
-    int ConnectTimeoutMs = 0;  // <= 0: the library's own limit
-    int ReadTimeoutMs = 0;     // <= 0: wait for data as long as it takes
+    QStringList Headers;      // complete "Name: value" lines
+    int ConnectTimeoutMs = 0; // <= 0: the library's own limit
+    int ReadTimeoutMs = 0;    // <= 0: wait for data as long as it takes
+    // Above 0: an exchange that moves fewer bytes (sent or received, headers included) than this per
+    // second over a whole window ends as timed out; connecting and waiting count as moving nothing.
+    int64_t MinimumBytesPerSecond = 0;
+    int MinimumSpeedWindowMs = 0;
+    int TotalTimeoutMs = 0;    // <= 0: no deadline for the whole exchange
     bool RequireTLS13 = false; // else TLS 1.2 or newer
     const TMultiPartFormData* Form = nullptr;
     QIODevice* Body = nullptr; // receives a 2xx answer's body; nullptr drops it
-    // Above 0: a 2xx body announced or grown beyond this many bytes stops the transfer (223).
+    // Above 0: a 2xx body announced or grown beyond this many bytes stops the transfer (223), as
+    // does any other answer's (dropped) body grown beyond it.
     int64_t MaxBodyBytes = 0;
     // Called after every block of a delivered body with the bytes so far and the announced length
     // (-1 unknown), and about twice a second while nothing arrives; false cancels the transfer.
@@ -61,8 +67,8 @@ struct THttpOutcome {
     int CurlCode = 0;
     long OsErrno = 0;
     bool Cancelled = false;
-    bool ReadTimedOut = false;
-    int BodyWriteError = 0; // a Windows code when the body target refused data
+    bool ReadTimedOut = false; // one of the request's time bounds ended it
+    int BodyWriteError = 0;    // a Windows code when the body target refused data
     long ProxyConnectCode = 0;
     QString ErrorText;
     THTTPResponse Response;

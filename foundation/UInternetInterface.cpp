@@ -43,6 +43,15 @@ bool answered(const THttpOutcome& o) {
            (o.CurlCode == CURLE_OK || o.CurlCode == CURLE_TOO_MANY_REDIRECTS);
 }
 
+// A request nobody can cancel must end by itself: deadlines for connecting (the client's or the
+// settings' shorter one stays) and for the whole exchange.
+void boundUncancellable(THttpRequest& r, const TRequestLimits& limits) {
+    r.TotalTimeoutMs = limits.TotalDeadlineMilliSeconds;
+    const int connect = limits.ConnectDeadlineMilliSeconds;
+    if (connect > 0 && (r.ConnectTimeoutMs <= 0 || r.ConnectTimeoutMs > connect))
+        r.ConnectTimeoutMs = connect;
+}
+
 } // namespace
 
 TInternetInterface::TInternetInterface() = default;
@@ -67,6 +76,9 @@ THttpRequest TInternetInterface::BuildRequest(THttpMethod method, const QString&
     r.OnWork = OnWork;
     r.OnWorkEnd = OnWorkEnd;
     r.Method = method;
+    const TRequestLimits limits = RequestLimits();
+    r.MinimumBytesPerSecond = limits.MinimumBytesPerSecond;
+    r.MinimumSpeedWindowMs = limits.MinimumSpeedWindowMilliSeconds;
     switch (method) {
     case THttpMethod::Get:
         // The settings' time-outs replace the client's own for this request only.
@@ -136,6 +148,13 @@ bool TInternetInterface::GetData(const QString& URL, QIODevice* ResponseStream, 
     THttpRequest r = BuildRequest(THttpMethod::Get, URL, CurrentInternetSettings());
     r.Body = ResponseStream;
     r.MaxBodyBytes = MaxDownloadBytes;
+    if (!Progress) {
+        // Without a sink nothing can cancel it: a small document with deadlines.
+        const TRequestLimits limits = RequestLimits();
+        boundUncancellable(r, limits);
+        if (r.MaxBodyBytes <= 0)
+            r.MaxBodyBytes = limits.SmallDocumentMaxBytes;
+    }
     if (Progress)
         r.OnBlock = [Progress](int64_t done, int64_t total) {
             bool aborted = false;
@@ -161,6 +180,7 @@ bool TInternetInterface::GetData(const QString& URL, QIODevice* ResponseStream) 
 
 THttpOutcome TInternetInterface::Head(const QString& URL, bool basicAtOnce) {
     THttpRequest r = BuildRequest(THttpMethod::Head, URL, CurrentInternetSettings());
+    boundUncancellable(r, RequestLimits());
     if (basicAtOnce)
         r.AuthMode = THttpAuthMode::BasicAtOnce;
     THttpOutcome o = Run(r);
@@ -198,8 +218,12 @@ bool TInternetInterface::PostData(const QString& URL, const TMultiPartFormData* 
         return false;
     // Posts keep the client's own time-outs; the settings' values are for downloads.
     THttpRequest r = BuildRequest(THttpMethod::Post, URL, CurrentInternetSettings());
+    const TRequestLimits limits = RequestLimits();
+    boundUncancellable(r, limits);
     r.Form = Data;
     r.Body = ResponseStream;
+    // The reply is a small document, read (or dropped) only up to that size.
+    r.MaxBodyBytes = limits.SmallDocumentMaxBytes;
     const THttpOutcome o = Run(r);
     if (answered(o)) {
         FConnectionFailed = false;

@@ -27,6 +27,10 @@ using TNotifyEvent = std::function<void()>;
 // and multipart posts, with the proxy and time-out settings applied to every request. One object
 // is used by one thread at a time; its events and the progress sink run in that thread.
 //
+// Every request ends: each keeps the minimum speed of RequestLimits(), and one that nothing can
+// cancel (HEAD, POST, a GET without progress sink) also its connect and overall deadlines; a bound
+// that is hit ends the request with 1460. Post replies and GETs without sink take small documents only.
+//
 // Result codes: 0 success, 1223 cancelled, 1460 connect or read time-out, the HTTP status of a
 // failed answer (an unfollowed redirect included), 13 for an address that is too short or not
 // http/https, 38 for a body cut short, 12175 for a failed TLS check, else the socket error code.
@@ -78,7 +82,8 @@ public:
     // which must end even where the settings leave the time-outs open (HEAD and POST read only these).
     void BoundRequestTime();
     // Above 0: GetData refuses a body larger than this many bytes (223), stopping as soon as the
-    // answer announces or delivers more.
+    // answer announces or delivers more. Without it, a GET without progress sink takes a small
+    // document at most (RequestLimits()).
     int64_t MaxDownloadBytes = 0;
 
     TWorkBeginEvent OnWorkBegin;

@@ -2,6 +2,20 @@
 
 #include "foundation/UParameter.h"
 
+#include <QMutex>
+#include <QMutexLocker>
+
+namespace {
+QMutex& limitsLock() {
+    static QMutex lock;
+    return lock;
+}
+TRequestLimits& limits() {
+    static TRequestLimits value;
+    return value;
+}
+} // namespace
+
 TInternetSettings CurrentInternetSettings() {
     return TFCParameter::Instance().InternetSettings();
 }
@@ -26,4 +40,14 @@ TProxyChoice SelectProxy(const QString& URL, const TInternetSettings& s) {
     if (!secure || s.InheritProxySettings)
         return {s.HTTPProxyServer, s.HTTPProxyPort, s.HTTPProxyUserName, s.HTTPProxyPassword};
     return {s.SSLProxyServer, s.SSLProxyPort, s.SSLProxyUserName, s.SSLProxyPassword};
+}
+
+TRequestLimits RequestLimits() {
+    QMutexLocker guard(&limitsLock());
+    return limits();
+}
+
+void SetRequestLimits(const TRequestLimits& Limits) {
+    QMutexLocker guard(&limitsLock());
+    limits() = Limits;
 }

@@ -1,5 +1,6 @@
 #pragma once
 #include <QString>
+#include <cstdint>
 
 // The proxy and time-out values the HTTP client reads from the settings object before every request.
 struct TInternetSettings {
@@ -30,6 +31,24 @@ struct TRequestBounds {
 };
 [[nodiscard]] TRequestBounds BoundedRequestTimeouts(const TInternetSettings& settings);
 [[nodiscard]] TRequestBounds BoundedRequestTimeouts();
+
+// Bounds every request keeps whatever the settings say, so that each one ends and none grows
+// without limit. The defaults are the program's; tests shorten them.
+struct TRequestLimits {
+    // A transfer (connecting and waiting for the answer included) that moves fewer bytes than this
+    // per second over a whole window ends with 1460: a silent server and a trickling one alike.
+    int64_t MinimumBytesPerSecond = 1024;
+    int MinimumSpeedWindowMilliSeconds = 30000;
+    // A request nobody can cancel (it has no progress sink) also has deadlines: for connecting and
+    // for the whole exchange. Such requests fetch small documents only.
+    int ConnectDeadlineMilliSeconds = 15000;
+    int TotalDeadlineMilliSeconds = 30000;
+    // The largest small document (update information, existence replies, post replies, signatures).
+    int64_t SmallDocumentMaxBytes = 4 * 1024 * 1024;
+};
+[[nodiscard]] TRequestLimits RequestLimits();
+// For tests: every later request keeps these bounds.
+void SetRequestLimits(const TRequestLimits& Limits);
 
 // The proxy a request goes through; an empty Server means a direct connection.
 struct TProxyChoice {

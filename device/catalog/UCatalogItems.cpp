@@ -45,6 +45,11 @@ TDateTime TVersionedCatalogItem::TimeStamp() const {
     return FGenericItemVersion.TimeStamp();
 }
 
+qint64 TVersionedCatalogItem::CatalogSize() const {
+    auto lock = Lock();
+    return FGenericItemVersion.Size();
+}
+
 qint64 TVersionedCatalogItem::GetSize() {
     {
         auto lock = Lock();

@@ -24,6 +24,8 @@ public:
     [[nodiscard]] TUninstall* Uninstall() const override;
     [[nodiscard]] TDateTime TimeStamp() const override;
     [[nodiscard]] qint64 GetSize() override;
+    // The package's size as known now (the catalogue's, or what GetSize found): 0 when unknown.
+    [[nodiscard]] qint64 CatalogSize() const;
 
 protected:
     // Keeps Node as the item's element, reads its "GenericItemVersion" child, records the download

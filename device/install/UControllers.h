@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 
 // Splits one progress sink into equal partitions, so that work made of several steps (files, an
 // item and its dependents, a copy and a deletion) reports one rising percentage. Used by one
@@ -45,18 +46,30 @@ public:
     static constexpr int MoveFailed = 10001;
     static constexpr int DownloadCancelled = 10002;
 
-    // Downloads SourceURL into the program's private temporary folder, then replaces DestPath +
-    // FileName with it (DestPath ends with "/"); a failed or cancelled download leaves an existing
-    // target as it was. 0, 10000-10002, the file errors 2, 3, 5, 13 and 29, or the HTTP client's code
-    // (an HTTP status, a socket error, 1460). An existing read-only target gives 5. Credentials, when
-    // given, go with the request as basic authentication.
+    // Downloads SourceURL into the program's private temporary folder (under a name of its own, so
+    // downloads of one name at the same time never share it), then replaces DestPath + FileName with
+    // it (DestPath ends with "/"); a failed or cancelled download leaves an existing target as it
+    // was. 0, 10000-10002, the file errors 2, 3, 5, 13 and 29, or the HTTP client's code (an HTTP
+    // status, a socket error, 1460, 223). An existing read-only target gives 5. Credentials, when
+    // given, go with the request as basic authentication. The body may never be larger than MaxBytes
+    // (above 0) nor than the free space of the temporary folder's or DestPath's volume: a larger one,
+    // announced or delivered, ends the download with 223 and leaves nothing.
     [[nodiscard]] static int GetInternetFileOverTempDir(const QString& SourceURL, const QString& DestPath,
                                                         const QString& FileName, IProgress* Progress,
-                                                        const TInternetCredentials& Credentials = {});
+                                                        const TInternetCredentials& Credentials = {},
+                                                        int64_t MaxBytes = 0);
     // Fetches "Cat5.zip" from CatalogURL and unpacks its "Cat5.xml" into DownloadDir (replacing the
     // old one only with a complete copy). CatalogLastModified is the server's time of the file, or
     // now when the server does not tell. True when the archive arrived, also when it holds no
-    // catalogue; false when the download or the unpacking failed.
+    // catalogue; false when the download or the unpacking failed. The archive comes with Progress,
+    // whose cancel ends it.
     [[nodiscard]] static bool GetLatestCatalog(const QString& CatalogURL, const QString& DownloadDir,
-                                               TDateTime& CatalogLastModified);
+                                               TDateTime& CatalogLastModified, IProgress* Progress = nullptr);
+
+    // The cap of a download whose size is announced (a catalogue's Size, an update's download-size):
+    // that size with a margin; 0 (no cap of its own) for an unknown size.
+    [[nodiscard]] static int64_t AnnouncedSizeCap(int64_t Announced);
+    // For tests: what the free space of the volume holding a path is taken to be (nullptr: the
+    // file system's answer again).
+    static void SetFreeSpaceProbe(std::function<int64_t(const QString& Path)> Probe);
 };

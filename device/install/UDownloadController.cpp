@@ -6,10 +6,16 @@
 #include "platform/UPaths.h"
 #include "platform/USafeFile.h"
 #include "platform/UShellFolders.h"
+#include "platform/UVolume.h"
 #include "platform/WinErrors.h"
 
 #include <QFile>
 #include <QFileInfo>
+#include <QMutex>
+#include <QMutexLocker>
+#include <QTemporaryFile>
+#include <algorithm>
+#include <initializer_list>
 
 namespace {
 const QString CatalogArchive = QStringLiteral("Cat5.zip");
@@ -29,22 +35,75 @@ int moveError(int Error) {
     }
 }
 
+QMutex& probeLock() {
+    static QMutex lock;
+    return lock;
+}
+
+std::function<int64_t(const QString&)>& freeSpaceProbe() {
+    static std::function<int64_t(const QString&)> probe;
+    return probe;
+}
+
+// The free bytes of the volume holding Path; -1 when unknown.
+int64_t freeSpace(const QString& Path) {
+    std::function<int64_t(const QString&)> probe;
+    {
+        QMutexLocker guard(&probeLock());
+        probe = freeSpaceProbe();
+    }
+    if (probe)
+        return probe(Path);
+    int64_t total = 0;
+    int64_t free = 0;
+    return statVolumeSpace(Path, total, free) ? free : -1;
+}
+
+// The tightest of the caps that are known (above 0); 0 when none is.
+int64_t tightest(std::initializer_list<int64_t> Caps) {
+    int64_t result = 0;
+    for (const int64_t cap : Caps)
+        if (cap >= 0 && (result == 0 || cap < result))
+            result = std::max<int64_t>(cap, 1);
+    return result;
+}
+
 } // namespace
+
+int64_t TDownloadController::AnnouncedSizeCap(int64_t Announced) {
+    // Servers and catalogues round; a package a little larger than listed is still that package.
+    constexpr int64_t Slack = 1024 * 1024;
+    return Announced > 0 ? Announced + Announced / 10 + Slack : 0;
+}
+
+void TDownloadController::SetFreeSpaceProbe(std::function<int64_t(const QString& Path)> Probe) {
+    QMutexLocker guard(&probeLock());
+    freeSpaceProbe() = std::move(Probe);
+}
 
 int TDownloadController::GetInternetFileOverTempDir(const QString& SourceURL, const QString& DestPath,
                                                     const QString& FileName, IProgress* Progress,
-                                                    const TInternetCredentials& Credentials) {
-    // The temporary copy lives in this user's private folder, where no one else can plant or read it.
+                                                    const TInternetCredentials& Credentials, int64_t MaxBytes) {
+    // The temporary copy lives in this user's private folder, where no one else can plant or read it,
+    // under a name no other download uses.
     const QString tempDir = SpecialFolders::privateTempDir();
     if (tempDir.isEmpty() || FileName.isEmpty() || FileName.contains('/'))
         return DownloadFailed;
-    const QString temp = tempDir + QFileInfo(FileName).completeBaseName() + ".tmp";
-    QFile::remove(temp);
+    QString temp;
+    {
+        QTemporaryFile reserved(tempDir + QFileInfo(FileName).completeBaseName() + ".XXXXXX.tmp");
+        reserved.setAutoRemove(false);
+        if (!reserved.open())
+            return DownloadFailed;
+        temp = reserved.fileName();
+    }
+    // The file lies in the temporary folder first and in DestPath at the end: it must fit on both.
+    const int64_t cap = tightest({MaxBytes > 0 ? MaxBytes : -1, freeSpace(tempDir), freeSpace(DestPath)});
 
     int code = WinError::Success;
     bool ok = false;
     try {
-        ok = DownloadFileFromURL(SourceURL, temp, Progress, code, Credentials);
+        ok = DownloadFileFromURL(SourceURL, temp, Progress, code, Credentials, cap);
     } catch (const std::exception&) {
         ok = false;
         code = DownloadFailed;
@@ -76,12 +135,12 @@ int TDownloadController::GetInternetFileOverTempDir(const QString& SourceURL, co
 }
 
 bool TDownloadController::GetLatestCatalog(const QString& CatalogURL, const QString& DownloadDir,
-                                           TDateTime& CatalogLastModified) {
+                                           TDateTime& CatalogLastModified, IProgress* Progress) {
     TDateTime modified = 0;
     CatalogLastModified = GetInternetFileTime(CatalogURL, modified) ? modified : DateTimeScale::now();
 
     const QString tempDir = SpecialFolders::privateTempDir();
-    if (GetInternetFileOverTempDir(CatalogURL, tempDir, CatalogArchive, nullptr) != WinError::Success)
+    if (GetInternetFileOverTempDir(CatalogURL, tempDir, CatalogArchive, Progress) != WinError::Success)
         return false;
     const QString archivePath = tempDir + CatalogArchive;
     if (!QFileInfo(archivePath).isFile())

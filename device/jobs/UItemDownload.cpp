@@ -1,6 +1,7 @@
 #include "device/jobs/UItemDownload.h"
 
 #include "device/catalog/UCatalogItem.h"
+#include "device/catalog/UCatalogItems.h"
 #include "device/install/UControllers.h"
 #include "device/install/UZipReader.h"
 #include "platform/PlainName.h"
@@ -26,8 +27,11 @@ int DownloadItemPackage(const TAbstractCatalogItem* Item, const QString& Folder,
         const QString fileName = Item->Identifier() + QStringLiteral(".zip");
         const QString target = folder + fileName;
         if (!SkipExisting || !QFileInfo::exists(target)) {
+            // A body larger than the catalogue's size of the package is not that package.
+            const auto* versioned = dynamic_cast<const TVersionedCatalogItem*>(Item);
+            const int64_t cap = TDownloadController::AnnouncedSizeCap(versioned ? versioned->CatalogSize() : 0);
             const int result = TDownloadController::GetInternetFileOverTempDir(Item->DownloadURL(), folder, fileName,
-                                                                               Progress, Credentials);
+                                                                               Progress, Credentials, cap);
             if (result != WinError::Success)
                 return result;
         }

@@ -5,6 +5,7 @@
 #include "device/update/UFileVersion.h"
 #include "foundation/UCryptography.h"
 #include "foundation/UInternetInterface.h"
+#include "foundation/UInternetSettings.h"
 #include "foundation/UParameter.h"
 #include "foundation/USystemRoutines.h"
 #include "platform/WinErrors.h"
@@ -14,6 +15,7 @@
 #include <QProcess>
 #include <QSaveFile>
 #include <cerrno>
+#include <optional>
 
 namespace {
 
@@ -73,6 +75,18 @@ TXMLNode requiredElement(const TXMLNode& root, const QString& name) {
 void removeFile(const QString& fileName) {
     QFile::remove(fileName);
 }
+
+// Lets the caller's sink cancel the signature's download without moving its bar back from the
+// installer's end.
+class TCancelOnlyProgress final : public IProgress {
+public:
+    explicit TCancelOnlyProgress(IProgress& Inner) : FInner(Inner) {}
+    void SetProgress(uint8_t, bool& Aborted) override { FInner.SetProgress(100, Aborted); }
+    void NextPartition() override {}
+
+private:
+    IProgress& FInner;
+};
 
 } // namespace
 
@@ -153,11 +167,12 @@ QString TSoftwareUpdate::GetLocalVersionInfo(const QString& Language) const {
     return lookUp(FVersionInfo, Language);
 }
 
-int TSoftwareUpdate::Download(const QString& SourceURL, const QString& FileName, IProgress* Progress) const {
+int TSoftwareUpdate::Download(const QString& SourceURL, const QString& FileName, IProgress* Progress,
+                              int64_t MaxBytes) const {
     const QString folder = GetTempDirectory();
     if (folder.isEmpty())
         return WinError::PathNotFound;
-    return TDownloadController::GetInternetFileOverTempDir(SourceURL, folder, FileName, Progress);
+    return TDownloadController::GetInternetFileOverTempDir(SourceURL, folder, FileName, Progress, {}, MaxBytes);
 }
 
 bool TSoftwareUpdate::SignatureVerifies(const QString& Installer, const QString& Signature) const {
@@ -177,7 +192,8 @@ int TSoftwareUpdate::DownloadSoftwareUpdate(IProgress* Progress) {
     removeFile(installer);
     removeFile(signature);
 
-    int code = Download(FDownloadURL, QLatin1String(InstallerFileName), Progress);
+    int code = Download(FDownloadURL, QLatin1String(InstallerFileName), Progress,
+                        TDownloadController::AnnouncedSizeCap(FDownloadSize));
     if (code != WinError::Success) {
         removeFile(installer);
         return code;
@@ -186,7 +202,12 @@ int TSoftwareUpdate::DownloadSoftwareUpdate(IProgress* Progress) {
         removeFile(installer);
         return InvalidInstaller;
     }
-    code = Download(FDownloadURL + QStringLiteral(".sig"), QLatin1String(InstallerSignatureFileName), nullptr);
+    // The signature comes under the same window: its Cancel ends this download too.
+    std::optional<TCancelOnlyProgress> signatureProgress;
+    if (Progress)
+        signatureProgress.emplace(*Progress);
+    code = Download(FDownloadURL + QStringLiteral(".sig"), QLatin1String(InstallerSignatureFileName),
+                    signatureProgress ? &*signatureProgress : nullptr, RequestLimits().SmallDocumentMaxBytes);
     if (code != WinError::Success) {
         removeFile(installer);
         removeFile(signature);

@@ -91,7 +91,8 @@ public:
     [[nodiscard]] static QString InstallerPath();
 
 private:
-    [[nodiscard]] int Download(const QString& SourceURL, const QString& FileName, IProgress* Progress) const;
+    [[nodiscard]] int Download(const QString& SourceURL, const QString& FileName, IProgress* Progress,
+                               int64_t MaxBytes) const;
     [[nodiscard]] bool SignatureVerifies(const QString& Installer, const QString& Signature) const;
 
     const TFCParameter& FSettings;

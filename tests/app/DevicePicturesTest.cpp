@@ -101,7 +101,8 @@ TEST_F(DevicePicturesTest, AFailedOrOversizedFetchLeavesNoFileAndAnnouncesNothin
         EXPECT_TRUE(GetDeviceImage(id, &product, folders()).isNull());
     }
     EXPECT_TRUE(Arrived.isEmpty());
-    EXPECT_TRUE(QDir(Local.file("DeviceImg")).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden).isEmpty());
+    EXPECT_TRUE(
+        QDir(Local.file("DeviceImg")).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden).isEmpty());
 }
 
 TEST_F(DevicePicturesTest, ASilentServerHoldsOnlyTheFetchWhichEndsWithTheFetcher) {
@@ -150,4 +151,31 @@ TEST_F(DevicePicturesTest, NoDevicePictureShippedOrFetchedOutsideTheCache) {
     EXPECT_EQ(GetDeviceImage("n/a", nullptr, folders()).pixelColor(0, 0), QColor(Qt::black));
     EXPECT_TRUE(DevicePictureSource("n/a", nullptr, folders()).URL.isEmpty());
     EXPECT_EQ(Server.requestsFor("/wayhub/device/nodevice.png").size(), 1u);
+}
+
+TEST_F(DevicePicturesTest, OnlyAPictureThatDecodesIsKeptAndADamagedOneIsFetchedAgain) {
+    // An error page answered with 200, and a picture cut short.
+    Server.serveFile("/wayhub/device/Page.png", "<html>Service unavailable</html>", "text/html");
+    Server.serveFile("/wayhub/device/Cut.png", png(Qt::red).left(20), "image/png");
+    Server.serveFile("/wayhub/device/Fine.png", png(Qt::red), "image/png");
+    TDevicePictureFetcher fetcher([this](const QString& File) { Arrived << File; });
+    for (const char* id : {"Page", "Cut"}) {
+        SCOPED_TRACE(id);
+        const TProduct product(id);
+        const TDevicePictureSource source = DevicePictureSource(id, &product, folders());
+        fetcher.Fetch(source);
+        ASSERT_TRUE(serveUntil([&] { return !fetcher.IsFetching(source.FileName); }));
+        EXPECT_FALSE(QFileInfo::exists(source.FileName)) << "not kept as the picture";
+        fetcher.Fetch(source);
+        ASSERT_TRUE(serveUntil([&] { return !fetcher.IsFetching(source.FileName); }));
+        EXPECT_EQ(Server.requestsFor(QStringLiteral("/wayhub/device/%1.png").arg(id)).size(), 2u) << "asked again";
+    }
+    EXPECT_TRUE(Arrived.isEmpty());
+
+    // A damaged copy in the cache (from an older run) is replaced by the picture.
+    Local.write("DeviceImg/Fine.png", "<html>Service unavailable</html>");
+    const TProduct product("Fine");
+    fetcher.Fetch(DevicePictureSource("Fine", &product, folders()));
+    ASSERT_TRUE(serveUntil([&] { return !Arrived.isEmpty(); }));
+    EXPECT_EQ(GetDeviceImage("Fine", &product, folders()).pixelColor(0, 0), QColor(Qt::red));
 }

@@ -9,18 +9,25 @@
 #include "device/update/USoftwareUpdate.h"
 #include "device/update/UUpdateInfos.h"
 #include "foundation/UWebServices.h"
+#include "platform/UShellFolders.h"
 #include "support/CryptoApiBlob.h"
 #include "support/LoopbackHttpServer.h"
+#include "support/MisbehavingHttpServer.h"
 #include "support/ScriptedModalRunner.h"
 #include "tools/demo/UDemoFiles.h"
 #include "tools/signing/UUpdateSigner.h"
 
+#include <QApplication>
 #include <QCryptographicHash>
+#include <QDir>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTimer>
 #include <atomic>
 #include <httplib.h>
 #include <mutex>
+#include <optional>
+#include <thread>
 
 namespace {
 
@@ -66,6 +73,8 @@ protected:
             Response.set_content(InfoBody.constData(), size_t(InfoBody.size()), "text/xml");
         });
         Server->serveCustom(CatalogPath, [this](const httplib::Request& Request, httplib::Response& Response) {
+            if (Request.method != "HEAD")
+                holdWhileStalled();
             const std::lock_guard lock(ServerLock);
             Response.status = CatalogBody.isEmpty() && Request.method != "HEAD" ? 404 : 200;
             Response.set_header("Last-Modified", "Tue, 02 Jul 2030 10:00:00 GMT");
@@ -97,6 +106,8 @@ protected:
         };
     }
     void TearDown() override {
+        Stalled = false;
+        CancelTimer.stop();
         SetProgressWaitHook(nullptr);
         InstallJobsTest::TearDown();
         QFile::remove(TSoftwareUpdate::InstallerPath());
@@ -143,7 +154,50 @@ protected:
         CatalogBody = file.readAll();
     }
 
+    // A stalled resource answers nothing (a silent server) until Stalled is cleared.
+    void holdWhileStalled() const {
+        while (Stalled)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    bool asked(const QString& Path) const {
+        for (const LoopbackRequest& request : Server->requestsFor(Path))
+            if (request.Method == "GET")
+                return true;
+        return false;
+    }
+    // Once Ready holds, presses Cancel of the progress window shown (Yes answers its question) and
+    // notes when.
+    void cancelWhen(std::function<bool()> Ready) {
+        CancelTimer.setInterval(10);
+        QObject::connect(&CancelTimer, &QTimer::timeout, [this, Ready] {
+            if (!Ready())
+                return;
+            for (QWidget* widget : QApplication::topLevelWidgets())
+                if (auto* form = qobject_cast<TFormProgress*>(widget); form && form->isVisible()) {
+                    CancelTimer.stop();
+                    CancelledAt = std::chrono::steady_clock::now();
+                    form->btnCancel->click();
+                    return;
+                }
+        });
+        CancelTimer.start();
+    }
+    // Bounds that never end a request in these tests: only the window's Cancel can.
+    static TRequestLimits farBounds() {
+        TRequestLimits limits;
+        limits.MinimumSpeedWindowMilliSeconds = 3600000;
+        limits.TotalDeadlineMilliSeconds = 3600000;
+        return limits;
+    }
+    long long sinceCancel() const {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - *CancelledAt)
+            .count();
+    }
+
     std::unique_ptr<LoopbackHttpServer> Server;
+    std::atomic<bool> Stalled{false};
+    QTimer CancelTimer;
+    std::optional<std::chrono::steady_clock::time_point> CancelledAt;
     std::mutex ServerLock;
     int InfoStatus = 200;
     QByteArray InfoBody = updateDocument(versionWithBuild(TREKORA_VERSION_BUILD + 0));
@@ -287,6 +341,9 @@ TEST_F(ProgramUpdatesTest, AFailedDownloadWaitsForCloseAndAsksToRetry) {
         Form.btnClose->click();
     });
 
+    // The catalogue downloads of the start were foreground work of their own.
+    const int requestsBefore = ForegroundRequests;
+    const int releasesBefore = ForegroundReleases;
     // Retry declined: the installer error. A job's keep-awake request stands meanwhile.
     TKeepAwake::instance().disableStandby();
     InstallDialogs->QuestionYes = false;
@@ -298,8 +355,8 @@ TEST_F(ProgramUpdatesTest, AFailedDownloadWaitsForCloseAndAsksToRetry) {
     QString busy;
     EXPECT_TRUE(Presenter->IsCloseOK(busy));
     EXPECT_TRUE(TKeepAwake::instance().isHeld()) << "the job's request is not the foreground work's";
-    EXPECT_EQ(ForegroundRequests, 1);
-    EXPECT_EQ(ForegroundReleases, 1);
+    EXPECT_EQ(ForegroundRequests - requestsBefore, 1);
+    EXPECT_EQ(ForegroundReleases - releasesBefore, 1);
 
     // Retried: the second download arrives and the installer starts.
     requests = 0;
@@ -469,4 +526,58 @@ TEST_F(ProgramUpdatesTest, DeviceAndSoftwareChecksAndTheNewerSoftwareOffer) {
     subject().Device()->Disconnect();
     updates().CheckDeviceAndSoftware();
     EXPECT_EQ(messages(), QStringList{message("Title_Warning", "String_Device_Not_Supported")});
+}
+
+TEST_F(ProgramUpdatesTest, TheCatalogueComesUnderAProgressWindowWhoseCancelEndsIt) {
+    device();
+    start();
+    publishCatalog("2031-01-01T00:00:00");
+    const TDateTime loaded = context().FCatalogController->GetCatalogTimeStamp();
+    const ScopedRequestLimits limits(farBounds());
+    Stalled = true;
+    TScriptedModalRunner runner;
+    runner.Expect("FormCallBack", [](QDialog& Dialog) { ModalScript::Click(Dialog, "btnYes"); });
+    bool windowShown = false;
+    cancelWhen([&] {
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (auto* form = qobject_cast<TFormProgress*>(widget); form && form->isVisible())
+                windowShown = form->ProgessFormType() == ptUpdateCatalog && !MainWindow->Widget.isEnabled();
+        return asked(CatalogPath);
+    });
+    EXPECT_FALSE(updates().RunCatalogUpdate()) << "cancelled";
+    ASSERT_TRUE(CancelledAt.has_value()) << "the download never reached the server";
+    std::printf("[ cancel ] catalogue ended %lld ms after Cancel\n", sinceCancel());
+    EXPECT_TRUE(windowShown) << "a catalogue window over the disabled main window";
+    EXPECT_TRUE(MainWindow->Widget.isEnabled());
+    EXPECT_EQ(context().FCatalogController->GetCatalogTimeStamp(), loaded) << "nothing reloaded";
+    EXPECT_TRUE(messages().isEmpty());
+    EXPECT_TRUE(QDir(SpecialFolders::privateTempDir()).entryList({"Cat5*"}, QDir::Files | QDir::Hidden).isEmpty());
+}
+
+TEST_F(ProgramUpdatesTest, CancelEndsTheSignatureDownload) {
+    start();
+    const QByteArray installer = "#!/bin/sh\nexit 0\n";
+    const QByteArray signature = key().SignSha256(installer);
+    Server->serveFile("/files/s.bin", installer);
+    Server->serveCustom("/files/s.bin.sig", [this, signature](const httplib::Request&, httplib::Response& Response) {
+        holdWhileStalled();
+        Response.set_content(signature.constData(), size_t(signature.size()), "application/octet-stream");
+    });
+    setInfo(200,
+            updateDocument(versionWithBuild(TREKORA_VERSION_BUILD + 1), Server->url("/files/s.bin"),
+                           QString::fromLatin1(QCryptographicHash::hash(installer, QCryptographicHash::Md5).toHex())));
+    const ScopedRequestLimits limits(farBounds());
+    Stalled = true;
+    TScriptedModalRunner runner;
+    runner.Expect("FormCallBack", [](QDialog& Dialog) { ModalScript::Click(Dialog, "btnYes"); });
+    SetProgressWaitHook([](TFormProgress& Form) { Form.btnClose->click(); });
+    InstallDialogs->QuestionYes = false; // no second try
+    cancelWhen([this] { return asked("/files/s.bin.sig"); });
+    EXPECT_FALSE(updates().CheckSoftwareUpdate(true));
+    ASSERT_TRUE(CancelledAt.has_value()) << "the signature was never asked for";
+    std::printf("[ cancel ] signature ended %lld ms after Cancel\n", sinceCancel());
+    EXPECT_EQ(messages(), QStringList{message("Title_Error", "String_Software_Update_Installer_Error")});
+    EXPECT_FALSE(QFileInfo::exists(TSoftwareUpdate::InstallerPath()));
+    EXPECT_FALSE(IsApplicationTerminateRequested());
+    EXPECT_TRUE(MainWindow->Widget.isEnabled());
 }

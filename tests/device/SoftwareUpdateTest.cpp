@@ -7,6 +7,7 @@
 #include "foundation/USystemRoutines.h"
 #include "foundation/UWebServices.h"
 #include "platform/UUiBridge.h"
+#include "platform/WinErrors.h"
 #include "support/CryptoApiBlob.h"
 #include "support/FCParameterTestAccess.h"
 #include "support/LoopbackHttpServer.h"
@@ -285,10 +286,22 @@ TEST_F(SoftwareUpdateTest, FailedDownloadsReturnTheirCodeAndLeaveNoInstaller) {
     EXPECT_TRUE(Server->requestsFor("/files/missing.bin.sig").empty());
 }
 
+TEST_F(SoftwareUpdateTest, AnInstallerLargerThanAnnouncedIsRefusedAndLeavesNothing) {
+    // 4 MiB where the information announces 1234 bytes.
+    Server->serveGenerated(SetupPath, 4 << 20);
+    TUpdateDocument doc;
+    doc.Url = Server->url(SetupPath);
+    auto update = loaded(doc);
+    EXPECT_EQ(update->DownloadSoftwareUpdate(nullptr), WinError::FileTooLarge);
+    EXPECT_FALSE(QFileInfo::exists(TSoftwareUpdate::InstallerPath()));
+    EXPECT_TRUE(Server->requestsFor(SetupPath + ".sig").empty());
+}
+
 TEST_F(SoftwareUpdateTest, ACancelledDownloadLeavesNoInstaller) {
     Server->serveGenerated(SetupPath, 4 << 20);
     TUpdateDocument doc;
     doc.Url = Server->url(SetupPath);
+    doc.Size = QString::number(4 << 20);
     auto update = loaded(doc);
     struct TCancelAtOnce : IProgress {
         void SetProgress(uint8_t, bool& Aborted) override { Aborted = true; }
