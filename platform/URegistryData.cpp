@@ -21,8 +21,14 @@ QStringList decodeLines(const QByteArray& bytes) {
         QStringDecoder decoder(*encoding);
         return QString(decoder(bytes)).split(u'\n');
     }
+    const QByteArray body = encoding ? bytes.mid(3) : bytes;
+    // The usual file is valid UTF-8 throughout: one pass.
+    QStringDecoder whole(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+    const QString text = whole(body);
+    if (!whole.hasError())
+        return text.split(u'\n');
     QStringList lines;
-    for (const QByteArray& line : (encoding ? bytes.mid(3) : bytes).split('\n')) {
+    for (const QByteArray& line : body.split('\n')) {
         QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
         const QString text = utf8(line);
         lines.append(utf8.hasError() ? Cp1252::decode(line) : text);
