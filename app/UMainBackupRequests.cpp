@@ -1,5 +1,6 @@
 #include "app/UMainBackupRequests.h"
 
+#include "app/UDownloadFolderChange.h"
 #include "app/UMainPresenter.h"
 #include "app/UMainPresenterLog.h"
 #include "device/catalog/UCatalogItems.h"
@@ -195,9 +196,13 @@ void TMainBackupRequests::DownloadDirChanged(IPresenterSettings*, const QString&
 void TMainBackupRequests::MoveDownloadDir(const QString& OldPath, const QString& NewPath) {
     TWaitCursor wait;
     TCatalogController* controller = FContext.FCatalogController.get();
-    if (const int code = TCatalogController::MoveCatalogFile(OldPath, NewPath); code != 0 && code != 2)
-        qCWarning(lcMainPresenter) << "catalogue not moved to the new download folder, code" << code;
-    FContext.Settings().SetInternetDownloadDir(NewPath);
+    try {
+        if (const int code = ChangeDownloadFolder(FContext.Settings(), OldPath, NewPath); code != 0 && code != 2)
+            qCWarning(lcMainPresenter) << "catalogue not moved to the new download folder, code" << code;
+    } catch (const ERegistryException& e) {
+        // The hive still names the old folder, which keeps its catalogue.
+        qCWarning(lcMainPresenter) << "new download folder not stored:" << e.what();
+    }
     if (controller) {
         // The old folder is forgotten as a plain folder, the way the scan recorded it.
         if (TCatalogItems* items = controller->AvailableCatalogItems())

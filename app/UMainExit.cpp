@@ -8,6 +8,7 @@
 #include "device/jobs/UJobInterface.h"
 #include "device/update/UUpdateInfos.h"
 #include "foundation/RegMonitor.h"
+#include "foundation/UFormatText.h"
 #include "foundation/ULanguage.h"
 #include "foundation/UParameter.h"
 #include "foundation/UWaitCursor.h"
@@ -58,8 +59,13 @@ int TMainLifecycle::ExitView() {
         try {
             FContext.Settings().SaveRegiParameter();
         } catch (const std::exception& e) {
-            // The window is closing either way; the controller goes too.
+            // The window is closing either way; the hive keeps the previous save, and the user learns
+            // that this session's changes are lost.
             qCWarning(lcMainPresenter) << "settings not saved:" << e.what();
+            FContext.Seams().Dialogs->ShowMessage(
+                FContext.Window(), TLanguage::Instance()->GetStrRes(QStringLiteral("Title_Error")),
+                FormatText(TLanguage::Instance()->GetStrRes(QStringLiteral("String_Settings_Not_Saved")),
+                           {QString::fromStdString(e.what())}));
         }
         FContext.Env.Services.CatalogController = nullptr;
         FContext.FCatalogController.reset();

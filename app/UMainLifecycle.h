@@ -32,6 +32,8 @@ private:
     void InitializeApplication();
     // False when the user declined: the run ends.
     bool CheckOperatingSystem();
+    // Tells the user once when the settings were reset (a damaged hive, set aside) or cannot be kept.
+    void ReportSettingsHive();
     void StartRegistryMonitor();
     void RunStartSequence();
     // Detaches from the state subject and the drive list, stops the monitor and the idle timer.

@@ -19,6 +19,7 @@
 #include "foundation/UModalRunner.h"
 #include "foundation/UParameter.h"
 #include "foundation/UWaitCursor.h"
+#include "platform/UAtomicReplace.h"
 #include "ui/FDlgDownloadDir.h"
 #include "ui/FSoftwareUpdateDlg.h"
 
@@ -172,6 +173,8 @@ bool TMainProgramUpdates::RunCatalogUpdate() {
             return false;
         }
     }
+    // Copies of the catalogue that a killed update left half-written beside it go first.
+    SafeFile::RemoveStaleReplaceSiblings(settings.InternetDownloadDir());
     TDateTime lastModified = 0;
     if (!DownloadCatalog(controller->GetCatalogDownloadURL(), settings.InternetDownloadDir(), lastModified) ||
         FContext.FExited)

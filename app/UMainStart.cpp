@@ -13,6 +13,7 @@
 #include "device/update/UUpdateInfos.h"
 #include "foundation/RegMonitor.h"
 #include "foundation/ULanguage.h"
+#include "foundation/UFormatText.h"
 #include "foundation/UParameter.h"
 #include "foundation/UWaitCursor.h"
 #include "platform/CommaText.h"
@@ -53,6 +54,7 @@ void TMainLifecycle::InitializeApplication() {
     TServices& services = FContext.Env.Services;
     if (!FContext.Env.IsOSSupported() && !CheckOperatingSystem())
         return;
+    ReportSettingsHive();
 
     FContext.FCatalogController =
         std::make_unique<TCatalogController>(FContext.Settings(), *services.StateSubject, FContext.Env.ProgramFolder);
@@ -83,6 +85,23 @@ void TMainLifecycle::InitializeApplication() {
     FContext.FStateSubject->AttachObserver(&FPresenter);
 
     StartRegistryMonitor();
+}
+
+void TMainLifecycle::ReportSettingsHive() {
+    // Before anything is written: a damaged hive is set aside now, so the user can be told.
+    const THiveCheck check = TRegistry::CheckHive(rkCurrentUser);
+    IMainDialogs& dialogs = *FContext.Seams().Dialogs;
+    if (!check.DamagedCopy.isEmpty()) {
+        qCWarning(lcMainPresenter) << "damaged settings file set aside as" << check.DamagedCopy;
+        dialogs.ShowMessage(FContext.Window(), Text("Title_Warning"),
+                            FormatText(Text("String_Settings_Damaged"), {check.DamagedCopy}));
+    }
+    if (!check.Writable) {
+        qCWarning(lcMainPresenter).noquote() << "settings cannot be written:" << check.Error;
+        dialogs.ShowMessage(
+            FContext.Window(), Text("Title_Warning"),
+            FormatText(Text("String_Settings_Not_Writable"), {QFileInfo(TRegistry::HiveFilePath(rkCurrentUser)).path()}));
+    }
 }
 
 bool TMainLifecycle::CheckOperatingSystem() {

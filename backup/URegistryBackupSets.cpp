@@ -5,7 +5,10 @@
 #include "platform/URegistry.h"
 
 #include <QFileInfo>
+#include <QLoggingCategory>
 #include <algorithm>
+
+Q_LOGGING_CATEGORY(lcBackupSets, "trekora.backup.sets")
 
 const QString TRegistryBackupSets::BaseKey = QStringLiteral("\\Software\\Trekora\\BackupSets\\");
 
@@ -40,6 +43,17 @@ std::optional<QString> readText(const TRegistry& reg, const QString& name) {
     return reg.ReadString(name);
 }
 
+// The values of a set key, in the order they are written.
+const QStringList SetValueNames = {"IsIncomplete", "UUID",           "ProductID",  "Description", "PathFlash",
+                                   "SizeFlash",    "IncludesSDCard", "PathSDCard", "SizeSDCard"};
+
+// A set key that lacks some of its values: written value by value by an older version that was
+// stopped halfway. Such a key can never be read, and it would keep its minute taken for ever.
+bool isHalfWritten(const TRegistry& key) {
+    return std::any_of(SetValueNames.begin(), SetValueNames.end(),
+                       [&](const QString& name) { return !key.ValueExists(name); });
+}
+
 } // namespace
 
 TRegistryBackupSets::TRegistryBackupSets(const QString& SerialNumber) : FSerialNumber(SerialNumber) {
@@ -68,6 +82,7 @@ void TRegistryBackupSets::LoadBackupSetsOfDevice(const QString& SerialNumber) {
         return;
     const QStringList names = reg.GetKeyNames();
     reg.CloseKey();
+    QStringList halfWritten;
     for (const QString& name : names) {
         const auto timestamp = BackupTimestamp::parseKeyName(name);
         if (!timestamp)
@@ -75,6 +90,10 @@ void TRegistryBackupSets::LoadBackupSetsOfDevice(const QString& SerialNumber) {
         TRegistry key(rkCurrentUser);
         if (!key.OpenKeyReadOnly(deviceKey(SerialNumber) + QStringLiteral("\\") + name))
             continue;
+        if (isHalfWritten(key)) {
+            halfWritten.append(name);
+            continue;
+        }
         // Read in table order; the first missing or mistyped value makes the set unreadable.
         const auto incomplete = readBool(key, QStringLiteral("IsIncomplete"));
         if (!incomplete)
@@ -108,6 +127,26 @@ void TRegistryBackupSets::LoadBackupSetsOfDevice(const QString& SerialNumber) {
         set->SetRegistryKeyName(name);
         FAvailableBackupSets.push_back(std::move(set));
     }
+    if (!halfWritten.isEmpty())
+        RemoveHalfWrittenSets(SerialNumber, halfWritten);
+}
+
+void TRegistryBackupSets::RemoveHalfWrittenSets(const QString& SerialNumber, const QStringList& Names) {
+    TRegistry reg(rkCurrentUser);
+    try {
+        reg.BeginUpdate();
+        for (const QString& name : Names) {
+            qCWarning(lcBackupSets).noquote()
+                << "removing the half-written backup set record" << SerialNumber + QStringLiteral("\\") + name;
+            reg.DeleteKey(deviceKey(SerialNumber) + QStringLiteral("\\") + name);
+        }
+        if (!reg.OpenKeyReadOnly(deviceKey(SerialNumber)) || !reg.HasSubKeys())
+            reg.DeleteKey(deviceKey(SerialNumber));
+        reg.CloseKey();
+        reg.CommitUpdate();
+    } catch (const ERegistryException& e) {
+        qCWarning(lcBackupSets) << "half-written backup set records not removed:" << e.what();
+    }
 }
 
 void TRegistryBackupSets::WriteBackupSet(TBackupSet& BackupSet) {
@@ -116,6 +155,8 @@ void TRegistryBackupSets::WriteBackupSet(TBackupSet& BackupSet) {
     const QString keyName = BackupSet.RegistryKeyName();
     TRegistry reg(rkCurrentUser);
     try {
+        // One update: the set's key appears or changes with all its values at once.
+        reg.BeginUpdate();
         if (!reg.OpenKey(setKey(BackupSet), true))
             return;
         BackupSet.SetRegistryKeyName(keyName);
@@ -128,10 +169,12 @@ void TRegistryBackupSets::WriteBackupSet(TBackupSet& BackupSet) {
         reg.WriteInteger(QStringLiteral("IncludesSDCard"), BackupSet.IncludesSDCard() ? 1 : 0);
         reg.WriteString(QStringLiteral("PathSDCard"), BackupSet.PathSDCard());
         reg.WriteString(QStringLiteral("SizeSDCard"), QString::number(BackupSet.SizeSDCard()));
-    } catch (const ERegistryException&) {
-        // Not reported: the values written so far stay.
+        reg.CloseKey();
+        reg.CommitUpdate();
+    } catch (const ERegistryException& e) {
+        // Not reported to the caller; the hive keeps what it had before.
+        qCWarning(lcBackupSets) << "backup set not stored:" << e.what();
     }
-    reg.CloseKey();
 }
 
 void TRegistryBackupSets::DeleteBackupSetKey(const TBackupSet& BackupSet) {
@@ -139,12 +182,13 @@ void TRegistryBackupSets::DeleteBackupSetKey(const TBackupSet& BackupSet) {
         return;
     try {
         TRegistry reg(rkCurrentUser);
+        reg.BeginUpdate();
         reg.DeleteKey(setKey(BackupSet));
-        TRegistry device(rkCurrentUser);
-        const bool hasSets = device.OpenKeyReadOnly(deviceKey(BackupSet.SerialNumber())) && device.HasSubKeys();
-        device.CloseKey();
+        const bool hasSets = reg.OpenKeyReadOnly(deviceKey(BackupSet.SerialNumber())) && reg.HasSubKeys();
+        reg.CloseKey();
         if (!hasSets)
             reg.DeleteKey(deviceKey(BackupSet.SerialNumber()));
+        reg.CommitUpdate();
     } catch (const ERegistryException&) {
         // The set is forgotten either way.
     }

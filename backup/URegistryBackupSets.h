@@ -2,6 +2,7 @@
 #include "backup/UBackupSet.h"
 
 #include <QString>
+#include <QStringList>
 #include <memory>
 #include <vector>
 
@@ -56,6 +57,8 @@ private:
     void LoadBackupSetsOfDevice(const QString& SerialNumber);
     static void WriteBackupSet(TBackupSet& BackupSet);
     static void DeleteBackupSetKey(const TBackupSet& BackupSet);
+    // Removes set keys an older version left without all their values (and an emptied device key).
+    static void RemoveHalfWrittenSets(const QString& SerialNumber, const QStringList& Names);
 
     std::vector<std::unique_ptr<TBackupSet>> FAvailableBackupSets;
     QString FSerialNumber;

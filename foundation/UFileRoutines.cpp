@@ -1,10 +1,12 @@
 #include "foundation/UFileRoutines.h"
 
+#include "platform/UAtomicReplace.h"
 #include "platform/UDirListing.h"
 #include "platform/UPaths.h"
 #include "platform/USafeFile.h"
 #include "platform/UVolumeRoot.h"
 #include "platform/UWindowsMask.h"
+#include "platform/UWriteAll.h"
 #include "platform/WinErrors.h"
 
 #include <QDir>
@@ -122,6 +124,24 @@ void DeleteDirectoryTree(const QString& Folder) {
         RemoveEmptyDirectories(folders[i]);
     // Also when there was no subfolder to start the climb from.
     RemoveEmptyDirectories(base);
+}
+
+int CopyFileReplacing(const QString& From, const QString& To) {
+    TFileHandle source;
+    if (const SafeFile::TFileStatus st = SafeFile::OpenPath(From, SafeFile::TOpenKind::okRead, source); !st.Ok())
+        return st.Code();
+    TFileHandle folder;
+    if (const SafeFile::TFileStatus st = SafeFile::OpenPath(Paths::folderOf(To), SafeFile::TOpenKind::okFolder, folder);
+        !st.Ok())
+        return st.Errno() == ENOENT ? WinError::PathNotFound : st.Code();
+    SafeFile::TAtomicReplace replace;
+    if (const SafeFile::TFileStatus st = replace.Begin(folder, QFileInfo(To).fileName()); !st.Ok())
+        return st.Code();
+    int64_t copied = 0;
+    if (const int err = CopyRange(source.Get(), 0, replace.File(), INT64_MAX, copied); err != 0)
+        return SafeFile::TFileStatus(err).Code();
+    const SafeFile::TFileStatus st = replace.Commit();
+    return st.Ok() || replace.Replaced() ? WinError::Success : st.Code();
 }
 
 qint64 GetLocalFileSize(const QString& FileName) {

@@ -41,6 +41,9 @@ void DeleteDirectoryTree(const QString& Folder);
 // file systems a complete copy beside To renamed over it, after which From is deleted. 0 or the
 // Windows code of the failure (To is then as it was).
 [[nodiscard]] int ReplaceFile(const QString& From, const QString& To);
+// Copies the file From over To in one step: the copy is written beside To and renamed over it, so
+// To is at every moment the old file or the whole copy. 0 or the Windows code of the failure.
+[[nodiscard]] int CopyFileReplacing(const QString& From, const QString& To);
 // 0 for a missing file, else its size; an existing file that cannot be opened raises EFileOpenError.
 [[nodiscard]] qint64 GetLocalFileSize(const QString& FileName);
 // A file time as a TDateTime in local time, or, with KeepAsIs, with its UTC fields taken as they

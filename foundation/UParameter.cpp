@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <functional>
 #include <type_traits>
 #include <variant>
 
@@ -298,24 +299,31 @@ void TFCParameter::SaveValue(TRegistry& reg, const TSetting& s, bool cleared) {
 }
 
 void TFCParameter::SaveRegiParameter() {
+    Save([](const TSetting&) { return true; });
+}
+
+void TFCParameter::SaveFolderSettings() {
+    Save([](const TSetting& s) { return s.Group == kgMain && (s.Name == "InternetDownloadDir" || s.Name == "SearchPaths"); });
+}
+
+void TFCParameter::Save(const std::function<bool(const TSetting&)>& Include) {
     TRegistry reg(rkCurrentUser);
     const std::lock_guard lock(FInternetLock);
+    // One update: a save that is cut short leaves the hive as the previous save left it.
+    reg.BeginUpdate();
     for (const TKeyGroup group : {kgMain, kgBackupMgr, kgNetworkSettings, kgShop}) {
         if (!reg.OpenKey(keyOf(group), true))
             continue;
-        // The login values are first cleared, so without "ShopSaveLoginData" no login survives.
-        const auto isLogin = [](const TSetting& s) { return s.Save == srAutoLogin || s.Save == srLoginData; };
-        for (const TSetting& s : Settings())
-            if (s.Group == group && isLogin(s))
-                SaveValue(reg, s, true);
-        for (const TSetting& s : Settings())
-            if (s.Group == group && s.Save == srSaved)
-                SaveValue(reg, s, false);
-        for (const TSetting& s : Settings())
-            if (s.Group == group && isLogin(s) && FShopSaveLoginData)
-                SaveValue(reg, s, false);
+        for (const TSetting& s : Settings()) {
+            if (s.Group != group || s.Save == srReadOnly || !Include(s))
+                continue;
+            // Without "ShopSaveLoginData" the login values are stored empty, so no login survives.
+            const bool login = s.Save == srAutoLogin || s.Save == srLoginData;
+            SaveValue(reg, s, login && !FShopSaveLoginData);
+        }
         reg.CloseKey();
     }
+    reg.CommitUpdate();
 }
 
 TInternetSettings TFCParameter::InternetSettings() const {

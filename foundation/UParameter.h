@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 #include <array>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
@@ -45,8 +46,12 @@ public:
     ~TFCParameter();
 
     void LoadRegiParameter(TRootKey rootKey);
-    // Writes every saved setting to the current user's hive; registry errors reach the caller.
+    // Writes every saved setting to the current user's hive in one update of the file (all or
+    // nothing); registry errors reach the caller and leave the hive as it was.
     void SaveRegiParameter();
+    // Writes only the download folder and the search folders, the same way: a change that moves
+    // files on disk is stored at once.
+    void SaveFolderSettings();
 
     TApplicationLanguage LanguageID() const { return FLanguageID; }
     void SetLanguageID(TApplicationLanguage value) { FLanguageID = value; }
@@ -147,6 +152,7 @@ private:
     void ApplyDefaults();
     void LoadValue(const TRegistry& reg, const TSetting& setting, TLoadPass& pass);
     void SaveValue(TRegistry& reg, const TSetting& setting, bool cleared);
+    void Save(const std::function<bool(const TSetting&)>& Include);
 
     TApplicationLanguage FLanguageID;
     QString FInternetDownloadDir;

@@ -1,5 +1,6 @@
 #include "platform/UAtomicReplace.h"
 
+#include "platform/UTestPoint.h"
 #include "platform/UWriteAll.h"
 
 #include <QRandomGenerator>
@@ -110,6 +111,7 @@ SafeFile::TFileStatus SafeFile::TAtomicReplace::Commit() {
     if (st.Ok())
         st = TFileStatus(FFile.Close());
     if (st.Ok()) {
+        TestPoint::Reach("replace:written");
         const int fault = injected(TFaultPoint::fpRename);
         st = fault != 0 ? TFileStatus(fault) : RenameAt(*FFolder, FSibling, *FFolder, FName);
     }
@@ -120,6 +122,7 @@ SafeFile::TFileStatus SafeFile::TAtomicReplace::Commit() {
     FSibling.clear();
     FLock.Reset();
     FReplaced = true;
+    TestPoint::Reach("replace:renamed");
     return FOptions.Flush ? Flush(*FFolder) : TFileStatus();
 }
 

@@ -1,8 +1,10 @@
 #include "platform/URegistry.h"
 #include "platform/URegistryData.h"
 #include "platform/URegistryHive.h"
+#include "platform/UAtomicReplace.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QtEndian>
 
 namespace {
@@ -34,11 +36,74 @@ bool sameData(const TRegValue& a, const TRegValue& b) {
 
 } // namespace
 
+// The pending writes of an update: the hive as they leave it (for reads in between) and the
+// changes themselves, replayed on the file as it is at the commit.
+struct TRegistry::TUpdate {
+    THiveData Data;
+    std::vector<TChange> Changes;
+};
+
 TRegistry::TRegistry(TRootKey root) : FRoot(root) {}
+
+TRegistry::~TRegistry() = default;
 
 void TRegistry::SetRootKey(TRootKey root) {
     CloseKey();
+    CancelUpdate();
     FRoot = root;
+}
+
+std::shared_ptr<const THiveData> TRegistry::hive() const {
+    if (FUpdate)
+        return std::shared_ptr<const THiveData>(std::shared_ptr<const THiveData>(), &FUpdate->Data);
+    return RegistryHive::load(HiveFilePath(FRoot));
+}
+
+bool TRegistry::apply(const TChange& change) {
+    if (!FUpdate)
+        return RegistryHive::modify(HiveFilePath(FRoot), hiveTitle(FRoot), newFileMode(FRoot), change);
+    if (!change(FUpdate->Data))
+        return false;
+    FUpdate->Changes.push_back(change);
+    return true;
+}
+
+void TRegistry::BeginUpdate() {
+    FUpdate = std::make_unique<TUpdate>();
+    FUpdate->Data = *RegistryHive::load(HiveFilePath(FRoot));
+}
+
+void TRegistry::CommitUpdate() {
+    if (!FUpdate)
+        return;
+    const std::unique_ptr<TUpdate> update = std::move(FUpdate);
+    if (update->Changes.empty())
+        return;
+    RegistryHive::modify(HiveFilePath(FRoot), hiveTitle(FRoot), newFileMode(FRoot), [&](THiveData& data) {
+        bool changed = false;
+        for (const TChange& change : update->Changes)
+            changed = change(data) || changed;
+        return changed;
+    });
+}
+
+void TRegistry::CancelUpdate() {
+    FUpdate.reset();
+}
+
+THiveCheck TRegistry::CheckHive(TRootKey root) {
+    THiveCheck check;
+    const QString file = HiveFilePath(root);
+    try {
+        // Taking the lock proves the folder writable; a damaged file is set aside on the way.
+        (void)RegistryHive::modify(file, hiveTitle(root), newFileMode(root), [](THiveData&) { return false; });
+        SafeFile::RemoveStaleReplaceSiblings(QFileInfo(file).absolutePath());
+    } catch (const ERegistryException& e) {
+        check.Writable = false;
+        check.Error = QString::fromStdString(e.what());
+    }
+    check.DamagedCopy = RegistryHive::takeDamagedCopy(file);
+    return check;
 }
 
 QString TRegistry::HiveFilePath(TRootKey root) {
@@ -62,14 +127,14 @@ QString TRegistry::resolve(const QString& key) const {
 
 bool TRegistry::OpenKey(const QString& key, bool canCreate) {
     const QString path = resolve(key);
-    const QString file = HiveFilePath(FRoot);
-    if (!RegistryHive::writable(file))
+    // Within an update the commit finds out whether the hive can be written, and says why.
+    if (!FUpdate && !RegistryHive::writable(HiveFilePath(FRoot)))
         return false;
-    if (!RegistryHive::load(file)->keyExists(path)) {
+    if (!hive()->keyExists(path)) {
         if (!canCreate)
             return false;
         try {
-            RegistryHive::modify(file, hiveTitle(FRoot), newFileMode(FRoot), [&](THiveData& data) {
+            apply([path](THiveData& data) {
                 if (data.keyExists(path))
                     return false;
                 data.createKey(path);
@@ -87,7 +152,7 @@ bool TRegistry::OpenKey(const QString& key, bool canCreate) {
 
 bool TRegistry::OpenKeyReadOnly(const QString& key) {
     const QString path = resolve(key);
-    if (!RegistryHive::load(HiveFilePath(FRoot))->keyExists(path))
+    if (!hive()->keyExists(path))
         return false;
     FCurrentPath = path;
     FOpen = true;
@@ -102,7 +167,7 @@ void TRegistry::CloseKey() {
 }
 
 bool TRegistry::KeyExists(const QString& key) const {
-    return RegistryHive::load(HiveFilePath(FRoot))->keyExists(resolve(key));
+    return hive()->keyExists(resolve(key));
 }
 
 bool TRegistry::DeleteKey(const QString& key) {
@@ -110,8 +175,7 @@ bool TRegistry::DeleteKey(const QString& key) {
     if (path.isEmpty())
         return false;
     try {
-        return RegistryHive::modify(HiveFilePath(FRoot), hiveTitle(FRoot), newFileMode(FRoot),
-                                    [&](THiveData& data) { return data.deleteKey(path); });
+        return apply([path](THiveData& data) { return data.deleteKey(path); });
     } catch (const ERegistryException&) {
         return false;
     }
@@ -122,23 +186,23 @@ bool TRegistry::ValueExists(const QString& name) const {
 }
 
 TRegDataType TRegistry::GetDataType(const QString& name) const {
-    const auto hive = RegistryHive::load(HiveFilePath(FRoot));
-    const TRegKeyData* key = hive->findKey(FCurrentPath);
+    const auto data = hive();
+    const TRegKeyData* key = data->findKey(FCurrentPath);
     const TRegValue* value = key ? key->find(name) : nullptr;
     return value ? value->Type : rdUnknown;
 }
 
 QStringList TRegistry::GetValueNames() const {
-    const auto hive = RegistryHive::load(HiveFilePath(FRoot));
+    const auto data = hive();
     QStringList names;
-    if (const TRegKeyData* key = hive->findKey(FCurrentPath))
+    if (const TRegKeyData* key = data->findKey(FCurrentPath))
         for (const TRegValue& v : key->Values)
             names.append(v.Name);
     return names;
 }
 
 QStringList TRegistry::GetKeyNames() const {
-    return RegistryHive::load(HiveFilePath(FRoot))->subKeyNames(FCurrentPath);
+    return hive()->subKeyNames(FCurrentPath);
 }
 
 bool TRegistry::HasSubKeys() const {
@@ -149,8 +213,8 @@ bool TRegistry::DeleteValue(const QString& name) {
     if (!FWritable)
         return false;
     try {
-        return RegistryHive::modify(HiveFilePath(FRoot), hiveTitle(FRoot), newFileMode(FRoot), [&](THiveData& data) {
-            TRegKeyData* key = data.findKey(FCurrentPath);
+        return apply([path = FCurrentPath, name](THiveData& data) {
+            TRegKeyData* key = data.findKey(path);
             return key && key->remove(name);
         });
     } catch (const ERegistryException&) {
@@ -159,8 +223,8 @@ bool TRegistry::DeleteValue(const QString& name) {
 }
 
 TRegValue TRegistry::readValue(const QString& name, TRegDataType type) const {
-    const auto hive = RegistryHive::load(HiveFilePath(FRoot));
-    const TRegKeyData* key = hive->findKey(FCurrentPath);
+    const auto data = hive();
+    const TRegKeyData* key = data->findKey(FCurrentPath);
     const TRegValue* value = key ? key->find(name) : nullptr;
     if (!value)
         raise("Failed to get data for '%1'", name);
@@ -195,9 +259,9 @@ double TRegistry::ReadDateTime(const QString& name) const {
 void TRegistry::writeValue(const TRegValue& value) {
     if (!FWritable)
         raise("Failed to set data for '%1'", value.Name);
-    RegistryHive::modify(HiveFilePath(FRoot), hiveTitle(FRoot), newFileMode(FRoot), [&](THiveData& data) {
-        TRegKeyData* key = data.findKey(FCurrentPath);
-        if (!key && !FCurrentPath.isEmpty())
+    apply([path = FCurrentPath, value](THiveData& data) {
+        TRegKeyData* key = data.findKey(path);
+        if (!key && !path.isEmpty())
             raise("Failed to set data for '%1'", value.Name); // the key was deleted since it was opened
         if (!key)
             key = &data.createKey(QString());

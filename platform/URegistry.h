@@ -2,6 +2,8 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <functional>
+#include <memory>
 #include <stdexcept>
 
 // The program's registry: two hives of typed values (string, 32-bit DWORD, binary) under backslash
@@ -16,7 +18,9 @@
 // Every read sees the file as it is now (a hand edit is picked up at once; the parsed form is cached
 // per file state). Every write is a read-modify-write of the whole file under an exclusive flock on
 // ".<file>.lock" beside it, written to a temporary file and renamed over the hive, so another process
-// never sees half a file and two processes never lose each other's values.
+// never sees half a file and two processes never lose each other's values. Writes that belong
+// together go between BeginUpdate and CommitUpdate: the hive then changes once, with all of them or
+// none.
 
 enum TRootKey { rkLocalMachine, rkCurrentUser };
 enum TRegDataType { rdUnknown, rdString, rdInteger, rdBinary };
@@ -29,6 +33,16 @@ public:
 };
 
 struct TRegValue;
+class THiveData;
+
+// What the start of the program finds in the user's hive.
+struct THiveCheck {
+    // The hive's folder and lock can be written; when not, Error says why.
+    bool Writable = true;
+    QString Error;
+    // Where a hive that was no hive at all was moved ("" when it was sound).
+    QString DamagedCopy;
+};
 
 class TRegistry {
 public:
@@ -72,16 +86,38 @@ public:
     void WriteBinaryData(const QString& name, const QByteArray& value);
     void WriteDateTime(const QString& name, double value);
 
+    // Gathers the following writes (opening keys with creation, values, deletions) in memory; reads
+    // see them. CommitUpdate puts them into the hive in one atomic replace, applied to the hive as it
+    // is then (values another process wrote meanwhile stay) and throws ERegistryException when the
+    // hive cannot be written, leaving it as it was. An update not committed is dropped.
+    void BeginUpdate();
+    void CommitUpdate();
+    void CancelUpdate();
+    [[nodiscard]] bool InUpdate() const { return FUpdate != nullptr; }
+
     // Where a hive's file lives right now (follows TREKORA_REGISTRY_DIR and XDG_CONFIG_HOME).
     [[nodiscard]] static QString HiveFilePath(TRootKey root);
+    // Sets a damaged hive aside, removes the temporary files of writes that died with their process
+    // and tells whether the hive can be written. Called once at start, before anything is written.
+    [[nodiscard]] static THiveCheck CheckHive(TRootKey root);
+
+    ~TRegistry();
+    TRegistry(const TRegistry&) = delete;
+    TRegistry& operator=(const TRegistry&) = delete;
 
 private:
+    struct TUpdate;
+    using TChange = std::function<bool(THiveData&)>;
     [[nodiscard]] QString resolve(const QString& key) const;
+    [[nodiscard]] std::shared_ptr<const THiveData> hive() const;
     [[nodiscard]] TRegValue readValue(const QString& name, TRegDataType type) const;
     void writeValue(const TRegValue& value);
+    // Applies one change: at once to the file, or to the pending update.
+    bool apply(const TChange& change);
 
     TRootKey FRoot;
     QString FCurrentPath;
     bool FOpen = false;
     bool FWritable = false;
+    std::unique_ptr<TUpdate> FUpdate;
 };

@@ -1,4 +1,5 @@
 #include "platform/URegistryData.h"
+#include "platform/UTextCodec1252.h"
 
 #include <QStringConverter>
 #include <QStringDecoder>
@@ -11,11 +12,28 @@ bool sameName(const QString& a, const QString& b) {
     return a.compare(b, Qt::CaseInsensitive) == 0;
 }
 
-QString decodeFile(const QByteArray& bytes) {
-    // The decoder skips a byte-order mark; a file exported on another system may be UTF-16.
+// The file's lines, decoded. A file with a byte-order mark is decoded as it says (one exported on
+// another system may be UTF-16); otherwise each line is UTF-8 when it is valid UTF-8, else
+// Windows-1252, so a value typed by hand in a Western editor keeps its letters.
+QStringList decodeLines(const QByteArray& bytes) {
     const auto encoding = QStringConverter::encodingForData(bytes);
-    QStringDecoder decoder(encoding.value_or(QStringConverter::Utf8));
-    return decoder(bytes);
+    if (encoding && *encoding != QStringConverter::Utf8) {
+        QStringDecoder decoder(*encoding);
+        return QString(decoder(bytes)).split(u'\n');
+    }
+    const QByteArray body = encoding ? bytes.mid(3) : bytes;
+    // The usual file is valid UTF-8 throughout: one pass.
+    QStringDecoder whole(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+    const QString text = whole(body);
+    if (!whole.hasError())
+        return text.split(u'\n');
+    QStringList lines;
+    for (const QByteArray& line : body.split('\n')) {
+        QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+        const QString text = utf8(line);
+        lines.append(utf8.hasError() ? Cp1252::decode(line) : text);
+    }
+    return lines;
 }
 
 // Escapes of quoted texts: the letter after the backslash and the character it stands for. A tab
@@ -189,23 +207,43 @@ QString THiveData::foldKey(const QString& normalisedPath) {
     return normalisedPath.toCaseFolded();
 }
 
-THiveData THiveData::parse(const QByteArray& fileBytes) {
+THiveData THiveData::parse(const QByteArray& fileBytes, bool* damaged) {
     THiveData hive;
-    const QStringList lines = decodeFile(fileBytes).split(u'\n');
+    const QStringList lines = decodeLines(fileBytes);
     TRegKeyData* current = nullptr;
+    bool anyLineRead = false;
+    bool lastLineRead = true;
     for (qsizetype i = 0; i < lines.size(); ++i) {
         const QString line = lines[i].trimmed();
-        if (line.isEmpty() || line.startsWith(u';') || line.startsWith(u'#'))
+        if (line.isEmpty())
             continue;
+        lastLineRead = true;
+        if (line.startsWith(u';') || line.startsWith(u'#')) {
+            anyLineRead = true;
+            continue;
+        }
         if (line.startsWith(u'[') && line.endsWith(u']')) {
             const QString path = line.mid(1, line.size() - 2);
             // "[-Key]" is a deletion request in exported files; its values are not ours to apply.
             current = path.startsWith(u'-') ? nullptr : &hive.createKey(path);
+            anyLineRead = true;
             continue;
         }
         TRegValue value;
-        if (parseValueLine(line, lines, i, value) && current)
+        lastLineRead = parseValueLine(line, lines, i, value);
+        anyLineRead = anyLineRead || lastLineRead;
+        if (lastLineRead && current)
             current->set(value);
+    }
+    if (damaged) {
+        // A hand edit may hold lines that make no sense; a file that is empty, holds no line of the
+        // format at all, is UTF-16 without its mark (NUL bytes) or ends in a cut line is no hive.
+        const bool utf16 = QStringConverter::encodingForData(fileBytes).value_or(QStringConverter::Utf8) !=
+                           QStringConverter::Utf8;
+        const bool cut = !fileBytes.endsWith('\n') && !lastLineRead;
+        *damaged = !anyLineRead || (!utf16 && fileBytes.contains('\0')) || cut;
+        if (*damaged)
+            hive = THiveData();
     }
     return hive;
 }

@@ -10,7 +10,8 @@
 // In-memory form of one registry hive and its text file format. TRegistry (URegistry.h) is the
 // interface the program uses; this layer only knows keys, values and the file text.
 //
-// Hive file format (UTF-8; a UTF-8 or UTF-16LE byte-order mark is accepted):
+// Hive file format (UTF-8, a line that is not valid UTF-8 read as Windows-1252; a UTF-8 or UTF-16LE
+// byte-order mark is accepted):
 //   ; comment                       lines starting with ';' or '#', and blank lines, are skipped
 //   [Software\Trekora\Trekora]      a key, as its backslash path below the hive root
 //   "Name"="text"                   string value; escapes \\ \" \n \r \t \0
@@ -19,7 +20,8 @@
 //   @="text"                        the key's unnamed (default) value
 // Anything else (values before the first key, other value types, malformed lines) is ignored, so a
 // hand-edited file never stops the program. Key and value names compare without regard to letter
-// case and keep the case they were written with. Parents of a key exist implicitly.
+// case and keep the case they were written with. Parents of a key exist implicitly. A file that is
+// no hive at all (see THiveData::parse) is reported as damaged.
 
 struct TRegValue {
     QString Name;
@@ -38,6 +40,7 @@ struct TRegKeyData {
     // Replaces a value of the same name in place (keeping its position) or appends it.
     void set(const TRegValue& value);
     bool remove(const QString& name);
+    bool operator==(const TRegKeyData&) const = default;
 };
 
 // Splits a key path at backslashes and drops empty parts: "\A\\B\" -> "A\B".
@@ -45,7 +48,9 @@ struct TRegKeyData {
 
 class THiveData {
 public:
-    [[nodiscard]] static THiveData parse(const QByteArray& fileBytes);
+    // With `damaged`, tells whether the bytes are no hive at all (empty, nothing of the format in
+    // them, UTF-16 without its byte-order mark, or cut off in a line); such a hive reads as empty.
+    [[nodiscard]] static THiveData parse(const QByteArray& fileBytes, bool* damaged = nullptr);
     // The file text in the program's own layout: keys sorted, one value a line.
     [[nodiscard]] QByteArray serialize(const QString& title) const;
 

@@ -2,14 +2,17 @@
 #include "platform/URegistryData.h"
 
 #include <QString>
+#include <chrono>
 #include <functional>
 #include <memory>
 
 // File access for one hive file: cached reads and locked, atomic read-modify-write.
 namespace RegistryHive {
 
-// The hive as it is on disk now: the file is read on every call (a hand edit is seen at once) and
-// parsed only when its bytes changed. A missing or unreadable file is an empty hive.
+// The hive as it is on disk now. The parsed form is kept per file identity (device, inode, size,
+// modification and change times) and the file is read again only when that changed, or while it
+// is so new that a second edit within the file system's clock tick could hide behind an equal
+// identity. A missing or unreadable file is an empty hive, and so is a damaged one.
 [[nodiscard]] std::shared_ptr<const THiveData> load(const QString& file);
 
 // True when the program may write the file (its folder can be created or written, and an existing
@@ -18,7 +21,18 @@ namespace RegistryHive {
 
 // Applies `change` to the current file contents under an exclusive lock and, when it returns true,
 // writes the result to a temporary file and renames it over the hive. New files get `newFileMode`.
-// Throws ERegistryException when the folder, lock or file cannot be written.
+// A damaged file is first renamed aside (damagedCopyName) and the change applied to an empty hive.
+// Throws ERegistryException when the folder, lock or file cannot be written, or when another
+// process holds the lock longer than the lock timeout.
 bool modify(const QString& file, const QString& title, int newFileMode, const std::function<bool(THiveData&)>& change);
+
+// The name a damaged hive is moved to: "<file>.damaged-<yyyyMMdd-hhmmss>", with "-<n>" added when
+// that exists already.
+[[nodiscard]] QString damagedCopyName(const QString& file);
+// Where a damaged copy of the file was moved by this process since the last call ("" when none).
+[[nodiscard]] QString takeDamagedCopy(const QString& file);
+
+// How long a write waits for another process's lock before it fails (10 s; tests shorten it).
+void setLockTimeout(std::chrono::milliseconds timeout);
 
 } // namespace RegistryHive

@@ -127,7 +127,7 @@ bool TCatalogController::ReplaceMainCatalog() {
     return true;
 }
 
-int TCatalogController::MoveCatalogFile(const QString& SourceDir, const QString& DestinationDir) {
+int TCatalogController::CopyCatalogFile(const QString& SourceDir, const QString& DestinationDir) {
     const QString source = Paths::includeTrailingDelimiter(SourceDir) + CatalogFileName;
     const QString destination = Paths::includeTrailingDelimiter(DestinationDir) + CatalogFileName;
     if (!QFileInfo(source).isFile())
@@ -143,7 +143,7 @@ int TCatalogController::MoveCatalogFile(const QString& SourceDir, const QString&
         if (destinationStamp >= sourceStamp)
             return WinError::Success;
     }
-    return ReplaceFile(source, destination);
+    return CopyFileReplacing(source, destination);
 }
 
 TCatalogCategorySet TCatalogController::GetAvailableCatalogCategory() const {

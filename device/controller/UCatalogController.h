@@ -55,11 +55,11 @@ public:
     // over one that does not, which is still taken when it is all there is. Around the reload a connected device is
     // announced as removed and, on every path, connected again and announced as arrived.
     bool LoadMainCatalog(const TStateEventCallback& StateEventCallback = {});
-    // Moves "Cat5.xml" from SourceDir to DestinationDir unless the destination holds one as new or
-    // newer (a copy that does not parse counts as time stamp 0). 0 (moved or nothing to do), 2 (no
-    // source), 11 (either file could not be read) or the error of the move; the move replaces the
-    // destination in one step, also across volumes.
-    [[nodiscard]] static int MoveCatalogFile(const QString& SourceDir, const QString& DestinationDir);
+    // Copies "Cat5.xml" from SourceDir to DestinationDir unless the destination holds one as new or
+    // newer (a copy that does not parse counts as time stamp 0). 0 (copied or nothing to do), 2 (no
+    // source), 11 (either file could not be read) or the error of the copy; the copy replaces the
+    // destination in one step. The source stays: the caller removes it once the new folder is stored.
+    [[nodiscard]] static int CopyCatalogFile(const QString& SourceDir, const QString& DestinationDir);
     // Of the loaded catalogue; empty, 0 or empty without one.
     [[nodiscard]] TCatalogCategorySet GetAvailableCatalogCategory() const;
     [[nodiscard]] TDateTime GetCatalogTimeStamp() const;

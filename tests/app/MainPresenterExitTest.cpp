@@ -6,6 +6,7 @@
 #include "foundation/RegMonitor.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 using ::testing::_;
 
@@ -112,6 +113,13 @@ TEST_F(MainPresenterExitTest, ControllerIsFreedAlsoWhenSavingFails) {
     EXPECT_EQ(Presenter->ExitView(false), 0);
     EXPECT_EQ(context().FCatalogController, nullptr);
     EXPECT_NE(Presenter->MainView(), &Window->MainView);
+    // The user is told that this session's changes are lost; what stood there stays.
+    ASSERT_EQ(Dialogs->Shown.size(), 1u);
+    EXPECT_EQ(Dialogs->Shown[0].Title, Text("Title_Error"));
+    EXPECT_TRUE(Dialogs->Shown[0].Text.startsWith(Text("String_Settings_Not_Saved").section('\n', 0, 0)))
+        << Dialogs->Shown[0].Text.toStdString();
+    EXPECT_TRUE(Dialogs->Shown[0].Text.contains(hive)) << "the reason names the file";
+    EXPECT_TRUE(QFileInfo(hive).isDir());
 }
 
 TEST_F(MainPresenterExitTest, NothingReachesAnExitedPresenter) {

@@ -4,7 +4,11 @@
 
 #include "device/controller/UCatalogController.h"
 #include "foundation/RegMonitor.h"
+#include "foundation/UFormatText.h"
 #include "platform/CommaText.h"
+
+#include <QDir>
+#include <QFileInfo>
 
 using ::testing::_;
 using ::testing::AnyNumber;
@@ -222,4 +226,31 @@ TEST_F(MainPresenterStartTest, MediaEventsShowTheCurrentViewAgain) {
     Volumes::rescan();
     TRemovableDrives::Instance().RefreshRemovableDrives();
     EXPECT_GE(Allowed->Selections.size(), afterArrival + 2);
+}
+
+// Settings that were reset or cannot be kept are told once, at the start, before anything is
+// written; a damaged hive is kept beside the new one.
+TEST_F(MainPresenterStartTest, ADamagedOrUnwritableHiveIsToldAtTheStart) {
+    const QString hive = TRegistry::HiveFilePath(rkCurrentUser);
+    {
+        QFile junk(hive);
+        ASSERT_TRUE(junk.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        junk.write(QByteArray("\xFF\x00\x01 not a hive", 15));
+    }
+    create();
+    const QStringList damaged = QDir(QFileInfo(hive).path()).entryList({"HKCU.reg.damaged-*"}, QDir::Files);
+    ASSERT_EQ(damaged.size(), 1);
+    const QString copy = QFileInfo(hive).path() + "/" + damaged[0];
+    EXPECT_EQ(messages(), QStringList{Text("Title_Warning") + " / " +
+                                      FormatText(Text("String_Settings_Damaged"), {copy})});
+    Presenter.reset();
+    Dialogs->Shown.clear();
+
+    // A file where the hive's folder should be.
+    TempFolder elsewhere;
+    elsewhere.write("blocked", "a file");
+    ScopedEnv blocked("TREKORA_REGISTRY_DIR", elsewhere.file("blocked/Trekora"));
+    create();
+    EXPECT_EQ(messages(), QStringList{Text("Title_Warning") + " / " +
+                                      FormatText(Text("String_Settings_Not_Writable"), {elsewhere.file("blocked/Trekora")})});
 }

@@ -2,6 +2,7 @@
 #include "foundation/UDateText.h"
 #include "platform/UPaths.h"
 #include "platform/URegistry.h"
+#include "support/KillTable.h"
 #include "support/TestEnvironment.h"
 
 #include <QDir>
@@ -97,6 +98,51 @@ TEST_F(BackupSetsTest, UnreadableKeysAreSkipped) {
     EXPECT_EQ(store.First()->Timestamp(), at(2024, 1, 1, 10, 0));
     EXPECT_EQ(store.First()->SizeSDCard(), 7);
     EXPECT_TRUE(store.First()->IncludesSDCard());
+    // The key that lacks a value was left half-written by a crash: it is gone, the others stay.
+    EXPECT_EQ(keysOf(TRegistryBackupSets::BaseKey + "SN1"),
+              (QStringList{"2024-01-01 10:00", "2024-01-02 10:00", "2024-01-04 10:00", "2024-01-05 10:00", "not a date"}));
+}
+
+// Records that an older version left with only some of their values (killed between two of its
+// nine writes) are removed when the sets are loaded, and no longer take their minute.
+TEST_F(BackupSetsTest, HalfWrittenRecordsAreRemovedAtLoad) {
+    writeKey("SN1", "2024-01-01 10:00", [](TRegistry& r) {
+        for (const char* name : {"IncludesSDCard", "PathSDCard", "SizeSDCard"})
+            r.DeleteValue(name);
+    });
+    writeKey("SN2", "2024-01-01 10:00", [](TRegistry& r) { r.DeleteValue("SizeSDCard"); });
+    writeKey("SN2", "2024-01-01 11:00");
+    const TRegistryBackupSets all("");
+    EXPECT_EQ(all.Count(), 1);
+    EXPECT_FALSE(keyExists(TRegistryBackupSets::BaseKey + "SN1")) << "a device key left empty goes too";
+    EXPECT_EQ(keysOf(TRegistryBackupSets::BaseKey + "SN2"), QStringList{"2024-01-01 11:00"});
+    EXPECT_EQ(TRegistryBackupSets::FreeTimestamp("SN2", {}, at(2024, 1, 1, 10, 0, 30)), at(2024, 1, 1, 10, 0));
+}
+
+// A set added while the process is killed at any point is there whole or not at all.
+TEST_F(BackupSetsTest, AKilledAddLeavesTheSetWholeOrAbsent) {
+    writeKey("SN1", "2024-01-01 10:00");
+    const QByteArray old = FDir.read("HKCU.reg");
+    std::vector<std::pair<std::string, int>> loaded;
+    const auto runs = KillTable::Run([&] { FDir.write("HKCU.reg", old); },
+                                     [] {
+                                         TRegistryBackupSets store("SN1");
+                                         (void)store.AddBackupSet(makeSet("SN1", at(2024, 2, 1, 9, 30), "new"));
+                                     },
+                                     [&](const KillTable::TRun& Run) {
+                                         TRegistry reg(rkCurrentUser);
+                                         const bool present = reg.OpenKeyReadOnly(TRegistryBackupSets::BaseKey +
+                                                                                  "SN1\\2024-02-01 09:30");
+                                         const int values = present ? int(reg.GetValueNames().size()) : 0;
+                                         EXPECT_TRUE(values == 0 || values == 9)
+                                             << values << " values after a kill at " << Run.Name;
+                                         loaded.emplace_back(Run.Name, TRegistryBackupSets("SN1").Count());
+                                     });
+    EXPECT_EQ(KillTable::Names(runs), "hive:locked, replace:written, replace:renamed, (through)");
+    ASSERT_EQ(loaded.size(), 4u);
+    EXPECT_EQ(loaded[1].second, 1) << "before the rename the old record stands alone";
+    EXPECT_EQ(loaded[2].second, 2);
+    EXPECT_EQ(loaded[3].second, 2);
 }
 
 TEST_F(BackupSetsTest, AllDevicesOrOne) {

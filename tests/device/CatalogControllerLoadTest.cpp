@@ -2,6 +2,7 @@
 #include "FakeStateSubject.h"
 #include "platform/WinErrors.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -152,42 +153,42 @@ TEST_F(CatalogControllerLoad, TheServicesHandedInAreTheOnesUsed) {
     EXPECT_FALSE(fake.HasApplicationState(asCatalogLoaded));
 }
 
-TEST_F(CatalogControllerLoad, MoveCatalogFile) {
+TEST_F(CatalogControllerLoad, CopyCatalogFile) {
     TempFolder from, to;
     const QString source = from.file("Cat5.xml");
     const QString target = to.file("Cat5.xml");
-    EXPECT_EQ(TCatalogController::MoveCatalogFile(from.path(), to.path()), WinError::FileNotFound);
+    EXPECT_EQ(TCatalogController::CopyCatalogFile(from.path(), to.path()), WinError::FileNotFound);
 
     // Into an empty folder.
     WriteCatalog(from, copyOf("first", "2024-01-01T00:00:00"));
-    EXPECT_EQ(TCatalogController::MoveCatalogFile(from.path(), to.path() + "/"), 0);
-    EXPECT_FALSE(QFileInfo::exists(source));
+    EXPECT_EQ(TCatalogController::CopyCatalogFile(from.path(), to.path() + "/"), 0);
+    EXPECT_TRUE(QFileInfo::exists(source)) << "the old copy goes only once the new folder is stored";
     EXPECT_TRUE(QFile(target).open(QIODevice::ReadOnly));
 
     // An older or equally old source stays where it is.
     for (const char* stamp : {"2023-12-31T00:00:00", "2024-01-01T00:00:00"}) {
         WriteCatalog(from, copyOf("other", stamp));
-        EXPECT_EQ(TCatalogController::MoveCatalogFile(from.path(), to.path()), 0);
+        EXPECT_EQ(TCatalogController::CopyCatalogFile(from.path(), to.path()), 0);
         EXPECT_TRUE(QFileInfo::exists(source));
         EXPECT_TRUE(to.read("Cat5.xml").contains("first"));
     }
     // A newer one replaces the destination.
     WriteCatalog(from, copyOf("newer", "2024-01-02T00:00:00"));
-    EXPECT_EQ(TCatalogController::MoveCatalogFile(from.path(), to.path()), 0);
-    EXPECT_FALSE(QFileInfo::exists(source));
+    EXPECT_EQ(TCatalogController::CopyCatalogFile(from.path(), to.path()), 0);
     EXPECT_TRUE(to.read("Cat5.xml").contains("newer"));
+    EXPECT_EQ(QDir(to.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"Cat5.xml"}) << "no temporary file";
 
     // A broken source (time stamp 0) is not moved; a broken destination is replaced.
     from.write("Cat5.xml", "<Catalog>");
-    EXPECT_EQ(TCatalogController::MoveCatalogFile(from.path(), to.path()), 0);
+    EXPECT_EQ(TCatalogController::CopyCatalogFile(from.path(), to.path()), 0);
     EXPECT_TRUE(QFileInfo::exists(source));
     to.write("Cat5.xml", "not xml");
     WriteCatalog(from, copyOf("fixed", "2024-01-03T00:00:00"));
-    EXPECT_EQ(TCatalogController::MoveCatalogFile(from.path(), to.path()), 0);
+    EXPECT_EQ(TCatalogController::CopyCatalogFile(from.path(), to.path()), 0);
     EXPECT_TRUE(to.read("Cat5.xml").contains("fixed"));
 
     // A destination folder that does not exist.
     WriteCatalog(from, copyOf("lost", "2024-01-04T00:00:00"));
-    EXPECT_EQ(TCatalogController::MoveCatalogFile(from.path(), to.file("missing")), WinError::PathNotFound);
+    EXPECT_EQ(TCatalogController::CopyCatalogFile(from.path(), to.file("missing")), WinError::PathNotFound);
     EXPECT_TRUE(QFileInfo::exists(source));
 }

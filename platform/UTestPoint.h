@@ -1,0 +1,12 @@
+#pragma once
+
+// Named points along the writes that must survive a crash (hive rewrites, file replaces, the move
+// of the catalogue to a new download folder). A test installs a hook to end the process at any one
+// of them and checks what a later start finds; without a hook reaching a point costs one load.
+namespace TestPoint {
+
+using THook = void (*)(const char* Name);
+void SetHook(THook Hook);
+void Reach(const char* Name);
+
+} // namespace TestPoint

@@ -1,0 +1,97 @@
+// The change of the download folder, killed at any point, leaves a program that starts: the folder
+// the hive names holds the whole catalogue.
+#include "app/UDownloadFolderChange.h"
+#include "device/FakeStateSubject.h"
+#include "device/controller/UCatalogController.h"
+#include "foundation/UParameter.h"
+#include "support/FCParameterTestAccess.h"
+#include "support/KillTable.h"
+#include "support/TestEnvironment.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <gtest/gtest.h>
+
+namespace {
+
+const QByteArray Catalogue = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Catalog><Version>5.0</Version>"
+                             "<Timestamp>2024-03-15T08:30:00</Timestamp>" +
+                             QByteArray(64 * 1024, ' ') + "</Catalog>\n";
+
+class DownloadFolderChange : public ::testing::Test {
+protected:
+    void TearDown() override { TFCParameterTestAccess::drop(); }
+    QString oldFolder() const { return FOld.path() + "/"; }
+    QString newFolder() const { return FNew.path() + "/"; }
+    // The hive names the old folder, which alone holds the catalogue.
+    void prepare() {
+        QFile::remove(FNew.file("Cat5.xml"));
+        FOld.write("Cat5.xml", Catalogue);
+        FRegistry.write("HKCU.reg", FOldHive);
+        for (const QString& sibling : QDir(FNew.path()).entryList({".*.tmp"}, QDir::Files | QDir::Hidden))
+            QFile::remove(FNew.file(sibling));
+    }
+    // What the start does with the settings and the catalogue.
+    void expectTheProgramStarts(const std::string& Point) {
+        TFCParameter& settings = TFCParameterTestAccess::fresh();
+        const QString folder = settings.InternetDownloadDir();
+        EXPECT_TRUE(folder == oldFolder() || folder == newFolder()) << Point;
+        QFile catalogue(folder + "Cat5.xml");
+        ASSERT_TRUE(catalogue.open(QIODevice::ReadOnly)) << "no catalogue where the hive points after " << Point;
+        EXPECT_EQ(catalogue.readAll(), Catalogue) << Point;
+        TFakeStateSubject subject;
+        TCatalogController controller(settings, subject, FProgram.path());
+        EXPECT_TRUE(controller.LoadMainCatalog()) << Point;
+    }
+
+    TempFolder FRegistry;
+    TempFolder FHome;
+    TempFolder FOld;
+    TempFolder FNew;
+    TempFolder FProgram;
+    ScopedEnv FRegistryEnv{"TREKORA_REGISTRY_DIR", FRegistry.path()};
+    ScopedEnv FHomeEnv{"HOME", FHome.path()};
+    QByteArray FOldHive;
+};
+
+TEST_F(DownloadFolderChange, AKillAtAnyPointLeavesAProgramThatStarts) {
+    {
+        TFCParameter& settings = TFCParameterTestAccess::fresh();
+        settings.SetInternetDownloadDir(oldFolder());
+        settings.SaveRegiParameter();
+        FOldHive = FRegistry.read("HKCU.reg");
+    }
+    const auto runs = KillTable::Run([this] { prepare(); },
+                                     [this] {
+                                         TFCParameter& settings = TFCParameterTestAccess::fresh();
+                                         (void)ChangeDownloadFolder(settings, oldFolder(), newFolder());
+                                     },
+                                     [this](const KillTable::TRun& Run) { expectTheProgramStarts(Run.Name); });
+    EXPECT_EQ(KillTable::Names(runs), "replace:written, replace:renamed, catalogue:copied, hive:locked, "
+                                      "replace:written, replace:renamed, catalogue:stored, (through)");
+    // Through: the new folder is stored and holds the only copy.
+    EXPECT_EQ(TFCParameterTestAccess::fresh().InternetDownloadDir(), newFolder());
+    EXPECT_FALSE(QFileInfo::exists(FOld.file("Cat5.xml")));
+    EXPECT_EQ(QDir(FNew.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"Cat5.xml"});
+}
+
+TEST_F(DownloadFolderChange, TheSameFolderSpelledOtherwiseKeepsItsCatalogue) {
+    FOld.write("Cat5.xml", Catalogue);
+    TFCParameter& settings = TFCParameterTestAccess::fresh();
+    EXPECT_EQ(ChangeDownloadFolder(settings, FOld.path(), oldFolder()), 0);
+    EXPECT_EQ(FOld.read("Cat5.xml"), Catalogue);
+    EXPECT_EQ(TFCParameterTestAccess::fresh().InternetDownloadDir(), oldFolder());
+}
+
+TEST_F(DownloadFolderChange, AFailedCopyStoresNothingAndKeepsTheOldCopy) {
+    FOld.write("Cat5.xml", Catalogue);
+    TFCParameter& settings = TFCParameterTestAccess::fresh();
+    settings.SetInternetDownloadDir(oldFolder());
+    settings.SaveRegiParameter();
+    const QString missing = FNew.file("not/there/");
+    EXPECT_NE(ChangeDownloadFolder(settings, oldFolder(), missing), 0);
+    EXPECT_EQ(FOld.read("Cat5.xml"), Catalogue);
+    EXPECT_EQ(TFCParameterTestAccess::fresh().InternetDownloadDir(), oldFolder());
+}
+
+} // namespace
