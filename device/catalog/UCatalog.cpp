@@ -110,13 +110,8 @@ TXMLNode TCatalog::DocumentNode() const {
 }
 
 bool TCatalog::LoadXMLFile(const QString& FileName) {
-    // The index and the template list refer to the document's text: they go first.
+    // The index refers to the document's text: it goes first.
     FIndex = TCatalogIndex();
-    {
-        const std::lock_guard lock(FCompatibilityLock);
-        FCompatibleTemplates.clear();
-        FCompatibilityVersion = -1;
-    }
     FCatalog.reset();
     FVersion.clear();
     FTimeStamp = 0;

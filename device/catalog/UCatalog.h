@@ -27,8 +27,9 @@ using TInstallTargetStorages = QHash<QString, TInstallationStorage>;
 // product and installed software. Items keep their elements, and with them the document, alive.
 //
 // Loading happens before the object is shared. Afterwards every operation may be called from the
-// user-interface thread and job workers at once: the document and its index are only read, and
-// the compatibility list of the last software version asked about is guarded.
+// user-interface thread and job workers at once: the document and its index are only read (the
+// index makes its table of template references once, when first asked), and the group name kept
+// for the next item is guarded.
 class TCatalog {
 public:
     TCatalog();
@@ -91,13 +92,9 @@ private:
     [[nodiscard]] TXMLNode Wrap(pugi::xml_node Node) const;
     [[nodiscard]] TXMLNode DocumentNode() const;
     void ReadHeader();
-    // Whether one of the item's templates fits that version number. The fitting templates are
-    // found once per version asked about in a row.
+    // Whether one of the item's templates fits that version number.
     [[nodiscard]] bool HasCompatibleTemplate(const TAbstractCatalogItem& Item, qint64 Version) const;
     [[nodiscard]] TCompatibilityList BuildCompatibilityList(qint64 Version) const;
-    // Calls Use(identifier, fits) for every template entry in document order, the identifier a
-    // view of the document's text.
-    template <typename Use> void ForEachTemplate(qint64 Version, Use use) const;
     // The "name" of a group element, kept for the next item of the same group.
     [[nodiscard]] QString GroupName(pugi::xml_node Group) const;
 
@@ -108,14 +105,6 @@ private:
     QString FDownloadURL;
     TCatalogCategorySet FAvailabelCatalogCategory;
     QString FLoadError;
-
-    mutable std::mutex FCompatibilityLock;
-    // Whether each template fits FCompatibilityVersion, keyed by views of the document's text (so
-    // emptied before the document goes); none at first, which is right for -1 (no template fits a
-    // version below 1). A catalogue may hold a template for nearly every item: a list of decoded
-    // texts in order would cost more than the items it answers for.
-    mutable QHash<QByteArray, bool> FCompatibleTemplates;
-    mutable qint64 FCompatibilityVersion = -1;
 
     // The group of the item built last and its name: items are mostly built in document order,
     // and a group holds many, which then share one string.

@@ -6,37 +6,11 @@
 #include "device/catalog/UCatalogXMLValues.h"
 #include "device/catalog/UProduct.h"
 
-#include <cstring>
-#include <utility>
-#include <vector>
-
 namespace {
-// Software versions as one number: major × 10000 + minor × 100 + release. Wide enough for any
-// attribute values a catalogue holds.
-qint64 versionNumber(qint64 Major, qint64 Minor, qint64 Release) {
-    return Major * 10000 + Minor * 100 + Release;
-}
-
 qint64 versionOf(const TSoftwareItem* Software) {
-    return Software ? versionNumber(Software->VersionMajor(), Software->VersionMinor(), Software->VersionRelease()) : 0;
-}
-
-// 998.998.998: the end of a template without an upper bound.
-constexpr qint64 OpenUpperBound = 998 * 10000 + 998 * 100 + 998;
-
-// The version of the first CompatibleVersion below a Bound child ("From" or "Upto") of a template
-// entry, or Missing when there is none.
-qint64 boundOf(pugi::xml_node Entry, const char* Bound, qint64 Missing) {
-    for (pugi::xml_node bound = Entry.child(Bound); bound; bound = bound.next_sibling(Bound)) {
-        const pugi::xml_node version = bound.child("CompatibleVersion");
-        if (!version)
-            continue;
-        const auto part = [&](const char* name) {
-            return static_cast<qint64>(CatalogXML::Integer(version.attribute(name).value()));
-        };
-        return versionNumber(part("major"), part("minor"), part("release"));
-    }
-    return Missing;
+    return Software ? TCatalogIndex::VersionNumber(Software->VersionMajor(), Software->VersionMinor(),
+                                                   Software->VersionRelease())
+                    : 0;
 }
 
 // Storages of the target set with that identifier, over those given so far.
@@ -67,50 +41,22 @@ const QString SoftwareTarget = QStringLiteral("SoftwareItems");
 } // namespace
 
 TCompatibilityList TCatalog::BuildCompatibilityList(int SoftwareMajor, int SoftwareMinor, int SoftwareRelease) const {
-    return BuildCompatibilityList(versionNumber(SoftwareMajor, SoftwareMinor, SoftwareRelease));
-}
-
-template <typename Use> void TCatalog::ForEachTemplate(qint64 Version, Use use) const {
-    const pugi::xml_node root = FCatalog ? FCatalog->RootNode().Node() : pugi::xml_node();
-    for (pugi::xml_node templates = root.child("Templates"); templates; templates = templates.next_sibling("Templates"))
-        for (pugi::xml_node sets = templates.child("TemplateSets"); sets; sets = sets.next_sibling("TemplateSets"))
-            for (pugi::xml_node entry = sets.first_child(); entry; entry = entry.next_sibling()) {
-                if (entry.type() != pugi::node_element || !entry.first_attribute())
-                    continue;
-                const qint64 from = boundOf(entry, "From", 0);
-                const qint64 upto = boundOf(entry, "Upto", OpenUpperBound);
-                use(entry.first_attribute().value(), Version > 0 && from <= Version && Version <= upto);
-            }
+    return BuildCompatibilityList(TCatalogIndex::VersionNumber(SoftwareMajor, SoftwareMinor, SoftwareRelease));
 }
 
 TCompatibilityList TCatalog::BuildCompatibilityList(qint64 Version) const {
     TCompatibilityList list;
     // A later entry with the same identifier replaces an earlier one.
-    ForEachTemplate(Version, [&](const char* Id, bool Fits) { list.insert(QString::fromUtf8(Id), Fits); });
+    for (const TCatalogIndex::TTemplateEntry& entry : FIndex.Templates())
+        list.insert(QString::fromUtf8(entry.Id), TCatalogIndex::RangeOf(entry.Node).Fits(Version));
     return list;
 }
 
 bool TCatalog::HasCompatibleTemplate(const TAbstractCatalogItem& Item, qint64 Version) const {
-    // Read through a const list: a shared copy is not detached. The item's lock is not held while
-    // the catalogue's is.
+    // Read through a const list: a shared copy is not detached.
     const QStringList references = Item.TemplateRef();
-    if (references.isEmpty())
-        return false;
-    // Job workers ask while the user-interface thread does.
-    const std::lock_guard lock(FCompatibilityLock);
-    if (FCompatibilityVersion != Version) {
-        // Gathered first, so that the table is made at its size once rather than grown step by
-        // step, each step hashing every key again.
-        std::vector<std::pair<const char*, bool>> entries;
-        ForEachTemplate(Version, [&](const char* Id, bool Fits) { entries.emplace_back(Id, Fits); });
-        FCompatibleTemplates.clear();
-        FCompatibleTemplates.reserve(qsizetype(entries.size()));
-        for (const auto& [id, fits] : entries)
-            FCompatibleTemplates.insert(QByteArray::fromRawData(id, qsizetype(std::strlen(id))), fits);
-        FCompatibilityVersion = Version;
-    }
     for (const QString& reference : references)
-        if (TCatalogIndex::WithUtf8(reference, [&](const QByteArray& Utf8) { return FCompatibleTemplates.value(Utf8); }))
+        if (const TCatalogIndex::TVersionRange* range = FIndex.Template(reference); range && range->Fits(Version))
             return true;
     return false;
 }

@@ -1,8 +1,13 @@
 #include "device/catalog/UCatalogIndex.h"
 
+#include "device/catalog/UCatalogXMLValues.h"
 #include "foundation/UXMLHelper.h"
 
+#include <algorithm>
 #include <cstring>
+#include <exception>
+#include <system_error>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -25,10 +30,19 @@ template <typename Visit> void forEachDescendant(pugi::xml_node Root, Visit visi
     }
 }
 
+// Whether two names are equal. The walk compares every name of the document with a few: mostly they
+// differ within the first characters, which are compared here rather than in a call.
+bool sameName(const char* A, const char* B) {
+    for (; *A == *B; ++A, ++B)
+        if (!*A)
+            return true;
+    return false;
+}
+
 // Whether the node, whose name is NodeName, is an element called Name. Most nodes differ in the
 // first character, so the node's type is asked only of the few that match.
 bool named(pugi::xml_node Node, const char* NodeName, const char* Name) {
-    return TXMLHelper::SameName(NodeName, Name) && Node.type() == pugi::node_element;
+    return sameName(NodeName, Name) && Node.type() == pugi::node_element;
 }
 
 // One probe: a slot made by the look-up holds a null node, and no stored node is null.
@@ -95,15 +109,29 @@ QByteArray TCatalogIndex::StringValue(pugi::xml_node Node) {
     return text;
 }
 
+struct TCatalogIndex::TGathered {
+    std::vector<std::pair<TKey, pugi::xml_node>> Identifiers;
+    std::vector<std::pair<TKey, pugi::xml_node>> HardwareIdentifiers;
+    std::vector<TTemplateRef> TemplateRefs;
+    std::vector<TTemplateEntry> Templates;
+    TCatalogCategorySet Categories;
+};
+
 // Visits the nodes it is given, and with the library's traversal every node below them, in
 // document order: a walk that asks for parent, child and sibling of every node costs several
 // times as much on a large catalogue.
 class TCatalogIndex::TWalker : public pugi::xml_tree_walker {
 public:
-    explicit TWalker(TCatalogIndex& Index) : FIndex(Index) {}
+    explicit TWalker(TGathered& Out) : FOut(Out) {}
 
     // Whether the nodes visited next stand below /Catalog/CatalogItems.
     void SetInItems(bool InItems) { FInItems = InItems; }
+    // Whether the nodes visited next are the descendants of a /Catalog/Templates element, visited
+    // by the library's traversal.
+    void SetInTemplates(bool InTemplates) {
+        FInTemplates = InTemplates;
+        FInSets = false;
+    }
 
     bool for_each(pugi::xml_node& Node) override {
         // Text and comments have no name; processing instructions have one but are no elements.
@@ -112,20 +140,19 @@ public:
             return true;
         if (FInItems)
             IndexItem(Node, name);
+        else if (FInTemplates)
+            IndexTemplate(Node, name);
         if (named(Node, name, "CatalogItems")) {
             const pugi::xml_node parent = Node.parent();
             if (named(parent, parent.name(), "Catalog"))
                 for (const TCategoryElement& category : CategoryElements)
                     if (Node.child(category.Name))
-                        FIndex.FCategories.include(category.Category);
+                        FOut.Categories.include(category.Category);
         } else if (name[0] == 'H' && named(Node, name, "HardwareIdentifier")) {
-            insertFirst(FIndex.FHardwareIdentifiers, KeyFor(KeyOf(Node)), Node);
+            FOut.HardwareIdentifiers.emplace_back(KeyFor(KeyOf(Node)), Node);
         }
         return true;
     }
-
-    // Identifier elements in document order; entered once their number is known.
-    std::vector<std::pair<TKey, pugi::xml_node>> FIdentifiers;
 
 private:
     // A named node below /Catalog/CatalogItems.
@@ -133,7 +160,7 @@ private:
         switch (Name[0]) {
         case 'I':
             if (named(Node, Name, "Identifier"))
-                FIdentifiers.emplace_back(KeyFor(KeyOf(Node)), Node);
+                FOut.Identifiers.emplace_back(KeyFor(KeyOf(Node)), Node);
             return;
         case 'A':
         case 'M':
@@ -147,37 +174,141 @@ private:
             const TTemplateRefElement& reference = TemplateRefElements[kind];
             if (!named(Node, Name, reference.Name))
                 continue;
-            if (const pugi::xml_attribute id = Node.attribute(reference.Attribute))
-                FIndex.FTemplateRefs[kind][view(id.value())].append(Node);
+            if (const pugi::xml_attribute id = Node.attribute(reference.Attribute)) {
+                const TKey key = KeyFor(view(id.value()));
+                FOut.TemplateRefs.push_back({static_cast<TTemplateRefKind>(kind), id.value(), Node, key.Hash});
+            }
             return;
         }
     }
 
-    TCatalogIndex& FIndex;
+    // A named node below /Catalog/Templates: the template entries are gathered where the walk
+    // meets them rather than in a walk of their own.
+    void IndexTemplate(pugi::xml_node Node, const char* Name) {
+        switch (depth()) {
+        case 0:
+            // Any node of that name, as a look-up of the child by name finds it.
+            FInSets = sameName(Name, "TemplateSets");
+            return;
+        case 1:
+            // An entry: any element with attributes.
+            if (FInSets && Node.type() == pugi::node_element)
+                if (const pugi::xml_attribute id = Node.first_attribute())
+                    FOut.Templates.push_back({id.value(), Node, KeyFor(view(id.value())).Hash});
+            return;
+        default:
+            return;
+        }
+    }
+
+    TGathered& FOut;
     bool FInItems = false;
+    bool FInTemplates = false;
+    // Below a TemplateSets element.
+    bool FInSets = false;
 };
 
-void TCatalogIndex::Build(pugi::xml_node Document, pugi::xml_node Root) {
-    *this = TCatalogIndex();
-    // The items are what stands below a CatalogItems child of the root element.
-    TWalker walker(*this);
+// A part of the document the walk visits: a node alone, or every node below it.
+struct TCatalogIndex::TPart {
+    pugi::xml_node Node;
+    bool InItems;
+    bool InTemplates;
+    bool Below;
+};
+
+std::vector<TCatalogIndex::TPart> TCatalogIndex::PartsOf(pugi::xml_node Document, pugi::xml_node Root) {
+    std::vector<TPart> parts;
     for (pugi::xml_node top = Document.first_child(); top; top = top.next_sibling()) {
-        walker.SetInItems(false);
-        walker.for_each(top);
+        parts.push_back({top, false, false, false});
         if (!Root || top != Root) {
-            top.traverse(walker);
+            parts.push_back({top, false, false, true});
             continue;
         }
         for (pugi::xml_node child = Root.first_child(); child; child = child.next_sibling()) {
-            walker.SetInItems(false);
-            walker.for_each(child);
-            walker.SetInItems(named(child, child.name(), "CatalogItems"));
-            child.traverse(walker);
+            parts.push_back({child, false, false, false});
+            // The items are what stands below a CatalogItems child of the root element. They are
+            // the bulk of a catalogue: they are visited by category and group, parts that can be
+            // walked side by side.
+            if (!named(child, child.name(), "CatalogItems")) {
+                parts.push_back({child, false, sameName(child.name(), "Templates"), true});
+                continue;
+            }
+            for (pugi::xml_node category = child.first_child(); category; category = category.next_sibling()) {
+                parts.push_back({category, true, false, false});
+                for (pugi::xml_node group = category.first_child(); group; group = group.next_sibling()) {
+                    parts.push_back({group, true, false, false});
+                    parts.push_back({group, true, false, true});
+                }
+            }
         }
     }
-    FIdentifiers.reserve(qsizetype(walker.FIdentifiers.size()));
-    for (const auto& [key, node] : walker.FIdentifiers)
-        insertFirst(FIdentifiers, key, node);
+    return parts;
+}
+
+void TCatalogIndex::Walk(const TPart* First, const TPart* Last, TGathered& Out) {
+    TWalker walker(Out);
+    for (const TPart* part = First; part != Last; ++part) {
+        walker.SetInItems(part->InItems);
+        walker.SetInTemplates(part->InTemplates);
+        pugi::xml_node node = part->Node;
+        if (part->Below)
+            node.traverse(walker);
+        else
+            walker.for_each(node);
+    }
+}
+
+void TCatalogIndex::Build(pugi::xml_node Document, pugi::xml_node Root) {
+    *this = TCatalogIndex();
+    const std::vector<TPart> parts = PartsOf(Document, Root);
+    // A large catalogue is walked in a few stretches of parts side by side, each gathering what it
+    // finds in document order; the stretches are then entered in order, so that the first of
+    // several equal keys still wins.
+    constexpr size_t MaxWalkers = 2;
+    const size_t walkers =
+        std::clamp<size_t>(parts.size() / PartsPerWalker, 1,
+                           std::min<size_t>(MaxWalkers, std::max(1u, std::thread::hardware_concurrency())));
+    std::vector<TGathered> gathered(walkers);
+    std::vector<std::exception_ptr> failed(walkers);
+    const auto stretch = [&](size_t k) {
+        try {
+            Walk(parts.data() + parts.size() * k / walkers, parts.data() + parts.size() * (k + 1) / walkers,
+                 gathered[k]);
+        } catch (...) {
+            failed[k] = std::current_exception();
+        }
+    };
+    std::vector<std::thread> helpers;
+    helpers.reserve(walkers - 1);
+    for (size_t k = 1; k < walkers; ++k) {
+        try {
+            helpers.emplace_back(stretch, k);
+        } catch (const std::system_error&) {
+            // No thread to be had: this one walks that stretch too.
+            stretch(k);
+        }
+    }
+    stretch(0);
+    for (std::thread& helper : helpers)
+        helper.join();
+    for (const std::exception_ptr& failure : failed)
+        if (failure)
+            std::rethrow_exception(failure);
+
+    size_t identifiers = 0;
+    for (const TGathered& part : gathered)
+        identifiers += part.Identifiers.size();
+    FIdentifiers.reserve(qsizetype(identifiers));
+    for (const TGathered& part : gathered) {
+        for (const auto& [key, node] : part.Identifiers)
+            insertFirst(FIdentifiers, key, node);
+        for (const auto& [key, node] : part.HardwareIdentifiers)
+            insertFirst(FHardwareIdentifiers, key, node);
+        FTemplateRefList.insert(FTemplateRefList.end(), part.TemplateRefs.begin(), part.TemplateRefs.end());
+        FTemplates.insert(FTemplates.end(), part.Templates.begin(), part.Templates.end());
+        FCategories = FCategories + part.Categories;
+    }
+    ReadTemplateRanges();
     if (!Root)
         return;
     for (pugi::xml_node products = Root.child("Products"); products; products = products.next_sibling("Products"))
@@ -193,5 +324,84 @@ void TCatalogIndex::Build(pugi::xml_node Document, pugi::xml_node Root) {
 }
 
 QList<pugi::xml_node> TCatalogIndex::TemplateRefs(TTemplateRefKind Kind, const QString& TemplateId) const {
-    return WithUtf8(TemplateId, [&](const QByteArray& utf8) { return FTemplateRefs[Kind].value(utf8); });
+    // Asked from several threads at once; the tables are only read once made.
+    std::call_once(FTemplateRefs->Made, [this] {
+        for (const TTemplateRef& reference : FTemplateRefList)
+            FTemplateRefs->Tables[reference.Kind][view(reference.Id)].append(reference.Node);
+    });
+    return WithUtf8(TemplateId, [&](const QByteArray& utf8) { return FTemplateRefs->Tables[Kind].value(utf8); });
+}
+
+namespace {
+// The version of the first CompatibleVersion below a Bound child ("From" or "Upto") of a template
+// entry, or Missing when there is none.
+qint64 boundOf(pugi::xml_node Entry, const char* Bound, qint64 Missing) {
+    for (pugi::xml_node bound = Entry.child(Bound); bound; bound = bound.next_sibling(Bound)) {
+        const pugi::xml_node version = bound.child("CompatibleVersion");
+        if (!version)
+            continue;
+        const auto part = [&](const char* name) {
+            return static_cast<qint64>(CatalogXML::Integer(version.attribute(name).value()));
+        };
+        return TCatalogIndex::VersionNumber(part("major"), part("minor"), part("release"));
+    }
+    return Missing;
+}
+} // namespace
+
+TCatalogIndex::TVersionRange TCatalogIndex::RangeOf(pugi::xml_node Entry) {
+    // 998.998.998: the end of a template without an upper bound.
+    return {boundOf(Entry, "From", 0), boundOf(Entry, "Upto", VersionNumber(998, 998, 998))};
+}
+
+void TCatalogIndex::ReadTemplateRanges() {
+    const auto keyOf = [](const auto& Item) { return TKey{view(Item.Id), Item.Hash}; };
+    FNamedRanges.reserve(qsizetype(FTemplateRefList.size()));
+    for (const TTemplateRef& reference : FTemplateRefList)
+        FNamedRanges[keyOf(reference)];
+    // From the last entry back, so that each named template's range is read from the entry that
+    // decides it, and only from that one.
+    std::vector<std::pair<pugi::xml_node, TVersionRange*>> deciding;
+    for (auto entry = FTemplates.crbegin(); entry != FTemplates.crend(); ++entry) {
+        const auto named = FNamedRanges.find(keyOf(*entry));
+        if (named != FNamedRanges.end() && !named->Listed) {
+            named->Listed = true;
+            deciding.emplace_back(entry->Node, &named->Range);
+        }
+    }
+    // An entry's bounds lie in the few hundred bytes after its node, which the parser made in
+    // document order: they are asked for a few entries ahead, so that the waits for memory overlap.
+    constexpr size_t Ahead = 4;
+    constexpr int Lines = 10;
+    for (size_t i = 0; i < deciding.size(); ++i) {
+        if (i + Ahead < deciding.size())
+            for (int line = 0; line < Lines; ++line)
+                __builtin_prefetch(reinterpret_cast<const char*>(deciding[i + Ahead].first.internal_object()) +
+                                   64 * line);
+        *deciding[i].second = RangeOf(deciding[i].first);
+    }
+}
+
+const TCatalogIndex::TVersionRange* TCatalogIndex::RangeIn(const TRangeTable& Table, const TKey& Key, bool& Found) {
+    const auto range = Table.constFind(Key);
+    Found = range != Table.cend();
+    return Found && range->Listed ? &range->Range : nullptr;
+}
+
+const TCatalogIndex::TVersionRange* TCatalogIndex::Template(const QString& Id) const {
+    return WithUtf8(Id, [&](const QByteArray& utf8) {
+        const TKey key = KeyFor(utf8);
+        bool found = false;
+        if (const TVersionRange* range = RangeIn(FNamedRanges, key, found); found)
+            return range;
+        // A template no item of the catalogue names (asked for items from elsewhere): every entry
+        // is read once, from several threads at once if need be.
+        std::call_once(FAllRanges->Made, [this] {
+            TRangeTable& all = FAllRanges->Table;
+            all.reserve(qsizetype(FTemplates.size()));
+            for (const TTemplateEntry& entry : FTemplates)
+                all[KeyFor(view(entry.Id))] = {RangeOf(entry.Node), true};
+        });
+        return RangeIn(FAllRanges->Table, key, found);
+    });
 }

@@ -4,7 +4,10 @@
 #include <QByteArray>
 #include <QHash>
 #include <QList>
+#include <memory>
+#include <mutex>
 #include <pugixml.hpp>
+#include <vector>
 
 // Item categories a catalogue lists.
 enum TCatalogCategory { citAnnouncer, citTours, citSoftware, citSoftwareComponents, citMapItems, citPOIItems };
@@ -40,10 +43,40 @@ public:
     // Every reference element of that kind below /Catalog/CatalogItems naming the template, in
     // document order.
     [[nodiscard]] QList<pugi::xml_node> TemplateRefs(TTemplateRefKind Kind, const QString& TemplateId) const;
+    // The software versions a template entry fits, both ends included, as version numbers.
+    struct TVersionRange {
+        qint64 From;
+        qint64 Upto;
+        // Whether the software version lies in the range; none fits 0.0.0.
+        [[nodiscard]] bool Fits(qint64 Version) const { return Version > 0 && From <= Version && Version <= Upto; }
+    };
+    // Software versions as one number, as template bounds are given.
+    [[nodiscard]] static constexpr qint64 VersionNumber(qint64 Major, qint64 Minor, qint64 Release) {
+        return Major * 10000 + Minor * 100 + Release;
+    }
+    // One entry below /Catalog/Templates/TemplateSets (an element with attributes): the value of its
+    // first attribute, and the entry.
+    struct TTemplateEntry {
+        const char* Id;
+        pugi::xml_node Node;
+        // Of the identifier, worked out while the walk has it at hand.
+        size_t Hash;
+    };
+    // Every template entry, in document order.
+    [[nodiscard]] const std::vector<TTemplateEntry>& Templates() const { return FTemplates; }
+    // The versions an entry fits: from the first CompatibleVersion below its first From and Upto
+    // children that hold one; 0 and 998.998.998 where there is none.
+    [[nodiscard]] static TVersionRange RangeOf(pugi::xml_node Entry);
+    // The range of the last entry with this identifier (a later entry replaces an earlier one);
+    // nullptr when there is none.
+    [[nodiscard]] const TVersionRange* Template(const QString& Id) const;
     // Categories whose element stands below some Catalog/CatalogItems element.
     [[nodiscard]] TCatalogCategorySet Categories() const { return FCategories; }
     // Identifier elements indexed (the distinct identifiers of the catalogue's items).
     [[nodiscard]] qsizetype IdentifierCount() const { return FIdentifiers.size(); }
+
+    // Parts of the document one walker takes at least before the walk is shared out.
+    static constexpr size_t PartsPerWalker = 256;
 
     // Calls Use with the UTF-8 form of Key, made on the stack when it is ASCII (identifiers are).
     template <typename Use> static auto WithUtf8(const QString& Key, Use use) {
@@ -79,11 +112,50 @@ private:
     // The element's string value, as a view of the document's text when it is one text node.
     [[nodiscard]] static QByteArray KeyOf(pugi::xml_node Node);
     class TWalker;
+    // What a walk over part of the document gathers, in document order.
+    struct TGathered;
+    struct TPart;
+    // The parts of the document in document order, the items split by category and group.
+    [[nodiscard]] static std::vector<TPart> PartsOf(pugi::xml_node Document, pugi::xml_node Root);
+    static void Walk(const TPart* First, const TPart* Last, TGathered& Out);
 
     TTable FIdentifiers;
     TTable FHardwareIdentifiers;
     TTable FProducts;
     TTable FInstallTargetSets;
-    QHash<QByteArray, QList<pugi::xml_node>> FTemplateRefs[TemplateRefKindCount];
+    // A template reference as the walk meets it.
+    struct TTemplateRef {
+        TTemplateRefKind Kind;
+        const char* Id;
+        pugi::xml_node Node;
+        size_t Hash;
+    };
+    // The references by template, made from FTemplateRefList when first asked for: only gathering
+    // the installable items asks, and a catalogue may hold a template for nearly every item.
+    struct TTemplateRefTables {
+        std::once_flag Made;
+        QHash<QByteArray, QList<pugi::xml_node>> Tables[TemplateRefKindCount];
+    };
+    // The range of a template, or that no entry has its identifier.
+    struct TTemplateRange {
+        TVersionRange Range{0, 0};
+        bool Listed = false;
+    };
+    using TRangeTable = QHash<TKey, TTemplateRange>;
+    // The ranges of every entry, made when a template no item of the catalogue names is asked about.
+    struct TAllRanges {
+        std::once_flag Made;
+        TRangeTable Table;
+    };
+    void ReadTemplateRanges();
+    [[nodiscard]] static const TVersionRange* RangeIn(const TRangeTable& Table, const TKey& Key, bool& Found);
+
+    std::vector<TTemplateRef> FTemplateRefList;
+    std::unique_ptr<TTemplateRefTables> FTemplateRefs = std::make_unique<TTemplateRefTables>();
+    std::vector<TTemplateEntry> FTemplates;
+    // The templates the catalogue's items name: a catalogue may list many more than its items use,
+    // and only those the items name are asked about, so that only their entries are read.
+    TRangeTable FNamedRanges;
+    std::unique_ptr<TAllRanges> FAllRanges = std::make_unique<TAllRanges>();
     TCatalogCategorySet FCategories;
 };

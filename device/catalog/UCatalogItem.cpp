@@ -1,6 +1,7 @@
 #include "device/catalog/UCatalogItem.h"
 
 #include "device/catalog/UCatalogHardwareItem.h"
+#include "device/catalog/UCatalogXMLValues.h"
 #include "device/install/UZipReader.h"
 #include "platform/USafeFile.h"
 #include "platform/WinErrors.h"
@@ -59,17 +60,27 @@ void TAbstractCatalogItem::SetXMLNode(const TXMLNode& Node) {
 }
 
 void TAbstractCatalogItem::LoadTemplateRefs(pugi::xml_node Parent, const char* Element, const char* AttributeName) {
-    // Gathered first, so that the list is made at its size (an item names one or two templates).
     QVarLengthArray<const char*, 8> values;
     for (pugi::xml_node child = Parent.first_child(); child; child = child.next_sibling())
         if (TXMLHelper::IsElement(child, Element))
             values.append(child.attribute(AttributeName).value());
-    if (values.isEmpty())
+    AddTemplateRefs(values.data(), values.size());
+}
+
+void TAbstractCatalogItem::AddTemplateRefs(const char* const* Values, qsizetype Count) {
+    if (Count == 0)
         return;
-    QStringList references;
-    references.reserve(values.size());
-    for (const char* value : values)
-        references.append(QString::fromUtf8(value));
+    const auto decode = [&] {
+        // Made at its size at once (an item names one or two templates).
+        QStringList references;
+        references.reserve(Count);
+        for (qsizetype i = 0; i < Count; ++i)
+            references.append(QString::fromUtf8(Values[i]));
+        return references;
+    };
+    // Most items name one template, and many the same.
+    thread_local CatalogXML::TRecentTexts<QStringList> recent;
+    QStringList references = Count == 1 ? recent.Get(Values[0], [&](const char*) { return decode(); }) : decode();
     auto lock = Lock();
     if (FTemplateRef.isEmpty())
         FTemplateRef = std::move(references);

@@ -127,6 +127,8 @@ protected:
     // Adds the attribute of every child element of Parent called Element, in document order, to the
     // template references (a missing attribute adds an empty text).
     void LoadTemplateRefs(pugi::xml_node Parent, const char* Element, const char* AttributeName);
+    // Adds those texts of the document, in this order, to the template references.
+    void AddTemplateRefs(const char* const* Values, qsizetype Count);
     void SetXMLNode(const TXMLNode& Node);
     // Called with the lock held after entries were removed.
     virtual void EntriesRemoved() {}

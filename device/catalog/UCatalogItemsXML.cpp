@@ -2,6 +2,7 @@
 #include "device/catalog/UCatalogItems.h"
 #include "device/catalog/UCatalogXMLValues.h"
 
+#include <QVarLengthArray>
 #include <cstring>
 
 // Names and values are compared as the UTF-8 bytes of the document: exact comparisons, as of the
@@ -34,7 +35,16 @@ bool TVersionedCatalogItem::LoadVersion(const TXMLNode& Node, const char* Templa
     // Held through the many small updates below, each of which takes it again at little cost.
     auto lock = Lock();
     SetXMLNode(Node);
-    const pugi::xml_node version = TXMLHelper::ChildElement(Node.Node(), "GenericItemVersion");
+    // The version record and the template references in one pass over the children.
+    pugi::xml_node version;
+    QVarLengthArray<const char*, 8> references;
+    for (pugi::xml_node child = Node.Node().first_child(); child; child = child.next_sibling()) {
+        const char* name = child.name();
+        if (!version && TXMLHelper::SameName(name, "GenericItemVersion") && child.type() == pugi::node_element)
+            version = child;
+        else if (TemplateElement && TXMLHelper::SameName(name, TemplateElement) && child.type() == pugi::node_element)
+            references.append(child.attribute(TemplateAttribute).value());
+    }
     if (!version || !FGenericItemVersion.LoadFromXML(Node.Wrap(version)))
         return false;
     const QString download = FGenericItemVersion.DownloadURL();
@@ -44,8 +54,7 @@ bool TVersionedCatalogItem::LoadVersion(const TXMLNode& Node, const char* Templa
     if (!shop.isEmpty())
         AddAvailableOnFlag(shop, mtlShop);
     SetName(FGenericItemVersion.Name());
-    if (TemplateElement)
-        LoadTemplateRefs(Node.Node(), TemplateElement, TemplateAttribute);
+    AddTemplateRefs(references.data(), references.size());
     return true;
 }
 

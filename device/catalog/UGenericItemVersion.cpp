@@ -12,6 +12,20 @@ pugi::xml_node genericName(pugi::xml_node version, pugi::xml_node firstName) {
     const pugi::xml_node found = TXMLHelper::ChildElement(firstName, "GenericName");
     return found || !firstName ? found : TXMLHelper::ChildElement(version, "Name", "GenericName");
 }
+
+// The element's text as TXMLHelper::NodeText reads it, shared with an equal text read lately.
+QString recentText(pugi::xml_node Element, CatalogXML::TRecentTexts<QString>& Recent) {
+    const pugi::xml_node text = Element.first_child();
+    switch (text.type()) {
+    case pugi::node_pcdata:
+    case pugi::node_cdata:
+    case pugi::node_comment:
+    case pugi::node_pi:
+        return Recent.Get(text.value(), [](const char* Utf8) { return QString::fromUtf8(Utf8); });
+    default:
+        return TXMLHelper::NodeText(Element);
+    }
+}
 } // namespace
 
 TGenericItemVersion::TGenericItemVersion() = default;
@@ -58,7 +72,9 @@ bool TGenericItemVersion::LoadFromXML(const TXMLNode& Node) {
     FXmlNode = Node;
     const auto children = TXMLHelper::ChildElements(Node.Node(), VersionChildren);
     FName = TXMLHelper::NodeText(genericName(Node.Node(), children[vcName]));
-    FDisplayVersion = TXMLHelper::NodeText(children[vcVersion]);
+    // Many items of a run carry the same version.
+    thread_local CatalogXML::TRecentTexts<QString> recentVersions;
+    FDisplayVersion = recentText(children[vcVersion], recentVersions);
     FDownloadURL = CatalogXML::DownloadAddress(TXMLHelper::NodeText(children[vcDownloadURL]),
                                                [&] { return TXMLHelper::NodeText(children[vcIdentifier]); });
     FTimeStamp = TXMLHelper::ElementDateTime(children[vcTimestamp]);

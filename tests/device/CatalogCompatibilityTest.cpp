@@ -263,3 +263,97 @@ TEST_F(CatalogCompatibility, InstallTargetOverrides) {
     for (const auto& s : storages)
         EXPECT_EQ(TCatalog::GetStorageFromString(s.Text, s.AcceptAsSoftware), s.Storage) << s.Text;
 }
+
+// Items answer by the ranges of the templates they name, whether other items of the catalogue name
+// them or not: an item of another catalogue, or one naming a template by an empty identifier. Many
+// items naming a few templates and versions between them each keep their own.
+TEST_F(CatalogCompatibility, TemplatesOfManyItems) {
+    // Template Tk fits 4.0.0 when k is even; the long ones never do.
+    constexpr int Templates = 37;
+    const QByteArray longPrefix(60, 'L');
+    QByteArray items = "<SoftwareItems><S name='s'><SoftwareItemVersion>" + VersionOf("SW") +
+                       "<SoftwareVersion major='4' minor='0' release='0'/></SoftwareItemVersion></S></SoftwareItems>"
+                       "<MapItems><G name='g'>";
+    for (int i = 0; i < 120; ++i) {
+        const QByteArray id =
+            i % 5 == 4 ? longPrefix + QByteArray::number(i % 3) : "T" + QByteArray::number(i % Templates);
+        items += "<MapItem><GenericItemVersion><Identifier>M" + QByteArray::number(i) + "</Identifier><Version>V" +
+                 QByteArray::number(i % 35) + "</Version></GenericItemVersion>" + "<MapTemplateRef compatibleMapID='" +
+                 id + "'/></MapItem>";
+    }
+    items += "<MapItem>" + VersionOf("NO_ID") + "<MapTemplateRef/></MapItem></G></MapItems>";
+    QByteArray templates;
+    for (int k = 0; k < Templates; ++k)
+        templates += "<E id='T" + QByteArray::number(k) + "'><From><CompatibleVersion major='" +
+                     (k % 2 == 0 ? "4" : "5") + "'/></From></E>";
+    for (int k = 0; k < 3; ++k)
+        templates += "<E id='" + longPrefix + QByteArray::number(k) + "'><Upto><CompatibleVersion/></Upto></E>";
+    TempFolder dir;
+    TCatalog catalog;
+    ASSERT_TRUE(catalog.LoadXMLFile(
+        WriteCatalog(dir, "<CatalogItems>" + items + "</CatalogItems><Templates><TemplateSets>" + templates +
+                              "<E id='UNNAMED'><Upto><CompatibleVersion major='3'/></Upto></E>"
+                              "<E id=''><From><CompatibleVersion major='4'/></From></E>"
+                              "<E id='UNNAMED'><From><CompatibleVersion major='4'/></From></E>"
+                              "</TemplateSets></Templates>")));
+    const auto sw = catalog.BuildCatalogItem("SW");
+    ASSERT_TRUE(sw);
+    const auto* software = static_cast<const TSoftwareItem*>(sw.get());
+    for (int i = 0; i < 120; ++i) {
+        const auto map = catalog.BuildCatalogItem("M" + QString::number(i));
+        ASSERT_TRUE(map);
+        const bool isLong = i % 5 == 4;
+        const QString id = isLong ? QString(longPrefix) + QString::number(i % 3) : "T" + QString::number(i % Templates);
+        EXPECT_EQ(map->TemplateRef(), QStringList{id}) << i;
+        EXPECT_EQ(map->GetDisplayVersion(), "V" + QString::number(i % 35)) << i;
+        EXPECT_EQ(catalog.IsCatalogItemCompatible(map.get(), nullptr, software), !isLong && (i % Templates) % 2 == 0)
+            << i;
+    }
+    // A reference without its attribute names the template whose identifier is empty.
+    const auto noId = catalog.BuildCatalogItem("NO_ID");
+    EXPECT_EQ(noId->TemplateRef(), QStringList{""});
+    EXPECT_TRUE(catalog.IsCatalogItemCompatible(noId.get(), nullptr, software));
+
+    // A template no item of a catalogue names: the later entry decides there too.
+    TempFolder other;
+    TCatalog named;
+    ASSERT_TRUE(named.LoadXMLFile(WriteCatalog(
+        other, "<CatalogItems><MapItems><G name='g'><MapItem>" + VersionOf("ELSEWHERE") +
+                   "<MapTemplateRef compatibleMapID='UNNAMED'/></MapItem></G></MapItems></CatalogItems>")));
+    const auto elsewhere = named.BuildCatalogItem("ELSEWHERE");
+    EXPECT_TRUE(catalog.IsCatalogItemCompatible(elsewhere.get(), nullptr, software));
+    EXPECT_FALSE(named.IsCatalogItemCompatible(elsewhere.get(), nullptr, software));
+    EXPECT_FALSE(FCatalog->IsCatalogItemCompatible(elsewhere.get(), nullptr, software));
+}
+
+// A large catalogue is indexed in stretches side by side: what they find is taken in document
+// order, so the first of equal identifiers still wins and references keep their order.
+TEST_F(CatalogCompatibility, LargeCatalogueIndexedInDocumentOrder) {
+    QByteArray groups;
+    for (int g = 0; g < 1500; ++g) {
+        const QByteArray n = QByteArray::number(g);
+        // The same identifiers early and late, each time with another version.
+        const QByteArray id = g == 20 || g == 1400 ? "DUP" : "M" + n;
+        groups += "<G name='g" + n + "'><MapItem><GenericItemVersion><Identifier>" + id + "</Identifier><Version>" + n +
+                  "</Version></GenericItemVersion><MapTemplateRef compatibleMapID='T'/></MapItem>" +
+                  (g == 30 || g == 1450 ? "<Model><HardwareIdentifier hwid='" + n + "'>HW</HardwareIdentifier></Model>"
+                                        : QByteArray()) +
+                  "</G>";
+    }
+    TempFolder dir;
+    TCatalog catalog;
+    ASSERT_TRUE(catalog.LoadXMLFile(WriteCatalog(dir, "<CatalogItems><MapItems>" + groups +
+                                                          "</MapItems></CatalogItems><Templates><TemplateSets>"
+                                                          "<E id='T'/></TemplateSets></Templates>")));
+    EXPECT_EQ(catalog.BuildCatalogItem("DUP")->GetDisplayVersion(), "20");
+    EXPECT_EQ(catalog.BuildCatalogItem("M1499")->GetDisplayVersion(), "1499");
+    EXPECT_EQ(catalog.BuildHardwareItem("HW")->InternalHWID(), "30");
+    EXPECT_TRUE(catalog.AvailableCatalogCategory().contains(citMapItems));
+    auto sw = std::make_unique<TSoftwareItem>("SW");
+    sw->SetVersion(1, 0, 0);
+    const QStringList installable = catalog.PopulateInstallableItems(sw.get(), nullptr);
+    ASSERT_EQ(installable.size(), 1500);
+    EXPECT_EQ(installable.indexOf("DUP"), 20);
+    EXPECT_EQ(installable.lastIndexOf("DUP"), 1400);
+    EXPECT_EQ(installable.last(), "M1499");
+}
