@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QIODevice>
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cmath>
@@ -130,6 +131,7 @@ int TCopyFilesThread::DeleteReplaced(QString& FileName) {
     if (!DeleteAfterCopy.isEmpty() || !CleanRoots.empty())
         MarkStartedWriting();
     int first = 0;
+    QSet<QString> holding;
     for (const QString& path : std::as_const(DeleteAfterCopy)) {
         const int code = FilesFor(path).DeleteFile(path);
         if (code == ErrorNotReady) {
@@ -143,11 +145,22 @@ int TCopyFilesThread::DeleteReplaced(QString& FileName) {
         for (const TCleanRoot& root : CleanRoots) {
             if (!Paths::isStrictlyInside(path, root.DeviceRoot))
                 continue;
-            // Emptied folders go, never the root itself nor anything above it.
+            // Never the root itself nor anything above it.
             for (QString folder = Paths::excludeTrailingDelimiter(Paths::folderOf(path));
-                 Paths::isStrictlyInside(folder, root.DeviceRoot) && SafeFile::RemoveEmptyFolderPath(folder).Ok();
-                 folder = Paths::excludeTrailingDelimiter(Paths::folderOf(folder))) {
-            }
+                 Paths::isStrictlyInside(folder, root.DeviceRoot) && !holding.contains(folder);
+                 folder = Paths::excludeTrailingDelimiter(Paths::folderOf(folder)))
+                holding.insert(folder);
+        }
+    }
+    // The folders that held deleted files go when that left them empty, each tried once, deeper
+    // ones (longer paths) before the folders holding them.
+    QStringList emptied(holding.begin(), holding.end());
+    std::sort(emptied.begin(), emptied.end(),
+              [](const QString& a, const QString& b) { return a.size() != b.size() ? a.size() > b.size() : a < b; });
+    for (const QString& folder : std::as_const(emptied)) {
+        if (const int code = FilesFor(folder).RemoveEmptyFolder(folder); code == ErrorNotReady) {
+            FileName = folder;
+            return code;
         }
     }
     for (const TCleanRoot& root : CleanRoots) {
@@ -194,9 +207,14 @@ void TCopyFilesThread::Execute() {
     for (const TCopyRoot& root : Roots) {
         MarkStartedWriting();
         IFileOperation& files = FilesFor(root.TargetRoot);
-        if (const int code = BackupFiles::CopyDirectoryTree(
-                root.SourceRoot, root.TargetRoot,
-                [&files](const QString& Folder) { return files.ForceDirectories(Folder, Folder); });
+        if (const int code = BackupFiles::CopyDirectoryTree(root.SourceRoot, root.TargetRoot,
+                                                            [this, &files](const QString& Folder) {
+                                                                const int made = files.ForceDirectories(Folder, Folder);
+                                                                if (made == 0)
+                                                                    FMadeFolders.insert(
+                                                                        Paths::includeTrailingDelimiter(Folder));
+                                                                return made;
+                                                            });
             code != 0)
             return stop(code, root.TargetRoot);
         const TListResult listed =
@@ -254,16 +272,30 @@ int TCopyFilesThread::CopyAll() {
         }
         if (i == 0)
             MarkStartedWriting();
-        const QString folder = Paths::folderOf(transfer.TargetPath);
-        if (folder != lastFolder) {
+        const QString folder = Paths::includeTrailingDelimiter(Paths::folderOf(transfer.TargetPath));
+        if (folder != lastFolder && !FMadeFolders.contains(folder)) {
             // Other failures show in the write that follows; a drive gone ends the copy here.
-            if (const int made = targetFiles.ForceDirectories(folder, folder); made == ErrorNotReady) {
+            const int made = targetFiles.ForceDirectories(folder, folder);
+            if (made == ErrorNotReady) {
                 SetResult(made, transfer.TargetPath);
                 return made;
             }
-            lastFolder = folder;
+            if (made == 0)
+                FMadeFolders.insert(folder);
         }
-        const auto times = readTimes(transfer.SourcePath);
+        lastFolder = folder;
+        // The source's times as the drive's read found them as it opened the file, else read now
+        // (before the copy reads the file). The drive's write sets them on the new file before it
+        // takes its name; where the write cannot, they are set afterwards.
+        const SafeFile::TFileInfo* opened = TRemovableDriveFileOperation::OpenedInfo(*stream);
+        std::optional<SafeFile::TFileTimes> times;
+        if (opened) {
+            times.emplace();
+            times->Access = opened->Accessed;
+            times->Modified = opened->Modified;
+        } else {
+            times = readTimes(transfer.SourcePath);
+        }
         if (MakeTargetsWritable) {
             // The same test as the write's own: the owner write bit, whoever runs the program.
             SafeFile::TFileInfo target;
@@ -273,8 +305,9 @@ int TCopyFilesThread::CopyAll() {
                                       QFile::permissions(transfer.TargetPath) | QFileDevice::WriteOwner);
         }
         errno = 0;
+        bool timesKept = false;
         try {
-            code = targetFiles.WriteFile(transfer.TargetPath, *stream, nullptr);
+            code = targetFiles.WriteFileKeepingTimes(transfer.TargetPath, *stream, timesKept);
         } catch (...) {
             code = codeOfException(ErrorWriteFault);
         }
@@ -282,9 +315,9 @@ int TCopyFilesThread::CopyAll() {
             SetResult(code, transfer.TargetPath);
             return code;
         }
-        if (times)
+        if (times && !timesKept)
             keepTimes(transfer.TargetPath, *times);
-        transferred += stream->size();
+        transferred += opened ? opened->Size : stream->size();
         stream.reset();
 
         const bool last = i + 1 == files->size();

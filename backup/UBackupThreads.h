@@ -2,6 +2,7 @@
 #include "backup/UBackupFiles.h"
 #include "platform/UWorkerThread.h"
 
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <cstdint>
@@ -94,6 +95,8 @@ private:
     void MarkStartedWriting();
 
     std::vector<TFileTransfer> FListed;
+    // Target folders this copy made or found (ending in "/"): made once, not again per file.
+    QSet<QString> FMadeFolders;
     mutable std::mutex CS;
     int FReturnValue = 0;
     QString FLastErrorFileName;

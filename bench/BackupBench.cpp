@@ -6,6 +6,9 @@
 //                         folders. Everything is made in a work folder below the current folder, so
 //                         the flash, the backups and the cp targets share one file system; it is
 //                         removed at the end.
+//   backup_bench --small  The same for trees of many small files (1-4 KiB, 50 to a folder): 12,500
+//                         files, then 50,000, each on a device of its own; it prints both sizes'
+//                         figures and how the times grow from the smaller tree to the larger.
 //
 // Each measure is the best of three, the program and cp taking turns on fresh targets, after the
 // tree was read once. A backup runs from ExecuteBackup to OnFinished (its flush included) with no
@@ -69,6 +72,17 @@ bool generateTree(const QString& Root) {
     for (int i = 0; i < 3000; ++i) {
         const qint64 size = (qint64(110) << 10) / 2 + (qint64(i) * 7919 % (qint64(110) << 10));
         const QString name = QStringLiteral("POI/%1/%2/poi%3.dat").arg(i / 300).arg(i / 30 % 10).arg(i);
+        if (!writeGenerated(Root + name, size, 1000 + uint64_t(i)))
+            return false;
+    }
+    return true;
+}
+
+// Count files of 1-4 KiB, 50 to a folder, ten folders to a parent.
+bool generateSmallFiles(const QString& Root, int Count) {
+    for (int i = 0; i < Count; ++i) {
+        const qint64 size = 1024 + qint64(i) * 7919 % 3072;
+        const QString name = QStringLiteral("POI/%1/%2/p%3.dat").arg(i / 500).arg(i / 50 % 10).arg(i);
         if (!writeGenerated(Root + name, size, 1000 + uint64_t(i)))
             return false;
     }
@@ -168,7 +182,14 @@ void printRatio(const char* Name, double Program, double Cp) {
     std::printf("%s: %.3f\n", Name, Cp > 0 ? Program / Cp : 0.0);
 }
 
-int runBench(const QString& Tree) {
+// The best times of one tree; Result is 0 when both the backup and the restore succeeded.
+struct TFigures {
+    int Result = 1;
+    double Backup = 0, BackupCp = 0, Restore = 0, RestoreCp = 0;
+};
+
+// Tree empty: the default tree, or SmallFiles small files when that is not 0.
+TFigures runBench(const QString& Tree, int SmallFiles) {
     const QString work = QDir::currentPath() + QStringLiteral("/backup_bench.%1/").arg(::getpid());
     struct TRemoveAtEnd {
         QString Folder;
@@ -196,9 +217,12 @@ int runBench(const QString& Tree) {
     // The tree first: the device's own identity file replaces any a copied tree brings along.
     const QString staging = drives + ".flash/";
     QDir().mkpath(staging);
-    if (!(Tree.isEmpty() ? generateTree(staging) : run("cp", {"-a", Tree + "/.", staging}))) {
+    const bool made = !Tree.isEmpty()  ? run("cp", {"-a", Tree + "/.", staging})
+                      : SmallFiles > 0 ? generateSmallFiles(staging, SmallFiles)
+                                       : generateTree(staging);
+    if (!made) {
         std::fprintf(stderr, "cannot make the device's flash\n");
-        return 1;
+        return {};
     }
     QFile::remove(staging + DeviceInfoSigner::FileName);
     QFile flashIni(drives + "flash.ini");
@@ -207,7 +231,7 @@ int runBench(const QString& Tree) {
         !flashIni.open(QIODevice::WriteOnly) || flashIni.write("Letter=E\nUsb=mirt\n") < 0 ||
         (flashIni.close(), !QDir().rename(staging, flash))) {
         std::fprintf(stderr, "cannot write the device's identity\n");
-        return 1;
+        return {};
     }
     ::sync();
     (void)Volumes::rescan();
@@ -216,7 +240,7 @@ int runBench(const QString& Tree) {
         subject.CheckForConnectedDevice() == ctMassStorage ? subject.Device() : nullptr;
     if (!device || !device->Connect()) {
         std::fprintf(stderr, "the simulated device is not recognised\n");
-        return 1;
+        return {};
     }
     qint64 treeFiles = 0, treeBytes = 0;
     readTree(flash, treeFiles, treeBytes);
@@ -276,19 +300,51 @@ int runBench(const QString& Tree) {
         std::fprintf(stderr, "the flash holds %lld files, %lld bytes after the restore\n", restoredFiles,
                      restoredBytes);
 
-    std::printf("result: %d\n", backup.Result);
-    std::printf("files: %lld\n", files);
-    std::printf("bytes: %lld\n", bytes);
-    std::printf("backup_seconds: %.3f\n", backupBest);
-    std::printf("cp_seconds: %.3f\n", cpBest);
-    printRatio("ratio", backupBest, cpBest);
-    std::printf("restore_result: %d\n", restore.Result);
-    std::printf("restore_seconds: %.3f\n", restoreBest);
-    std::printf("restore_cp_seconds: %.3f\n", restoreCpBest);
-    printRatio("restore_ratio", restoreBest, restoreCpBest);
+    // The small-file runs print their lines together at the end.
+    if (SmallFiles == 0) {
+        std::printf("result: %d\n", backup.Result);
+        std::printf("files: %lld\n", files);
+        std::printf("bytes: %lld\n", bytes);
+        std::printf("backup_seconds: %.3f\n", backupBest);
+        std::printf("cp_seconds: %.3f\n", cpBest);
+        printRatio("ratio", backupBest, cpBest);
+        std::printf("restore_result: %d\n", restore.Result);
+        std::printf("restore_seconds: %.3f\n", restoreBest);
+        std::printf("restore_cp_seconds: %.3f\n", restoreCpBest);
+        printRatio("restore_ratio", restoreBest, restoreCpBest);
+    }
 
     TStateSubject::FreeInstance();
-    return backup.Result == 0 && restore.Result == 0 ? 0 : 2;
+    TFigures out;
+    out.Result = backup.Result == 0 && restore.Result == 0 ? 0 : 2;
+    out.Backup = backupBest;
+    out.BackupCp = cpBest;
+    out.Restore = restoreBest;
+    out.RestoreCp = restoreCpBest;
+    return out;
+}
+
+int runSmallFiles() {
+    constexpr int Sizes[] = {12500, 50000};
+    TFigures figures[2];
+    for (int i = 0; i < 2; ++i) {
+        figures[i] = runBench({}, Sizes[i]);
+        if (figures[i].Result != 0)
+            return 2;
+    }
+    for (int i = 0; i < 2; ++i) {
+        const TFigures& f = figures[i];
+        std::printf("small_%d_backup_seconds: %.3f\n", Sizes[i], f.Backup);
+        std::printf("small_%d_backup_cp_seconds: %.3f\n", Sizes[i], f.BackupCp);
+        printRatio(qPrintable(QStringLiteral("small_%1_backup_ratio").arg(Sizes[i])), f.Backup, f.BackupCp);
+        std::printf("small_%d_restore_seconds: %.3f\n", Sizes[i], f.Restore);
+        std::printf("small_%d_restore_cp_seconds: %.3f\n", Sizes[i], f.RestoreCp);
+        printRatio(qPrintable(QStringLiteral("small_%1_restore_ratio").arg(Sizes[i])), f.Restore, f.RestoreCp);
+    }
+    // Linear growth is 4 for four times the files.
+    printRatio("small_backup_growth", figures[1].Backup, figures[0].Backup);
+    printRatio("small_restore_growth", figures[1].Restore, figures[0].Restore);
+    return 0;
 }
 
 } // namespace
@@ -296,9 +352,11 @@ int runBench(const QString& Tree) {
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments().mid(1);
+    if (args == QStringList{QStringLiteral("--small")})
+        return runSmallFiles();
     if (args.size() > 1 || (args.size() == 1 && !QFileInfo(args[0]).isDir())) {
-        std::fprintf(stderr, "usage: backup_bench [TREE]\n");
+        std::fprintf(stderr, "usage: backup_bench [TREE | --small]\n");
         return 1;
     }
-    return runBench(args.isEmpty() ? QString() : QFileInfo(args[0]).absoluteFilePath());
+    return runBench(args.isEmpty() ? QString() : QFileInfo(args[0]).absoluteFilePath(), 0).Result;
 }

@@ -66,6 +66,8 @@ void fill(const struct stat& St, SafeFile::TFileInfo& Info) {
     Info.Dev = uint64_t(St.st_dev);
     Info.Ino = uint64_t(St.st_ino);
     Info.ModifiedSec = St.st_mtime;
+    Info.Accessed = St.st_atim;
+    Info.Modified = St.st_mtim;
 }
 
 TFileStatus openOne(int Dir, const QByteArray& Name, int Flags, unsigned Mode, TFileHandle& Out) {
@@ -292,7 +294,13 @@ SafeFile::TFileStatus SafeFile::List(const TFileHandle& Folder, std::vector<TDir
         if (name == "." || name == "..")
             continue;
         TEntryKind kind = TEntryKind::ekOther;
-        if (Kinds) {
+        if (Kinds && entry->d_type != DT_UNKNOWN) {
+            // The kind the folder itself records: no look at each entry.
+            kind = entry->d_type == DT_REG   ? TEntryKind::ekFile
+                   : entry->d_type == DT_DIR ? TEntryKind::ekFolder
+                   : entry->d_type == DT_LNK ? TEntryKind::ekSymLink
+                                             : TEntryKind::ekOther;
+        } else if (Kinds) {
             struct stat st {};
             // Relative to the open folder, so the kind belongs to the entry that was listed.
             if (::fstatat(fd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0)

@@ -66,6 +66,8 @@ struct TFileInfo {
     uint64_t Dev = 0;
     uint64_t Ino = 0;
     std::time_t ModifiedSec = 0;
+    std::timespec Accessed{};
+    std::timespec Modified{};
     [[nodiscard]] bool OwnerCanWrite() const { return (Mode & 0200) != 0; }
 };
 TFileStatus Stat(const TFileHandle& File, TFileInfo& Info);
@@ -100,7 +102,8 @@ TFileStatus ReadAll(const TFileHandle& File, QByteArray& Out);
 // Reads up to Size bytes at Offset without moving the position; Done is 0 at the end of the file.
 TFileStatus ReadAt(const TFileHandle& File, char* Data, std::size_t Size, int64_t Offset, std::size_t& Done);
 
-// The entries of an open folder except "." and ".."; with Kinds each entry's kind (links as links,
+// The entries of an open folder except "." and ".."; with Kinds each entry's kind (links as links;
+// as the folder records it, or where the file system records none as a look at the entry finds it,
 // entries gone meanwhile left out), else every kind is ekOther. The handle's position is untouched.
 TFileStatus List(const TFileHandle& Folder, std::vector<TDirEntry>& Entries, bool Kinds);
 

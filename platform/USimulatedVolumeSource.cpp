@@ -6,8 +6,13 @@
 #include <QFile>
 #include <QHash>
 #include <QRegularExpression>
+#include <QMutex>
+#include <fcntl.h>
 #include <limits>
 #include <optional>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <time.h>
 
 namespace {
 
@@ -74,7 +79,44 @@ TSimulatedVolumeSource::TSimulatedVolumeSource(QString Folder) : FFolder(std::mo
 }
 
 bool TSimulatedVolumeSource::mediumPresent(const QString& IniPath) {
-    return !iniSaysNoMedium(readIni(IniPath));
+    // Asked before every write of a copy: the answer is kept while one stat shows the file as it
+    // was read. A file changed in the last second is read again, since a rewrite of the same size
+    // within the file system's timestamp granularity would look unchanged.
+    struct TKnown {
+        uint64_t Dev = 0, Ino = 0;
+        int64_t Size = -1, MtimeNs = 0, CtimeNs = 0;
+        bool Present = true;
+    };
+    static QMutex mutex;
+    static QHash<QString, TKnown> known;
+    struct statx sx {};
+    if (::statx(AT_FDCWD, QFile::encodeName(IniPath).constData(), 0, STATX_BASIC_STATS, &sx) != 0)
+        return !iniSaysNoMedium(readIni(IniPath));
+    const auto ns = [](const statx_timestamp& t) { return int64_t(t.tv_sec) * 1000000000 + t.tv_nsec; };
+    TKnown now;
+    now.Dev = makedev(sx.stx_dev_major, sx.stx_dev_minor);
+    now.Ino = sx.stx_ino;
+    now.Size = int64_t(sx.stx_size);
+    now.MtimeNs = ns(sx.stx_mtime);
+    now.CtimeNs = ns(sx.stx_ctime);
+    timespec clock {};
+    ::clock_gettime(CLOCK_REALTIME, &clock);
+    const bool settled = int64_t(clock.tv_sec) * 1000000000 + clock.tv_nsec - std::max(now.MtimeNs, now.CtimeNs) >
+                         int64_t(1000000000);
+    {
+        QMutexLocker lock(&mutex);
+        const auto it = known.constFind(IniPath);
+        if (settled && it != known.constEnd() && it->Dev == now.Dev && it->Ino == now.Ino && it->Size == now.Size &&
+            it->MtimeNs == now.MtimeNs && it->CtimeNs == now.CtimeNs)
+            return it->Present;
+    }
+    now.Present = !iniSaysNoMedium(readIni(IniPath));
+    QMutexLocker lock(&mutex);
+    if (settled)
+        known.insert(IniPath, now);
+    else
+        known.remove(IniPath);
+    return now.Present;
 }
 
 bool TSimulatedVolumeSource::querySpace(const QString& Root, const QString& IniPath, int64_t& Total, int64_t& Free) {

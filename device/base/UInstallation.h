@@ -2,6 +2,7 @@
 #include "device/base/ULocations.h"
 #include "device/base/UPathList.h"
 
+#include <QDir>
 #include <QIODevice>
 #include <QList>
 #include <QString>
@@ -31,7 +32,21 @@ public:
     [[nodiscard]] virtual int ReadFile(const QString& FileName, std::unique_ptr<QIODevice>& Stream,
                                        IProgress* Progress) = 0;
     [[nodiscard]] virtual int WriteFile(const QString& FileName, QIODevice& Stream, IProgress* Progress) = 0;
+    // WriteFile for a copy that keeps times: where the implementation knows the times of the file
+    // Stream was opened on, the new file gets them before it takes its name and TimesKept is true;
+    // otherwise this is WriteFile and the caller sets the times itself.
+    [[nodiscard]] virtual int WriteFileKeepingTimes(const QString& FileName, QIODevice& Stream, bool& TimesKept) {
+        TimesKept = false;
+        return WriteFile(FileName, Stream, nullptr);
+    }
     [[nodiscard]] virtual int ForceDirectories(const QString& RootDir, const QString& DirName) = 0;
+    // Removes Folder when it is empty; 0, or a code (145 for a folder that is not empty). This
+    // default works on the full path; a drive's own removes below its root and answers 21 when the
+    // drive is gone.
+    [[nodiscard]] virtual int RemoveEmptyFolder(const QString& Folder) {
+        constexpr int DirNotEmpty = 145;
+        return QDir().rmdir(Folder) ? 0 : DirNotEmpty;
+    }
     [[nodiscard]] virtual bool DirectoryExists(const QString& Dir) = 0;
     [[nodiscard]] virtual bool FileExists(const QString& FileName) = 0;
     // 0 when the file does not exist or cannot be read.

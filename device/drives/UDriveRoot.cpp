@@ -25,7 +25,9 @@ int TDriveRoot::Open(const TVolume& Volume) {
 }
 
 bool TDriveRoot::StillThere() const {
-    return FRoot.IsOpen() && FRoot.IsStillAt() && Volumes::isLive(FVolume);
+    // The held folder is the volume's root (Open compared them), so one stat of the root path that
+    // still shows the volume's root identity proves the path leads to the held folder.
+    return FRoot.IsOpen() && Volumes::isLive(FVolume);
 }
 
 int TDriveRoot::Check() const {

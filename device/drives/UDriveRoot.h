@@ -25,6 +25,7 @@ public:
     [[nodiscard]] const TFileHandle& Handle() const { return FRoot.Handle(); }
     // With a trailing "/".
     [[nodiscard]] const QString& Root() const { return FVolume.Root; }
+    [[nodiscard]] const TRootIdentity& RootId() const { return FVolume.RootId; }
     // The parts of Path below the root ("" for the root itself); false for a path not below it.
     [[nodiscard]] bool PartsOf(const QString& Path, QStringList& Parts) const;
 

@@ -54,6 +54,28 @@ void afterBlock(int64_t Copied) {
         hook(Copied);
 }
 
+thread_local TFlushBatch* CurrentBatch = nullptr;
+} // namespace
+
+// The drive roots the current thread's batch holds open.
+struct TBatchRoots {
+    // The root of Volume that is held open, if any.
+    static std::shared_ptr<TDriveRoot> find(const TVolume& Volume) {
+        if (!CurrentBatch)
+            return nullptr;
+        for (const std::shared_ptr<TDriveRoot>& root : CurrentBatch->FRoots)
+            if (root->Root() == Volume.Root && root->RootId() == Volume.RootId)
+                return root;
+        return nullptr;
+    }
+    static void keep(std::shared_ptr<TDriveRoot> Root) {
+        if (CurrentBatch)
+            CurrentBatch->FRoots.push_back(std::move(Root));
+    }
+};
+
+namespace {
+
 // Where one path lies: below a drive's root (held open, Parts below it) or on this computer.
 struct TPlace {
     std::shared_ptr<TDriveRoot> Drive;
@@ -81,9 +103,17 @@ int locate(const TRemovableDrive* Drive, const QString& Path, TPlace& Place) {
     const std::optional<TVolume> volume = driveVolumeOf(Drive, Path);
     if (!volume)
         return WinError::Success;
-    auto root = std::make_shared<TDriveRoot>();
-    if (const int rc = root->Open(*volume); rc != WinError::Success)
-        return rc;
+    // A root the batch holds is checked once; a new one is checked as it is opened.
+    std::shared_ptr<TDriveRoot> root = TBatchRoots::find(*volume);
+    if (root) {
+        if (!root->StillThere())
+            return WinError::NotReady;
+    } else {
+        root = std::make_shared<TDriveRoot>();
+        if (const int rc = root->Open(*volume); rc != WinError::Success)
+            return rc;
+        TBatchRoots::keep(root);
+    }
     if (!root->PartsOf(Path, Place.Parts))
         return WinError::NotReady;
     Place.Drive = std::move(root);
@@ -112,10 +142,12 @@ int openParent(const TPlace& Place, const QString& Path, TFileHandle& Folder, QS
     return notReadyOr(Place, Place.Drive->OpenFolder(parent, Folder));
 }
 
-// A file opened by ReadFile on a drive: a write that copies it checks that drive as well.
+// A file opened by ReadFile: a write that copies it checks its drive as well (when it lies on one),
+// and knows its size and times from the stat made when it was opened.
 class TDriveFile : public QFile {
 public:
     std::shared_ptr<const TDriveRoot> Source;
+    SafeFile::TFileInfo Info;
 };
 
 // Whether the drives a copy reads from and writes to are both still there.
@@ -150,7 +182,6 @@ bool copyBlocks(QIODevice& Stream, const TFileHandle& File, qint64 Count, QByteA
     return true;
 }
 
-thread_local TFlushBatch* CurrentBatch = nullptr;
 } // namespace
 
 void TRemovableDriveFileOperation::SetBlockHook(std::function<void(int64_t Copied)> Hook) {
@@ -236,14 +267,17 @@ int TRemovableDriveFileOperation::ReadFile(const QString& FileName, std::unique_
     if (const int rc = locate(FDrive, FileName, place); rc != WinError::Success)
         return rc;
     TFileHandle handle;
+    SafeFile::TFileInfo info;
     if (!place.Drive) {
-        SafeFile::TFileInfo info;
         if (const TFileStatus st = SafeFile::StatPath(FileName, info); !st.Ok())
             return st.Code();
         if (info.Kind == TEntryKind::ekFolder)
             return WinError::AccessDenied;
         if (const TFileStatus st = SafeFile::OpenPath(FileName, TOpenKind::okRead, handle); !st.Ok())
             return st.Code();
+        // What was opened, not what the path named a moment before.
+        if (!SafeFile::Stat(handle, info).Ok())
+            return WinError::ReadFault;
     } else {
         if (place.Parts.isEmpty())
             return WinError::AccessDenied;
@@ -251,12 +285,12 @@ int TRemovableDriveFileOperation::ReadFile(const QString& FileName, std::unique_
             SafeFile::OpenBeneath(place.Drive->Handle(), place.Parts.join('/'), TOpenKind::okRead, handle);
         if (!st.Ok())
             return notReadyOr(place, st.Errno() == ENOENT ? WinError::FileNotFound : st.Code());
-        SafeFile::TFileInfo info;
         if (!SafeFile::Stat(handle, info).Ok() || info.Kind != TEntryKind::ekFile)
             return WinError::AccessDenied;
     }
     auto file = std::make_unique<TDriveFile>();
     file->Source = place.Drive;
+    file->Info = info;
     if (!file->open(handle.Get(), QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
         return WinError::AccessDenied;
     (void)handle.Release(); // the file closes it now
@@ -264,7 +298,39 @@ int TRemovableDriveFileOperation::ReadFile(const QString& FileName, std::unique_
     return WinError::Success;
 }
 
+namespace {
+// A copy that keeps times asks for them beside the call to WriteFile, so that what an operation
+// derived from this one does in its WriteFile still happens; Kept tells whether they were set.
+struct TKeepTimesRequest {
+    const QIODevice* Stream = nullptr;
+    bool Kept = false;
+};
+thread_local TKeepTimesRequest KeepTimesRequest;
+} // namespace
+
 int TRemovableDriveFileOperation::WriteFile(const QString& FileName, QIODevice& Stream, IProgress* Progress) {
+    const bool keep = KeepTimesRequest.Stream == &Stream;
+    KeepTimesRequest.Stream = nullptr;
+    return Write(FileName, Stream, Progress, keep);
+}
+
+int TRemovableDriveFileOperation::WriteFileKeepingTimes(const QString& FileName, QIODevice& Stream,
+                                                        bool& TimesKept) {
+    KeepTimesRequest = {&Stream, false};
+    const int rc = WriteFile(FileName, Stream, nullptr);
+    TimesKept = KeepTimesRequest.Kept;
+    KeepTimesRequest = {};
+    return rc;
+}
+
+const SafeFile::TFileInfo* TRemovableDriveFileOperation::OpenedInfo(const QIODevice& Stream) {
+    const auto* file = dynamic_cast<const TDriveFile*>(&Stream);
+    return file ? &file->Info : nullptr;
+}
+
+int TRemovableDriveFileOperation::Write(const QString& FileName, QIODevice& Stream, IProgress* Progress,
+                                        bool KeepTimes) {
+    // The target's drive is checked here; a source drive was checked when its file was opened.
     TPlace place;
     if (const int rc = locate(FDrive, FileName, place); rc != WinError::Success)
         return rc;
@@ -272,8 +338,6 @@ int TRemovableDriveFileOperation::WriteFile(const QString& FileName, QIODevice& 
     const auto* driveSource = dynamic_cast<const TDriveFile*>(&Stream);
     const TDriveRoot* source = driveSource ? driveSource->Source.get() : nullptr;
     const auto stillThere = [&] { return drivesThere(place.Drive.get(), source); };
-    if (!stillThere())
-        return WinError::NotReady;
     TFileHandle folder;
     QString name;
     const int opened = openParent(place, FileName, folder, name);
@@ -294,7 +358,7 @@ int TRemovableDriveFileOperation::WriteFile(const QString& FileName, QIODevice& 
         return notReadyOr(place, st.Code());
 
     int rc = WinError::Success;
-    const qint64 size = Stream.size();
+    const qint64 size = driveSource ? driveSource->Info.Size : Stream.size();
     // A file source is copied descriptor to descriptor, inside the kernel where it can be.
     auto* file = qobject_cast<QFile*>(&Stream);
     const int sourceFd = file ? file->handle() : -1;
@@ -317,7 +381,8 @@ int TRemovableDriveFileOperation::WriteFile(const QString& FileName, QIODevice& 
                 return false;
             }
             afterBlock(copied);
-            if (!stillThere()) {
+            // After the last block the check before the file is put in place follows.
+            if (copied < size && !stillThere()) {
                 rc = WinError::NotReady;
                 return false;
             }
@@ -352,7 +417,27 @@ int TRemovableDriveFileOperation::WriteFile(const QString& FileName, QIODevice& 
     // A replace that is not committed removes its sibling: the old file stays as it was.
     if (rc != WinError::Success)
         return rc == WinError::NotReady || stillThere() ? rc : WinError::NotReady;
+    // Set on the new file before it takes the name, as it will be kept.
+    if (KeepTimes && driveSource) {
+        (void)SafeFile::SetTimes(replace.File(), driveSource->Info.Accessed, driveSource->Info.Modified);
+        KeepTimesRequest.Kept = true;
+    }
     return notReadyOr(place, replace.Commit().Code());
+}
+
+int TRemovableDriveFileOperation::RemoveEmptyFolder(const QString& Folder) {
+    const QString path = Paths::excludeTrailingDelimiter(QDir::cleanPath(Folder));
+    TPlace place;
+    if (const int rc = locate(FDrive, path, place); rc != WinError::Success)
+        return rc;
+    if (!place.Drive)
+        return SafeFile::RemoveEmptyFolderPath(path).Code();
+    TFileHandle parent;
+    QString name;
+    int rc = openParent(place, path, parent, name);
+    if (rc == WinError::Success)
+        rc = SafeFile::RemoveFolderAt(parent, name).Code();
+    return notReadyOr(place, rc);
 }
 
 int TRemovableDriveFileOperation::ForceDirectories(const QString&, const QString& DirName) {
@@ -364,6 +449,9 @@ int TRemovableDriveFileOperation::ForceDirectories(const QString&, const QString
     const QString path = QDir::cleanPath(DirName);
     if (!path.startsWith('/'))
         return WinError::PathNotFound;
+    // Mostly the folder is there already: one look instead of one per folder on the way.
+    if (SafeFile::TFileInfo there; SafeFile::StatPath(path, there).Ok() && there.Kind == TEntryKind::ekFolder)
+        return WinError::Success;
     QString current;
     for (const QString& part : path.split('/', Qt::SkipEmptyParts)) {
         const QString parent = current.isEmpty() ? QStringLiteral("/") : current;

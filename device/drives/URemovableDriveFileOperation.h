@@ -1,8 +1,12 @@
 #pragma once
 #include "device/base/UInstallation.h"
+#include "platform/USafeFile.h"
 
 #include <functional>
+#include <memory>
+#include <vector>
 
+class TDriveRoot;
 class TRemovableDrive;
 
 // Plain file access on the local file system for a drive's storage (full native paths). Whatever
@@ -28,6 +32,13 @@ public:
     // with a sink, progress and the abort answer are taken after every tenth of the stream.
     // 5 for a read-only file or a folder in the way, 1223 when the sink aborted, 29 for a short copy.
     int WriteFile(const QString& FileName, QIODevice& Stream, IProgress* Progress) override;
+    // Keeps the access and modification times of a stream ReadFile opened (OpenedInfo); goes
+    // through WriteFile.
+    int WriteFileKeepingTimes(const QString& FileName, QIODevice& Stream, bool& TimesKept) override;
+    // What the stat made as ReadFile opened Stream says (size, times); null for any other stream.
+    [[nodiscard]] static const SafeFile::TFileInfo* OpenedInfo(const QIODevice& Stream);
+    // Never a drive's root itself (5).
+    int RemoveEmptyFolder(const QString& Folder) override;
     // RootDir is not used.
     int ForceDirectories(const QString& RootDir, const QString& DirName) override;
     bool DirectoryExists(const QString& Dir) override;
@@ -46,12 +57,16 @@ public:
     static void SetBlockHook(std::function<void(int64_t Copied)> Hook);
 
 private:
+    int Write(const QString& FileName, QIODevice& Stream, IProgress* Progress, bool KeepTimes);
+
     const TRemovableDrive* FDrive;
 };
 
 // While one lives on a thread, WriteFile and ForceDirectories on that thread leave flushing to the
 // batch, so that many files and folders are put on the medium with one flush of its file system
-// instead of one each.
+// instead of one each. The drive roots the file operations open on that thread stay open until the
+// batch ends, so each later operation on a drive checks it with one look at its root instead of
+// opening it anew; outside a batch nothing holds a drive open (it could not be unmounted).
 class TFlushBatch {
 public:
     TFlushBatch();
@@ -63,5 +78,7 @@ public:
     [[nodiscard]] static bool Active();
 
 private:
+    friend struct TBatchRoots;
     TFlushBatch* FOuter;
+    std::vector<std::shared_ptr<TDriveRoot>> FRoots;
 };

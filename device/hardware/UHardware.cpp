@@ -232,10 +232,23 @@ int TDevice::WriteFile(const QString& FileName, QIODevice& Stream, IProgress* Pr
     return check != 0 ? check : files ? files->WriteFile(FileName, Stream, Progress) : WinError::InvalidDrive;
 }
 
+int TDevice::WriteFileKeepingTimes(const QString& FileName, QIODevice& Stream, bool& TimesKept) {
+    TimesKept = false;
+    IFileOperation* files = DeviceFileOperation();
+    const int check = connectionCheck();
+    return check != 0 ? check : files ? files->WriteFileKeepingTimes(FileName, Stream, TimesKept) : WinError::InvalidDrive;
+}
+
 int TDevice::ForceDirectories(const QString& RootDir, const QString& DirName) {
     IFileOperation* files = DeviceFileOperation();
     const int check = connectionCheck();
     return check != 0 ? check : files ? files->ForceDirectories(RootDir, DirName) : WinError::InvalidDrive;
+}
+
+int TDevice::RemoveEmptyFolder(const QString& Folder) {
+    IFileOperation* files = DeviceFileOperation();
+    const int check = connectionCheck();
+    return check != 0 ? check : files ? files->RemoveEmptyFolder(Folder) : WinError::InvalidDrive;
 }
 
 bool TDevice::DirectoryExists(const QString& Dir) {

@@ -170,7 +170,9 @@ public:
     [[nodiscard]] int ReadFile(const QString& FileName, std::unique_ptr<QIODevice>& Stream,
                                IProgress* Progress) override;
     [[nodiscard]] int WriteFile(const QString& FileName, QIODevice& Stream, IProgress* Progress) override;
+    [[nodiscard]] int WriteFileKeepingTimes(const QString& FileName, QIODevice& Stream, bool& TimesKept) override;
     [[nodiscard]] int ForceDirectories(const QString& RootDir, const QString& DirName) override;
+    [[nodiscard]] int RemoveEmptyFolder(const QString& Folder) override;
     [[nodiscard]] bool DirectoryExists(const QString& Dir) override;
     [[nodiscard]] bool FileExists(const QString& FileName) override;
     [[nodiscard]] int64_t GetFileSize(const QString& FileName) override;

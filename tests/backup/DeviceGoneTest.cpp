@@ -278,6 +278,33 @@ TEST_F(DeviceGone, RestoreFlushesAfterItsLastPhase) {
     EXPECT_EQ(files.Calls, QStringList{"flush"});
 }
 
+// The restore's clean-up of the folders its deletions emptied goes through the drive as well: a
+// device that goes just before it ends the restore with 21, and a folder that now stands where the
+// device was is left as it is.
+TEST_F(DeviceGone, RestoreRemovesEmptiedFoldersOnlyOnTheDevice) {
+    ASSERT_EQ(run(false), 0);
+    Drives.folder().write("flash/Tracks/since.gpx", "since");
+    class TPullAfterDelete : public TRemovableDriveFileOperation {
+    public:
+        using TRemovableDriveFileOperation::TRemovableDriveFileOperation;
+        std::function<void()> Pull;
+        int DeleteFile(const QString& FileName) override {
+            const int code = TRemovableDriveFileOperation::DeleteFile(FileName);
+            if (Pull)
+                std::exchange(Pull, nullptr)();
+            return code;
+        }
+    } files;
+    files.Pull = [this] {
+        ASSERT_TRUE(QDir().rename(Paths::excludeTrailingDelimiter(FFlash), FMoved));
+        // Another folder in its place, with an empty folder of the same name.
+        ASSERT_TRUE(QDir().mkpath(FFlash + "Tracks"));
+    };
+    EXPECT_EQ(run(true, &files), WinError::NotReady);
+    EXPECT_TRUE(QFileInfo(FFlash + "Tracks").isDir()) << "nothing is removed where the device was";
+    EXPECT_FALSE(QFileInfo::exists(FMoved + "/Tracks/since.gpx"));
+}
+
 // A device file without its owner write bit is replaced by a restore, whoever runs the program:
 // the restore's test of a read-only file is the one the drive's write applies.
 TEST_F(DeviceGone, ReadOnlyDeviceFilesAreRestored) {
