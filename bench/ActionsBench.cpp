@@ -2,11 +2,10 @@
 // generated catalogue into a main presenter without a window or device, records every other item on
 // the PC, selects every item and runs one UpdateAllowedActions over the selection into the
 // do-nothing faces. Prints "items: N" and "update_ms: X" (best of 5).
+#include "BenchPresenter.h"
 #include "GeneratedCatalog.h"
-#include "app/UMainPresenter.h"
 #include "device/catalog/UCatalogItemsList.h"
 #include "device/controller/UCatalogController.h"
-#include "device/drives/URemovableDrives.h"
 #include "device/hardware/UMessageHandling.h"
 #include "foundation/UParameter.h"
 
@@ -29,15 +28,7 @@ int main(int argc, char** argv) {
     TFCParameter& settings = TFCParameter::Instance();
     settings.SetFirstStart(false);
 
-    TMainPresenterEnvironment env;
-    env.Services.Settings = &settings;
-    env.Services.StateSubject = &TStateSubject::Instance();
-    env.Services.Drives = &TRemovableDrives::Instance();
-    env.ProgramFolder = work.path() + "/";
-    env.LocalAppDataDirectory = work.path() + "/local/";
-    env.IsOSSupported = [] { return true; };
-    env.IsInternetConnected = [] { return false; };
-    std::shared_ptr<TMainPresenter> presenter = TMainPresenter::Create(std::move(env), [](IPresenterMain*) {});
+    std::shared_ptr<TMainPresenter> presenter = CreateBenchPresenter(work);
     TCatalogController* controller = presenter->Context().FCatalogController.get();
     if (!controller || !controller->AvailableCatalogItems()) {
         std::fprintf(stderr, "cannot load the catalogue\n");

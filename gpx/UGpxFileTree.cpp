@@ -7,6 +7,7 @@
 #include <QSize>
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
 
 namespace {
 
@@ -97,6 +98,7 @@ std::unique_ptr<TGpxTreeRow> makeFileRow(TGpxFile* File) {
         child->Kind = Kind;
         child->File = row->File;
         child->Parent = row.get();
+        child->Position = static_cast<int>(row->Children.size());
         row->Children.push_back(std::move(child));
         return row->Children.back().get();
     };
@@ -125,7 +127,13 @@ void TGpxFileTreeModel::Rebuild(const TGpxFileList& Files) {
     FRows.clear();
     for (const auto& file : Files)
         FRows.push_back(makeFileRow(file.get()));
+    Renumber(0);
     endResetModel();
+}
+
+void TGpxFileTreeModel::Renumber(size_t First) {
+    for (size_t i = First; i < FRows.size(); ++i)
+        FRows[i]->Position = static_cast<int>(i);
 }
 
 TGpxTreeRow* TGpxFileTreeModel::AddFileRow(TGpxFile* File) {
@@ -134,18 +142,20 @@ TGpxTreeRow* TGpxFileTreeModel::AddFileRow(TGpxFile* File) {
     const int position = static_cast<int>(FRows.size());
     beginInsertRows(QModelIndex(), position, position);
     FRows.push_back(makeFileRow(File));
+    FRows.back()->Position = position;
     endInsertRows();
     return FRows.back().get();
 }
 
 void TGpxFileTreeModel::RemoveFileRow(const TGpxTreeRow* Row) {
-    for (size_t i = 0; i < FRows.size(); ++i)
-        if (FRows[i].get() == Row) {
-            beginRemoveRows(QModelIndex(), static_cast<int>(i), static_cast<int>(i));
-            FRows.erase(FRows.begin() + static_cast<std::ptrdiff_t>(i));
-            endRemoveRows();
-            return;
-        }
+    const QModelIndex index = Row && !Row->Parent ? IndexOf(Row) : QModelIndex();
+    if (!index.isValid())
+        return;
+    const int position = index.row();
+    beginRemoveRows(QModelIndex(), position, position);
+    FRows.erase(FRows.begin() + position);
+    Renumber(static_cast<size_t>(position));
+    endRemoveRows();
 }
 
 TGpxTreeRow* TGpxFileTreeModel::RowOf(const QModelIndex& Index) const {
@@ -156,10 +166,11 @@ QModelIndex TGpxFileTreeModel::IndexOf(const TGpxTreeRow* Row, int Column) const
     if (!Row)
         return {};
     const auto& siblings = Row->Parent ? Row->Parent->Children : FRows;
-    for (size_t i = 0; i < siblings.size(); ++i)
-        if (siblings[i].get() == Row)
-            return createIndex(static_cast<int>(i), Column, const_cast<TGpxTreeRow*>(Row));
-    return {};
+    const auto position = static_cast<size_t>(Row->Position);
+    // A row no longer in the tree has no index.
+    if (Row->Position < 0 || position >= siblings.size() || siblings[position].get() != Row)
+        return {};
+    return createIndex(Row->Position, Column, const_cast<TGpxTreeRow*>(Row));
 }
 
 std::vector<TGpxTreeRow*> TGpxFileTreeModel::AllRows() const {
@@ -169,6 +180,33 @@ std::vector<TGpxTreeRow*> TGpxFileTreeModel::AllRows() const {
         for (const auto& child : row->Children)
             rows.push_back(child.get());
     }
+    return rows;
+}
+
+std::vector<TGpxTreeRow*> TGpxFileTreeModel::RowsSelectedIn(const QItemSelection& Selection) const {
+    constexpr unsigned everyColumn = (1u << ColumnCount) - 1;
+    // Per row the columns the ranges cover; a row may be covered by several ranges.
+    std::unordered_map<TGpxTreeRow*, unsigned> columns;
+    for (const QItemSelectionRange& range : Selection) {
+        if (!range.isValid() || range.model() != this)
+            continue;
+        unsigned covered = 0;
+        for (int column = std::max(range.left(), 0); column <= std::min(range.right(), ColumnCount - 1); ++column)
+            covered |= 1u << column;
+        const QModelIndex parent = range.parent();
+        for (int row = range.top(); row <= range.bottom(); ++row)
+            if (TGpxTreeRow* selected = RowOf(index(row, 0, parent)))
+                columns[selected] |= covered;
+    }
+    std::vector<TGpxTreeRow*> rows;
+    for (const auto& [row, covered] : columns)
+        if (covered == everyColumn)
+            rows.push_back(row);
+    // Tree order: by the file row's place, the file row before its children.
+    const auto key = [](const TGpxTreeRow* Row) {
+        return Row->Parent ? std::pair(Row->Parent->Position, Row->Position + 1) : std::pair(Row->Position, 0);
+    };
+    std::sort(rows.begin(), rows.end(), [&key](const TGpxTreeRow* A, const TGpxTreeRow* B) { return key(A) < key(B); });
     return rows;
 }
 
@@ -267,9 +305,38 @@ void TGpxFileTreeModel::sort(int column, Qt::SortOrder order) {
         const int result = CompareRows(*a, *b, column);
         return order == Qt::AscendingOrder ? result < 0 : result > 0;
     });
+    Renumber(0);
     QModelIndexList after;
     for (size_t i = 0; i < rows.size(); ++i)
         after << IndexOf(rows[i], before[static_cast<int>(i)].column());
     changePersistentIndexList(before, after);
     emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+}
+
+TGpxSelection::TGpxSelection(std::vector<TGpxTreeRow*> Rows) : FRows(std::move(Rows)) {
+    for (const TGpxTreeRow* row : FRows) {
+        if (row->Kind != TGpxTreeRow::rkFile || !row->File) {
+            FAllFiles = false;
+            continue;
+        }
+        FLocations.include(row->File->Location());
+        if (FAllFiles)
+            FLeadingLocations.include(row->File->Location());
+    }
+}
+
+bool TGpxSelection::AllFilesAt(TEnumSet<TAvailableOn> Locations) const {
+    return !FRows.empty() && FAllFiles && (FLocations - Locations).empty();
+}
+
+bool TGpxSelection::FileAtBeforeOtherRows(TAvailableOn Target) const {
+    return FLeadingLocations.contains(Target);
+}
+
+std::vector<TGpxFile*> TGpxSelection::Files() const {
+    std::vector<TGpxFile*> files;
+    for (TGpxTreeRow* row : FRows)
+        if (row->Kind == TGpxTreeRow::rkFile && row->File)
+            files.push_back(row->File);
+    return files;
 }

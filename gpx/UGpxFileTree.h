@@ -2,8 +2,11 @@
 #include "gpx/UGpxFile.h"
 #include "gpx/UGpxLoaders.h"
 
+#include "device/base/ULocations.h"
+
 #include <QAbstractItemModel>
 #include <QIcon>
+#include <QItemSelection>
 #include <array>
 #include <memory>
 #include <vector>
@@ -29,6 +32,9 @@ struct TGpxTreeRow {
 
     TGpxTreeRow* Parent = nullptr;
     std::vector<std::unique_ptr<TGpxTreeRow>> Children;
+    // The row's place among its siblings (the file rows or its parent's children), kept by the
+    // model through every insertion, removal and sort, so finding a row's index takes no search.
+    int Position = 0;
 
     // The track or the route of the row, nullptr for the others.
     [[nodiscard]] TGeoPath* Path() const;
@@ -62,6 +68,9 @@ public:
     [[nodiscard]] const std::vector<std::unique_ptr<TGpxTreeRow>>& FileRows() const { return FRows; }
     // Rows in tree order (each file row followed by its children).
     [[nodiscard]] std::vector<TGpxTreeRow*> AllRows() const;
+    // The rows of the selection whose every column is selected, in tree order; linear in the
+    // selected cells, whatever the size of the tree.
+    [[nodiscard]] std::vector<TGpxTreeRow*> RowsSelectedIn(const QItemSelection& Selection) const;
     void SetHeaders(const QStringList& Headers);
     void SetLocationIcons(const std::vector<QIcon>& Icons) { FIcons = Icons; }
     // Repaints a row.
@@ -81,7 +90,35 @@ public:
     [[nodiscard]] static int CompareRows(const TGpxTreeRow& A, const TGpxTreeRow& B, int Column);
 
 private:
+    // Gives the file rows from First on their positions again.
+    void Renumber(size_t First);
+
     std::vector<std::unique_ptr<TGpxTreeRow>> FRows;
     QStringList FHeaders;
     std::vector<QIcon> FIcons;
+};
+
+// The rows selected at one moment, in tree order, with the answers the frame's commands and the
+// presenter's allowed actions ask of them, worked out once when the snapshot is taken.
+class TGpxSelection {
+public:
+    TGpxSelection() = default;
+    explicit TGpxSelection(std::vector<TGpxTreeRow*> Rows);
+
+    [[nodiscard]] const std::vector<TGpxTreeRow*>& Rows() const { return FRows; }
+    // At least one row is selected, and every selected row is a file row whose file lies at one
+    // of the locations.
+    [[nodiscard]] bool AllFilesAt(TEnumSet<TAvailableOn> Locations) const;
+    // A selected file lies at Target, looking only at the rows before the first selected row that
+    // is no file row.
+    [[nodiscard]] bool FileAtBeforeOtherRows(TAvailableOn Target) const;
+    // The file of every selected file row, in tree order.
+    [[nodiscard]] std::vector<TGpxFile*> Files() const;
+
+private:
+    std::vector<TGpxTreeRow*> FRows;
+    bool FAllFiles = true;
+    // Where the files of all selected file rows lie, and those before the first other row.
+    TEnumSet<TAvailableOn> FLocations;
+    TEnumSet<TAvailableOn> FLeadingLocations;
 };

@@ -55,6 +55,13 @@ TFrameGpxManager::TFrameGpxManager(const IGpxDeviceAccess& Device, IMessageSubje
     PanelGpxFiles->installEventFilter(this);
 
     connect(VTGpxFiles->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { SelectionChanged(); });
+    // Rows that come, go or move change what the selection holds or its order, sometimes without
+    // a selection change being reported (a reset, a sort).
+    for (const auto signal : {&QAbstractItemModel::rowsAboutToBeRemoved, &QAbstractItemModel::rowsRemoved,
+                              &QAbstractItemModel::rowsInserted})
+        connect(FModel, signal, this, [this] { ForgetSelection(); });
+    connect(FModel, &QAbstractItemModel::modelReset, this, [this] { ForgetSelection(); });
+    connect(FModel, &QAbstractItemModel::layoutChanged, this, [this] { ForgetSelection(); });
     connect(VTGpxFiles, &QTreeView::expanded, this,
             [this](const QModelIndex& Index) { Expanding(FModel->RowOf(Index)); });
     connect(VTGpxFiles->header(), &QHeaderView::sectionClicked, this, [this](int Column) { HeaderClick(Column); });
@@ -174,44 +181,25 @@ QModelIndex TFrameGpxManager::IndexOf(const TGpxTreeRow* Row) const {
     return FModel->IndexOf(Row);
 }
 
-std::vector<TGpxTreeRow*> TFrameGpxManager::SelectedRows() const {
-    std::vector<TGpxTreeRow*> selected;
-    const QItemSelectionModel* selection = VTGpxFiles->selectionModel();
-    for (TGpxTreeRow* row : FModel->AllRows())
-        if (selection->isRowSelected(FModel->IndexOf(row).row(), FModel->IndexOf(row).parent()))
-            selected.push_back(row);
-    return selected;
+const TGpxSelection& TFrameGpxManager::Selection() const {
+    if (!FSelection)
+        FSelection.emplace(FModel->RowsSelectedIn(VTGpxFiles->selectionModel()->selection()));
+    return *FSelection;
 }
 
 void TFrameGpxManager::GetSelectedFiles(std::vector<TGpxFile*>* GpxFiles) const {
     if (!GpxFiles)
         return;
-    for (const TGpxTreeRow* row : SelectedRows())
-        if (row->Kind == TGpxTreeRow::rkFile && row->File)
-            GpxFiles->push_back(row->File);
+    const std::vector<TGpxFile*> files = Selection().Files();
+    GpxFiles->insert(GpxFiles->end(), files.begin(), files.end());
 }
 
 bool TFrameGpxManager::TargetExists(TAvailableOn Target) const {
-    for (const TGpxTreeRow* row : SelectedRows()) {
-        if (row->Kind != TGpxTreeRow::rkFile || !row->File)
-            return false;
-        if (row->File->Location() == Target)
-            return true;
-    }
-    return false;
+    return Selection().FileAtBeforeOtherRows(Target);
 }
 
 bool TFrameGpxManager::AllSelectedFilesAt(std::initializer_list<TAvailableOn> Locations) const {
-    const std::vector<TGpxTreeRow*> rows = SelectedRows();
-    if (rows.empty())
-        return false;
-    for (const TGpxTreeRow* row : rows) {
-        if (row->Kind != TGpxTreeRow::rkFile || !row->File)
-            return false;
-        if (std::find(Locations.begin(), Locations.end(), row->File->Location()) == Locations.end())
-            return false;
-    }
-    return true;
+    return Selection().AllFilesAt(TEnumSet<TAvailableOn>(Locations));
 }
 
 bool TFrameGpxManager::InstallationIsAvailable(TAvailableOn OnTarget) {
@@ -343,7 +331,7 @@ void TFrameGpxManager::ClearMarks() {
 }
 
 void TFrameGpxManager::UpdateActions() {
-    const std::vector<TGpxTreeRow*> rows = SelectedRows();
+    const std::vector<TGpxTreeRow*>& rows = Selection().Rows();
     const bool one = rows.size() == 1;
     const TGpxTreeRow::TKind kind = one ? rows.front()->Kind : TGpxTreeRow::rkFile;
     // While files are listed the list is being replaced: nothing may work on it.
@@ -366,6 +354,11 @@ void TFrameGpxManager::UpdateActions() {
 }
 
 void TFrameGpxManager::SelectionChanged() {
+    ForgetSelection();
+    if (FRowBatchDepth > 0) {
+        FSelectionChangeHeld = true;
+        return;
+    }
     if (FTransferRunning) {
         // A transfer may free the files of the rows the focus passes: a detail load started
         // now could read a file while it goes. The details catch up when the transfer ends.

@@ -9,6 +9,7 @@
 
 #include <QWidget>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class IGpxDeviceAccess;
@@ -140,7 +141,10 @@ public:
     [[nodiscard]] TGpxFileTreeModel& Model() { return *FModel; }
     [[nodiscard]] QModelIndex IndexOf(const TGpxTreeRow* Row) const;
     // The rows selected now, in tree order.
-    [[nodiscard]] std::vector<TGpxTreeRow*> SelectedRows() const;
+    [[nodiscard]] std::vector<TGpxTreeRow*> SelectedRows() const { return Selection().Rows(); }
+    // The selection read once after each change of the selection or of the rows, shared by every
+    // question asked of it until the next change.
+    [[nodiscard]] const TGpxSelection& Selection() const;
     // Sorts by a column as a click on its header does (a new column ascending, the same one toggled).
     void HeaderClick(int Column);
     [[nodiscard]] int SortColumn() const { return FSortColumn; }
@@ -227,6 +231,7 @@ private:
     [[nodiscard]] TGpxTreeRow* RowOfFile(const TGpxFile* File) const;
     // Every selected row is a file row whose file lies at one of these (and one is selected).
     [[nodiscard]] bool AllSelectedFilesAt(std::initializer_list<TAvailableOn> Locations) const;
+    void ForgetSelection() { FSelection.reset(); }
 
     // The details and the detail load (frmGpxManagerDetails.cpp).
     void ResetDetails();
@@ -243,6 +248,9 @@ private:
 
     // Transfer helpers (frmGpxManagerTransfers.cpp).
     class TTransferScope;
+    // Rows taken out one by one (a delete): each may change the selection, and the frame reacts
+    // once, when the batch ends, to the selection the batch has left.
+    class TRowBatch;
     // Takes the file's row out of the tree (the details go when they were the row's).
     void RemoveRowOfFile(const TGpxFile* File);
     TGpxTreeRow* AddRowOfFile(TGpxFile* File);
@@ -284,6 +292,9 @@ private:
     bool FInitializePending = false;
     // The focus or selection changed during a transfer: the details follow when it ends.
     bool FDetailsPending = false;
+    mutable std::optional<TGpxSelection> FSelection;
+    int FRowBatchDepth = 0;
+    bool FSelectionChangeHeld = false;
     TInhibitBusFactory FInhibitBusFactory;
     std::vector<QPixmap> FLocationPictures;
 };

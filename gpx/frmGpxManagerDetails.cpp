@@ -86,7 +86,7 @@ void TFrameGpxManager::ShowPathDetails(TGeoPath* Path, bool Track) {
 void TFrameGpxManager::FocusChanging(TGpxTreeRow* OldRow, TGpxTreeRow* NewRow) {
     if (NewRow != OldRow)
         ResetDetails();
-    if (NewRow && NewRow != OldRow && SelectedRows().size() <= 1) {
+    if (NewRow && NewRow != OldRow && Selection().Rows().size() <= 1) {
         const TWaitCursor wait;
         switch (NewRow->Kind) {
         case TGpxTreeRow::rkFile:

@@ -70,6 +70,20 @@ private:
     std::unique_ptr<TKeepAwake> FKeepAwake;
 };
 
+class TFrameGpxManager::TRowBatch {
+public:
+    explicit TRowBatch(TFrameGpxManager& Frame) : FFrame(Frame) { ++FFrame.FRowBatchDepth; }
+    ~TRowBatch() {
+        if (--FFrame.FRowBatchDepth == 0 && std::exchange(FFrame.FSelectionChangeHeld, false))
+            FFrame.SelectionChanged();
+    }
+    TRowBatch(const TRowBatch&) = delete;
+    TRowBatch& operator=(const TRowBatch&) = delete;
+
+private:
+    TFrameGpxManager& FFrame;
+};
+
 std::unique_ptr<TKeepAwake> TFrameGpxManager::MakeTransferKeepAwake() const {
     return std::make_unique<TKeepAwake>(FInhibitBusFactory ? FInhibitBusFactory() : MakeDBusInhibitBus());
 }
@@ -291,26 +305,29 @@ int TFrameGpxManager::Delete(TAvailableOn FromTarget, IFileOperation* FileOperat
     std::vector<TGpxFile*> files;
     GetSelectedFiles(&files);
     int result = WinError::Success;
-    for (TGpxFile* file : files) {
-        if (file->Location() != FromTarget)
-            continue;
-        AppendProgressInfo(ProgressInfo, bulletLine(*file));
-        // The row goes before the file may be freed, and comes back when the file stays.
-        RemoveRowOfFile(file);
-        if (FromTarget == aoPC) {
-            result = FGpxManager->DeleteFile(file, Progress);
+    {
+        const TRowBatch batch(*this);
+        for (TGpxFile* file : files) {
+            if (file->Location() != FromTarget)
+                continue;
+            AppendProgressInfo(ProgressInfo, bulletLine(*file));
+            // The row goes before the file may be freed, and comes back when the file stays.
+            RemoveRowOfFile(file);
+            if (FromTarget == aoPC) {
+                result = FGpxManager->DeleteFile(file, Progress);
+                if (Progress)
+                    Progress->NextPartition();
+            } else {
+                result = FGpxManager->UninstallFile(file, FromTarget, Progress, BasePath, FileOperation);
+            }
+            const bool gone = result == WinError::Success || (FromTarget != aoPC && result == WinError::FileNotFound);
+            if (!gone)
+                AddRowOfFile(file);
+            if (result != WinError::Success)
+                break;
             if (Progress)
                 Progress->NextPartition();
-        } else {
-            result = FGpxManager->UninstallFile(file, FromTarget, Progress, BasePath, FileOperation);
         }
-        const bool gone = result == WinError::Success || (FromTarget != aoPC && result == WinError::FileNotFound);
-        if (!gone)
-            AddRowOfFile(file);
-        if (result != WinError::Success)
-            break;
-        if (Progress)
-            Progress->NextPartition();
     }
     StateChanged();
     return result;

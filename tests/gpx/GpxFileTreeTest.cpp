@@ -4,6 +4,7 @@
 #include "platform/DateTime.h"
 #include "support/TestEnvironment.h"
 
+#include <QItemSelectionModel>
 #include <QLocale>
 #include <gtest/gtest.h>
 
@@ -136,4 +137,104 @@ TEST_F(GpxFileTree, FileNamesSortAsTheLanguageOrdersThem) {
         EXPECT_EQ(names(), (QStringList{"écrins.gpx", "Eiger.gpx", "Öztal 9.gpx", "Öztal 10.gpx", "Zugspitze.gpx"}))
             << code;
     }
+}
+
+namespace {
+// Every row's index and parent, found through the row itself, against the model's own walk.
+void expectIndexesMatchTheTree(const TGpxFileTreeModel& Model, const char* Step) {
+    ASSERT_EQ(Model.rowCount(), static_cast<int>(Model.FileRows().size())) << Step;
+    for (int i = 0; i < Model.rowCount(); ++i) {
+        const QModelIndex fileIndex = Model.index(i, 0);
+        const TGpxTreeRow* file = Model.RowOf(fileIndex);
+        EXPECT_EQ(Model.IndexOf(file), fileIndex) << Step << " file " << i;
+        EXPECT_EQ(Model.IndexOf(file, 2), Model.index(i, 2)) << Step << " file " << i;
+        EXPECT_FALSE(Model.parent(fileIndex).isValid()) << Step << " file " << i;
+        for (int c = 0; c < Model.rowCount(fileIndex); ++c) {
+            const QModelIndex childIndex = Model.index(c, 0, fileIndex);
+            EXPECT_EQ(Model.IndexOf(Model.RowOf(childIndex)), childIndex) << Step << " file " << i << " child " << c;
+            EXPECT_EQ(Model.parent(childIndex), fileIndex) << Step << " file " << i << " child " << c;
+        }
+    }
+}
+} // namespace
+
+// Rows know their place: after removals in the middle, additions at the end and sorts, each row's
+// index and its parent are still where the tree has them.
+TEST_F(GpxFileTree, IndexesAndParentsFollowRemovalsAdditionsAndSorts) {
+    for (const char* name : {"e.gpx", "b.gpx", "d.gpx", "a.gpx", "c.gpx"})
+        add(name, "<trk><name>1</name></trk><rte><name>2</name></rte>", aoPC, 0, 1);
+    Model.Rebuild(Files);
+    expectIndexesMatchTheTree(Model, "rebuilt");
+    Model.RemoveFileRow(Model.FileRows()[2].get());
+    expectIndexesMatchTheTree(Model, "middle removed");
+    // A child row is not removed by itself.
+    Model.RemoveFileRow(Model.FileRows()[1]->Children[0].get());
+    EXPECT_EQ(Model.FileRows()[1]->Children.size(), 2u);
+    Model.RemoveFileRow(Model.FileRows()[0].get());
+    expectIndexesMatchTheTree(Model, "first removed");
+    add("f.gpx", "<trk><name>1</name></trk>", aoPC, 0, 1);
+    Model.AddFileRow(Files.back().get());
+    expectIndexesMatchTheTree(Model, "added");
+    Model.sort(0, Qt::DescendingOrder);
+    EXPECT_EQ(names(), (QStringList{"f.gpx", "c.gpx", "b.gpx", "a.gpx"}));
+    expectIndexesMatchTheTree(Model, "sorted");
+    Model.RemoveFileRow(Model.FileRows()[1].get());
+    EXPECT_EQ(names(), (QStringList{"f.gpx", "b.gpx", "a.gpx"}));
+    expectIndexesMatchTheTree(Model, "removed after the sort");
+    // A row that is not in the tree has no index.
+    const TGpxTreeRow stranger;
+    EXPECT_FALSE(Model.IndexOf(&stranger).isValid());
+}
+
+// The selected rows read from the selection's ranges are those whose every cell the selection
+// model calls selected, in tree order, however the ranges were made.
+TEST_F(GpxFileTree, RowsSelectedInTheRangesAreThoseTheSelectionModelSelects) {
+    for (const char* name : {"a.gpx", "b.gpx", "c.gpx", "d.gpx"})
+        add(name, "<trk><name>1</name></trk><trk><name>2</name></trk>", aoPC, 0, 1);
+    Model.Rebuild(Files);
+    QItemSelectionModel selection(&Model);
+    const auto rowsOf = [this](int File, int Child = -1) {
+        const QModelIndex file = Model.index(File, 0);
+        const QModelIndex row = Child < 0 ? file : Model.index(Child, 0, file);
+        return QItemSelection(row, row.siblingAtColumn(TGpxFileTreeModel::ColumnCount - 1));
+    };
+    const auto cell = [this](int File, int Column) {
+        return QItemSelection(Model.index(File, Column), Model.index(File, Column));
+    };
+    using Flag = QItemSelectionModel::SelectionFlag;
+    struct TStep {
+        const char* Name;
+        QItemSelection Selection;
+        QItemSelectionModel::SelectionFlags Command;
+    };
+    const TStep steps[] = {
+        {"three rows, out of order", rowsOf(3), Flag::Select},
+        {"three rows, out of order", rowsOf(0, 1), Flag::Select},
+        {"three rows, out of order", rowsOf(1), Flag::Select},
+        {"a lone cell is no row", cell(2, 1), Flag::Select},
+        {"the rest of that row makes it one", QItemSelection(Model.index(2, 0), Model.index(2, 0)), Flag::Select},
+        {"the rest of that row makes it one", QItemSelection(Model.index(2, 2), Model.index(2, 3)), Flag::Select},
+        {"a cell taken out", cell(3, 2), Flag::Deselect},
+        {"a span of files at once", QItemSelection(Model.index(0, 0), Model.index(3, 3)), Flag::Select},
+        {"toggled", QItemSelection(Model.index(1, 0), Model.index(2, 3)), Flag::Toggle},
+        {"toggled", rowsOf(1, 0), Flag::Toggle},
+    };
+    for (const TStep& step : steps) {
+        selection.select(step.Selection, step.Command);
+        std::vector<TGpxTreeRow*> expected;
+        // Cell by cell: isRowSelected itself misses a row under one file while a toggle of the
+        // same row number among the files is pending.
+        for (TGpxTreeRow* row : Model.AllRows()) {
+            bool whole = true;
+            for (int column = 0; column < TGpxFileTreeModel::ColumnCount; ++column)
+                whole = whole && selection.isSelected(Model.IndexOf(row, column));
+            if (whole)
+                expected.push_back(row);
+        }
+        EXPECT_EQ(Model.RowsSelectedIn(selection.selection()), expected) << step.Name;
+    }
+    const auto& files = Model.FileRows();
+    EXPECT_EQ(Model.RowsSelectedIn(selection.selection()),
+              (std::vector<TGpxTreeRow*>{files[0].get(), files[0]->Children[1].get(), files[1]->Children[0].get(),
+                                         files[3].get()}));
 }

@@ -337,6 +337,59 @@ TEST_F(GpxTransfers, DeleteStopsAtAFileAlreadyGoneAndRemovesItsRow) {
     EXPECT_EQ(Frame->Delete(aoPNDStorageCard, &LocalFiles, Device.Flash, nullptr, nullptr), 0);
 }
 
+// Deleting files from the middle of the list under the transfer flag, as the presenter does: what
+// the selection answers afterwards, and after a sort, is what a fresh selection of the same rows
+// answers.
+TEST_F(GpxTransfers, AfterADeleteTheSelectionAnswersAsAFreshOneDoes) {
+    for (const char* name : {"a.gpx", "c.gpx", "d.gpx", "f.gpx"})
+        writePC(name, plainGpx(name));
+    Root.write("flash/GPX/b.gpx", plainGpx("B"));
+    Root.write("flash/GPX/e.gpx", plainGpx("E"));
+    listAndWait();
+    struct TAnswers {
+        std::vector<TGpxTreeRow*> Rows;
+        std::vector<bool> Flags;
+        bool operator==(const TAnswers&) const = default;
+    };
+    const auto answers = [this] {
+        TAnswers a{Frame->SelectedRows(), {}};
+        for (const TAvailableOn target : {aoPNDFlash, aoPC, aoPCStorageCard})
+            a.Flags.insert(a.Flags.end(), {Frame->InstallationIsAvailable(target),
+                                           Frame->UnInstallationIsPossible(target), Frame->TargetExists(target)});
+        for (const QAction* action : {Frame->acShowFolder, Frame->acEdit, Frame->acBackupFromDevice,
+                                      Frame->acMoveToFlash, Frame->acMoveToSDCard})
+            a.Flags.push_back(action->isEnabled());
+        return a;
+    };
+    const auto rowsKnowTheirPlaces = [this] {
+        const auto& rows = Frame->Model().FileRows();
+        for (size_t i = 0; i < rows.size(); ++i)
+            EXPECT_EQ(Frame->IndexOf(rows[i].get()).row(), static_cast<int>(i));
+    };
+
+    select({"a.gpx", "c.gpx", "e.gpx", "f.gpx"});
+    Frame->SetTransferRunning(true);
+    EXPECT_EQ(Frame->Delete(aoPC, nullptr, QString(), nullptr, nullptr), WinError::Success);
+    Frame->SetTransferRunning(false);
+    EXPECT_EQ(rowsAt(aoPC), QStringList{"d.gpx"});
+    rowsKnowTheirPlaces();
+    const TAnswers afterDelete = answers();
+    EXPECT_EQ(afterDelete.Rows, std::vector<TGpxTreeRow*>{row("e.gpx")});
+    select({"e.gpx"});
+    EXPECT_EQ(answers(), afterDelete);
+    // The flash file alone: deletable from the flash, backed up, moved to the card, edited, shown.
+    EXPECT_EQ(afterDelete.Flags, (std::vector<bool>{false, true, true, false, false, false, false, false, false, true,
+                                                    true, true, false, true}));
+
+    select({"b.gpx", "d.gpx", "e.gpx"});
+    Frame->HeaderClick(0); // descending
+    rowsKnowTheirPlaces();
+    const TAnswers afterSort = answers();
+    EXPECT_EQ(afterSort.Rows, (std::vector<TGpxTreeRow*>{row("e.gpx"), row("d.gpx"), row("b.gpx")}));
+    select({"b.gpx", "d.gpx", "e.gpx"});
+    EXPECT_EQ(answers(), afterSort);
+}
+
 TEST_F(GpxTransfers, MovesGoLastFileFirstWithTheirPicturesBothWays) {
     Root.write("flash/GPX/one.gpx", plainGpx("1"));
     // A geocache naming a picture: its pictures lie beside the file and move with it.
