@@ -4,7 +4,7 @@
 // item on the PC, and checks the room of
 // a whole class selected (every map, every software version) on the flash, with nothing queued.
 // Then, on the large catalogue, it queues install jobs of 250 and of 1,000 maps onto the flash
-// (queues stopped) and checks those same maps selected. Prints "<case>_<size>_ms: X" (best of 3)
+// (queues stopped) and checks those same maps selected. Prints "<case>_<size>_ms: X" (best of 5)
 // and "<case>_ratio: X" (large over small); the used and free figures of the last check follow, so
 // a wrong sum shows as well.
 #include "GeneratedCatalog.h"
@@ -36,6 +36,8 @@ struct TLoaded {
     QTemporaryDir Work;
     std::unique_ptr<TCatalogController> Controller;
     TSpaceMedium Flash;
+    // What the items recorded on the flash take.
+    qint64 Used = 0;
 };
 
 std::unique_ptr<TLoaded> load(int Items) {
@@ -56,8 +58,10 @@ std::unique_ptr<TLoaded> load(int Items) {
         int n = 0;
         for (TAbstractCatalogItem* item : std::as_const(found)) {
             // A device runs one software version.
-            if (itemClass == cicSoftware ? n == 0 : n % 4 == 0)
+            if (itemClass == cicSoftware ? n == 0 : n % 4 == 0) {
                 item->AddAvailableOnFlag(loaded->Flash.Key, mtlPDA);
+                loaded->Used += item->GetSize();
+            }
             if (n % 2 == 1)
                 item->AddAvailableOnFlag(catalog.Download + item->Identifier() + ".zip", mtlHDD);
             ++n;
@@ -72,14 +76,14 @@ TCatalogItemList ofClass(const TCatalogController& Controller, TCatalogItemClass
     return found.values();
 }
 
-// Best of 3 of one check of Items on a 64 GB flash of which 30 GB are used.
+// Best of 5 of one check of Items on a flash that holds what is recorded there and 34 GB free.
 double timeCheck(const TLoaded& Loaded, const IJobQueue& Queue, const TCatalogItemList& Items,
                  TSpaceFigures& Figures) {
     double best = std::numeric_limits<double>::max();
-    for (int round = 0; round < 3; ++round) {
+    for (int round = 0; round < 5; ++round) {
         QElapsedTimer clock;
         clock.start();
-        CheckSpaceOnMedium(*Loaded.Controller, Queue, Loaded.Flash, 64 * GB, 34 * GB, Items, Figures);
+        CheckSpaceOnMedium(*Loaded.Controller, Queue, Loaded.Flash, Loaded.Used + 34 * GB, 34 * GB, Items, Figures);
         best = std::min(best, clock.nsecsElapsed() / 1e6);
     }
     return best;
