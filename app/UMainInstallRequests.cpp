@@ -18,6 +18,8 @@
 #include "foundation/ULanguage.h"
 #include "foundation/UParameter.h"
 
+#include <optional>
+
 namespace {
 
 QString Text(const char* Key) {
@@ -147,10 +149,17 @@ void TMainInstallRequests::RequestInstallation(TDORequestTarget RequestedTarget)
     const bool connected = subject.PNDConnected();
     const bool cardsExist = drives.Count(true) >= 1;
     TSpaceFigures figures;
-    const bool deviceOK = connected && !split.Device.isEmpty() && CheckSpaceOnInternalFlash(split.Device, figures);
-    bool cardOK = cardsExist && !split.Card.isEmpty();
-    if (cardOK && card)
-        cardOK = CheckSpaceOnRemovableDrive(card.get(), split.Card, figures);
+    // Only the confirmation shows what fits where: a direct target checks its own medium once,
+    // below. Both checks share one computation.
+    bool deviceOK = false;
+    bool cardOK = false;
+    if (RequestedTarget == rtAuto) {
+        TSpaceAccounting accounting(*FContext.FCatalogController);
+        deviceOK = connected && !split.Device.isEmpty() && CheckSpaceOnInternalFlash(split.Device, figures, &accounting);
+        cardOK = cardsExist && !split.Card.isEmpty();
+        if (cardOK && card)
+            cardOK = CheckSpaceOnRemovableDrive(card.get(), split.Card, figures, &accounting);
+    }
 
     TInstallationTarget target = itNone;
     switch (RequestedTarget) {
@@ -350,18 +359,25 @@ TSpaceMedium TMainInstallRequests::CardMedium(const TRemovableDrive& Drive) {
     return {Drive.GetRoot(), mtlExtSD};
 }
 
-bool TMainInstallRequests::CheckSpaceOnInternalFlash(const TCatalogItemList& Items, TSpaceFigures& Figures) const {
+bool TMainInstallRequests::CheckSpaceOnInternalFlash(const TCatalogItemList& Items, TSpaceFigures& Figures,
+                                                     TSpaceAccounting* Accounting) const {
     if (!FContext.FCatalogController || !FContext.FJobQueue)
         return false;
+    std::optional<TSpaceAccounting> own;
+    if (!Accounting)
+        Accounting = &own.emplace(*FContext.FCatalogController);
     const TDisk flash = FContext.Env.Services.StateSubject->InternalFlash();
-    return CheckSpaceOnMedium(*FContext.FCatalogController, *FContext.FJobQueue, FlashMedium(), flash.DiskSize,
-                              flash.FreeDiskSize, Items, Figures);
+    return CheckSpaceOnMedium(*Accounting, *FContext.FJobQueue, FlashMedium(), flash.DiskSize, flash.FreeDiskSize,
+                              Items, Figures);
 }
 
 bool TMainInstallRequests::CheckSpaceOnRemovableDrive(const TRemovableDrive* Drive, const TCatalogItemList& Items,
-                                                      TSpaceFigures& Figures) const {
+                                                      TSpaceFigures& Figures, TSpaceAccounting* Accounting) const {
     if (!Drive || !FContext.FCatalogController || !FContext.FJobQueue)
         return false;
-    return CheckSpaceOnMedium(*FContext.FCatalogController, *FContext.FJobQueue, CardMedium(*Drive),
-                              Drive->GetTotalCapacity(), Drive->GetAvailableCapacity(), Items, Figures);
+    std::optional<TSpaceAccounting> own;
+    if (!Accounting)
+        Accounting = &own.emplace(*FContext.FCatalogController);
+    return CheckSpaceOnMedium(*Accounting, *FContext.FJobQueue, CardMedium(*Drive), Drive->GetTotalCapacity(),
+                              Drive->GetAvailableCapacity(), Items, Figures);
 }

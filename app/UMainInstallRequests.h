@@ -49,10 +49,13 @@ public:
     // The medium of the flash and of a card.
     [[nodiscard]] TSpaceMedium FlashMedium() const;
     [[nodiscard]] static TSpaceMedium CardMedium(const TRemovableDrive& Drive);
-    bool CheckSpaceOnInternalFlash(const TCatalogItemList& Items, TSpaceFigures& Figures) const;
+    // Both over Accounting when given (checks of one moment sharing their work), else over a
+    // computation of their own.
+    bool CheckSpaceOnInternalFlash(const TCatalogItemList& Items, TSpaceFigures& Figures,
+                                   TSpaceAccounting* Accounting = nullptr) const;
     // False without a drive (the figures are then left as they are).
     bool CheckSpaceOnRemovableDrive(const TRemovableDrive* Drive, const TCatalogItemList& Items,
-                                    TSpaceFigures& Figures) const;
+                                    TSpaceFigures& Figures, TSpaceAccounting* Accounting = nullptr) const;
     // What the flags of an item depend on, now.
     [[nodiscard]] TItemFlagSnapshot FlagSnapshot() const;
 

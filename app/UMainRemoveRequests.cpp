@@ -371,8 +371,10 @@ void TMainRemoveRequests::RequestMoveInstalled(TDORequestTarget RequestedTarget)
         (MoveSource(item, RequestedTarget) == mtlPDA ? toCard : toFlash) << item.Item;
     TSpaceFigures flash;
     TSpaceFigures onCard;
-    const bool flashOK = FInstall.CheckSpaceOnInternalFlash(toFlash, flash);
-    const bool cardOK = FInstall.CheckSpaceOnRemovableDrive(card.get(), toCard, onCard);
+    // Both checks share one computation.
+    TSpaceAccounting accounting(*FContext.FCatalogController);
+    const bool flashOK = FInstall.CheckSpaceOnInternalFlash(toFlash, flash, &accounting);
+    const bool cardOK = FInstall.CheckSpaceOnRemovableDrive(card.get(), toCard, onCard, &accounting);
     if (!flashOK || !cardOK) {
         const TSpaceFigures& shown = flashOK ? onCard : flash;
         seams.Dialogs->ShowMemoryPreview(flashOK ? mpMoveFlashToSD : mpMoveSDCardToFlash, shown.CurrentUsed,

@@ -13,26 +13,53 @@ bool isInstalled(const TAbstractCatalogItem* Item) {
     return Item->IsAvailableOn(mtlPDA) || Item->IsAvailableOn(mtlExtSD);
 }
 
-bool isListed(const TCatalogItemList& List, const TAbstractCatalogItem* Item) {
-    for (const TAbstractCatalogItem* listed : List)
-        if (TAbstractCatalogItemComparer::Compare(listed, Item) == 0)
+// Whether one of the first Count entries of List is Item (by identifier).
+bool isListed(const TCatalogItemList& List, qsizetype Count, const TAbstractCatalogItem* Item) {
+    for (qsizetype i = 0; i < Count; ++i)
+        if (TAbstractCatalogItemComparer::Compare(List[i], Item) == 0)
             return true;
     return false;
 }
 
-void appendOnce(TCatalogItemList& List, TAbstractCatalogItem* Item) {
-    if (!isListed(List, Item))
-        List.append(Item);
-}
-
-// The items of exactly that class on the device or an SD card.
-TCatalogItemList installedOfClass(const TCatalogItems& CatalogItems, TCatalogItemClass ItemClass) {
-    TCatalogItemDictionary found;
-    CatalogItems.GetAvailableItems(ItemClass, &found, TAvailableItemsFlags{aifInstalledOnly});
-    return found.values();
+// What identifies a listed item for TAbstractCatalogItemComparer: its identifier; nullptr matches
+// no item.
+QSet<QString> identifiersOf(const TCatalogItemList& List) {
+    QSet<QString> identifiers;
+    identifiers.reserve(List.size());
+    for (const TAbstractCatalogItem* listed : List)
+        if (listed)
+            identifiers.insert(listed->Identifier());
+    return identifiers;
 }
 
 } // namespace
+
+// --- TInstalledItemsIndex
+
+const TCatalogItemList& TInstalledItemsIndex::OfClass(TCatalogItemClass ItemClass) const {
+    const auto found = FByClass.find(ItemClass);
+    if (found != FByClass.end())
+        return found->second;
+    TCatalogItemList& items = FByClass[ItemClass];
+    if (FCatalogItems) {
+        TCatalogItemDictionary selected;
+        FCatalogItems->GetAvailableItems(ItemClass, &selected, TAvailableItemsFlags{aifInstalledOnly});
+        items = selected.values();
+    }
+    return items;
+}
+
+const TCatalogItemList& TInstalledItemsIndex::OfClassInGroup(TCatalogItemClass ItemClass, const QString& Group) const {
+    auto byGroup = FByGroup.find(ItemClass);
+    if (byGroup == FByGroup.end()) {
+        byGroup = FByGroup.emplace(ItemClass, QHash<QString, TCatalogItemList>{}).first;
+        for (TAbstractCatalogItem* item : OfClass(ItemClass))
+            byGroup->second[TCatalogController::GetGroupForItem(item)].append(item);
+    }
+    static const TCatalogItemList none;
+    const auto found = byGroup->second.constFind(Group);
+    return found == byGroup->second.constEnd() ? none : *found;
+}
 
 // --- TCatalogDefaultInstallation
 
@@ -49,25 +76,43 @@ int TCatalogDefaultInstallation::Uninstall(const TUninstall* UninstallInformatio
     return DiskInstaller.Uninstall(UninstallInformation, AnywherePath);
 }
 
-bool TCatalogDefaultInstallation::DefaultIsInstallable(TAbstractCatalogItem* Item, const TCatalogItems* CatalogItems,
+bool TCatalogDefaultInstallation::DefaultIsInstallable(TAbstractCatalogItem* Item,
+                                                       const TInstalledItemsIndex& Installed,
                                                        TCatalogItemList* ConflictedItems) {
     if (!Item || !ConflictedItems || !isInstalled(Item))
         return true;
     // An installed copy is removed, with what goes with it, before the item is installed again.
     ConflictedItems->append(Item);
-    TCatalogItemInstaller::GetInstallationForItem(Item)->GetDependendInstalledItems(Item, CatalogItems,
-                                                                                    ConflictedItems);
+    TCatalogItemInstaller::GetStrategyForItem(Item)->GetDependendInstalledAmong(Item, Installed, ConflictedItems);
     return false;
 }
 
 bool TCatalogDefaultInstallation::IsInstallable(TAbstractCatalogItem* Item, const TCatalogItems* CatalogItems,
                                                 TCatalogItemList* ConflictedItems) {
-    return DefaultIsInstallable(Item, CatalogItems, ConflictedItems);
+    return IsInstallableAmong(Item, TInstalledItemsIndex(CatalogItems), ConflictedItems);
 }
 
-bool TCatalogDefaultInstallation::GetDependendInstalledItems(TAbstractCatalogItem*, const TCatalogItems*,
+bool TCatalogDefaultInstallation::GetDependendInstalledItems(TAbstractCatalogItem* Item,
+                                                             const TCatalogItems* CatalogItems,
+                                                             TCatalogItemList* CleanUpItems) {
+    return GetDependendInstalledAmong(Item, TInstalledItemsIndex(CatalogItems), CleanUpItems);
+}
+
+bool TCatalogDefaultInstallation::IsInstallableAmong(TAbstractCatalogItem* Item, const TInstalledItemsIndex& Installed,
+                                                     TCatalogItemList* ConflictedItems) {
+    return DefaultIsInstallable(Item, Installed, ConflictedItems);
+}
+
+bool TCatalogDefaultInstallation::GetDependendInstalledAmong(TAbstractCatalogItem*, const TInstalledItemsIndex&,
                                                              TCatalogItemList*) {
     return false;
+}
+
+std::shared_ptr<const TCatalogItemList> TCatalogDefaultInstallation::ConflictsAmong(TAbstractCatalogItem* Item,
+                                                                                  const TInstalledItemsIndex& Installed) {
+    auto conflicts = std::make_shared<TCatalogItemList>();
+    IsInstallableAmong(Item, Installed, conflicts.get());
+    return conflicts;
 }
 
 bool TCatalogDefaultInstallation::GetDependendItemsToInstall(TAbstractCatalogItem*, const TCatalogItems*,
@@ -78,14 +123,16 @@ bool TCatalogDefaultInstallation::GetDependendItemsToInstall(TAbstractCatalogIte
 
 // --- TGroupedItemInstallation
 
-bool TGroupedItemInstallation::IsInstallable(TAbstractCatalogItem* Item, const TCatalogItems* CatalogItems,
-                                             TCatalogItemList* ConflictedItems) {
-    bool result = DefaultIsInstallable(Item, CatalogItems, ConflictedItems);
-    if (!Item || !CatalogItems || !ConflictedItems)
+bool TGroupedItemInstallation::IsInstallableAmong(TAbstractCatalogItem* Item, const TInstalledItemsIndex& Installed,
+                                                  TCatalogItemList* ConflictedItems) {
+    bool result = DefaultIsInstallable(Item, Installed, ConflictedItems);
+    if (!Item || !Installed.CatalogItems() || !ConflictedItems)
         return result;
-    const QString group = TCatalogController::GetGroupForItem(Item);
-    for (TAbstractCatalogItem* installed : installedOfClass(*CatalogItems, Item->ItemClass())) {
-        if (TCatalogController::GetGroupForItem(installed) != group || isListed(*ConflictedItems, installed))
+    // The group's items have distinct identifiers: only what was listed before can repeat one.
+    const qsizetype before = ConflictedItems->size();
+    for (TAbstractCatalogItem* installed :
+         Installed.OfClassInGroup(Item->ItemClass(), TCatalogController::GetGroupForItem(Item))) {
+        if (isListed(*ConflictedItems, before, installed))
             continue;
         ConflictedItems->append(installed);
         result = false;
@@ -95,7 +142,7 @@ bool TGroupedItemInstallation::IsInstallable(TAbstractCatalogItem* Item, const T
 
 // --- TMapItemInstallation
 
-bool TMapItemInstallation::GetDependendInstalledItems(TAbstractCatalogItem* Item, const TCatalogItems*,
+bool TMapItemInstallation::GetDependendInstalledAmong(TAbstractCatalogItem* Item, const TInstalledItemsIndex&,
                                                       TCatalogItemList* CleanUpItems) {
     const auto* map = dynamic_cast<const TMapItem*>(Item);
     TASRMapItem* companion = map ? map->ASR() : nullptr;
@@ -119,31 +166,59 @@ bool TMapItemInstallation::GetDependendItemsToInstall(TAbstractCatalogItem* Item
 
 // --- TSoftwareItemInstallation
 
-bool TSoftwareItemInstallation::IsInstallable(TAbstractCatalogItem*, const TCatalogItems* CatalogItems,
-                                              TCatalogItemList* ConflictedItems) {
-    if (!CatalogItems || !ConflictedItems)
-        return true;
+const std::shared_ptr<const TCatalogItemList>&
+TSoftwareItemInstallation::SoftwareConflicts(const TInstalledItemsIndex& Installed) {
+    if (Installed.FSoftwareConflicts)
+        return Installed.FSoftwareConflicts;
     // Components and voices go with every software version: with two versions installed they
     // would be met twice, and each must be removed once.
-    for (TAbstractCatalogItem* software : installedOfClass(*CatalogItems, cicSoftware)) {
-        appendOnce(*ConflictedItems, software);
+    auto conflicts = std::make_shared<TCatalogItemList>();
+    QSet<QString> listed;
+    const auto appendOnce = [&](TAbstractCatalogItem* Item) {
+        if (Item && !listed.contains(Item->Identifier())) {
+            listed.insert(Item->Identifier());
+            conflicts->append(Item);
+        }
+    };
+    for (TAbstractCatalogItem* software : Installed.OfClass(cicSoftware)) {
+        appendOnce(software);
         TCatalogItemList dependents;
-        GetDependendInstalledItems(software, CatalogItems, &dependents);
+        GetDependendInstalledAmong(software, Installed, &dependents);
         for (TAbstractCatalogItem* dependent : std::as_const(dependents))
-            appendOnce(*ConflictedItems, dependent);
+            appendOnce(dependent);
     }
+    Installed.FSoftwareConflicts = std::move(conflicts);
+    return Installed.FSoftwareConflicts;
+}
+
+bool TSoftwareItemInstallation::IsInstallableAmong(TAbstractCatalogItem*, const TInstalledItemsIndex& Installed,
+                                                   TCatalogItemList* ConflictedItems) {
+    if (!Installed.CatalogItems() || !ConflictedItems)
+        return true;
+    // What the caller listed already is not listed again.
+    const QSet<QString> listedBefore = identifiersOf(*ConflictedItems);
+    for (TAbstractCatalogItem* conflict : *SoftwareConflicts(Installed))
+        if (!listedBefore.contains(conflict->Identifier()))
+            ConflictedItems->append(conflict);
     return true;
 }
 
-bool TSoftwareItemInstallation::GetDependendInstalledItems(TAbstractCatalogItem* Item,
-                                                           const TCatalogItems* CatalogItems,
+std::shared_ptr<const TCatalogItemList> TSoftwareItemInstallation::ConflictsAmong(TAbstractCatalogItem*,
+                                                                                const TInstalledItemsIndex& Installed) {
+    if (!Installed.CatalogItems())
+        return std::make_shared<const TCatalogItemList>();
+    return SoftwareConflicts(Installed);
+}
+
+bool TSoftwareItemInstallation::GetDependendInstalledAmong(TAbstractCatalogItem* Item,
+                                                           const TInstalledItemsIndex& Installed,
                                                            TCatalogItemList* CleanUpItems) {
     if (!Item || !CleanUpItems || !isInstalled(Item))
         return false;
     const qsizetype before = CleanUpItems->size();
-    if (CatalogItems) {
-        *CleanUpItems += installedOfClass(*CatalogItems, cicComponent);
-        *CleanUpItems += installedOfClass(*CatalogItems, cicAnnouncer);
+    if (Installed.CatalogItems()) {
+        *CleanUpItems += Installed.OfClass(cicComponent);
+        *CleanUpItems += Installed.OfClass(cicAnnouncer);
     }
     if (const auto* software = dynamic_cast<const TSoftwareItem*>(Item))
         for (TPatchItem* patch : software->Patches())
@@ -171,12 +246,12 @@ bool TSoftwareItemInstallation::GetDependendItemsToInstall(TAbstractCatalogItem*
 
 // --- TPatchItemInstallation
 
-bool TPatchItemInstallation::IsInstallable(TAbstractCatalogItem* Item, const TCatalogItems* CatalogItems,
-                                           TCatalogItemList* ConflictedItems) {
-    return DefaultIsInstallable(Item, CatalogItems, ConflictedItems);
+bool TPatchItemInstallation::IsInstallableAmong(TAbstractCatalogItem* Item, const TInstalledItemsIndex& Installed,
+                                                TCatalogItemList* ConflictedItems) {
+    return DefaultIsInstallable(Item, Installed, ConflictedItems);
 }
 
-bool TPatchItemInstallation::GetDependendInstalledItems(TAbstractCatalogItem*, const TCatalogItems*,
+bool TPatchItemInstallation::GetDependendInstalledAmong(TAbstractCatalogItem*, const TInstalledItemsIndex&,
                                                         TCatalogItemList*) {
     return false;
 }
@@ -187,19 +262,24 @@ bool TPatchItemInstallation::GetDependendItemsToInstall(TAbstractCatalogItem*, c
     return false;
 }
 
+std::shared_ptr<const TCatalogItemList> TPatchItemInstallation::ConflictsAmong(TAbstractCatalogItem* Item,
+                                                                             const TInstalledItemsIndex& Installed) {
+    return TCatalogDefaultInstallation::ConflictsAmong(Item, Installed);
+}
+
 // --- TStandAloneOSUpdateItemInstallation
 
 int TStandAloneOSUpdateItemInstallation::Uninstall(const TUninstall*, IInstaller&, const QString&) {
     return WinError::NotSupported;
 }
 
-bool TStandAloneOSUpdateItemInstallation::IsInstallable(TAbstractCatalogItem* Item, const TCatalogItems*,
-                                                        TCatalogItemList*) {
+bool TStandAloneOSUpdateItemInstallation::IsInstallableAmong(TAbstractCatalogItem* Item,
+                                                             const TInstalledItemsIndex&, TCatalogItemList*) {
     return Item != nullptr;
 }
 
-bool TStandAloneOSUpdateItemInstallation::GetDependendInstalledItems(TAbstractCatalogItem*, const TCatalogItems*,
-                                                                     TCatalogItemList*) {
+bool TStandAloneOSUpdateItemInstallation::GetDependendInstalledAmong(TAbstractCatalogItem*,
+                                                                     const TInstalledItemsIndex&, TCatalogItemList*) {
     return false;
 }
 
@@ -210,9 +290,19 @@ bool TStandAloneOSUpdateItemInstallation::GetDependendItemsToInstall(TAbstractCa
     return false;
 }
 
+std::shared_ptr<const TCatalogItemList>
+TStandAloneOSUpdateItemInstallation::ConflictsAmong(TAbstractCatalogItem* Item, const TInstalledItemsIndex& Installed) {
+    return TCatalogDefaultInstallation::ConflictsAmong(Item, Installed);
+}
+
 // --- TCatalogItemInstaller
 
 std::shared_ptr<IItemInstallation> TCatalogItemInstaller::GetInstallationForItem(const TAbstractCatalogItem* Item) {
+    return GetStrategyForItem(Item);
+}
+
+std::shared_ptr<TCatalogDefaultInstallation>
+TCatalogItemInstaller::GetStrategyForItem(const TAbstractCatalogItem* Item) {
     // Derived kinds are tested before their parents.
     if (dynamic_cast<const TKMLPOIItem*>(Item))
         return std::make_shared<TKMLPoiInstaller>();

@@ -322,6 +322,80 @@ TEST_F(InstallRequestsTest, SpaceFiguresCountTheQueuedJobs) {
     EXPECT_FALSE(requests().CheckSpaceOnRemovableDrive(nullptr, {alps}, none));
 }
 
+// An installed item that several installs replace (the selected ones, the queued ones, or both) is
+// removed once, and so gives its room back once: the figures never count it twice.
+TEST_F(InstallRequestsTest, SpaceFreedByReplacedItemsCountsOnce) {
+    device();
+    plugCard("card", "F", "64M", "40M");
+    start();
+    TRemovableDrives::Instance().SetCurrentDrive(drive('F'));
+    const std::unique_ptr<TRemovableDrive> cardF = drive('F')->Clone();
+    const TSpaceMedium onF = TMainInstallRequests::CardMedium(*cardF);
+    const qint64 used = cardF->GetTotalCapacity() - cardF->GetAvailableCapacity();
+    const qint64 free = cardF->GetAvailableCapacity();
+
+    // One group of maps and the software line, each with one member on the card (the software with
+    // an installed component that goes with it); POI_FUEL replaces nothing.
+    TAbstractCatalogItem *old = nullptr, *next = nullptr, *other = nullptr, *swB = nullptr, *swC = nullptr,
+                         *poi = nullptr;
+    const auto reset = [&] {
+        old = on("MAP_EU_2_9", "PC", 4 * MiB);
+        next = on("MAP_EU_2_10", "P", 6 * MiB);
+        other = on("MAP_EU_41", "P", 5 * MiB);
+        on("SW_A", "PC", 3 * MiB);
+        on("COMP_ON", "PC", MiB);
+        swB = on("SW_B", "P", 2 * MiB);
+        swC = on("SW_C", "P", 2 * MiB);
+        poi = on("POI_FUEL", "P", 2 * MiB);
+    };
+    const auto install = [&](TAbstractCatalogItem* Item) { requests().CreateInstallJobs(Item, itSDCard, cardF.get()); };
+    const struct {
+        const char* Name;
+        std::function<void()> Queue;
+        std::function<TCatalogItemList()> Items;
+        qint64 CurrentFree;
+        qint64 Need;
+    } cases[] = {
+        {"selection only: two maps replace one", [] {}, [&] { return TCatalogItemList{next, other}; }, free,
+         6 * MiB + 5 * MiB - 4 * MiB},
+        {"selection only: two software versions replace one with its component", [] {},
+         [&] { return TCatalogItemList{swB, swC}; }, free, 2 * MiB + 2 * MiB - 3 * MiB - MiB},
+        {"queue only: two maps replace one",
+         [&] {
+             install(next);
+             install(other);
+         },
+         [&] { return TCatalogItemList{poi}; }, free - (6 * MiB + 5 * MiB - 4 * MiB), 2 * MiB},
+        {"both: a queued map replaces it, the selected one of its group takes its size",
+         [&] { install(next); }, [&] { return TCatalogItemList{other}; }, free - (6 * MiB - 4 * MiB), 5 * MiB},
+        {"both: a queued delete gives it back, the selected map of its group takes its size",
+         [&] {
+             TDeleteJobSettings settings;
+             settings.DeleteItem = old;
+             settings.TargetPath = onF.Key;
+             settings.DeleteTarget = onF.Location;
+             RealQueue->Enqueue(MakeDeleteJob(old->Identifier(), "delete", settings));
+         },
+         [&] { return TCatalogItemList{next}; }, free + 4 * MiB, 6 * MiB},
+        {"both: queued software replaces the installed line, the selected version takes its size",
+         [&] { install(swB); }, [&] { return TCatalogItemList{swC}; }, free - (2 * MiB - 3 * MiB - MiB), 2 * MiB},
+    };
+    for (const auto& c : cases) {
+        reset();
+        c.Queue();
+        TSpaceFigures figures;
+        EXPECT_TRUE(requests().CheckSpaceOnRemovableDrive(cardF.get(), c.Items(), figures)) << c.Name;
+        EXPECT_EQ(figures.CurrentUsed, used) << c.Name;
+        EXPECT_EQ(figures.CurrentFree, c.CurrentFree) << c.Name;
+        EXPECT_EQ(figures.PreviewUsed, used + c.Need) << c.Name;
+        EXPECT_EQ(figures.PreviewFree, c.CurrentFree - c.Need) << c.Name;
+        for (TQueueType queue : {qtInternet, qtDevice})
+            for (const TJobHandle& job : RealQueue->QueuedJobs(queue))
+                RealQueue->AbortJob(job->Id());
+        ASSERT_EQ(RealQueue->CountAllQueuedJobs().Total(), 0) << c.Name;
+    }
+}
+
 TEST_F(InstallRequestsTest, FlashCheckUsesTheFlashKey) {
     device();
     start();
