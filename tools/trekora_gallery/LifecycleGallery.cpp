@@ -12,6 +12,7 @@
 #include "tools/signing/UDeviceInfoSigner.h"
 #include "ui/FDialogFrameBox.h"
 #include "ui/FInfo.h"
+#include "ui/FMessageForm.h"
 #include "ui/FOSUpdate.h"
 #include "ui/FSplashScreen.h"
 #include "ui/FTheftProtDlg.h"
@@ -122,5 +123,18 @@ bool RenderLifecycleWindows(const QString& Code, const QString& Folder, const TP
     // A second start on the same settings whose running program does not answer.
     Plan({{"already_running_" + Code, {}}});
     ShowProgramAlreadyRunning();
+    // What the start says of a settings file it set aside or cannot write, and the exit of a failed save.
+    TLanguage* language = TLanguage::Instance();
+    const auto settingsMessage = [&](const QString& Name, const char* Title, const char* Key, const QString& Arg) {
+        Plan({{Name + Code, {}}});
+        ShowMessageDialog(nullptr, language->GetStrRes(QLatin1String(Title)),
+                          language->GetStrRes(QLatin1String(Key)), {Arg});
+    };
+    settingsMessage("settings_damaged_", "Title_Warning", "String_Settings_Damaged",
+                    QStringLiteral("/home/anna/.config/trekora/HKCU.reg.damaged-20261213-091500"));
+    settingsMessage("settings_not_writable_", "Title_Warning", "String_Settings_Not_Writable",
+                    QStringLiteral("/home/anna/.config/trekora"));
+    settingsMessage("settings_not_saved_", "Title_Error", "String_Settings_Not_Saved",
+                    QStringLiteral("Cannot write registry file /home/anna/.config/trekora/HKCU.reg: No space left on device"));
     return theftProtection(Code, Plan) && ok;
 }
