@@ -44,6 +44,21 @@ protected:
         item->AddAvailableOnFlag("http://127.0.0.1:9/shop/" + Identifier, mtlShop);
         return item;
     }
+    // One row of a space table: the card's figures for Items as now and after the request (Need the
+    // bytes the request adds), then the queues emptied for the next row.
+    void expectCardFigures(TRemovableDrive& Card, const TCatalogItemList& Items, bool Fits, qint64 Used,
+                           qint64 CurrentFree, qint64 Need, const char* Name) {
+        TSpaceFigures figures;
+        EXPECT_EQ(requests().CheckSpaceOnRemovableDrive(&Card, Items, figures), Fits) << Name;
+        EXPECT_EQ(figures.CurrentUsed, Used) << Name;
+        EXPECT_EQ(figures.CurrentFree, CurrentFree) << Name;
+        EXPECT_EQ(figures.PreviewUsed, Used + Need) << Name;
+        EXPECT_EQ(figures.PreviewFree, CurrentFree - Need) << Name;
+        for (TQueueType queue : {qtInternet, qtDevice})
+            for (const TJobHandle& job : RealQueue->QueuedJobs(queue))
+                RealQueue->AbortJob(job->Id());
+        ASSERT_EQ(RealQueue->CountAllQueuedJobs().Total(), 0) << Name;
+    }
 };
 
 TEST_F(InstallRequestsTest, DirectTargetsQueueOnlyWhatTheTargetMayTake) {
@@ -306,17 +321,7 @@ TEST_F(InstallRequestsTest, SpaceFiguresCountTheQueuedJobs) {
         sized("MAP_EU_2_9", 4 * MiB, false);
         old->ClearAvailabelOnFlags();
         c.Queue();
-        TSpaceFigures figures;
-        EXPECT_EQ(requests().CheckSpaceOnRemovableDrive(cardF.get(), c.Items, figures), c.Fits) << c.Name;
-        EXPECT_EQ(figures.CurrentUsed, used) << c.Name;
-        EXPECT_EQ(figures.CurrentFree, c.CurrentFree) << c.Name;
-        EXPECT_EQ(figures.PreviewUsed, used + c.Need) << c.Name;
-        EXPECT_EQ(figures.PreviewFree, c.CurrentFree - c.Need) << c.Name;
-        // Empty the queues for the next row.
-        for (TQueueType queue : {qtInternet, qtDevice})
-            for (const TJobHandle& job : RealQueue->QueuedJobs(queue))
-                RealQueue->AbortJob(job->Id());
-        ASSERT_EQ(RealQueue->CountAllQueuedJobs().Total(), 0) << c.Name;
+        ASSERT_NO_FATAL_FAILURE(expectCardFigures(*cardF, c.Items, c.Fits, used, c.CurrentFree, c.Need, c.Name));
     }
     TSpaceFigures none;
     EXPECT_FALSE(requests().CheckSpaceOnRemovableDrive(nullptr, {alps}, none));
@@ -383,16 +388,7 @@ TEST_F(InstallRequestsTest, SpaceFreedByReplacedItemsCountsOnce) {
     for (const auto& c : cases) {
         reset();
         c.Queue();
-        TSpaceFigures figures;
-        EXPECT_TRUE(requests().CheckSpaceOnRemovableDrive(cardF.get(), c.Items(), figures)) << c.Name;
-        EXPECT_EQ(figures.CurrentUsed, used) << c.Name;
-        EXPECT_EQ(figures.CurrentFree, c.CurrentFree) << c.Name;
-        EXPECT_EQ(figures.PreviewUsed, used + c.Need) << c.Name;
-        EXPECT_EQ(figures.PreviewFree, c.CurrentFree - c.Need) << c.Name;
-        for (TQueueType queue : {qtInternet, qtDevice})
-            for (const TJobHandle& job : RealQueue->QueuedJobs(queue))
-                RealQueue->AbortJob(job->Id());
-        ASSERT_EQ(RealQueue->CountAllQueuedJobs().Total(), 0) << c.Name;
+        ASSERT_NO_FATAL_FAILURE(expectCardFigures(*cardF, c.Items(), true, used, c.CurrentFree, c.Need, c.Name));
     }
 }
 
