@@ -39,8 +39,7 @@ void TLoadGPXFilesThread::listDeviceFiles() {
     const QString subPath =
         configuration->IsCrossHybridProduct() ? QStringLiteral("Outdoor\\") : QStringLiteral("Navigator\\");
     QString trackFolder, importFlash, importCard;
-    if (!configuration->LoadGpxConfig(FFlashPath, FSDPath, subPath) ||
-        !configuration->GetGpxPaths(trackFolder, importFlash, importCard))
+    if (!configuration->LoadGpxPaths(FFlashPath, FSDPath, subPath, trackFolder, importFlash, importCard))
         return;
     QStringList flashFiles;
     listGpxFiles(trackFolder, flashFiles);

@@ -236,8 +236,7 @@ bool TGpxManager::loadDeviceConfiguration(QString& TrackFolder, QString& ImportF
         return false;
     const QString subPath =
         configuration->IsCrossHybridProduct() ? QStringLiteral("Outdoor\\") : QStringLiteral("Navigator\\");
-    return configuration->LoadGpxConfig(flash, FDevice.CurrentCardRoot(), subPath) &&
-           configuration->GetGpxPaths(TrackFolder, ImportFlash, ImportCard);
+    return configuration->LoadGpxPaths(flash, FDevice.CurrentCardRoot(), subPath, TrackFolder, ImportFlash, ImportCard);
 }
 
 QString TGpxManager::GetDeviceImportFolder(const QString& BasePath) const {

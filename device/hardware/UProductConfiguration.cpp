@@ -57,18 +57,37 @@ void TProductConfiguration::clearGpxConfig() {
 }
 
 bool TProductConfiguration::LoadGpxConfig(const QString& FlashRoot, const QString& SDRoot, const QString& ForSubPath) {
-    {
+    QString track, importFlash, importSD;
+    return loadGpxConfig(FlashRoot, SDRoot, ForSubPath, track, importFlash, importSD);
+}
+
+bool TProductConfiguration::LoadGpxPaths(const QString& FlashRoot, const QString& SDRoot, const QString& ForSubPath,
+                                         QString& GpxTrackFolder, QString& GpxImportFolderFlash,
+                                         QString& GpxImportFolderSDCard) {
+    QString track, importFlash, importSD;
+    const bool known = loadGpxConfig(FlashRoot, SDRoot, ForSubPath, track, importFlash, importSD) &&
+                       !track.isEmpty() && !importFlash.isEmpty();
+    GpxTrackFolder = known ? track : QString();
+    GpxImportFolderFlash = known ? importFlash : QString();
+    GpxImportFolderSDCard = known ? importSD : QString();
+    return known;
+}
+
+bool TProductConfiguration::loadGpxConfig(const QString& FlashRoot, const QString& SDRoot, const QString& ForSubPath,
+                                          QString& Track, QString& ImportFlash, QString& ImportSD) {
+    // The folders are read first and replace the old ones in one step: a reader on another thread
+    // sees either the old or the new folders, never none in between.
+    QString timeTrial;
+    if (!TTrackFolders::AtRoots(FlashRoot, SDRoot).GetPaths(ForSubPath, Track, ImportFlash, ImportSD, timeTrial)) {
         const std::lock_guard guard(FLock);
         clearGpxConfig();
-    }
-    QString track, importFlash, importSD, timeTrial;
-    if (!TTrackFolders::AtRoots(FlashRoot, SDRoot).GetPaths(ForSubPath, track, importFlash, importSD, timeTrial))
         return false;
+    }
     {
         const std::lock_guard guard(FLock);
-        FGpxTrackFolder = track;
-        FGpxImportFolderFlash = importFlash;
-        FGpxImportFolderSDCard = importSD;
+        FGpxTrackFolder = Track;
+        FGpxImportFolderFlash = ImportFlash;
+        FGpxImportFolderSDCard = ImportSD;
     }
     loadSpeedProfiles(ForSubPath);
     return true;

@@ -40,6 +40,10 @@ public:
     // Reads the GPX folders and the speed profiles from the software folder ForSubPath ("Navigator\"
     // or "Outdoor\") of the flash. Roots are native folders; an empty SD root: no current card.
     bool LoadGpxConfig(const QString& FlashRoot, const QString& SDRoot, const QString& ForSubPath);
+    // Loads as above and gives the three folders of this load as GetGpxPaths would: listings may
+    // load side by side, and a load on another thread must not change what this one found.
+    bool LoadGpxPaths(const QString& FlashRoot, const QString& SDRoot, const QString& ForSubPath,
+                      QString& GpxTrackFolder, QString& GpxImportFolderFlash, QString& GpxImportFolderSDCard);
     // The same with drive letters: the flash's and the current card's (a blank: none).
     bool LoadGpxConfig(QChar DriveLetterFlash, QChar DriveLetterSD, const QString& ForSubPath);
     // True and the three folders when the track folder and the flash import folder are both known.
@@ -70,6 +74,8 @@ public:
     [[nodiscard]] static TDateTime ReadProductFeatureTimeStamp(const QByteArray& FeatureText);
 
 private:
+    bool loadGpxConfig(const QString& FlashRoot, const QString& SDRoot, const QString& ForSubPath, QString& Track,
+                       QString& ImportFlash, QString& ImportSD);
     void loadSpeedProfiles(const QString& ForSubPath);
     // With the lock held.
     void clearGpxConfig();

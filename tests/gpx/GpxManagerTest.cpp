@@ -152,6 +152,25 @@ TEST_F(GpxManagerTest, LoadsInARowGiveOneListAndOneReport) {
     }
 }
 
+// A new listing starts while the one before still reads the same device configuration: each
+// must list what is on the device, whatever the other reads meanwhile.
+TEST_F(GpxManagerTest, LoadersSideBySideEachListTheDeviceFiles) {
+    writeFile(flashImport("f.gpx"), Good);
+    for (int round = 0; round < 40; ++round) {
+        std::shared_ptr<TLoadGPXFilesThread> loaders[] = {
+            std::make_shared<TLoadGPXFilesThread>(Device, Device.Flash, Device.Card, PC),
+            std::make_shared<TLoadGPXFilesThread>(Device, Device.Flash, Device.Card, PC)};
+        for (const auto& loader : loaders)
+            loader->Start();
+        for (const auto& loader : loaders) {
+            loader->WaitFor();
+            const TGpxFileList files = loader->TakeFiles();
+            ASSERT_EQ(files.size(), 1u) << "round " << round;
+            EXPECT_EQ(files.front()->FilePath(), flashImport("f.gpx"));
+        }
+    }
+}
+
 TEST_F(GpxManagerTest, ImportCopiesOnlyAFileThatLoads) {
     const QString source = Root.write("elsewhere/walk.gpx", Good);
     const QString broken = Root.write("elsewhere/broken.gpx", Broken);
