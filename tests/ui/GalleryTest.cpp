@@ -9,12 +9,17 @@
 
 namespace {
 
-// Distinct colours below the gallery's title bar: an empty dialog has a handful, text adds many.
+// Distinct colours below the gallery's title bar, counted up to 17: an empty dialog has a
+// handful, text adds many. The count stops there, so a large picture costs little.
 int coloursBelowTitle(const QImage& image) {
+    constexpr int Enough = 17;
     QSet<QRgb> colours;
     for (int y = 24; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
+        for (int x = 0; x < image.width(); ++x) {
             colours.insert(image.pixel(x, y));
+            if (colours.size() >= Enough)
+                return Enough;
+        }
     return colours.size();
 }
 
