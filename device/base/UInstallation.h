@@ -1,6 +1,7 @@
 #pragma once
 #include "device/base/ULocations.h"
 #include "device/base/UPathList.h"
+#include "platform/WinErrors.h"
 
 #include <QDir>
 #include <QIODevice>
@@ -44,8 +45,7 @@ public:
     // default works on the full path; a drive's own removes below its root and answers 21 when the
     // drive is gone.
     [[nodiscard]] virtual int RemoveEmptyFolder(const QString& Folder) {
-        constexpr int DirNotEmpty = 145;
-        return QDir().rmdir(Folder) ? 0 : DirNotEmpty;
+        return QDir().rmdir(Folder) ? WinError::Success : WinError::DirNotEmpty;
     }
     [[nodiscard]] virtual bool DirectoryExists(const QString& Dir) = 0;
     [[nodiscard]] virtual bool FileExists(const QString& FileName) = 0;

@@ -1,5 +1,7 @@
 #pragma once
+#include "foundation/UInternetErrors.h"
 #include "foundation/UInternetInterface.h"
+#include "platform/WinErrors.h"
 
 #include <QString>
 #include <QStringList>
@@ -13,12 +15,13 @@ class IStateSubject;
 // Runs on the calling thread; each post blocks it, at most for the bounded request time-outs.
 class TMapReporter {
 public:
-    // Result codes besides 0 and the HTTP status of a refused post.
-    static constexpr int NoDevice = 5;        // no connected device
-    static constexpr int NoReportFolder = 3;  // the report folder is unknown, missing or not on the device
-    static constexpr int NoDeviceObject = 15; // the device object is gone
-    static constexpr int ReadFailed = 30;     // a file could not be read from the device
-    static constexpr int NoAnswer = 10057;    // the post got no answer at all (no connection)
+    // Result codes besides 0 and the HTTP status of a refused post: what each shared code means here.
+    static constexpr int NoDevice = WinError::AccessDenied; // no connected device
+    // The report folder is unknown, missing or not on the device.
+    static constexpr int NoReportFolder = WinError::PathNotFound;
+    static constexpr int NoDeviceObject = WinError::InvalidDrive;   // the device object is gone
+    static constexpr int ReadFailed = WinError::ReadFault;          // a file could not be read from the device
+    static constexpr int NoAnswer = InternetError::WSANotConnected; // the post got no answer at all (no connection)
 
     // StateSubject: holds the device object (it outlives the reporter); SoftwarePath: the device's
     // software folder; PCTempDir: where the local copies go. Loads the device's map-report
