@@ -189,7 +189,7 @@ int TGpxManager::UninstallFile(TGpxFile* GpxFile, TAvailableOn FromTarget, IProg
     if (!inside || (present && info.Kind != TEntryKind::ekFile))
         return WinError::AccessDenied;
     if (GpxFile->HasGeocacheImages())
-        if (const int rc = DeleteGeocacheImageFolder(path, BasePath, Progress); rc != 0)
+        if (const int rc = DeleteGeocacheImageFolder(path, BasePath, Progress, FileOperation); rc != 0)
             return rc;
     if (Progress)
         Progress->NextPartition();

@@ -97,8 +97,10 @@ public:
     [[nodiscard]] int InstallGeocacheImages(const TGpxFile* GpxFile, const QString& SourceImagePath,
                                             IProgress* Progress, const QString& BasePath);
     // Deletes the picture folder of a device GPX file (its path without extension); only one
-    // strictly inside a device GPX folder (else 5). 9003 when the folder is still there.
-    [[nodiscard]] int DeleteGeocacheImageFolder(const QString& FilePath, const QString& BasePath, IProgress* Progress);
+    // strictly inside a device GPX folder (else 5). 9003 when the folder is still there. Deletes
+    // through FileOperation (nullptr: by full path), so a storage that went answers 21.
+    [[nodiscard]] int DeleteGeocacheImageFolder(const QString& FilePath, const QString& BasePath, IProgress* Progress,
+                                                IFileOperation* FileOperation = nullptr);
     void DeleteTempImageFiles(const std::vector<TGpxFile*>* Files);
     // The download folder + the GPX file's name without extension + "/"; empty for nullptr and
     // for a name that is no plain name.

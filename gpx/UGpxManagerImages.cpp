@@ -9,6 +9,7 @@
 #include "gpx/UGpxManager.h"
 #include "gpx/UImageConverter.h"
 #include "platform/PlainName.h"
+#include "platform/UDirListing.h"
 #include "platform/UPaths.h"
 #include "platform/USafeFile.h"
 #include "platform/WinErrors.h"
@@ -292,7 +293,28 @@ int TGpxManager::InstallGeocacheImages(const TGpxFile* GpxFile, const QString& S
     return result;
 }
 
-int TGpxManager::DeleteGeocacheImageFolder(const QString& FilePath, const QString& BasePath, IProgress* Progress) {
+namespace {
+// The folders below Base (deepest first, Base last) after their files and links went through
+// Files; hidden files, and anything in hidden folders, stay. 21 as soon as the storage is gone.
+int deletePictureFiles(IFileOperation& Files, const QString& Base, bool DeleteFiles, QStringList& Folders) {
+    for (const TDirEntry& entry : ListDirectory(Base)) {
+        const bool hidden = entry.Name.startsWith('.');
+        int rc = WinError::Success;
+        // A link goes itself, never what it points to.
+        if (entry.Kind == TEntryKind::ekFile || entry.Kind == TEntryKind::ekSymLink)
+            rc = DeleteFiles && !hidden ? Files.DeleteFile(Base + entry.Name) : WinError::Success;
+        else if (entry.Kind == TEntryKind::ekFolder)
+            rc = deletePictureFiles(Files, Base + entry.Name + "/", DeleteFiles && !hidden, Folders);
+        if (rc == WinError::NotReady)
+            return rc;
+    }
+    Folders << Base;
+    return WinError::Success;
+}
+} // namespace
+
+int TGpxManager::DeleteGeocacheImageFolder(const QString& FilePath, const QString& BasePath, IProgress* Progress,
+                                           IFileOperation* FileOperation) {
     const QString folder = Paths::includeTrailingDelimiter(withoutExtension(FilePath));
     const QString bare = Paths::excludeTrailingDelimiter(folder);
     const QStringList gpxFolders = deviceGpxFolders();
@@ -305,18 +327,22 @@ int TGpxManager::DeleteGeocacheImageFolder(const QString& FilePath, const QStrin
     // Only a real folder is emptied; a link in its place is left as it is.
     if (info.Kind != TEntryKind::ekFolder)
         return ImageFolderLeft;
-    DeleteFilesInDirectory(folder, true);
+    // Through the storage's own operations: a device pulled (or another put in its place) answers
+    // 21 and nothing more is deleted.
+    TRemovableDriveFileOperation plain;
+    IFileOperation& files = FileOperation ? *FileOperation : plain;
     QStringList folders;
-    FindDirectories(folders, folder, QStringLiteral("*.*"), true);
-    for (qsizetype i = folders.size() - 1; i >= 0; --i) {
-        RemoveEmptyDirectories(folders[i], folder);
+    if (const int rc = deletePictureFiles(files, folder, true, folders); rc != WinError::Success)
+        return rc;
+    for (qsizetype i = 0; i < folders.size(); ++i) {
+        if (const int rc = files.RemoveEmptyFolder(folders[i]); rc == WinError::NotReady)
+            return rc;
         bool aborted = false;
         if (Progress)
-            Progress->SetProgress(uint8_t((folders.size() - i) * 100 / folders.size()), aborted);
+            Progress->SetProgress(uint8_t((i + 1) * 100 / folders.size()), aborted);
         if (aborted)
             return WinError::Cancelled;
     }
-    (void)SafeFile::RemoveEmptyFolderPath(bare);
     return QFileInfo::exists(bare) || QFileInfo(bare).isSymLink() ? ImageFolderLeft : WinError::Success;
 }
 

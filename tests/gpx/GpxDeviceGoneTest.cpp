@@ -149,4 +149,29 @@ TEST_F(GpxDeviceGone, GeocachePicturesOntoACardThatWentAnswer21) {
     EXPECT_EQ(Drives.folder().read("card/GPX/long/Cache1/1desc/001.jpg"), "jpeg");
 }
 
+// The card is pulled and another goes in at the same place: removing a GPX file with pictures
+// touches neither card and answers 21.
+TEST_F(GpxDeviceGone, RemovingAFileWithPicturesFromACardThatWasSwappedAnswers21) {
+    const QByteArray gpx = "<gpx xmlns:groundspeak=\"http://www.groundspeak.com/cache/1/0\"><wpt lat=\"47\" "
+                           "lon=\"11\"><name>GC1</name><sym>Geocache</sym><groundspeak:cache><groundspeak:name>GC1"
+                           "</groundspeak:name><groundspeak:long_description>&lt;img src=\"http://x/a.jpg\"&gt;"
+                           "</groundspeak:long_description></groundspeak:cache></wpt></gpx>";
+    const auto drive = plugCard();
+    Drives.folder().write("card/GPX/walk.gpx", gpx);
+    Drives.folder().write("card/GPX/walk/GC1/1desc/001.jpg", "first card");
+    TGpxFile file;
+    ASSERT_TRUE(file.LoadFromGpxFile(Card + "GPX/walk.gpx"));
+    ASSERT_TRUE(file.HasGeocacheImages());
+
+    QDir().rename(Paths::excludeTrailingDelimiter(Card), Moved);
+    Drives.folder().write("card/GPX/walk.gpx", gpx);
+    Drives.folder().write("card/GPX/walk/GC1/1desc/001.jpg", "second card");
+    EXPECT_EQ(Manager.UninstallFile(&file, aoPCStorageCard, nullptr, Card, drive->GetDriveFileOperation()),
+              WinError::NotReady);
+    EXPECT_EQ(Drives.folder().read("card/GPX/walk/GC1/1desc/001.jpg"), "second card");
+    EXPECT_EQ(Drives.folder().read("moved/GPX/walk/GC1/1desc/001.jpg"), "first card");
+    EXPECT_EQ(entriesBelow(Moved), (QStringList{"GPX", "GPX/walk", "GPX/walk.gpx", "GPX/walk/GC1", "GPX/walk/GC1/1desc",
+                                                "GPX/walk/GC1/1desc/001.jpg"}));
+}
+
 } // namespace
