@@ -3,11 +3,7 @@
 #include "device/catalog/UCatalogXMLValues.h"
 #include "foundation/UXMLHelper.h"
 
-#include <algorithm>
 #include <cstring>
-#include <exception>
-#include <system_error>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -208,106 +204,37 @@ private:
     bool FInSets = false;
 };
 
-// A part of the document the walk visits: a node alone, or every node below it.
-struct TCatalogIndex::TPart {
-    pugi::xml_node Node;
-    bool InItems;
-    bool InTemplates;
-    bool Below;
-};
-
-std::vector<TCatalogIndex::TPart> TCatalogIndex::PartsOf(pugi::xml_node Document, pugi::xml_node Root) {
-    std::vector<TPart> parts;
+void TCatalogIndex::Build(pugi::xml_node Document, pugi::xml_node Root) {
+    *this = TCatalogIndex();
+    TGathered gathered;
+    TWalker walker(gathered);
     for (pugi::xml_node top = Document.first_child(); top; top = top.next_sibling()) {
-        parts.push_back({top, false, false, false});
+        walker.SetInItems(false);
+        walker.SetInTemplates(false);
+        walker.for_each(top);
         if (!Root || top != Root) {
-            parts.push_back({top, false, false, true});
+            top.traverse(walker);
             continue;
         }
         for (pugi::xml_node child = Root.first_child(); child; child = child.next_sibling()) {
-            parts.push_back({child, false, false, false});
-            // The items are what stands below a CatalogItems child of the root element. They are
-            // the bulk of a catalogue: they are visited by category and group, parts that can be
-            // walked side by side.
-            if (!named(child, child.name(), "CatalogItems")) {
-                parts.push_back({child, false, sameName(child.name(), "Templates"), true});
-                continue;
-            }
-            for (pugi::xml_node category = child.first_child(); category; category = category.next_sibling()) {
-                parts.push_back({category, true, false, false});
-                for (pugi::xml_node group = category.first_child(); group; group = group.next_sibling()) {
-                    parts.push_back({group, true, false, false});
-                    parts.push_back({group, true, false, true});
-                }
-            }
+            walker.SetInItems(false);
+            walker.SetInTemplates(false);
+            walker.for_each(child);
+            // The items are what stands below a CatalogItems child of the root element.
+            walker.SetInItems(named(child, child.name(), "CatalogItems"));
+            walker.SetInTemplates(sameName(child.name(), "Templates"));
+            child.traverse(walker);
         }
     }
-    return parts;
-}
 
-void TCatalogIndex::Walk(const TPart* First, const TPart* Last, TGathered& Out) {
-    TWalker walker(Out);
-    for (const TPart* part = First; part != Last; ++part) {
-        walker.SetInItems(part->InItems);
-        walker.SetInTemplates(part->InTemplates);
-        pugi::xml_node node = part->Node;
-        if (part->Below)
-            node.traverse(walker);
-        else
-            walker.for_each(node);
-    }
-}
-
-void TCatalogIndex::Build(pugi::xml_node Document, pugi::xml_node Root) {
-    *this = TCatalogIndex();
-    const std::vector<TPart> parts = PartsOf(Document, Root);
-    // A large catalogue is walked in a few stretches of parts side by side, each gathering what it
-    // finds in document order; the stretches are then entered in order, so that the first of
-    // several equal keys still wins.
-    constexpr size_t MaxWalkers = 2;
-    const size_t walkers =
-        std::clamp<size_t>(parts.size() / PartsPerWalker, 1,
-                           std::min<size_t>(MaxWalkers, std::max(1u, std::thread::hardware_concurrency())));
-    std::vector<TGathered> gathered(walkers);
-    std::vector<std::exception_ptr> failed(walkers);
-    const auto stretch = [&](size_t k) {
-        try {
-            Walk(parts.data() + parts.size() * k / walkers, parts.data() + parts.size() * (k + 1) / walkers,
-                 gathered[k]);
-        } catch (...) {
-            failed[k] = std::current_exception();
-        }
-    };
-    std::vector<std::thread> helpers;
-    helpers.reserve(walkers - 1);
-    for (size_t k = 1; k < walkers; ++k) {
-        try {
-            helpers.emplace_back(stretch, k);
-        } catch (const std::system_error&) {
-            // No thread to be had: this one walks that stretch too.
-            stretch(k);
-        }
-    }
-    stretch(0);
-    for (std::thread& helper : helpers)
-        helper.join();
-    for (const std::exception_ptr& failure : failed)
-        if (failure)
-            std::rethrow_exception(failure);
-
-    size_t identifiers = 0;
-    for (const TGathered& part : gathered)
-        identifiers += part.Identifiers.size();
-    FIdentifiers.reserve(qsizetype(identifiers));
-    for (const TGathered& part : gathered) {
-        for (const auto& [key, node] : part.Identifiers)
-            insertFirst(FIdentifiers, key, node);
-        for (const auto& [key, node] : part.HardwareIdentifiers)
-            insertFirst(FHardwareIdentifiers, key, node);
-        FTemplateRefList.insert(FTemplateRefList.end(), part.TemplateRefs.begin(), part.TemplateRefs.end());
-        FTemplates.insert(FTemplates.end(), part.Templates.begin(), part.Templates.end());
-        FCategories = FCategories + part.Categories;
-    }
+    FIdentifiers.reserve(qsizetype(gathered.Identifiers.size()));
+    for (const auto& [key, node] : gathered.Identifiers)
+        insertFirst(FIdentifiers, key, node);
+    for (const auto& [key, node] : gathered.HardwareIdentifiers)
+        insertFirst(FHardwareIdentifiers, key, node);
+    FTemplateRefList = std::move(gathered.TemplateRefs);
+    FTemplates = std::move(gathered.Templates);
+    FCategories = gathered.Categories;
     ReadTemplateRanges();
     if (!Root)
         return;

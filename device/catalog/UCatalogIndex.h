@@ -75,9 +75,6 @@ public:
     // Identifier elements indexed (the distinct identifiers of the catalogue's items).
     [[nodiscard]] qsizetype IdentifierCount() const { return FIdentifiers.size(); }
 
-    // Parts of the document one walker takes at least before the walk is shared out.
-    static constexpr size_t PartsPerWalker = 256;
-
     // Calls Use with the UTF-8 form of Key, made on the stack when it is ASCII (identifiers are).
     template <typename Use> static auto WithUtf8(const QString& Key, Use use) {
         constexpr qsizetype Room = 128;
@@ -112,12 +109,8 @@ private:
     // The element's string value, as a view of the document's text when it is one text node.
     [[nodiscard]] static QByteArray KeyOf(pugi::xml_node Node);
     class TWalker;
-    // What a walk over part of the document gathers, in document order.
+    // What the walk gathers, in document order.
     struct TGathered;
-    struct TPart;
-    // The parts of the document in document order, the items split by category and group.
-    [[nodiscard]] static std::vector<TPart> PartsOf(pugi::xml_node Document, pugi::xml_node Root);
-    static void Walk(const TPart* First, const TPart* Last, TGathered& Out);
 
     TTable FIdentifiers;
     TTable FHardwareIdentifiers;

@@ -326,8 +326,8 @@ TEST_F(CatalogCompatibility, TemplatesOfManyItems) {
     EXPECT_FALSE(FCatalog->IsCatalogItemCompatible(elsewhere.get(), nullptr, software));
 }
 
-// A large catalogue is indexed in stretches side by side: what they find is taken in document
-// order, so the first of equal identifiers still wins and references keep their order.
+// A large catalogue is indexed in document order: the first of equal identifiers wins and
+// references keep their order.
 TEST_F(CatalogCompatibility, LargeCatalogueIndexedInDocumentOrder) {
     QByteArray groups;
     for (int g = 0; g < 1500; ++g) {
