@@ -131,7 +131,6 @@ void TMainAllowedActions::Apply(quint32 Flags, const TCatalogItemList& Items) {
         c.Env.Services.StateSubject->PNDConnected() && product && product->SupportsNewestMaps() && noFw;
     c.FHelpAllowed = noFw;
     c.FGPXManagerAllowed = noFw;
-    c.FBackupManagerAllowed = FPresenter.IsBackupAllowed();
     c.FTrainingManagerAllowed = product && product->SupportsTrainingManager();
 
     const bool installPreview = IsInstallationPreviewPossible(Items);
@@ -151,7 +150,7 @@ void TMainAllowedActions::Apply(quint32 Flags, const TCatalogItemList& Items) {
     actions.AllowTheftProtection(c.FTheftProtectionAllowed);
     actions.AllowNewestMap(c.FNewestMapAllowed);
     actions.AllowHelp(c.FHelpAllowed);
-    actions.AllowBackupManager(c.FBackupManagerAllowed);
+    FPresenter.RefreshBackupManagerAllowed();
     actions.AllowTrainingManager(c.FTrainingManagerAllowed);
     c.FGpxManagerView->AllowGPXManager(c.FGPXManagerAllowed);
 }

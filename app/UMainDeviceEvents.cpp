@@ -196,8 +196,7 @@ bool TMainDeviceEvents::Connection() {
         seams.NewestMaps->CloseResumeMessage();
         FPresenter.ExitSubViews(true);
         FContext.FMainView->DisplaySoftware();
-        FContext.FBackupManagerAllowed = FPresenter.IsBackupAllowed();
-        FContext.FActionsView->AllowBackupManager(FContext.FBackupManagerAllowed);
+        FPresenter.RefreshBackupManagerAllowed();
         FContext.FTrainingManagerAllowed = trainingManager;
         FContext.FActionsView->AllowTrainingManager(trainingManager);
         FContext.FActionsView->AllowTheftProtection(seams.StartScreens->SupportsTheftProt() &&

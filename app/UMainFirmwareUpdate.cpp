@@ -186,11 +186,10 @@ bool TMainFirmwareUpdate::DownloadPackagesInForeground(const TCatalogItemList& I
             !FContext.Env.IsInternetConnected()) {
             // Nothing to wait for: the window goes at once.
             form.hide();
-            if (!FContext.FNoInternetMessageShown) {
-                FContext.FNoInternetMessageShown = true;
+            FContext.FNoInternetMessage.ShowOnce([this] {
                 FContext.FMainView->ShowAlert(Text("String_No_Internet_Connection_Caption"),
                                               Text("String_No_Internet_Connection_Text"), false, true, false);
-            }
+            });
             return false;
         }
         if (code != WinError::Success)
@@ -303,8 +302,7 @@ void TMainFirmwareUpdate::FirmwareUpdateFinished() {
     ReleaseWindow();
     FPresenter.SelectionChanged();
     // The backup was refused while the window was open; it may be allowed again now.
-    FContext.FBackupManagerAllowed = FPresenter.IsBackupAllowed();
-    FContext.FActionsView->AllowBackupManager(FContext.FBackupManagerAllowed);
+    FPresenter.RefreshBackupManagerAllowed();
     if (success && FContext.FBackupManagerAllowed)
         FPresenter.RequestDeviceBackup();
 }

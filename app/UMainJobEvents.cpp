@@ -196,8 +196,7 @@ void TMainJobEvents::RunDue() {
             TKeepAwake::instance().enableStandby();
     }
     if (backup) {
-        FContext.FBackupManagerAllowed = FPresenter.IsBackupAllowed();
-        FContext.FActionsView->AllowBackupManager(FContext.FBackupManagerAllowed);
+        FPresenter.RefreshBackupManagerAllowed();
     }
 }
 
@@ -243,13 +242,14 @@ void TMainJobEvents::DownloadJobFinished(const TPendingJob& Job, int LastError) 
 
     if (LastError == 0 || LastError == 1223 || LastError == 200 || LastError == 401 || LastError == 404) {
         ShowJobAlert(LastError, name, "String_Download_Successful", "String_Download_Aborted", "String_Download_Error");
-    } else if (!FContext.FNoInternetMessageShown && !FContext.Seams().AddressProbe->CheckURLExists(address) &&
+    } else if (!FContext.FNoInternetMessage.Shown() && !FContext.Seams().AddressProbe->CheckURLExists(address) &&
                !FContext.Env.IsInternetConnected()) {
         // Once per run; once shown, no probe runs any more.
-        FContext.FNoInternetMessageShown = true;
-        FContext.FMainView->ShowAlert(
-            Text("Title_Error"), FormatText(Text("String_Download_No_Internet"), {name, QString::number(LastError)}),
-            false, true, true);
+        FContext.FNoInternetMessage.ShowOnce([&] {
+            FContext.FMainView->ShowAlert(Text("Title_Error"),
+                                          FormatText(Text("String_Download_No_Internet"), {name, QString::number(LastError)}),
+                                          false, true, true);
+        });
     } else {
         ShowJobAlert(LastError, name, "String_Download_Successful", "String_Download_Aborted", "String_Download_Error");
     }

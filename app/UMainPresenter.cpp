@@ -354,6 +354,11 @@ bool TMainPresenter::IsBackupAllowed() const {
     return FContext.FJobQueue->CountAllQueuedJobs().Total() == 0;
 }
 
+void TMainPresenter::RefreshBackupManagerAllowed() {
+    FContext.FBackupManagerAllowed = IsBackupAllowed();
+    FContext.FActionsView->AllowBackupManager(FContext.FBackupManagerAllowed);
+}
+
 bool TMainPresenter::HandleFirstStart() {
     return FLifecycle->HandleFirstStart();
 }

@@ -155,6 +155,9 @@ public:
     bool ExitSubViews(bool Force);
     // A device on mass storage, no firmware-update window and both queues empty.
     [[nodiscard]] bool IsBackupAllowed() const;
+    // Works out FBackupManagerAllowed anew and enables the backup command to match: the one place
+    // that flag is written.
+    void RefreshBackupManagerAllowed();
     // The first start's welcome, settings and backup offer; the FirstStart setting as it was.
     bool HandleFirstStart();
     // The device panel's product name, picture and space figures.

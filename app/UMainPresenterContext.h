@@ -1,6 +1,7 @@
 #pragma once
 #include "app/UJobProgressMapping.h"
 #include "app/UMainPresenterSeams.h"
+#include "app/UNoInternetMessage.h"
 #include "app/UPluginServices.h"
 #include "device/jobs/UJobInterface.h"
 #include "device/jobs/UServices.h"
@@ -104,7 +105,7 @@ struct TMainPresenterContext {
     std::unique_ptr<TRegMonitor> FRegMonitor;
     bool FSearchPathChanged = false;
     std::unique_ptr<TUpdateInfos> FUpdateInfos;
-    bool FNoInternetMessageShown = false;
+    TNoInternetMessage FNoInternetMessage;
     bool FInstallationToSDCardAllowed = false;
     bool FInstallationToFlashAllowed = false;
     bool FMoveFromFlashToSDCardAllowed = false;

@@ -83,10 +83,8 @@ bool TMainProgramUpdates::CheckSoftwareUpdate(bool Silent) {
     if (Silent)
         return false;
     if (code == SoftwareUpdateResult::NoConnection && !FContext.Env.IsInternetConnected()) {
-        if (!FContext.FNoInternetMessageShown) {
-            ShowMessage("String_No_Internet_Connection_Caption", "String_No_Internet_Connection_Text");
-            FContext.FNoInternetMessageShown = true;
-        }
+        FContext.FNoInternetMessage.ShowOnce(
+            [this] { ShowMessage("String_No_Internet_Connection_Caption", "String_No_Internet_Connection_Text"); });
     } else if (code == SoftwareUpdateResult::NoInformation) {
         ShowMessage("Title_Error", "String_No_Update_Info_Available");
     } else {

@@ -212,9 +212,10 @@ void TMainLifecycle::RunStartSequence() {
         FPresenter.ShowSoftware();
 
     if (settings.UpdateCheckAllowed() != TUpdateManagerState::Denied && !gathered &&
-        !FContext.Env.IsInternetConnected() && !FContext.FNoInternetMessageShown) {
-        seams.Dialogs->ShowMessage(FContext.Window(), Text("Title_Warning"), Text("String_Update_Check_No_Internet"));
-        FContext.FNoInternetMessageShown = true;
+        !FContext.Env.IsInternetConnected()) {
+        FContext.FNoInternetMessage.ShowOnce([&] {
+            seams.Dialogs->ShowMessage(FContext.Window(), Text("Title_Warning"), Text("String_Update_Check_No_Internet"));
+        });
     }
     seams.NewestMaps->UploadMapReports();
     if (settings.MNUpdateCheckAllowed())

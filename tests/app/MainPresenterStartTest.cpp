@@ -123,7 +123,7 @@ TEST_F(MainPresenterStartTest, NoInternetMessageOncePerRunAndOnlyWithoutGathered
                 messages().count(Text("String_Missing_Catalog_Caption") + " / " + Text("String_Missing_Catalog_Text")),
                 2);
         }
-        EXPECT_EQ(context().FNoInternetMessageShown, c.Messages == 1);
+        EXPECT_EQ(context().FNoInternetMessage.Shown(), c.Messages == 1);
         Presenter.reset();
         subject().AddApplicationState(asCatalogLoaded);
     }
