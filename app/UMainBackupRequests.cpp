@@ -52,12 +52,12 @@ TMainBackupRequests::TMainBackupRequests(TMainPresenter& Presenter, TMainPresent
 // --- The backup manager
 
 void TMainBackupRequests::RequestDeviceBackup() {
-    if (!FContext.FExited && FContext.FBackupManagerAllowed)
+    if (!FContext.FExited && FPresenter.ActionFlags().BackupManagerAllowed())
         RunBackupManager(TBackupMode::bmBackup);
 }
 
 void TMainBackupRequests::RequestDeviceRestore() {
-    if (!FContext.FExited && FContext.FBackupManagerAllowed)
+    if (!FContext.FExited && FPresenter.ActionFlags().BackupManagerAllowed())
         RunBackupManager(TBackupMode::bmRestore);
 }
 
@@ -68,8 +68,8 @@ void TMainBackupRequests::RequestDeleteBackupSets() {
 
 void TMainBackupRequests::RunBackupManager(TBackupMode Mode) {
     // Both kept for the whole run: the wizard's event loop may see the presenter let go of them.
-    const std::shared_ptr<IPresenterBackupManager> manager = FContext.FBackupManagerPresenter;
-    const std::shared_ptr<IPresenter> view = FContext.FBackupManager;
+    const std::shared_ptr<IPresenterBackupManager> manager = FContext.SubPresenters.FBackupManagerPresenter;
+    const std::shared_ptr<IPresenter> view = FContext.SubPresenters.FBackupManager;
     if (!manager || !view)
         return;
     const std::shared_ptr<TMainBackupRequests> self = shared_from_this();
@@ -84,9 +84,9 @@ void TMainBackupRequests::RunBackupManager(TBackupMode Mode) {
                 busy);
             return;
         }
-        FContext.FActionsView->AllowBackupManager(false);
+        FContext.Views.FActionsView->AllowBackupManager(false);
         const auto restoreAction =
-            qScopeGuard([this] { FContext.FActionsView->AllowBackupManager(FContext.FBackupManagerAllowed); });
+            qScopeGuard([this] { FContext.Views.FActionsView->AllowBackupManager(FPresenter.ActionFlags().BackupManagerAllowed()); });
 
         const std::weak_ptr<TMainBackupRequests> weak = self;
         manager->SetBackupMode(Mode);

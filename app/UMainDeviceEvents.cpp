@@ -153,7 +153,7 @@ bool TMainDeviceEvents::Connection() {
     const TMainPresenterSeams& seams = FContext.Seams();
     IStateSubject& subject = *FContext.Env.Services.StateSubject;
     TCatalogController& controller = *FContext.FCatalogController;
-    FContext.FActionsView->AllowTrainingManager(false);
+    FContext.Views.FActionsView->AllowTrainingManager(false);
 
     std::shared_ptr<TDevice> device = subject.Device();
     if (device && device->IsConnected()) {
@@ -195,11 +195,10 @@ bool TMainDeviceEvents::Connection() {
 
         seams.NewestMaps->CloseResumeMessage();
         FPresenter.ExitSubViews(true);
-        FContext.FMainView->DisplaySoftware();
-        FPresenter.RefreshBackupManagerAllowed();
-        FContext.FTrainingManagerAllowed = trainingManager;
-        FContext.FActionsView->AllowTrainingManager(trainingManager);
-        FContext.FActionsView->AllowTheftProtection(seams.StartScreens->SupportsTheftProt() &&
+        FContext.Views.FMainView->DisplaySoftware();
+        FPresenter.ActionFlags().RefreshBackupManagerAllowed();
+        FPresenter.ActionFlags().AllowTrainingManager(trainingManager);
+        FContext.Views.FActionsView->AllowTheftProtection(seams.StartScreens->SupportsTheftProt() &&
                                                     seams.Updates->FirmwareUpdateWindow() == nullptr);
 
         if (IFirmwareUpdateWindow* window = seams.Updates->FirmwareUpdateWindow()) {
@@ -253,14 +252,14 @@ void TMainDeviceEvents::Removal() {
     controller.SetProduct(nullptr);
     Sleep(200);
     ShowSDCardPanel(false);
-    FContext.FDeviceView->SetDeviceInfoFreeSpace(QString());
-    FContext.FDeviceView->SetSDCardInfoFreeSpace(QString());
+    FContext.Views.FDeviceView->SetDeviceInfoFreeSpace(QString());
+    FContext.Views.FDeviceView->SetSDCardInfoFreeSpace(QString());
     if (const std::shared_ptr<TDevice> device = FContext.Env.Services.StateSubject->Device();
         device && device->IsConnected())
         device->Disconnect();
     Sleep(200);
     FPresenter.ExitSubViews(true);
-    FContext.FMainView->DisplaySoftware();
+    FContext.Views.FMainView->DisplaySoftware();
     FPresenter.SelectionChanged();
     Sleep(200);
     if (IFirmwareUpdateWindow* window = seams.Updates->FirmwareUpdateWindow()) {
@@ -334,7 +333,7 @@ void TMainDeviceEvents::SelectExternalSDCard() {
     const int64_t total = card->GetTotalCapacity();
     if (total > 0) {
         const int64_t free = card->GetAvailableCapacity();
-        IViewDevice& view = *FContext.FDeviceView;
+        IViewDevice& view = *FContext.Views.FDeviceView;
         view.EnableSDCardDiskUsageStatus();
         view.SetSDCardSpaceUsage(UsedPercent(total, free));
         view.SetSDCardCaption(SDCardCaption(card->GetDriveLetter()));
@@ -348,13 +347,13 @@ void TMainDeviceEvents::SelectExternalSDCard() {
 
 void TMainDeviceEvents::ShowSDCardPanel(bool Visible) {
     if (Visible)
-        FContext.FDeviceView->ShowSDCardStatus();
+        FContext.Views.FDeviceView->ShowSDCardStatus();
     else
-        FContext.FDeviceView->HideSDCardStatus();
+        FContext.Views.FDeviceView->HideSDCardStatus();
 }
 
 void TMainDeviceEvents::ClearSDCardPanel() {
-    IViewDevice& view = *FContext.FDeviceView;
+    IViewDevice& view = *FContext.Views.FDeviceView;
     view.SetSDCardInfoFreeSpace(QString());
     view.SetSDCardSpaceUsage(0);
     view.SetSDCardCaption(Text("String_SDCard"));
@@ -368,7 +367,7 @@ void TMainDeviceEvents::UpdateUI(bool CheckPC, bool CheckExtSD, bool Forced) {
     IStateSubject& subject = *FContext.Env.Services.StateSubject;
     TRemovableDrives& drives = *FContext.Env.Services.Drives;
     TCatalogController* controller = FContext.FCatalogController.get();
-    IViewDevice& view = *FContext.FDeviceView;
+    IViewDevice& view = *FContext.Views.FDeviceView;
     FContext.Seams().StartScreens->SplashInformation(Text("String_Splash_Screen_Check_Device"));
 
     std::shared_ptr<TDevice> device = subject.Device();
@@ -440,7 +439,7 @@ void TMainDeviceEvents::UpdateUI(bool CheckPC, bool CheckExtSD, bool Forced) {
 
 void TMainDeviceEvents::UpdateProductDisplay() {
     const std::shared_ptr<TDevice> device = FContext.Env.Services.StateSubject->Device();
-    IViewDevice& view = *FContext.FDeviceView;
+    IViewDevice& view = *FContext.Views.FDeviceView;
     if (device && device->IsConnected()) {
         const std::shared_ptr<const TProduct> product =
             FContext.FCatalogController ? FContext.FCatalogController->Product() : nullptr;

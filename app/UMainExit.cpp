@@ -28,7 +28,7 @@ bool TMainLifecycle::CloseRequest(QObject*) {
     QString busyMessage;
     const bool closeOK = IsCloseOK(busyMessage);
     if (!closeOK) {
-        FContext.FMainView->ShowCurrentActions();
+        FContext.Views.FMainView->ShowCurrentActions();
         FContext.Seams().Dialogs->ShowMessage(
             FContext.Window(), TLanguage::Instance()->GetStrRes(QStringLiteral("String_Application_Busy_Caption")),
             busyMessage);
@@ -70,7 +70,7 @@ int TMainLifecycle::ExitView() {
         FContext.Env.Services.CatalogController = nullptr;
         FContext.FCatalogController.reset();
     }
-    FContext.SetFaces(NullMainViewFaces());
+    FContext.Views.SetFaces(NullMainViewFaces());
     return 0;
 }
 
@@ -118,8 +118,8 @@ void TMainLifecycle::Destroy() {
     FContext.FJobQueue.reset();
     FContext.Env.Services.JobQueue = nullptr;
     seams.Plugins->ReleaseHost();
-    FContext.FUpdateInfos.reset();
-    FContext.FTimerOSUpdate.reset();
+    FPresenter.UpdateState().FUpdateInfos.reset();
+    FPresenter.UpdateState().FTimerOSUpdate.reset();
     FContext.FNewestMapsItemsToDownload.reset();
     seams.NewestMaps->Release();
     seams.Plugins->ReleasePluginManager();

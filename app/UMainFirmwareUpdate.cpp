@@ -186,8 +186,8 @@ bool TMainFirmwareUpdate::DownloadPackagesInForeground(const TCatalogItemList& I
             !FContext.Env.IsInternetConnected()) {
             // Nothing to wait for: the window goes at once.
             form.hide();
-            FContext.FNoInternetMessage.ShowOnce([this] {
-                FContext.FMainView->ShowAlert(Text("String_No_Internet_Connection_Caption"),
+            FPresenter.UpdateState().FNoInternetMessage.ShowOnce([this] {
+                FContext.Views.FMainView->ShowAlert(Text("String_No_Internet_Connection_Caption"),
                                               Text("String_No_Internet_Connection_Text"), false, true, false);
             });
             return false;
@@ -264,7 +264,7 @@ void TMainFirmwareUpdate::OfferFirmwareUpdateOfSoftware(TAbstractCatalogItem* So
 // --- The wait for the device
 
 void TMainFirmwareUpdate::StartFirmwareUpdateTimer() {
-    QTimer* timer = FContext.FTimerOSUpdate.get();
+    QTimer* timer = FPresenter.UpdateState().FTimerOSUpdate.get();
     if (!timer)
         return;
     QObject::disconnect(timer, &QTimer::timeout, nullptr, nullptr);
@@ -274,7 +274,7 @@ void TMainFirmwareUpdate::StartFirmwareUpdateTimer() {
 }
 
 void TMainFirmwareUpdate::StopFirmwareUpdateTimer() {
-    if (QTimer* timer = FContext.FTimerOSUpdate.get()) {
+    if (QTimer* timer = FPresenter.UpdateState().FTimerOSUpdate.get()) {
         timer->stop();
         QObject::disconnect(timer, &QTimer::timeout, nullptr, nullptr);
     }
@@ -302,8 +302,8 @@ void TMainFirmwareUpdate::FirmwareUpdateFinished() {
     ReleaseWindow();
     FPresenter.SelectionChanged();
     // The backup was refused while the window was open; it may be allowed again now.
-    FPresenter.RefreshBackupManagerAllowed();
-    if (success && FContext.FBackupManagerAllowed)
+    FPresenter.ActionFlags().RefreshBackupManagerAllowed();
+    if (success && FPresenter.ActionFlags().BackupManagerAllowed())
         FPresenter.RequestDeviceBackup();
 }
 

@@ -44,7 +44,7 @@ TMainInstallRequests::TMainInstallRequests(TMainPresenter& Presenter, TMainPrese
 
 void TMainInstallRequests::GetSelectedItems(TCatalogItemList& List) const {
     QStringList selection;
-    FContext.FMainView->GetSelection(selection);
+    FContext.Views.FMainView->GetSelection(selection);
     TCatalogItems* items = FContext.FCatalogController ? FContext.FCatalogController->AvailableCatalogItems() : nullptr;
     if (!items)
         return;
@@ -216,7 +216,7 @@ void TMainInstallRequests::RequestInstallation(TDORequestTarget RequestedTarget)
             // The card the user confirmed has gone meanwhile.
             return;
         }
-        FContext.FDeviceView->ShowSDCardStatus();
+        FContext.Views.FDeviceView->ShowSDCardStatus();
         if (!CheckSpaceOnRemovableDrive(card.get(), items, figures)) {
             if (seams.Dialogs->ShowYesNoQuestion(Text("String_Callback_Insufficient_Memory_Caption"),
                                                  Text("String_Callback_Insufficient_Memory_Text"),

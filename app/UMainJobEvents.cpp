@@ -120,9 +120,9 @@ void TMainJobEvents::JobQueued(const TPendingJob& Job) {
         record->PercentDone = 0;
         record->Aborted = false;
         // Without a window the faces drop what they are given: the mapping keeps its record then.
-        if (FContext.FProgressView != NullMainViewFaces().ProgressView)
+        if (FContext.Views.FProgressView != NullMainViewFaces().ProgressView)
             if (std::unique_ptr<TDOJobProgress> owned = mapping->TakeRecord())
-                FContext.FProgressView->CreateProgress(std::move(owned));
+                FContext.Views.FProgressView->CreateProgress(std::move(owned));
     }
     FUnselect << Job.Identifier();
     FActionsDue = true;
@@ -133,14 +133,14 @@ void TMainJobEvents::JobQueued(const TPendingJob& Job) {
 void TMainJobEvents::JobStarted(const TPendingJob& Job) {
     if (TJobProgressMapping* mapping = LookUp(Job); mapping && mapping->DOJobProgress()) {
         mapping->DOJobProgress()->IsActive = true;
-        FContext.FProgressView->UpdateProgress(mapping->DOJobProgress());
+        FContext.Views.FProgressView->UpdateProgress(mapping->DOJobProgress());
     }
 }
 
 void TMainJobEvents::JobProgress(const TPendingJob& Job, uint16_t PercentDone) {
     if (TJobProgressMapping* mapping = LookUp(Job); mapping && mapping->DOJobProgress()) {
         mapping->DOJobProgress()->PercentDone = PercentDone;
-        FContext.FProgressView->UpdateProgress(mapping->DOJobProgress());
+        FContext.Views.FProgressView->UpdateProgress(mapping->DOJobProgress());
     }
 }
 
@@ -152,7 +152,7 @@ void TMainJobEvents::JobDeQueued(const TPendingJob& Job) {
         } else {
             TDOJobProgress* shown = mapping->DOJobProgress();
             mapping->ClearRecord();
-            FContext.FProgressView->RemoveProgress(shown);
+            FContext.Views.FProgressView->RemoveProgress(shown);
         }
     }
     FStandbyDue = true;
@@ -184,9 +184,9 @@ void TMainJobEvents::RunDue() {
         return;
     if (actions) {
         if (!unselect.isEmpty())
-            FContext.FMainView->UnselectItems(unselect);
+            FContext.Views.FMainView->UnselectItems(unselect);
         QStringList selection;
-        FContext.FMainView->GetSelection(selection);
+        FContext.Views.FMainView->GetSelection(selection);
         FContext.Seams().AllowedActions->UpdateAllowedActions(selection);
     }
     if (standby && FContext.FJobQueue) {
@@ -196,7 +196,7 @@ void TMainJobEvents::RunDue() {
             TKeepAwake::instance().enableStandby();
     }
     if (backup) {
-        FPresenter.RefreshBackupManagerAllowed();
+        FPresenter.ActionFlags().RefreshBackupManagerAllowed();
     }
 }
 
@@ -226,11 +226,11 @@ void TMainJobEvents::ShowJobAlert(int LastError, const QString& Name, const char
                                   const char* ErrorKey) {
     // The name is only ever an argument: a catalogue text never becomes a format.
     if (LastError == 0)
-        FContext.FMainView->ShowAlert(Text("Title_Note"), FormatText(Text(SuccessKey), {Name}), false, false, false);
+        FContext.Views.FMainView->ShowAlert(Text("Title_Note"), FormatText(Text(SuccessKey), {Name}), false, false, false);
     else if (LastError == 1223)
-        FContext.FMainView->ShowAlert(Text("Title_Warning"), FormatText(Text(AbortedKey), {Name}), true, false, false);
+        FContext.Views.FMainView->ShowAlert(Text("Title_Warning"), FormatText(Text(AbortedKey), {Name}), true, false, false);
     else
-        FContext.FMainView->ShowAlert(
+        FContext.Views.FMainView->ShowAlert(
             Text("Title_Error"), FormatText(Text(ErrorKey), {Name, QString::number(LastError)}), false, true, true);
 }
 
@@ -242,11 +242,11 @@ void TMainJobEvents::DownloadJobFinished(const TPendingJob& Job, int LastError) 
 
     if (LastError == 0 || LastError == 1223 || LastError == 200 || LastError == 401 || LastError == 404) {
         ShowJobAlert(LastError, name, "String_Download_Successful", "String_Download_Aborted", "String_Download_Error");
-    } else if (!FContext.FNoInternetMessage.Shown() && !FContext.Seams().AddressProbe->CheckURLExists(address) &&
+    } else if (!FPresenter.UpdateState().FNoInternetMessage.Shown() && !FContext.Seams().AddressProbe->CheckURLExists(address) &&
                !FContext.Env.IsInternetConnected()) {
         // Once per run; once shown, no probe runs any more.
-        FContext.FNoInternetMessage.ShowOnce([&] {
-            FContext.FMainView->ShowAlert(Text("Title_Error"),
+        FPresenter.UpdateState().FNoInternetMessage.ShowOnce([&] {
+            FContext.Views.FMainView->ShowAlert(Text("Title_Error"),
                                           FormatText(Text("String_Download_No_Internet"), {name, QString::number(LastError)}),
                                           false, true, true);
         });
@@ -459,7 +459,7 @@ void TMainJobEvents::UpdateItemAvailabilityInView(TAbstractCatalogItem* Item) {
     row.OnLineUpdate = Item->IsAvailableOn(mtlWeb) && Item->IsAvailableOn(mtlShop) && !Item->IsLocallyAvailable();
     row.OnLine = Item->IsAvailableOn(mtlWeb) && !row.OnLineUpdate;
     row.OnDVD = Item->IsAvailableOn(mtlCDROM);
-    FContext.FMainView->UpdateItemAvailability(row);
+    FContext.Views.FMainView->UpdateItemAvailability(row);
 }
 
 QString TMainJobEvents::GetItemDisplayNameWithVersion(TAbstractCatalogItem* Item) const {

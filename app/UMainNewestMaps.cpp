@@ -93,7 +93,7 @@ void TMainNewestMaps::OfferNewestMaps() {
     // A new offer would forget the downloads of the last one that are still running, and with them
     // their results: the user is shown those downloads instead.
     if (OfferStillDownloading()) {
-        FContext.FMainView->ShowCurrentActions();
+        FContext.Views.FMainView->ShowCurrentActions();
         return;
     }
     // The command's enabling may be older than the device's state.
@@ -270,7 +270,7 @@ void TMainNewestMaps::ShowNewestMapsResult(int Code) {
         text = FormatText(Text("String_Newest_Maps_Server_Unavailable"), {QString::number(Code)});
         break;
     }
-    FContext.FMainView->ShowAlert(Text("Title_Error"), text, false, true, true);
+    FContext.Views.FMainView->ShowAlert(Text("Title_Error"), text, false, true, true);
 }
 
 // --- Map reports
@@ -319,7 +319,7 @@ void TMainNewestMaps::APMSuspendDetected() {
     if (const std::shared_ptr<TDevice> device = FContext.Env.Services.StateSubject->Device();
         device && device->IsConnected())
         device->Disconnect();
-    IViewDevice& view = *FContext.FDeviceView;
+    IViewDevice& view = *FContext.Views.FDeviceView;
     view.HideSDCardStatus();
     view.DisableDeviceDiskUsageStatus();
     view.DisableSDCardDiskUsageStatus();

@@ -95,7 +95,7 @@ void TMainPlugins::RefreshPluginList() {
             qInfo().noquote() << "Plug-in" << index << "left out of the menu";
         }
     }
-    FContext.FMainView->PopulatePlugins(plugins);
+    FContext.Views.FMainView->PopulatePlugins(plugins);
 }
 
 void TMainPlugins::RequestAvailablePlugins() {
@@ -150,7 +150,7 @@ void TMainPlugins::StartPlugin(const TDOPlugin& DOPlugin) {
         // A failure here passes on to the presenter's entry, which shows it.
         FRegistry->UnregisterPlugin(classId);
         FListed.remove(DOPlugin.PluginIndex);
-        FContext.FMainView->RemovePlugin(DOPlugin);
+        FContext.Views.FMainView->RemovePlugin(DOPlugin);
     }
 }
 

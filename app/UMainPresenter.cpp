@@ -25,7 +25,8 @@ std::shared_ptr<TMainPresenter> TMainPresenter::Create(TMainPresenterEnvironment
 }
 
 TMainPresenter::TMainPresenter(TMakeKey, TMainPresenterEnvironment Environment, TPresenterCloseEvent OnClose)
-    : FContext(std::move(Environment)), FLifecycle(std::make_unique<TMainLifecycle>(*this, FContext)),
+    : FContext(std::move(Environment)), FActionFlags(FContext.Views, [this] { return IsBackupAllowed(); }),
+      FLifecycle(std::make_unique<TMainLifecycle>(*this, FContext)),
       FDeviceEvents(std::make_unique<TMainDeviceEvents>(*this, FContext)),
       FContentViews(std::make_unique<TMainContentViews>(*this, FContext)),
       FPlugins(std::make_shared<TMainPlugins>(*this, FContext)), FCommands(std::make_unique<TMainCommands>(FContext)),
@@ -40,7 +41,7 @@ TMainPresenter::TMainPresenter(TMakeKey, TMainPresenterEnvironment Environment, 
         FContext.Env.Seams.NewestMaps = std::make_shared<TMainNewestMaps>(*this, FContext, *FJobEvents);
     FRemoveRequests = std::make_unique<TMainRemoveRequests>(*this, FContext, *FInstallRequests, *FJobEvents);
     if (!FContext.Env.Seams.AllowedActions)
-        FContext.Env.Seams.AllowedActions = std::make_shared<TMainAllowedActions>(*this, FContext, *FInstallRequests);
+        FContext.Env.Seams.AllowedActions = std::make_shared<TMainAllowedActions>(FContext, FActionFlags, *FInstallRequests);
     if (!FContext.Env.Seams.Updates)
         FContext.Env.Seams.Updates = std::make_shared<TMainProgramUpdates>(*this, FContext);
     if (!FContext.Env.Seams.GpxManager)
@@ -352,11 +353,6 @@ bool TMainPresenter::IsBackupAllowed() const {
     if (!hasDevice || type != ctMassStorage || FContext.Seams().Updates->FirmwareUpdateWindow() != nullptr)
         return false;
     return FContext.FJobQueue->CountAllQueuedJobs().Total() == 0;
-}
-
-void TMainPresenter::RefreshBackupManagerAllowed() {
-    FContext.FBackupManagerAllowed = IsBackupAllowed();
-    FContext.FActionsView->AllowBackupManager(FContext.FBackupManagerAllowed);
 }
 
 bool TMainPresenter::HandleFirstStart() {

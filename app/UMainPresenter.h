@@ -1,5 +1,7 @@
 #pragma once
+#include "app/UMainActionFlags.h"
 #include "app/UMainPresenterContext.h"
+#include "app/UMainUpdateState.h"
 #include "device/hardware/UEventTypes.h"
 #include "ui/UPresenterInterfaces.h"
 
@@ -44,37 +46,37 @@ public:
 
     // The sub-presenters, each injected once as IPresenter and once as its own interface; a
     // missing one is nullptr.
-    [[nodiscard]] std::shared_ptr<IPresenter> Settings() const { return FContext.FSettings; }
-    void SetSettings(std::shared_ptr<IPresenter> Value) { FContext.FSettings = std::move(Value); }
-    [[nodiscard]] std::shared_ptr<IPresenterSettings> SettingsPresenter() const { return FContext.FSettingsPresenter; }
+    [[nodiscard]] std::shared_ptr<IPresenter> Settings() const { return FContext.SubPresenters.FSettings; }
+    void SetSettings(std::shared_ptr<IPresenter> Value) { FContext.SubPresenters.FSettings = std::move(Value); }
+    [[nodiscard]] std::shared_ptr<IPresenterSettings> SettingsPresenter() const { return FContext.SubPresenters.FSettingsPresenter; }
     void SetSettingsPresenter(std::shared_ptr<IPresenterSettings> Value) {
-        FContext.FSettingsPresenter = std::move(Value);
+        FContext.SubPresenters.FSettingsPresenter = std::move(Value);
     }
-    [[nodiscard]] std::shared_ptr<IPresenter> NetworkSettings() const { return FContext.FNetworkSettings; }
-    void SetNetworkSettings(std::shared_ptr<IPresenter> Value) { FContext.FNetworkSettings = std::move(Value); }
+    [[nodiscard]] std::shared_ptr<IPresenter> NetworkSettings() const { return FContext.SubPresenters.FNetworkSettings; }
+    void SetNetworkSettings(std::shared_ptr<IPresenter> Value) { FContext.SubPresenters.FNetworkSettings = std::move(Value); }
     [[nodiscard]] std::shared_ptr<IPresenterNetworkSettings> NetworkSettingsPresenter() const {
-        return FContext.FNetworkSettingsPresenter;
+        return FContext.SubPresenters.FNetworkSettingsPresenter;
     }
     void SetNetworkSettingsPresenter(std::shared_ptr<IPresenterNetworkSettings> Value) {
-        FContext.FNetworkSettingsPresenter = std::move(Value);
+        FContext.SubPresenters.FNetworkSettingsPresenter = std::move(Value);
     }
-    [[nodiscard]] std::shared_ptr<IPresenter> ShopSettings() const { return FContext.FShopSettings; }
-    void SetShopSettings(std::shared_ptr<IPresenter> Value) { FContext.FShopSettings = std::move(Value); }
+    [[nodiscard]] std::shared_ptr<IPresenter> ShopSettings() const { return FContext.SubPresenters.FShopSettings; }
+    void SetShopSettings(std::shared_ptr<IPresenter> Value) { FContext.SubPresenters.FShopSettings = std::move(Value); }
     [[nodiscard]] std::shared_ptr<IPresenterShopSettings> ShopSettingsPresenter() const {
-        return FContext.FShopSettingsPresenter;
+        return FContext.SubPresenters.FShopSettingsPresenter;
     }
     void SetShopSettingsPresenter(std::shared_ptr<IPresenterShopSettings> Value) {
-        FContext.FShopSettingsPresenter = std::move(Value);
+        FContext.SubPresenters.FShopSettingsPresenter = std::move(Value);
     }
-    [[nodiscard]] std::shared_ptr<IPresenter> BackupManager() const { return FContext.FBackupManager; }
-    void SetBackupManager(std::shared_ptr<IPresenter> Value) { FContext.FBackupManager = std::move(Value); }
+    [[nodiscard]] std::shared_ptr<IPresenter> BackupManager() const { return FContext.SubPresenters.FBackupManager; }
+    void SetBackupManager(std::shared_ptr<IPresenter> Value) { FContext.SubPresenters.FBackupManager = std::move(Value); }
     [[nodiscard]] std::shared_ptr<IPresenterBackupManager> BackupManagerPresenter() const {
-        return FContext.FBackupManagerPresenter;
+        return FContext.SubPresenters.FBackupManagerPresenter;
     }
     void SetBackupManagerPresenter(std::shared_ptr<IPresenterBackupManager> Value) {
-        FContext.FBackupManagerPresenter = std::move(Value);
+        FContext.SubPresenters.FBackupManagerPresenter = std::move(Value);
     }
-    [[nodiscard]] IViewMain* MainView() const { return FContext.FMainView; }
+    [[nodiscard]] IViewMain* MainView() const { return FContext.Views.FMainView; }
 
     // IPresenterMain
     [[nodiscard]] TPresenterCloseEvent GetOnClose() const override { return FContext.FOnClose; }
@@ -155,9 +157,6 @@ public:
     bool ExitSubViews(bool Force);
     // A device on mass storage, no firmware-update window and both queues empty.
     [[nodiscard]] bool IsBackupAllowed() const;
-    // Works out FBackupManagerAllowed anew and enables the backup command to match: the one place
-    // that flag is written.
-    void RefreshBackupManagerAllowed();
     // The first start's welcome, settings and backup offer; the FirstStart setting as it was.
     bool HandleFirstStart();
     // The device panel's product name, picture and space figures.
@@ -170,9 +169,13 @@ public:
 
     [[nodiscard]] TMainPresenterContext& Context() { return FContext; }
     [[nodiscard]] const TMainPresenterContext& Context() const { return FContext; }
+    [[nodiscard]] TMainActionFlags& ActionFlags() { return FActionFlags; }
+    [[nodiscard]] TMainUpdateState& UpdateState() { return FUpdateState; }
 
 private:
     TMainPresenterContext FContext;
+    TMainActionFlags FActionFlags;
+    TMainUpdateState FUpdateState;
     std::unique_ptr<TMainLifecycle> FLifecycle;
     std::unique_ptr<TMainDeviceEvents> FDeviceEvents;
     std::unique_ptr<TMainContentViews> FContentViews;

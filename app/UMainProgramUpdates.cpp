@@ -83,7 +83,7 @@ bool TMainProgramUpdates::CheckSoftwareUpdate(bool Silent) {
     if (Silent)
         return false;
     if (code == SoftwareUpdateResult::NoConnection && !FContext.Env.IsInternetConnected()) {
-        FContext.FNoInternetMessage.ShowOnce(
+        FPresenter.UpdateState().FNoInternetMessage.ShowOnce(
             [this] { ShowMessage("String_No_Internet_Connection_Caption", "String_No_Internet_Connection_Text"); });
     } else if (code == SoftwareUpdateResult::NoInformation) {
         ShowMessage("Title_Error", "String_No_Update_Info_Available");
@@ -156,7 +156,7 @@ bool TMainProgramUpdates::IsCatalogUpdateNeeded() {
     const TFCParameter& settings = FContext.Settings();
     if (controller->GetCatalogTimeStamp() < settings.CatalogTimestamp())
         return true;
-    return FContext.FUpdateInfos && FContext.FUpdateInfos->CatalogLastModified() > settings.CatalogLastModified();
+    return FPresenter.UpdateState().FUpdateInfos && FPresenter.UpdateState().FUpdateInfos->CatalogLastModified() > settings.CatalogLastModified();
 }
 
 bool TMainProgramUpdates::RunCatalogUpdate() {
@@ -227,7 +227,7 @@ void TMainProgramUpdates::ChooseDownloadDirectory() {
     }
     // The settings page's change of the folder does the same: one piece moves the catalogue, stores
     // the folder and brings the packages' records along (nothing for the same folder).
-    FContext.Seams().Backup->DownloadDirChanged(FContext.FSettingsPresenter.get(), oldFolder, newFolder);
+    FContext.Seams().Backup->DownloadDirChanged(FContext.SubPresenters.FSettingsPresenter.get(), oldFolder, newFolder);
 }
 
 // --- Device software

@@ -461,7 +461,7 @@ bool TMainRemoveRequests::ShowInstallationPreview(TDORequestTarget RequestedTarg
         return false;
     const std::unique_ptr<TRemovableDrive> card = drive->Clone();
     drives.SetCurrentDrive(drive);
-    FContext.FDeviceView->ShowSDCardStatus();
+    FContext.Views.FDeviceView->ShowSDCardStatus();
     const bool fits = FInstall.CheckSpaceOnRemovableDrive(card.get(), split.Card, figures);
     return dialogs.ShowMemoryPreview(mpCopyPCToSDCard, figures.CurrentUsed, figures.CurrentFree, figures.PreviewUsed,
                                      figures.PreviewFree, fits);

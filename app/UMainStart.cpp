@@ -34,8 +34,8 @@ TMainLifecycle::TMainLifecycle(TMainPresenter& Presenter, TMainPresenterContext&
     : FPresenter(Presenter), FContext(Context) {}
 
 void TMainLifecycle::Construct() {
-    FContext.FTimerOSUpdate = std::make_unique<QTimer>();
-    FContext.FTimerOSUpdate->setInterval(TimeoutMilliseconds(FContext.Settings().OSUpdateTimeoutSeconds()));
+    FPresenter.UpdateState().FTimerOSUpdate = std::make_unique<QTimer>();
+    FPresenter.UpdateState().FTimerOSUpdate->setInterval(TimeoutMilliseconds(FContext.Settings().OSUpdateTimeoutSeconds()));
     FContext.FJobQueue = FContext.Env.MakeJobQueue();
     FContext.Env.Services.JobQueue = FContext.FJobQueue.get();
     FContext.FAvailableJobProgressMappingItems = std::make_unique<TAvailableJobProgressMappingItems>();
@@ -72,7 +72,7 @@ void TMainLifecycle::InitializeApplication() {
     seams.Updates->UpdateBreakingFromDevice();
     seams.Updates->CleanBreakingEntriesOfLocalItems();
 
-    FContext.FUpdateInfos = std::make_unique<TUpdateInfos>(FContext.Settings());
+    FPresenter.UpdateState().FUpdateInfos = std::make_unique<TUpdateInfos>(FContext.Settings());
     seams.StartScreens->SplashInformation(Text("String_Splash_Screen_Start"));
 
     services.Drives->SetOnMediaAdded([this](TRemovableDrives*) { FPresenter.RemovableMediaChanged(); });
@@ -146,13 +146,13 @@ void TMainLifecycle::StartRegistryMonitor() {
 void TMainLifecycle::Show() {
     IMainWindowFactory& window = *FContext.Seams().WindowFactory;
     if (!window.Exists()) {
-        FContext.SetFaces(window.Create());
-        FContext.FMainView->SetPresenter(FPresenter.shared_from_this());
+        FContext.Views.SetFaces(window.Create());
+        FContext.Views.FMainView->SetPresenter(FPresenter.shared_from_this());
         const QString background = FContext.Env.GraphicsDirectory + QStringLiteral("bg_image.jpg");
         if (QFileInfo(background).isFile())
-            FContext.FMainView->LoadBackgroundImage(background);
+            FContext.Views.FMainView->LoadBackgroundImage(background);
     } else if (window.IsHidden()) {
-        FContext.FView->Show(nullptr);
+        FContext.Views.FView->Show(nullptr);
     }
     FPresenter.SelectionChanged();
     RunStartSequence();
@@ -175,9 +175,9 @@ void TMainLifecycle::RunStartSequence() {
     FPresenter.UpdateUI(true, true, true);
 
     bool gathered = false;
-    if (subject.HasApplicationState(asCatalogLoaded) && FContext.FUpdateInfos) {
-        FContext.FUpdateInfos->GatherUpdateInformation(controller);
-        gathered = FContext.FUpdateInfos->Gathered();
+    if (subject.HasApplicationState(asCatalogLoaded) && FPresenter.UpdateState().FUpdateInfos) {
+        FPresenter.UpdateState().FUpdateInfos->GatherUpdateInformation(controller);
+        gathered = FPresenter.UpdateState().FUpdateInfos->Gathered();
         if (gathered && seams.Updates->IsCatalogUpdateNeeded())
             seams.Updates->UpdateCatalog();
     }
@@ -207,13 +207,13 @@ void TMainLifecycle::RunStartSequence() {
         seams.Updates->CheckDeviceAndSoftware();
 
     FPresenter.ExitSubViews(true);
-    FContext.FMainView->DisplaySoftware();
+    FContext.Views.FMainView->DisplaySoftware();
     if (!HandleFirstStart())
         FPresenter.ShowSoftware();
 
     if (settings.UpdateCheckAllowed() != TUpdateManagerState::Denied && !gathered &&
         !FContext.Env.IsInternetConnected()) {
-        FContext.FNoInternetMessage.ShowOnce([&] {
+        FPresenter.UpdateState().FNoInternetMessage.ShowOnce([&] {
             seams.Dialogs->ShowMessage(FContext.Window(), Text("Title_Warning"), Text("String_Update_Check_No_Internet"));
         });
     }

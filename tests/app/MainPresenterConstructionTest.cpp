@@ -26,10 +26,10 @@ TEST_F(MainPresenterTest, ConstructionRunsTheFirstHalfInOrder) {
     ASSERT_NE(context().FCatalogController, nullptr);
     EXPECT_TRUE(subject().HasApplicationState(asCatalogLoaded));
     EXPECT_EQ(context().FStateSubject, &subject());
-    EXPECT_NE(context().FUpdateInfos, nullptr);
-    ASSERT_NE(context().FTimerOSUpdate, nullptr);
-    EXPECT_FALSE(context().FTimerOSUpdate->isActive());
-    EXPECT_EQ(context().FTimerOSUpdate->interval(), TFCParameter::Instance().OSUpdateTimeoutSeconds() * 1000);
+    EXPECT_NE(Presenter->UpdateState().FUpdateInfos, nullptr);
+    ASSERT_NE(Presenter->UpdateState().FTimerOSUpdate, nullptr);
+    EXPECT_FALSE(Presenter->UpdateState().FTimerOSUpdate->isActive());
+    EXPECT_EQ(Presenter->UpdateState().FTimerOSUpdate->interval(), TFCParameter::Instance().OSUpdateTimeoutSeconds() * 1000);
     EXPECT_EQ(Window->Created, 0);
     EXPECT_TRUE(Dialogs->Shown.empty());
 }

@@ -100,7 +100,7 @@ TEST_F(MainPresenterExitTest, ExitSavesTheSettingsFreesTheControllerAndLetsGoOfT
     EXPECT_EQ(context().FCatalogController, nullptr);
     EXPECT_EQ(context().Env.Services.CatalogController, nullptr);
     EXPECT_NE(Presenter->MainView(), &Window->MainView);
-    EXPECT_NE(context().FProgressView, &Window->ProgressView);
+    EXPECT_NE(context().Views.FProgressView, &Window->ProgressView);
     // A second exit finds nothing more to do.
     EXPECT_EQ(Presenter->ExitView(false), 0);
 }

@@ -37,7 +37,7 @@ TEST_F(MainPresenterStartTest, ShowMakesTheWindowAndHandsItThePresenter) {
     EXPECT_EQ(Window->Created, 1);
     EXPECT_EQ(handed.get(), static_cast<IPresenterMain*>(Presenter.get()));
     EXPECT_EQ(Presenter->MainView(), &Window->MainView);
-    EXPECT_EQ(context().FProgressView, &Window->ProgressView);
+    EXPECT_EQ(context().Views.FProgressView, &Window->ProgressView);
     handed.reset();
 
     // A second Show with the window hidden shows it again instead of making another.
@@ -123,7 +123,7 @@ TEST_F(MainPresenterStartTest, NoInternetMessageOncePerRunAndOnlyWithoutGathered
                 messages().count(Text("String_Missing_Catalog_Caption") + " / " + Text("String_Missing_Catalog_Text")),
                 2);
         }
-        EXPECT_EQ(context().FNoInternetMessage.Shown(), c.Messages == 1);
+        EXPECT_EQ(Presenter->UpdateState().FNoInternetMessage.Shown(), c.Messages == 1);
         Presenter.reset();
         subject().AddApplicationState(asCatalogLoaded);
     }
