@@ -1,7 +1,7 @@
 #include "app/UMainContentViews.h"
 
 #include "app/UCatalogViewItems.h"
-#include "app/UMainPresenter.h"
+#include "app/UMainPresenterCore.h"
 #include "device/controller/UCatalogController.h"
 #include "device/hardware/UStateSubjectIntf.h"
 #include "foundation/UParameter.h"
@@ -64,43 +64,43 @@ void Populate(TMainPresenterContext& Context, const TCatalogView& Entry, const Q
 
 } // namespace
 
-TMainContentViews::TMainContentViews(TMainPresenter& Presenter, TMainPresenterContext& Context)
-    : FPresenter(Presenter), FContext(Context) {}
+TMainContentViews::TMainContentViews(IMainPresenterCore& Core, IPresenterMain& Main, TMainPresenterContext& Context)
+    : FCore(Core), FMain(Main), FContext(Context) {}
 
 void TMainContentViews::RefreshCurrentView() {
     switch (FContext.FCurrentView) {
     case vtSoftware:
-        FPresenter.ShowSoftware();
+        FMain.ShowSoftware();
         break;
     case vtSettings:
-        FPresenter.ShowSettings();
+        FMain.ShowSettings();
         break;
     case vtNetworkSettings:
-        FPresenter.ShowNetworkSettings();
+        FMain.ShowNetworkSettings();
         break;
     case vtShopSettings:
-        FPresenter.ShowShopSettings();
+        FMain.ShowShopSettings();
         break;
     case vtInstalledMaps:
-        FPresenter.ShowInstalledMaps();
+        FMain.ShowInstalledMaps();
         break;
     case vtAvailableMaps:
-        FPresenter.ShowAvailableMaps();
+        FMain.ShowAvailableMaps();
         break;
     case vtAdditionalMaps:
-        FPresenter.ShowAdditionalMaps();
+        FMain.ShowAdditionalMaps();
         break;
     case vtPOIs:
-        FPresenter.ShowPOIs();
+        FMain.ShowPOIs();
         break;
     case vtTours:
-        FPresenter.ShowTours();
+        FMain.ShowTours();
         break;
     case vtAnnouncers:
-        FPresenter.ShowAnnouncers();
+        FMain.ShowAnnouncers();
         break;
     case vtGPXManager:
-        FPresenter.ShowGPXManager();
+        FMain.ShowGPXManager();
         break;
     }
     SelectionChanged();
@@ -136,16 +136,19 @@ void TMainContentViews::ShowSettings() {
     FContext.Views.FMainView->DisplaySettings();
     if (IPresenterSettings* settings = FContext.SubPresenters.FSettingsPresenter.get()) {
         // The handlers hold the presenter weakly: the settings presenter may outlive it.
-        const std::weak_ptr<TMainPresenter> presenter = FPresenter.weak_from_this();
+        // While the presenter lives, so do its context and this part.
+        const std::weak_ptr<IPresenterMain> presenter = FCore.SharedMain();
+        TMainPresenterContext* context = &FContext;
         settings->SetOnDownloadDirChanged(
-            [presenter](IPresenterSettings* Sender, const QString& OldPath, const QString& NewPath) {
-                if (const std::shared_ptr<TMainPresenter> main = presenter.lock(); main && !main->Context().FExited)
-                    main->Context().Seams().Backup->DownloadDirChanged(Sender, OldPath, NewPath);
+            [presenter, context](IPresenterSettings* Sender, const QString& OldPath, const QString& NewPath) {
+                if (const std::shared_ptr<IPresenterMain> main = presenter.lock(); main && !context->FExited)
+                    context->Seams().Backup->DownloadDirChanged(Sender, OldPath, NewPath);
             });
-        settings->SetOnSearchPathsChanged([presenter](IPresenterSettings* Sender, const QStringList& NewPaths) {
-            if (const std::shared_ptr<TMainPresenter> main = presenter.lock(); main && !main->Context().FExited)
-                main->Context().Seams().Backup->SearchPathsChanged(Sender, NewPaths);
-        });
+        settings->SetOnSearchPathsChanged(
+            [presenter, context](IPresenterSettings* Sender, const QStringList& NewPaths) {
+                if (const std::shared_ptr<IPresenterMain> main = presenter.lock(); main && !context->FExited)
+                    context->Seams().Backup->SearchPathsChanged(Sender, NewPaths);
+            });
     }
     if (FContext.SubPresenters.FSettings)
         FContext.SubPresenters.FSettings->Show(FContext.Views.FView->GetClientArea());

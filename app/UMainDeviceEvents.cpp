@@ -1,7 +1,8 @@
 #include "app/UMainDeviceEvents.h"
 
 #include "app/UDevicePictures.h"
-#include "app/UMainPresenter.h"
+#include "app/UMainActionFlags.h"
+#include "app/UMainPresenterCore.h"
 #include "app/UMainPresenterLog.h"
 #include "device/catalog/UCatalogHardwareItem.h"
 #include "device/catalog/UCatalogItems.h"
@@ -45,8 +46,8 @@ int UsedPercent(int64_t Total, int64_t Free) {
     return 100 - static_cast<int>(std::nearbyint(static_cast<double>(Free) / static_cast<double>(Total) * 100.0));
 }
 
-TMainDeviceEvents::TMainDeviceEvents(TMainPresenter& Presenter, TMainPresenterContext& Context)
-    : FPresenter(Presenter), FContext(Context) {}
+TMainDeviceEvents::TMainDeviceEvents(IMainPresenterCore& Core, IPresenterMain& Main, TMainActionFlags& Flags, TMainPresenterContext& Context)
+    : FCore(Core), FMain(Main), FFlags(Flags), FContext(Context) {}
 
 TMainDeviceEvents::~TMainDeviceEvents() = default;
 
@@ -93,7 +94,7 @@ void TMainDeviceEvents::MediaChanged() {
     const std::shared_ptr<TDevice> device = FContext.Env.Services.StateSubject->Device();
     if (device && !device->HasSDMedium())
         SelectExternalSDCard();
-    FPresenter.RefreshCurrentView();
+    FCore.RefreshCurrentView();
 }
 
 bool TMainDeviceEvents::DeviceStillThere() const {
@@ -194,10 +195,10 @@ bool TMainDeviceEvents::Connection() {
         controller.SetProduct(std::move(product));
 
         seams.NewestMaps->CloseResumeMessage();
-        FPresenter.ExitSubViews(true);
+        FCore.ExitSubViews(true);
         FContext.Views.FMainView->DisplaySoftware();
-        FPresenter.ActionFlags().RefreshBackupManagerAllowed();
-        FPresenter.ActionFlags().AllowTrainingManager(trainingManager);
+        FFlags.RefreshBackupManagerAllowed();
+        FFlags.AllowTrainingManager(trainingManager);
         FContext.Views.FActionsView->AllowTheftProtection(seams.StartScreens->SupportsTheftProt() &&
                                                     seams.Updates->FirmwareUpdateWindow() == nullptr);
 
@@ -258,9 +259,9 @@ void TMainDeviceEvents::Removal() {
         device && device->IsConnected())
         device->Disconnect();
     Sleep(200);
-    FPresenter.ExitSubViews(true);
+    FCore.ExitSubViews(true);
     FContext.Views.FMainView->DisplaySoftware();
-    FPresenter.SelectionChanged();
+    FMain.SelectionChanged();
     Sleep(200);
     if (IFirmwareUpdateWindow* window = seams.Updates->FirmwareUpdateWindow()) {
         if (!window->ContainsSoftware())
@@ -287,7 +288,7 @@ void TMainDeviceEvents::Tail(TEventTypes EventType, bool DeviceChanged, bool Ful
         if (DeviceChanged && subject.HasApplicationState(asCatalogLoaded) && FContext.FCatalogController)
             FContext.FCatalogController->CollectZIPFiles(FContext.Settings().InternetDownloadDir(), false);
     }
-    FPresenter.RefreshView();
+    FMain.RefreshView();
     if (EventType == etMassStoragePNDArrived || EventType == etApplicationStart)
         ShowSDCardUnsupportedHint();
 }
@@ -342,7 +343,7 @@ void TMainDeviceEvents::SelectExternalSDCard() {
     } else {
         ClearSDCardPanel();
     }
-    FPresenter.RefreshCurrentView();
+    FCore.RefreshCurrentView();
 }
 
 void TMainDeviceEvents::ShowSDCardPanel(bool Visible) {
@@ -434,7 +435,7 @@ void TMainDeviceEvents::UpdateUI(bool CheckPC, bool CheckExtSD, bool Forced) {
         UpdateProductDisplay();
     }
     if (Forced || CheckPC || CheckExtSD)
-        FPresenter.RefreshCurrentView();
+        FCore.RefreshCurrentView();
 }
 
 void TMainDeviceEvents::UpdateProductDisplay() {

@@ -2,7 +2,7 @@
 
 #include "app/UMainFirmwareUpdate.h"
 #include "app/UMainJobEvents.h"
-#include "app/UMainPresenter.h"
+#include "app/UMainPresenterCore.h"
 #include "device/catalog/UCatalogHardwareItem.h"
 #include "device/catalog/UCatalogItems.h"
 #include "device/catalog/UCatalogItemsList.h"
@@ -36,9 +36,9 @@ TCardIdentity TCardIdentity::Of(const TRemovableDrive& Drive) {
     return {Drive.GetDriveLetter(), Drive.GetRoot(), Drive.GetDriveSerialID()};
 }
 
-TMainInstallRequests::TMainInstallRequests(TMainPresenter& Presenter, TMainPresenterContext& Context,
+TMainInstallRequests::TMainInstallRequests(IMainPresenterCore& Core, TMainPresenterContext& Context,
                                            TMainJobEvents& JobEvents)
-    : FPresenter(Presenter), FContext(Context), FJobEvents(JobEvents) {}
+    : FCore(Core), FContext(Context), FJobEvents(JobEvents) {}
 
 // --- Selection
 
@@ -230,7 +230,7 @@ void TMainInstallRequests::RequestInstallation(TDORequestTarget RequestedTarget)
         return;
     }
 
-    if (FPresenter.IsBackupAllowed()) {
+    if (FCore.IsBackupAllowed()) {
         bool software = false;
         bool firmware = false;
         for (TAbstractCatalogItem* item : items)

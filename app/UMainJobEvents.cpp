@@ -1,8 +1,9 @@
 #include "app/UMainJobEvents.h"
 
 #include "app/UItemActionFlags.h"
-#include "app/UMainInstallRequests.h"
-#include "app/UMainPresenter.h"
+#include "app/UMainActionFlags.h"
+#include "app/UMainPresenterCore.h"
+#include "app/UNoInternetMessage.h"
 #include "device/catalog/UCatalogIndex.h"
 #include "device/catalog/UCatalogItems.h"
 #include "device/catalog/UCatalogItemsList.h"
@@ -53,8 +54,8 @@ QString ItemDisplayNameWithVersion(const TFCParameter& Settings, const TAbstract
     return name;
 }
 
-TMainJobEvents::TMainJobEvents(TMainPresenter& Presenter, TMainPresenterContext& Context)
-    : FPresenter(Presenter), FContext(Context) {
+TMainJobEvents::TMainJobEvents(IMainPresenterCore& Core, TMainActionFlags& Flags, TNoInternetMessage& NoInternetMessage, TMainPresenterContext& Context)
+    : FCore(Core), FFlags(Flags), FNoInternetMessage(NoInternetMessage), FContext(Context) {
     FDue.setSingleShot(true);
     FDue.setInterval(0);
     QObject::connect(&FDue, &QTimer::timeout, [this] { RunDue(); });
@@ -196,7 +197,7 @@ void TMainJobEvents::RunDue() {
             TKeepAwake::instance().enableStandby();
     }
     if (backup) {
-        FPresenter.ActionFlags().RefreshBackupManagerAllowed();
+        FFlags.RefreshBackupManagerAllowed();
     }
 }
 
@@ -242,10 +243,10 @@ void TMainJobEvents::DownloadJobFinished(const TPendingJob& Job, int LastError) 
 
     if (LastError == 0 || LastError == 1223 || LastError == 200 || LastError == 401 || LastError == 404) {
         ShowJobAlert(LastError, name, "String_Download_Successful", "String_Download_Aborted", "String_Download_Error");
-    } else if (!FPresenter.UpdateState().FNoInternetMessage.Shown() && !FContext.Seams().AddressProbe->CheckURLExists(address) &&
+    } else if (!FNoInternetMessage.Shown() && !FContext.Seams().AddressProbe->CheckURLExists(address) &&
                !FContext.Env.IsInternetConnected()) {
         // Once per run; once shown, no probe runs any more.
-        FPresenter.UpdateState().FNoInternetMessage.ShowOnce([&] {
+        FNoInternetMessage.ShowOnce([&] {
             FContext.Views.FMainView->ShowAlert(Text("Title_Error"),
                                           FormatText(Text("String_Download_No_Internet"), {name, QString::number(LastError)}),
                                           false, true, true);
@@ -327,7 +328,7 @@ void TMainJobEvents::InstallJobFinished(const TPendingJob& Job, int LastError) {
     }
     if (firmwareCarrier)
         FContext.Seams().Updates->OfferFirmwareUpdateOfSoftware(firmwareCarrier, path, target);
-    FPresenter.UpdateUI(false, target == mtlExtSD, target == mtlPDA || target == mtlExtSD);
+    FCore.UpdateUI(false, target == mtlExtSD, target == mtlPDA || target == mtlExtSD);
     UpdateItemAvailabilityInView(item);
     ShowJobAlert(LastError, GetItemDisplayNameWithVersion(item), "String_Installation_Successful",
                  "String_Installation_Aborted", "String_Installation_Error");
@@ -341,7 +342,7 @@ void TMainJobEvents::DeleteJobFinished(const TPendingJob& Job, int LastError) {
     const TMediumTypeLocation target = settings ? settings->DeleteTarget : mtlHDD;
     if (LastError == 0 && item && settings)
         RecordItemDeleted(item, settings->TargetPath, target);
-    FPresenter.UpdateUI(false, target == mtlExtSD, target == mtlPDA || target == mtlExtSD);
+    FCore.UpdateUI(false, target == mtlExtSD, target == mtlPDA || target == mtlExtSD);
     UpdateItemAvailabilityInView(item);
     RemoveMapping(id);
     ShowJobAlert(LastError, GetItemDisplayNameWithVersion(item), "String_Delete_Successful", "String_Delete_Aborted",
@@ -356,7 +357,7 @@ void TMainJobEvents::MoveJobFinished(const TPendingJob& Job, int LastError) {
         RecordItemDeleted(item, settings->SourceDir, settings->SourceLocation);
         RecordItemInstalled(item, settings->TargetDir, settings->TargetLocation);
     }
-    FPresenter.UpdateUI(false, true, true);
+    FCore.UpdateUI(false, true, true);
     UpdateItemAvailabilityInView(item);
     RemoveMapping(id);
     ShowJobAlert(LastError, GetItemDisplayNameWithVersion(item), "String_Move_Successful", "String_Move_Aborted",

@@ -2,7 +2,7 @@
 
 #include "app/UJobProgressMapping.h"
 #include "app/UMainJobEvents.h"
-#include "app/UMainPresenter.h"
+#include "app/UMainPresenterCore.h"
 #include "device/catalog/UCatalogHardwareItem.h"
 #include "device/catalog/UCatalogItems.h"
 #include "device/catalog/UCatalogItemsList.h"
@@ -54,11 +54,11 @@ QObject* MakeResumeTimer(int Milliseconds, std::function<void()> OnTimeout) {
 
 } // namespace
 
-TMainNewestMaps::TMainNewestMaps(TMainPresenter& Presenter, TMainPresenterContext& Context, TMainJobEvents& JobEvents)
-    : FPresenter(Presenter), FContext(Context), FJobEvents(JobEvents), FResumeTimerFactory(MakeResumeTimer) {
+TMainNewestMaps::TMainNewestMaps(IMainPresenterCore& Core, TMainPresenterContext& Context, TMainJobEvents& JobEvents)
+    : FCore(Core), FContext(Context), FJobEvents(JobEvents), FResumeTimerFactory(MakeResumeTimer) {
     FSuspendRefresh.setSingleShot(true);
     FSuspendRefresh.setInterval(0);
-    QObject::connect(&FSuspendRefresh, &QTimer::timeout, [this] { FPresenter.UpdateUI(false, false, true); });
+    QObject::connect(&FSuspendRefresh, &QTimer::timeout, [this] { FCore.UpdateUI(false, false, true); });
 }
 
 TMainNewestMaps::~TMainNewestMaps() {
@@ -223,7 +223,7 @@ bool TMainNewestMaps::CountNewestMapDownload(TAbstractCatalogItem* Item, int Cod
     const bool map = IsMap(Item) && FContext.FCurrentView == vtAdditionalMaps;
     const bool poi = IsPOI(Item) && FContext.FCurrentView == vtPOIs;
     if (map || poi)
-        FPresenter.PopulateCatalogView(FContext.FCurrentView);
+        FCore.PopulateCatalogView(FContext.FCurrentView);
     listed->removeOne(Item->Identifier());
     return listed->isEmpty();
 }

@@ -1,6 +1,6 @@
 #include "app/UMainPlugins.h"
 
-#include "app/UMainPresenter.h"
+#include "app/UMainPresenterContext.h"
 #include "app/URoutixHost.h"
 #include "device/catalog/UProduct.h"
 #include "device/controller/UCatalogController.h"
@@ -56,7 +56,7 @@ TPluginServices& services(TMainPresenterContext& Context) {
 
 } // namespace
 
-TMainPlugins::TMainPlugins(TMainPresenter& Presenter, TMainPresenterContext& Context)
+TMainPlugins::TMainPlugins(IRoutixHostPresenter& Presenter, TMainPresenterContext& Context)
     : FPresenter(Presenter), FContext(Context), FRegistry(services(Context).Registry) {}
 
 TMainPlugins::~TMainPlugins() = default;

@@ -84,21 +84,16 @@ struct TMainPresenterContext {
 
     TMainViews Views;
     TMainSubPresenters SubPresenters;
-    TPresenterCloseEvent FOnClose;
     // Freed by ExitView (or, when that never ran, with the presenter).
     std::unique_ptr<TCatalogController> FCatalogController;
     QString FHardwareIdentifier;
     // The state subject while attached.
     IStateSubject* FStateSubject = nullptr;
-    std::unique_ptr<TRegMonitor> FRegMonitor;
-    bool FSearchPathChanged = false;
     TAvailableViewTypes FCurrentView = vtSoftware;
     std::unique_ptr<IJobQueue> FJobQueue;
     std::unique_ptr<TAvailableJobProgressMappingItems> FAvailableJobProgressMappingItems;
     std::unique_ptr<QStringList> FNewestMapsItemsToDownload;
 
-    // Runs the idle-time work once the events queued now are handled.
-    QTimer FIdleTimer;
     // ExitView ran: from then on every operation does nothing.
     bool FExited = false;
     // Foreground work under a progress window runs (see TForegroundWork).
