@@ -1,7 +1,8 @@
 #include "app/UMainAllowedActions.h"
 
 #include "app/UMainInstallRequests.h"
-#include "app/UMainPresenter.h"
+#include "app/UMainActionFlags.h"
+#include "app/UMainPresenterContext.h"
 #include "device/catalog/UCatalogItemsList.h"
 #include "device/catalog/UProduct.h"
 #include "device/controller/UCatalogController.h"
@@ -20,9 +21,9 @@ QString Text(const char* Key) {
 
 } // namespace
 
-TMainAllowedActions::TMainAllowedActions(TMainPresenter& Presenter, TMainPresenterContext& Context,
+TMainAllowedActions::TMainAllowedActions(TMainPresenterContext& Context, TMainActionFlags& Flags,
                                          TMainInstallRequests& Install)
-    : FPresenter(Presenter), FContext(Context), FInstall(Install) {}
+    : FContext(Context), FFlags(Flags), FInstall(Install) {}
 
 TCatalogItemList TMainAllowedActions::ItemsOf(const QStringList& Selection) const {
     TCatalogItemList result;
@@ -106,6 +107,7 @@ bool TMainAllowedActions::IsRemovalPreviewPossible(const TCatalogItemList& Items
 
 void TMainAllowedActions::Apply(quint32 Flags, const TCatalogItemList& Items) {
     TMainPresenterContext& c = FContext;
+    TMainActionFlags& f = FFlags;
     const TMainPresenterSeams& seams = c.Seams();
     const bool ready = IsDeviceReady();
     const bool cards = c.Env.Services.Drives->Count(true) > 0;
@@ -118,46 +120,45 @@ void TMainAllowedActions::Apply(quint32 Flags, const TCatalogItemList& Items) {
     const std::shared_ptr<const TProduct> product =
         c.FCatalogController ? c.FCatalogController->Product() : std::shared_ptr<const TProduct>();
 
-    c.FInstallationToSDCardAllowed = ready && cards && noFw && (has(iafInstallToExternalSD) || gpx(aoPC));
-    c.FInstallationToFlashAllowed = ready && noFw && (has(iafInstallToFlash) || gpx(aoPC));
-    c.FMoveFromFlashToSDCardAllowed = ready && cards && noFw && (has(iafMoveFlashToExternalSD) || gpx(aoPNDFlash));
-    c.FMoveFromSDCardToFlashAllowed =
+    f.FInstallationToSDCardAllowed = ready && cards && noFw && (has(iafInstallToExternalSD) || gpx(aoPC));
+    f.FInstallationToFlashAllowed = ready && noFw && (has(iafInstallToFlash) || gpx(aoPC));
+    f.FMoveFromFlashToSDCardAllowed = ready && cards && noFw && (has(iafMoveFlashToExternalSD) || gpx(aoPNDFlash));
+    f.FMoveFromSDCardToFlashAllowed =
         ready && currentDrive && noFw && (has(iafMoveExternalSDToFlash) || gpx(aoPCStorageCard));
-    c.FDeleteFromPCAllowed = (has(iafOnPC) && noFw) || gpx(aoPC);
-    c.FDeleteFromFlashAllowed = ready && noFw && (has(iafDeleteFromFlash) || gpx(aoPNDFlash));
-    c.FDeleteFromSDCardAllowed = noFw && (has(iafDeleteFromExternalSD) || gpx(aoPCStorageCard));
-    c.FTheftProtectionAllowed = seams.StartScreens->SupportsTheftProt() && noFw;
-    c.FNewestMapAllowed =
+    f.FDeleteFromPCAllowed = (has(iafOnPC) && noFw) || gpx(aoPC);
+    f.FDeleteFromFlashAllowed = ready && noFw && (has(iafDeleteFromFlash) || gpx(aoPNDFlash));
+    f.FDeleteFromSDCardAllowed = noFw && (has(iafDeleteFromExternalSD) || gpx(aoPCStorageCard));
+    f.FTheftProtectionAllowed = seams.StartScreens->SupportsTheftProt() && noFw;
+    f.FNewestMapAllowed =
         c.Env.Services.StateSubject->PNDConnected() && product && product->SupportsNewestMaps() && noFw;
-    c.FHelpAllowed = noFw;
-    c.FGPXManagerAllowed = noFw;
-    c.FBackupManagerAllowed = FPresenter.IsBackupAllowed();
-    c.FTrainingManagerAllowed = product && product->SupportsTrainingManager();
+    f.FHelpAllowed = noFw;
+    f.FGPXManagerAllowed = noFw;
 
     const bool installPreview = IsInstallationPreviewPossible(Items);
     const bool removalPreview = IsRemovalPreviewPossible(Items);
-    IViewActions& actions = *c.FActionsView;
-    actions.AllowInstallationToSDCard(c.FInstallationToSDCardAllowed);
-    actions.AllowPreviewInstallationToSDCard(installPreview && c.FInstallationToSDCardAllowed);
-    actions.AllowInstallationToFlash(c.FInstallationToFlashAllowed);
-    actions.AllowPreviewInstallationToFlash(installPreview && c.FInstallationToFlashAllowed);
-    actions.AllowMoveFromFlashToSDCard(c.FMoveFromFlashToSDCardAllowed);
-    actions.AllowMoveFromSDCardToFlash(c.FMoveFromSDCardToFlashAllowed);
-    actions.AllowDeleteFromPC(c.FDeleteFromPCAllowed);
-    actions.AllowDeleteFromFlash(c.FDeleteFromFlashAllowed);
-    actions.AllowPreviewDeleteFromFlash(removalPreview && c.FDeleteFromFlashAllowed);
-    actions.AllowDeleteFromSDCard(c.FDeleteFromSDCardAllowed);
-    actions.AllowPreviewDeleteFromSDCard(removalPreview && c.FDeleteFromSDCardAllowed);
-    actions.AllowTheftProtection(c.FTheftProtectionAllowed);
-    actions.AllowNewestMap(c.FNewestMapAllowed);
-    actions.AllowHelp(c.FHelpAllowed);
-    actions.AllowBackupManager(c.FBackupManagerAllowed);
-    actions.AllowTrainingManager(c.FTrainingManagerAllowed);
-    c.FGpxManagerView->AllowGPXManager(c.FGPXManagerAllowed);
+    IViewActions& actions = *c.Views.FActionsView;
+    actions.AllowInstallationToSDCard(f.FInstallationToSDCardAllowed);
+    actions.AllowPreviewInstallationToSDCard(installPreview && f.FInstallationToSDCardAllowed);
+    actions.AllowInstallationToFlash(f.FInstallationToFlashAllowed);
+    actions.AllowPreviewInstallationToFlash(installPreview && f.FInstallationToFlashAllowed);
+    actions.AllowMoveFromFlashToSDCard(f.FMoveFromFlashToSDCardAllowed);
+    actions.AllowMoveFromSDCardToFlash(f.FMoveFromSDCardToFlashAllowed);
+    actions.AllowDeleteFromPC(f.FDeleteFromPCAllowed);
+    actions.AllowDeleteFromFlash(f.FDeleteFromFlashAllowed);
+    actions.AllowPreviewDeleteFromFlash(removalPreview && f.FDeleteFromFlashAllowed);
+    actions.AllowDeleteFromSDCard(f.FDeleteFromSDCardAllowed);
+    actions.AllowPreviewDeleteFromSDCard(removalPreview && f.FDeleteFromSDCardAllowed);
+    actions.AllowTheftProtection(f.FTheftProtectionAllowed);
+    actions.AllowNewestMap(f.FNewestMapAllowed);
+    actions.AllowHelp(f.FHelpAllowed);
+    f.RefreshBackupManagerAllowed();
+    f.AllowTrainingManager(product && product->SupportsTrainingManager());
+    c.Views.FGpxManagerView->AllowGPXManager(f.FGPXManagerAllowed);
 }
 
 void TMainAllowedActions::Warnings(const TCatalogItemList& Items, const TMainRemoveRequests::TWordedItems& Worded) {
     TMainPresenterContext& c = FContext;
+    TMainActionFlags& f = FFlags;
     IGpxManagerFrame& gpxFrame = *c.Seams().GpxManager;
     QString installText;
     QString removeText;
@@ -178,8 +179,8 @@ void TMainAllowedActions::Warnings(const TCatalogItemList& Items, const TMainRem
         if (GetUnmovableSelectedItems(Items, unmovable))
             moveText = Text("String_Conflicting_Move_Selection");
     }
-    c.FMainView->AllowInstallation(c.FInstallationToFlashAllowed || c.FInstallationToSDCardAllowed, installText);
-    c.FMainView->AllowRemoveInstalledItems(
-        c.FDeleteFromFlashAllowed || c.FDeleteFromSDCardAllowed || c.FDeleteFromPCAllowed, removeText);
-    c.FMainView->AllowMoveInstalledItems(c.FMoveFromFlashToSDCardAllowed || c.FMoveFromSDCardToFlashAllowed, moveText);
+    c.Views.FMainView->AllowInstallation(f.FInstallationToFlashAllowed || f.FInstallationToSDCardAllowed, installText);
+    c.Views.FMainView->AllowRemoveInstalledItems(
+        f.FDeleteFromFlashAllowed || f.FDeleteFromSDCardAllowed || f.FDeleteFromPCAllowed, removeText);
+    c.Views.FMainView->AllowMoveInstalledItems(f.FMoveFromFlashToSDCardAllowed || f.FMoveFromSDCardToFlashAllowed, moveText);
 }

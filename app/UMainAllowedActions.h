@@ -6,8 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+class TMainActionFlags;
 class TMainInstallRequests;
-class TMainPresenter;
 struct TMainPresenterContext;
 
 // Which commands the main window may offer for the selection and the state of the device, the
@@ -18,7 +18,8 @@ struct TMainPresenterContext;
 // GPX terms) and asks for the warnings itself.
 class TMainAllowedActions : public IAllowedActions {
 public:
-    TMainAllowedActions(TMainPresenter& Presenter, TMainPresenterContext& Context, TMainInstallRequests& Install);
+    // Writes the selection's flags into Flags.
+    TMainAllowedActions(TMainPresenterContext& Context, TMainActionFlags& Flags, TMainInstallRequests& Install);
 
     void UpdateAllowedActions(const QStringList& Selection) override;
     void ApplyAllowedActions(quint32 Flags) override;
@@ -43,7 +44,7 @@ private:
     void Warnings(const TCatalogItemList& Items, const TMainRemoveRequests::TWordedItems& Worded);
     [[nodiscard]] TMainRemoveRequests::TWordedItems WordsOf(const TCatalogItemList& Items) const;
 
-    TMainPresenter& FPresenter;
     TMainPresenterContext& FContext;
+    TMainActionFlags& FFlags;
     TMainInstallRequests& FInstall;
 };

@@ -1,7 +1,8 @@
 #include "app/UMainBackupRequests.h"
 
 #include "app/UDownloadFolderChange.h"
-#include "app/UMainPresenter.h"
+#include "app/UMainActionFlags.h"
+#include "app/UMainPresenterCore.h"
 #include "app/UMainPresenterLog.h"
 #include "device/catalog/UCatalogItems.h"
 #include "device/catalog/UCatalogItemsList.h"
@@ -46,18 +47,18 @@ bool ContainsOSUpdateSoftwareItem(const TCatalogItemList& Items) {
     });
 }
 
-TMainBackupRequests::TMainBackupRequests(TMainPresenter& Presenter, TMainPresenterContext& Context)
-    : FPresenter(Presenter), FContext(Context) {}
+TMainBackupRequests::TMainBackupRequests(IMainPresenterCore& Core, const TMainActionFlags& Flags, TMainPresenterContext& Context)
+    : FCore(Core), FFlags(Flags), FContext(Context) {}
 
 // --- The backup manager
 
 void TMainBackupRequests::RequestDeviceBackup() {
-    if (!FContext.FExited && FContext.FBackupManagerAllowed)
+    if (!FContext.FExited && FFlags.BackupManagerAllowed())
         RunBackupManager(TBackupMode::bmBackup);
 }
 
 void TMainBackupRequests::RequestDeviceRestore() {
-    if (!FContext.FExited && FContext.FBackupManagerAllowed)
+    if (!FContext.FExited && FFlags.BackupManagerAllowed())
         RunBackupManager(TBackupMode::bmRestore);
 }
 
@@ -68,13 +69,13 @@ void TMainBackupRequests::RequestDeleteBackupSets() {
 
 void TMainBackupRequests::RunBackupManager(TBackupMode Mode) {
     // Both kept for the whole run: the wizard's event loop may see the presenter let go of them.
-    const std::shared_ptr<IPresenterBackupManager> manager = FContext.FBackupManagerPresenter;
-    const std::shared_ptr<IPresenter> view = FContext.FBackupManager;
+    const std::shared_ptr<IPresenterBackupManager> manager = FContext.SubPresenters.FBackupManagerPresenter;
+    const std::shared_ptr<IPresenter> view = FContext.SubPresenters.FBackupManager;
     if (!manager || !view)
         return;
     const std::shared_ptr<TMainBackupRequests> self = shared_from_this();
     // The presenter, and so the context, outlives the wizard's event loop.
-    [[maybe_unused]] const std::shared_ptr<TMainPresenter> presenter = FPresenter.weak_from_this().lock();
+    [[maybe_unused]] const std::shared_ptr<IPresenterMain> presenter = FCore.SharedMain();
     guarded("backup manager", [&] {
         // One backup-manager operation at a time: while one runs, also after its wizard was
         // closed, no wizard opens; the user is told why.
@@ -84,9 +85,9 @@ void TMainBackupRequests::RunBackupManager(TBackupMode Mode) {
                 busy);
             return;
         }
-        FContext.FActionsView->AllowBackupManager(false);
+        FContext.Views.FActionsView->AllowBackupManager(false);
         const auto restoreAction =
-            qScopeGuard([this] { FContext.FActionsView->AllowBackupManager(FContext.FBackupManagerAllowed); });
+            qScopeGuard([this] { FContext.Views.FActionsView->AllowBackupManager(FFlags.BackupManagerAllowed()); });
 
         const std::weak_ptr<TMainBackupRequests> weak = self;
         manager->SetBackupMode(Mode);
@@ -157,7 +158,7 @@ void TMainBackupRequests::ReconnectAfterRestore() {
         const std::shared_ptr<TDevice> device = subject.Device();
         if (!device || !device->IsConnected() || !FContext.FCatalogController) {
             // The device went meanwhile: its removal has been handled already.
-            FPresenter.UpdateUI(false, true, true);
+            FCore.UpdateUI(false, true, true);
             return;
         }
         // The records of the flash and the card are read only on arrival, so they are dropped here
@@ -172,11 +173,11 @@ void TMainBackupRequests::ReconnectAfterRestore() {
         device->Disconnect();
         if (!device->Connect()) {
             // The restore took the identity file away: the device is no longer one of ours.
-            FPresenter.UpdateUI(false, true, true);
+            FCore.UpdateUI(false, true, true);
             return;
         }
     }
-    FPresenter.HandleDeviceEvent(etMassStoragePNDArrived, QChar(' '));
+    FCore.HandleDeviceEvent(etMassStoragePNDArrived, QChar(' '));
 }
 
 // --- The settings page's changes
@@ -232,5 +233,5 @@ void TMainBackupRequests::ApplySearchPaths(const QStringList& NewPaths) {
     if (controller)
         controller->ScanSearchPaths();
     UpdateBreaking();
-    FPresenter.RefreshCurrentView();
+    FCore.RefreshCurrentView();
 }

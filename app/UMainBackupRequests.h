@@ -7,7 +7,8 @@
 #include <QStringList>
 #include <memory>
 
-class TMainPresenter;
+class IMainPresenterCore;
+class TMainActionFlags;
 struct TMainPresenterContext;
 
 // Whether any item of Items is navigation software (a version or one of its patches).
@@ -25,7 +26,7 @@ struct TMainPresenterContext;
 // rebuilds what the catalogue knows to be on it. User-interface thread only.
 class TMainBackupRequests final : public IBackupRequests, public std::enable_shared_from_this<TMainBackupRequests> {
 public:
-    TMainBackupRequests(TMainPresenter& Presenter, TMainPresenterContext& Context);
+    TMainBackupRequests(IMainPresenterCore& Core, const TMainActionFlags& Flags, TMainPresenterContext& Context);
     TMainBackupRequests(const TMainBackupRequests&) = delete;
     TMainBackupRequests& operator=(const TMainBackupRequests&) = delete;
 
@@ -55,7 +56,8 @@ private:
     // Breaking-update records after packages came or went on the PC.
     void UpdateBreaking();
 
-    TMainPresenter& FPresenter;
+    IMainPresenterCore& FCore;
+    const TMainActionFlags& FFlags;
     TMainPresenterContext& FContext;
     // The restore wizard is open: a reconnection waits until it has closed.
     bool FRestoreWizardOpen = false;

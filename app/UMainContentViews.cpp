@@ -1,7 +1,7 @@
 #include "app/UMainContentViews.h"
 
 #include "app/UCatalogViewItems.h"
-#include "app/UMainPresenter.h"
+#include "app/UMainPresenterCore.h"
 #include "device/controller/UCatalogController.h"
 #include "device/hardware/UStateSubjectIntf.h"
 #include "foundation/UParameter.h"
@@ -53,7 +53,7 @@ void Populate(TMainPresenterContext& Context, const TCatalogView& Entry, const Q
             Entry.CollectMore(source, items);
         rows = Entry.Build(*controller, items, LanguageCode);
     }
-    IViewMain* view = Context.FMainView;
+    IViewMain* view = Context.Views.FMainView;
     (view->*Entry.Populate)(rows.Rows);
     // The rows live only for the populate call; the view keeps its own copies.
     rows.Rows = {};
@@ -64,43 +64,43 @@ void Populate(TMainPresenterContext& Context, const TCatalogView& Entry, const Q
 
 } // namespace
 
-TMainContentViews::TMainContentViews(TMainPresenter& Presenter, TMainPresenterContext& Context)
-    : FPresenter(Presenter), FContext(Context) {}
+TMainContentViews::TMainContentViews(IMainPresenterCore& Core, IPresenterMain& Main, TMainPresenterContext& Context)
+    : FCore(Core), FMain(Main), FContext(Context) {}
 
 void TMainContentViews::RefreshCurrentView() {
     switch (FContext.FCurrentView) {
     case vtSoftware:
-        FPresenter.ShowSoftware();
+        FMain.ShowSoftware();
         break;
     case vtSettings:
-        FPresenter.ShowSettings();
+        FMain.ShowSettings();
         break;
     case vtNetworkSettings:
-        FPresenter.ShowNetworkSettings();
+        FMain.ShowNetworkSettings();
         break;
     case vtShopSettings:
-        FPresenter.ShowShopSettings();
+        FMain.ShowShopSettings();
         break;
     case vtInstalledMaps:
-        FPresenter.ShowInstalledMaps();
+        FMain.ShowInstalledMaps();
         break;
     case vtAvailableMaps:
-        FPresenter.ShowAvailableMaps();
+        FMain.ShowAvailableMaps();
         break;
     case vtAdditionalMaps:
-        FPresenter.ShowAdditionalMaps();
+        FMain.ShowAdditionalMaps();
         break;
     case vtPOIs:
-        FPresenter.ShowPOIs();
+        FMain.ShowPOIs();
         break;
     case vtTours:
-        FPresenter.ShowTours();
+        FMain.ShowTours();
         break;
     case vtAnnouncers:
-        FPresenter.ShowAnnouncers();
+        FMain.ShowAnnouncers();
         break;
     case vtGPXManager:
-        FPresenter.ShowGPXManager();
+        FMain.ShowGPXManager();
         break;
     }
     SelectionChanged();
@@ -108,7 +108,7 @@ void TMainContentViews::RefreshCurrentView() {
 
 void TMainContentViews::SelectionChanged() {
     QStringList selection;
-    FContext.FMainView->GetSelection(selection);
+    FContext.Views.FMainView->GetSelection(selection);
     FContext.Seams().AllowedActions->UpdateAllowedActions(selection);
 }
 
@@ -116,11 +116,11 @@ bool TMainContentViews::ExitSubViews(bool Force) {
     bool result = true;
     // Every settings presenter is asked, also after one stayed.
     for (IPresenter* presenter :
-         {FContext.FSettings.get(), FContext.FNetworkSettings.get(), FContext.FShopSettings.get()})
+         {FContext.SubPresenters.FSettings.get(), FContext.SubPresenters.FNetworkSettings.get(), FContext.SubPresenters.FShopSettings.get()})
         if (presenter && presenter->ExitView(Force) == 170)
             result = false;
     // A busy backup manager is left alone and does not hold the switch.
-    if (IPresenter* backup = FContext.FBackupManager.get()) {
+    if (IPresenter* backup = FContext.SubPresenters.FBackupManager.get()) {
         QString busy;
         if (backup->IsCloseOK(busy) && backup->ExitView(Force) == 170)
             result = false;
@@ -133,40 +133,43 @@ bool TMainContentViews::ExitSubViews(bool Force) {
 void TMainContentViews::ShowSettings() {
     if (!ExitSubViews(false))
         return;
-    FContext.FMainView->DisplaySettings();
-    if (IPresenterSettings* settings = FContext.FSettingsPresenter.get()) {
+    FContext.Views.FMainView->DisplaySettings();
+    if (IPresenterSettings* settings = FContext.SubPresenters.FSettingsPresenter.get()) {
         // The handlers hold the presenter weakly: the settings presenter may outlive it.
-        const std::weak_ptr<TMainPresenter> presenter = FPresenter.weak_from_this();
+        // While the presenter lives, so do its context and this part.
+        const std::weak_ptr<IPresenterMain> presenter = FCore.SharedMain();
+        TMainPresenterContext* context = &FContext;
         settings->SetOnDownloadDirChanged(
-            [presenter](IPresenterSettings* Sender, const QString& OldPath, const QString& NewPath) {
-                if (const std::shared_ptr<TMainPresenter> main = presenter.lock(); main && !main->Context().FExited)
-                    main->Context().Seams().Backup->DownloadDirChanged(Sender, OldPath, NewPath);
+            [presenter, context](IPresenterSettings* Sender, const QString& OldPath, const QString& NewPath) {
+                if (const std::shared_ptr<IPresenterMain> main = presenter.lock(); main && !context->FExited)
+                    context->Seams().Backup->DownloadDirChanged(Sender, OldPath, NewPath);
             });
-        settings->SetOnSearchPathsChanged([presenter](IPresenterSettings* Sender, const QStringList& NewPaths) {
-            if (const std::shared_ptr<TMainPresenter> main = presenter.lock(); main && !main->Context().FExited)
-                main->Context().Seams().Backup->SearchPathsChanged(Sender, NewPaths);
-        });
+        settings->SetOnSearchPathsChanged(
+            [presenter, context](IPresenterSettings* Sender, const QStringList& NewPaths) {
+                if (const std::shared_ptr<IPresenterMain> main = presenter.lock(); main && !context->FExited)
+                    context->Seams().Backup->SearchPathsChanged(Sender, NewPaths);
+            });
     }
-    if (FContext.FSettings)
-        FContext.FSettings->Show(FContext.FView->GetClientArea());
+    if (FContext.SubPresenters.FSettings)
+        FContext.SubPresenters.FSettings->Show(FContext.Views.FView->GetClientArea());
     FContext.FCurrentView = vtSettings;
 }
 
 void TMainContentViews::ShowNetworkSettings() {
     if (!ExitSubViews(false))
         return;
-    FContext.FMainView->DisplayNetworkSettings();
-    if (FContext.FNetworkSettings)
-        FContext.FNetworkSettings->Show(FContext.FView->GetClientArea());
+    FContext.Views.FMainView->DisplayNetworkSettings();
+    if (FContext.SubPresenters.FNetworkSettings)
+        FContext.SubPresenters.FNetworkSettings->Show(FContext.Views.FView->GetClientArea());
     FContext.FCurrentView = vtNetworkSettings;
 }
 
 void TMainContentViews::ShowShopSettings() {
     if (!ExitSubViews(false))
         return;
-    FContext.FMainView->DisplayShopSettings();
-    if (FContext.FShopSettings)
-        FContext.FShopSettings->Show(FContext.FView->GetClientArea());
+    FContext.Views.FMainView->DisplayShopSettings();
+    if (FContext.SubPresenters.FShopSettings)
+        FContext.SubPresenters.FShopSettings->Show(FContext.Views.FView->GetClientArea());
     FContext.FCurrentView = vtShopSettings;
 }
 
@@ -178,7 +181,7 @@ void TMainContentViews::ShowCatalogView(TAvailableViewTypes View) {
     if (!entry || !ExitSubViews(false))
         return;
     Populate(FContext, *entry, LanguageCode());
-    (FContext.FMainView->*entry->Display)();
+    (FContext.Views.FMainView->*entry->Display)();
     SelectionChanged();
     FContext.FCurrentView = View;
 }
@@ -198,13 +201,13 @@ void TMainContentViews::ShowGPXManager() {
     // The frame initialises itself once; later calls find it ready.
     if (frame.Exists())
         frame.InitializeGpxManager();
-    IViewGpxManager* view = FContext.FGpxManagerView;
+    IViewGpxManager* view = FContext.Views.FGpxManagerView;
     view->AllowGPXManager(true);
     view->AllowGpxFileImport(true);
     view->AllowGpxFileBackup(true);
     view->AllowGpxFileEdit(true);
     view->AllowGpxFileShowFolder(true);
-    FContext.FMainView->DisplayGPXManager();
+    FContext.Views.FMainView->DisplayGPXManager();
     FContext.FCurrentView = vtGPXManager;
 }
 

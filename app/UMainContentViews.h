@@ -1,14 +1,15 @@
 #pragma once
 #include "app/UMainPresenterContext.h"
 
-class TMainPresenter;
+class IMainPresenterCore;
+class IPresenterMain;
 struct TCatalogViewSource;
 
 // The content views: which one is shown, the switch between them, the catalogue lists handed to
 // the view, the selection and the sub-presenters' views.
 class TMainContentViews {
 public:
-    TMainContentViews(TMainPresenter& Presenter, TMainPresenterContext& Context);
+    TMainContentViews(IMainPresenterCore& Core, IPresenterMain& Main, TMainPresenterContext& Context);
 
     // Shows FCurrentView again through its show operation, then passes the selection on.
     void RefreshCurrentView();
@@ -31,6 +32,7 @@ public:
     [[nodiscard]] QString LanguageCode() const;
 
 private:
-    TMainPresenter& FPresenter;
+    IMainPresenterCore& FCore;
+    IPresenterMain& FMain;
     TMainPresenterContext& FContext;
 };

@@ -1,7 +1,8 @@
 #include "app/UMainDeviceEvents.h"
 
 #include "app/UDevicePictures.h"
-#include "app/UMainPresenter.h"
+#include "app/UMainActionFlags.h"
+#include "app/UMainPresenterCore.h"
 #include "app/UMainPresenterLog.h"
 #include "device/catalog/UCatalogHardwareItem.h"
 #include "device/catalog/UCatalogItems.h"
@@ -45,8 +46,8 @@ int UsedPercent(int64_t Total, int64_t Free) {
     return 100 - static_cast<int>(std::nearbyint(static_cast<double>(Free) / static_cast<double>(Total) * 100.0));
 }
 
-TMainDeviceEvents::TMainDeviceEvents(TMainPresenter& Presenter, TMainPresenterContext& Context)
-    : FPresenter(Presenter), FContext(Context) {}
+TMainDeviceEvents::TMainDeviceEvents(IMainPresenterCore& Core, IPresenterMain& Main, TMainActionFlags& Flags, TMainPresenterContext& Context)
+    : FCore(Core), FMain(Main), FFlags(Flags), FContext(Context) {}
 
 TMainDeviceEvents::~TMainDeviceEvents() = default;
 
@@ -93,7 +94,7 @@ void TMainDeviceEvents::MediaChanged() {
     const std::shared_ptr<TDevice> device = FContext.Env.Services.StateSubject->Device();
     if (device && !device->HasSDMedium())
         SelectExternalSDCard();
-    FPresenter.RefreshCurrentView();
+    FCore.RefreshCurrentView();
 }
 
 bool TMainDeviceEvents::DeviceStillThere() const {
@@ -153,7 +154,7 @@ bool TMainDeviceEvents::Connection() {
     const TMainPresenterSeams& seams = FContext.Seams();
     IStateSubject& subject = *FContext.Env.Services.StateSubject;
     TCatalogController& controller = *FContext.FCatalogController;
-    FContext.FActionsView->AllowTrainingManager(false);
+    FContext.Views.FActionsView->AllowTrainingManager(false);
 
     std::shared_ptr<TDevice> device = subject.Device();
     if (device && device->IsConnected()) {
@@ -194,13 +195,11 @@ bool TMainDeviceEvents::Connection() {
         controller.SetProduct(std::move(product));
 
         seams.NewestMaps->CloseResumeMessage();
-        FPresenter.ExitSubViews(true);
-        FContext.FMainView->DisplaySoftware();
-        FContext.FBackupManagerAllowed = FPresenter.IsBackupAllowed();
-        FContext.FActionsView->AllowBackupManager(FContext.FBackupManagerAllowed);
-        FContext.FTrainingManagerAllowed = trainingManager;
-        FContext.FActionsView->AllowTrainingManager(trainingManager);
-        FContext.FActionsView->AllowTheftProtection(seams.StartScreens->SupportsTheftProt() &&
+        FCore.ExitSubViews(true);
+        FContext.Views.FMainView->DisplaySoftware();
+        FFlags.RefreshBackupManagerAllowed();
+        FFlags.AllowTrainingManager(trainingManager);
+        FContext.Views.FActionsView->AllowTheftProtection(seams.StartScreens->SupportsTheftProt() &&
                                                     seams.Updates->FirmwareUpdateWindow() == nullptr);
 
         if (IFirmwareUpdateWindow* window = seams.Updates->FirmwareUpdateWindow()) {
@@ -254,15 +253,15 @@ void TMainDeviceEvents::Removal() {
     controller.SetProduct(nullptr);
     Sleep(200);
     ShowSDCardPanel(false);
-    FContext.FDeviceView->SetDeviceInfoFreeSpace(QString());
-    FContext.FDeviceView->SetSDCardInfoFreeSpace(QString());
+    FContext.Views.FDeviceView->SetDeviceInfoFreeSpace(QString());
+    FContext.Views.FDeviceView->SetSDCardInfoFreeSpace(QString());
     if (const std::shared_ptr<TDevice> device = FContext.Env.Services.StateSubject->Device();
         device && device->IsConnected())
         device->Disconnect();
     Sleep(200);
-    FPresenter.ExitSubViews(true);
-    FContext.FMainView->DisplaySoftware();
-    FPresenter.SelectionChanged();
+    FCore.ExitSubViews(true);
+    FContext.Views.FMainView->DisplaySoftware();
+    FMain.SelectionChanged();
     Sleep(200);
     if (IFirmwareUpdateWindow* window = seams.Updates->FirmwareUpdateWindow()) {
         if (!window->ContainsSoftware())
@@ -289,7 +288,7 @@ void TMainDeviceEvents::Tail(TEventTypes EventType, bool DeviceChanged, bool Ful
         if (DeviceChanged && subject.HasApplicationState(asCatalogLoaded) && FContext.FCatalogController)
             FContext.FCatalogController->CollectZIPFiles(FContext.Settings().InternetDownloadDir(), false);
     }
-    FPresenter.RefreshView();
+    FMain.RefreshView();
     if (EventType == etMassStoragePNDArrived || EventType == etApplicationStart)
         ShowSDCardUnsupportedHint();
 }
@@ -335,7 +334,7 @@ void TMainDeviceEvents::SelectExternalSDCard() {
     const int64_t total = card->GetTotalCapacity();
     if (total > 0) {
         const int64_t free = card->GetAvailableCapacity();
-        IViewDevice& view = *FContext.FDeviceView;
+        IViewDevice& view = *FContext.Views.FDeviceView;
         view.EnableSDCardDiskUsageStatus();
         view.SetSDCardSpaceUsage(UsedPercent(total, free));
         view.SetSDCardCaption(SDCardCaption(card->GetDriveLetter()));
@@ -344,18 +343,18 @@ void TMainDeviceEvents::SelectExternalSDCard() {
     } else {
         ClearSDCardPanel();
     }
-    FPresenter.RefreshCurrentView();
+    FCore.RefreshCurrentView();
 }
 
 void TMainDeviceEvents::ShowSDCardPanel(bool Visible) {
     if (Visible)
-        FContext.FDeviceView->ShowSDCardStatus();
+        FContext.Views.FDeviceView->ShowSDCardStatus();
     else
-        FContext.FDeviceView->HideSDCardStatus();
+        FContext.Views.FDeviceView->HideSDCardStatus();
 }
 
 void TMainDeviceEvents::ClearSDCardPanel() {
-    IViewDevice& view = *FContext.FDeviceView;
+    IViewDevice& view = *FContext.Views.FDeviceView;
     view.SetSDCardInfoFreeSpace(QString());
     view.SetSDCardSpaceUsage(0);
     view.SetSDCardCaption(Text("String_SDCard"));
@@ -369,7 +368,7 @@ void TMainDeviceEvents::UpdateUI(bool CheckPC, bool CheckExtSD, bool Forced) {
     IStateSubject& subject = *FContext.Env.Services.StateSubject;
     TRemovableDrives& drives = *FContext.Env.Services.Drives;
     TCatalogController* controller = FContext.FCatalogController.get();
-    IViewDevice& view = *FContext.FDeviceView;
+    IViewDevice& view = *FContext.Views.FDeviceView;
     FContext.Seams().StartScreens->SplashInformation(Text("String_Splash_Screen_Check_Device"));
 
     std::shared_ptr<TDevice> device = subject.Device();
@@ -436,12 +435,12 @@ void TMainDeviceEvents::UpdateUI(bool CheckPC, bool CheckExtSD, bool Forced) {
         UpdateProductDisplay();
     }
     if (Forced || CheckPC || CheckExtSD)
-        FPresenter.RefreshCurrentView();
+        FCore.RefreshCurrentView();
 }
 
 void TMainDeviceEvents::UpdateProductDisplay() {
     const std::shared_ptr<TDevice> device = FContext.Env.Services.StateSubject->Device();
-    IViewDevice& view = *FContext.FDeviceView;
+    IViewDevice& view = *FContext.Views.FDeviceView;
     if (device && device->IsConnected()) {
         const std::shared_ptr<const TProduct> product =
             FContext.FCatalogController ? FContext.FCatalogController->Product() : nullptr;

@@ -10,7 +10,9 @@
 class IFileOperation;
 class TDevicePictureFetcher;
 class TProduct;
-class TMainPresenter;
+class IMainPresenterCore;
+class IPresenterMain;
+class TMainActionFlags;
 struct TMainPresenterContext;
 
 // The share of a medium in use, 0 to 100: 100 - round(Free / Total * 100), halves to even; 0 for a
@@ -25,7 +27,7 @@ struct TMainPresenterContext;
 // queue idle handles the entries in order; an entry posted meanwhile waits its turn.
 class TMainDeviceEvents {
 public:
-    TMainDeviceEvents(TMainPresenter& Presenter, TMainPresenterContext& Context);
+    TMainDeviceEvents(IMainPresenterCore& Core, IPresenterMain& Main, TMainActionFlags& Flags, TMainPresenterContext& Context);
     ~TMainDeviceEvents();
     TMainDeviceEvents(const TMainDeviceEvents&) = delete;
     TMainDeviceEvents& operator=(const TMainDeviceEvents&) = delete;
@@ -69,7 +71,9 @@ private:
     void Sleep(int Milliseconds) const;
     [[nodiscard]] QImage PictureOf(const QString& ProductID, const TProduct* Product);
 
-    TMainPresenter& FPresenter;
+    IMainPresenterCore& FCore;
+    IPresenterMain& FMain;
+    TMainActionFlags& FFlags;
     TMainPresenterContext& FContext;
     std::deque<TEntry> FQueue;
     bool FDraining = false;

@@ -1,6 +1,7 @@
 // The way out: IsCloseOK, CloseRequest, ExitView and the ordered destruction.
 #include "app/UMainLifecycle.h"
-#include "app/UMainPresenter.h"
+#include "app/UMainPresenterCore.h"
+#include "app/UMainUpdateState.h"
 #include "app/UMainPresenterLog.h"
 #include "device/controller/UCatalogController.h"
 #include "device/drives/URemovableDrives.h"
@@ -28,15 +29,15 @@ bool TMainLifecycle::CloseRequest(QObject*) {
     QString busyMessage;
     const bool closeOK = IsCloseOK(busyMessage);
     if (!closeOK) {
-        FContext.FMainView->ShowCurrentActions();
+        FContext.Views.FMainView->ShowCurrentActions();
         FContext.Seams().Dialogs->ShowMessage(
             FContext.Window(), TLanguage::Instance()->GetStrRes(QStringLiteral("String_Application_Busy_Caption")),
             busyMessage);
-    } else if (FContext.FOnClose) {
+    } else if (FOnClose) {
         // The handler exits the presenter and lets go of the references the program holds.
-        const std::shared_ptr<TMainPresenter> keep = FPresenter.shared_from_this();
-        const TPresenterCloseEvent onClose = FContext.FOnClose;
-        onClose(&FPresenter);
+        const std::shared_ptr<IPresenterMain> keep = FCore.SharedMain();
+        const TPresenterCloseEvent onClose = FOnClose;
+        onClose(&FMain);
     }
     return closeOK;
 }
@@ -70,7 +71,7 @@ int TMainLifecycle::ExitView() {
         FContext.Env.Services.CatalogController = nullptr;
         FContext.FCatalogController.reset();
     }
-    FContext.SetFaces(NullMainViewFaces());
+    FContext.Views.SetFaces(NullMainViewFaces());
     return 0;
 }
 
@@ -98,17 +99,19 @@ void TMainLifecycle::AbortListedJobs() {
 void TMainLifecycle::DetachEvents() {
     if (IStateSubject* subject = FContext.FStateSubject) {
         // Tells this presenter through RemoveSubject, which lets go of the subject.
-        subject->DetachObserver(&FPresenter);
+        subject->DetachObserver(&FCore.Observer());
         FContext.FStateSubject = nullptr;
     }
     if (TRemovableDrives* drives = FContext.Env.Services.Drives) {
         drives->SetOnMediaAdded(nullptr);
         drives->SetOnMediaRemoved(nullptr);
     }
-    if (FContext.FRegMonitor)
-        FContext.FRegMonitor->SetActive(false);
-    FContext.FIdleTimer.stop();
+    if (FRegMonitor)
+        FRegMonitor->SetActive(false);
+    FIdleTimer.stop();
 }
+
+TMainLifecycle::~TMainLifecycle() = default;
 
 void TMainLifecycle::Destroy() {
     DetachEvents();
@@ -118,12 +121,12 @@ void TMainLifecycle::Destroy() {
     FContext.FJobQueue.reset();
     FContext.Env.Services.JobQueue = nullptr;
     seams.Plugins->ReleaseHost();
-    FContext.FUpdateInfos.reset();
-    FContext.FTimerOSUpdate.reset();
+    FUpdateState.FUpdateInfos.reset();
+    FUpdateState.FTimerOSUpdate.reset();
     FContext.FNewestMapsItemsToDownload.reset();
     seams.NewestMaps->Release();
     seams.Plugins->ReleasePluginManager();
-    FContext.FRegMonitor.reset();
+    FRegMonitor.reset();
     if (seams.GpxManager->Exists()) {
         seams.GpxManager->Detach();
         seams.GpxManager->KillLoadTrackDetailThread();

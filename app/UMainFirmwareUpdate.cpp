@@ -3,7 +3,9 @@
 #include "app/UForegroundWork.h"
 #include "app/UMainInstallRequests.h"
 #include "app/UMainJobEvents.h"
-#include "app/UMainPresenter.h"
+#include "app/UMainActionFlags.h"
+#include "app/UMainPresenterCore.h"
+#include "app/UMainUpdateState.h"
 #include "app/UMainPresenterLog.h"
 #include "device/catalog/UCatalogItems.h"
 #include "device/catalog/UCatalogItemsList.h"
@@ -64,8 +66,8 @@ private:
     IOSUpdateWindow& FWindow;
 };
 
-TMainFirmwareUpdate::TMainFirmwareUpdate(TMainPresenter& Presenter, TMainPresenterContext& Context)
-    : FPresenter(Presenter), FContext(Context) {}
+TMainFirmwareUpdate::TMainFirmwareUpdate(IMainPresenterCore& Core, IPresenterMain& Main, TMainUpdateState& UpdateState, TMainActionFlags& Flags, TMainInstallRequests& Install, TMainPresenterContext& Context)
+    : FCore(Core), FMain(Main), FUpdateState(UpdateState), FFlags(Flags), FInstall(Install), FContext(Context) {}
 
 TMainFirmwareUpdate::~TMainFirmwareUpdate() {
     // The window goes with its owner; a window without one goes with the presenter.
@@ -112,7 +114,7 @@ void TMainFirmwareUpdate::OpenWindow(const TOSUpdateValues& Values) {
     FOSUpdateWidget = window->Window();
     FFace = std::make_unique<TWindowFace>(*window);
     // Nearly every command is disabled while the window is open.
-    FPresenter.SelectionChanged();
+    FMain.SelectionChanged();
     window->show();
 }
 
@@ -141,7 +143,7 @@ void TMainFirmwareUpdate::StartFirmwareUpdate(TAbstractCatalogItem* Item) {
         if (!device || !device->IsConnected())
             return;
         TSpaceFigures figures;
-        if (!FPresenter.InstallRequests().CheckSpaceOnInternalFlash({Item}, figures)) {
+        if (!FInstall.CheckSpaceOnInternalFlash({Item}, figures)) {
             const TMainPresenterSeams& seams = FContext.Seams();
             if (seams.Dialogs->ShowYesNoQuestion(Text("String_Callback_Insufficient_Memory_Caption"),
                                                  Text("String_Callback_Insufficient_Memory_Flash_Text"),
@@ -161,7 +163,7 @@ void TMainFirmwareUpdate::StartFirmwareUpdate(TAbstractCatalogItem* Item) {
 
 bool TMainFirmwareUpdate::DownloadFirmwarePackages(TAbstractCatalogItem* Item) {
     TCatalogItemList downloads;
-    FPresenter.InstallRequests().GetItemsToDownload(Item, downloads);
+    FInstall.GetItemsToDownload(Item, downloads);
     if (downloads.isEmpty())
         return true;
     return DownloadPackagesInForeground(downloads,
@@ -186,11 +188,10 @@ bool TMainFirmwareUpdate::DownloadPackagesInForeground(const TCatalogItemList& I
             !FContext.Env.IsInternetConnected()) {
             // Nothing to wait for: the window goes at once.
             form.hide();
-            if (!FContext.FNoInternetMessageShown) {
-                FContext.FNoInternetMessageShown = true;
-                FContext.FMainView->ShowAlert(Text("String_No_Internet_Connection_Caption"),
+            FUpdateState.FNoInternetMessage.ShowOnce([this] {
+                FContext.Views.FMainView->ShowAlert(Text("String_No_Internet_Connection_Caption"),
                                               Text("String_No_Internet_Connection_Text"), false, true, false);
-            }
+            });
             return false;
         }
         if (code != WinError::Success)
@@ -223,7 +224,7 @@ int TMainFirmwareUpdate::InstallFirmwarePackage(TAbstractCatalogItem* Item) {
         device->SetOnDeviceProgress(controller.get());
         const auto done = qScopeGuard([&] {
             device->SetOnDeviceProgress(nullptr);
-            FPresenter.UpdateUI(false, false, true);
+            FCore.UpdateUI(false, false, true);
         });
         try {
             const std::shared_ptr<IItemInstallation> strategy = TCatalogItemInstaller::GetInstallationForItem(Item);
@@ -265,7 +266,7 @@ void TMainFirmwareUpdate::OfferFirmwareUpdateOfSoftware(TAbstractCatalogItem* So
 // --- The wait for the device
 
 void TMainFirmwareUpdate::StartFirmwareUpdateTimer() {
-    QTimer* timer = FContext.FTimerOSUpdate.get();
+    QTimer* timer = FUpdateState.FTimerOSUpdate.get();
     if (!timer)
         return;
     QObject::disconnect(timer, &QTimer::timeout, nullptr, nullptr);
@@ -275,7 +276,7 @@ void TMainFirmwareUpdate::StartFirmwareUpdateTimer() {
 }
 
 void TMainFirmwareUpdate::StopFirmwareUpdateTimer() {
-    if (QTimer* timer = FContext.FTimerOSUpdate.get()) {
+    if (QTimer* timer = FUpdateState.FTimerOSUpdate.get()) {
         timer->stop();
         QObject::disconnect(timer, &QTimer::timeout, nullptr, nullptr);
     }
@@ -301,12 +302,11 @@ void TMainFirmwareUpdate::FirmwareUpdateFinished() {
             DeleteFirmwarePackage(values.Identifier);
     }
     ReleaseWindow();
-    FPresenter.SelectionChanged();
+    FMain.SelectionChanged();
     // The backup was refused while the window was open; it may be allowed again now.
-    FContext.FBackupManagerAllowed = FPresenter.IsBackupAllowed();
-    FContext.FActionsView->AllowBackupManager(FContext.FBackupManagerAllowed);
-    if (success && FContext.FBackupManagerAllowed)
-        FPresenter.RequestDeviceBackup();
+    FFlags.RefreshBackupManagerAllowed();
+    if (success && FFlags.BackupManagerAllowed())
+        FMain.RequestDeviceBackup();
 }
 
 void TMainFirmwareUpdate::DeleteFirmwarePackage(const QString& Identifier) {

@@ -6,7 +6,11 @@
 #include <QString>
 #include <memory>
 
-class TMainPresenter;
+class IMainPresenterCore;
+class IPresenterMain;
+class TMainActionFlags;
+struct TMainUpdateState;
+class TMainInstallRequests;
 class TStandAloneOSUpdateItem;
 struct TMainPresenterContext;
 
@@ -26,7 +30,7 @@ bool GetSelectedStandAloneOSUpdate(const TCatalogItemList& Selection, TStandAlon
 // whatever frees it (its owner going) leaves no dangling reference. User-interface thread only.
 class TMainFirmwareUpdate {
 public:
-    TMainFirmwareUpdate(TMainPresenter& Presenter, TMainPresenterContext& Context);
+    TMainFirmwareUpdate(IMainPresenterCore& Core, IPresenterMain& Main, TMainUpdateState& UpdateState, TMainActionFlags& Flags, TMainInstallRequests& Install, TMainPresenterContext& Context);
     ~TMainFirmwareUpdate();
     TMainFirmwareUpdate(const TMainFirmwareUpdate&) = delete;
     TMainFirmwareUpdate& operator=(const TMainFirmwareUpdate&) = delete;
@@ -64,7 +68,11 @@ private:
     // Releases the window after the current event.
     void ReleaseWindow();
 
-    TMainPresenter& FPresenter;
+    IMainPresenterCore& FCore;
+    IPresenterMain& FMain;
+    TMainUpdateState& FUpdateState;
+    TMainActionFlags& FFlags;
+    TMainInstallRequests& FInstall;
     TMainPresenterContext& FContext;
     IOSUpdateWindow* FOSUpdateForm = nullptr;
     QPointer<QWidget> FOSUpdateWidget;

@@ -96,7 +96,7 @@ void TMainGpxTransfers::SetGpxManagerVisible(bool Visible) {
     const bool wasVisible = this->Visible();
     if (Visible && !FGpxManager) {
         const TWaitCursor wait;
-        QWidget* area = FContext.FView->GetClientArea();
+        QWidget* area = FContext.Views.FView->GetClientArea();
         auto* frame = new TFrameGpxManager(*FDeviceAccess, FContext.Env.Services.StateSubject, area);
         if (area)
             new TClientAreaFit(frame, area);
@@ -113,9 +113,9 @@ void TMainGpxTransfers::SetGpxManagerVisible(bool Visible) {
     // The catalogue's items come back only when the manager gave way to them: showing them runs
     // events, which the start must not meet half done.
     if (Visible)
-        FContext.FMainView->HideCatalogItems();
+        FContext.Views.FMainView->HideCatalogItems();
     else if (wasVisible)
-        FContext.FMainView->ShowCatalogItems();
+        FContext.Views.FMainView->ShowCatalogItems();
 }
 
 void TMainGpxTransfers::InitializeGpxManager() {
@@ -403,7 +403,7 @@ void TMainGpxTransfers::InstallGpxFiles(TDORequestTarget RequestedTarget) {
                 return;
             drives.SetCurrentDrive(drive);
         }
-        FContext.FDeviceView->ShowSDCardStatus();
+        FContext.Views.FDeviceView->ShowSDCardStatus();
         free = drive->GetAvailableCapacity();
     }
     // The target's file operations and what keeps them alive until the end of the request.

@@ -2,7 +2,7 @@
 
 #include "app/UMainFirmwareUpdate.h"
 #include "app/UMainJobEvents.h"
-#include "app/UMainPresenter.h"
+#include "app/UMainPresenterCore.h"
 #include "device/catalog/UCatalogHardwareItem.h"
 #include "device/catalog/UCatalogItems.h"
 #include "device/catalog/UCatalogItemsList.h"
@@ -36,15 +36,15 @@ TCardIdentity TCardIdentity::Of(const TRemovableDrive& Drive) {
     return {Drive.GetDriveLetter(), Drive.GetRoot(), Drive.GetDriveSerialID()};
 }
 
-TMainInstallRequests::TMainInstallRequests(TMainPresenter& Presenter, TMainPresenterContext& Context,
+TMainInstallRequests::TMainInstallRequests(IMainPresenterCore& Core, TMainPresenterContext& Context,
                                            TMainJobEvents& JobEvents)
-    : FPresenter(Presenter), FContext(Context), FJobEvents(JobEvents) {}
+    : FCore(Core), FContext(Context), FJobEvents(JobEvents) {}
 
 // --- Selection
 
 void TMainInstallRequests::GetSelectedItems(TCatalogItemList& List) const {
     QStringList selection;
-    FContext.FMainView->GetSelection(selection);
+    FContext.Views.FMainView->GetSelection(selection);
     TCatalogItems* items = FContext.FCatalogController ? FContext.FCatalogController->AvailableCatalogItems() : nullptr;
     if (!items)
         return;
@@ -216,7 +216,7 @@ void TMainInstallRequests::RequestInstallation(TDORequestTarget RequestedTarget)
             // The card the user confirmed has gone meanwhile.
             return;
         }
-        FContext.FDeviceView->ShowSDCardStatus();
+        FContext.Views.FDeviceView->ShowSDCardStatus();
         if (!CheckSpaceOnRemovableDrive(card.get(), items, figures)) {
             if (seams.Dialogs->ShowYesNoQuestion(Text("String_Callback_Insufficient_Memory_Caption"),
                                                  Text("String_Callback_Insufficient_Memory_Text"),
@@ -230,7 +230,7 @@ void TMainInstallRequests::RequestInstallation(TDORequestTarget RequestedTarget)
         return;
     }
 
-    if (FPresenter.IsBackupAllowed()) {
+    if (FCore.IsBackupAllowed()) {
         bool software = false;
         bool firmware = false;
         for (TAbstractCatalogItem* item : items)

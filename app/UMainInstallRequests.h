@@ -1,5 +1,6 @@
 #pragma once
 #include "app/UItemActionFlags.h"
+#include "app/UMainJobEvents.h"
 #include "app/UMainPresenterContext.h"
 #include "app/USpaceAccounting.h"
 #include "device/base/UInstallation.h"
@@ -8,8 +9,7 @@
 #include <QStringList>
 #include <memory>
 
-class TMainJobEvents;
-class TMainPresenter;
+class IMainPresenterCore;
 class TRemovableDrive;
 
 // What identifies the card a request is about, so that it is found again after a modal step.
@@ -28,9 +28,9 @@ struct TCardIdentity {
 // already on the flash, and for a card allowed on a card. The drive a request works with is
 // copied at once (the drive list may free its objects while a dialog or the backup runs), and
 // before any job is made the medium is checked to be still the one the request was about.
-class TMainInstallRequests {
+class TMainInstallRequests : public IInstallOnCurrentMedium {
 public:
-    TMainInstallRequests(TMainPresenter& Presenter, TMainPresenterContext& Context, TMainJobEvents& JobEvents);
+    TMainInstallRequests(IMainPresenterCore& Core, TMainPresenterContext& Context, TMainJobEvents& JobEvents);
 
     void RequestInstallation(TDORequestTarget RequestedTarget);
     // Makes and queues the item's jobs (a download first when needed) onto the target; for itSDCard
@@ -38,7 +38,7 @@ public:
     // was queued.
     bool CreateInstallJobs(TAbstractCatalogItem* Item, TInstallationTarget Target, const TRemovableDrive* Drive);
     // The same onto the flash or the current drive's card.
-    bool CreateInstallJobsOnCurrentMedium(TAbstractCatalogItem* Item, TInstallationTarget Target);
+    bool CreateInstallJobsOnCurrentMedium(TAbstractCatalogItem* Item, TInstallationTarget Target) override;
     // The items that must be downloaded before the item can be installed, in order.
     void GetItemsToDownload(TAbstractCatalogItem* Item, TCatalogItemList& List) const;
     // The catalogue items of the view's selection, in selection order.
@@ -75,7 +75,7 @@ public:
     [[nodiscard]] static QString WarningLine(const TFCParameter& Settings, TAbstractCatalogItem* Item);
 
 private:
-    TMainPresenter& FPresenter;
+    IMainPresenterCore& FCore;
     TMainPresenterContext& FContext;
     TMainJobEvents& FJobEvents;
 };

@@ -1,8 +1,9 @@
 #include "app/UMainJobEvents.h"
 
 #include "app/UItemActionFlags.h"
-#include "app/UMainInstallRequests.h"
-#include "app/UMainPresenter.h"
+#include "app/UMainActionFlags.h"
+#include "app/UMainPresenterCore.h"
+#include "app/UNoInternetMessage.h"
 #include "device/catalog/UCatalogIndex.h"
 #include "device/catalog/UCatalogItems.h"
 #include "device/catalog/UCatalogItemsList.h"
@@ -53,8 +54,8 @@ QString ItemDisplayNameWithVersion(const TFCParameter& Settings, const TAbstract
     return name;
 }
 
-TMainJobEvents::TMainJobEvents(TMainPresenter& Presenter, TMainPresenterContext& Context)
-    : FPresenter(Presenter), FContext(Context) {
+TMainJobEvents::TMainJobEvents(IMainPresenterCore& Core, TMainActionFlags& Flags, TNoInternetMessage& NoInternetMessage, TMainPresenterContext& Context)
+    : FCore(Core), FFlags(Flags), FNoInternetMessage(NoInternetMessage), FContext(Context) {
     FDue.setSingleShot(true);
     FDue.setInterval(0);
     QObject::connect(&FDue, &QTimer::timeout, [this] { RunDue(); });
@@ -120,9 +121,9 @@ void TMainJobEvents::JobQueued(const TPendingJob& Job) {
         record->PercentDone = 0;
         record->Aborted = false;
         // Without a window the faces drop what they are given: the mapping keeps its record then.
-        if (FContext.FProgressView != NullMainViewFaces().ProgressView)
+        if (FContext.Views.FProgressView != NullMainViewFaces().ProgressView)
             if (std::unique_ptr<TDOJobProgress> owned = mapping->TakeRecord())
-                FContext.FProgressView->CreateProgress(std::move(owned));
+                FContext.Views.FProgressView->CreateProgress(std::move(owned));
     }
     FUnselect << Job.Identifier();
     FActionsDue = true;
@@ -133,14 +134,14 @@ void TMainJobEvents::JobQueued(const TPendingJob& Job) {
 void TMainJobEvents::JobStarted(const TPendingJob& Job) {
     if (TJobProgressMapping* mapping = LookUp(Job); mapping && mapping->DOJobProgress()) {
         mapping->DOJobProgress()->IsActive = true;
-        FContext.FProgressView->UpdateProgress(mapping->DOJobProgress());
+        FContext.Views.FProgressView->UpdateProgress(mapping->DOJobProgress());
     }
 }
 
 void TMainJobEvents::JobProgress(const TPendingJob& Job, uint16_t PercentDone) {
     if (TJobProgressMapping* mapping = LookUp(Job); mapping && mapping->DOJobProgress()) {
         mapping->DOJobProgress()->PercentDone = PercentDone;
-        FContext.FProgressView->UpdateProgress(mapping->DOJobProgress());
+        FContext.Views.FProgressView->UpdateProgress(mapping->DOJobProgress());
     }
 }
 
@@ -152,7 +153,7 @@ void TMainJobEvents::JobDeQueued(const TPendingJob& Job) {
         } else {
             TDOJobProgress* shown = mapping->DOJobProgress();
             mapping->ClearRecord();
-            FContext.FProgressView->RemoveProgress(shown);
+            FContext.Views.FProgressView->RemoveProgress(shown);
         }
     }
     FStandbyDue = true;
@@ -184,9 +185,9 @@ void TMainJobEvents::RunDue() {
         return;
     if (actions) {
         if (!unselect.isEmpty())
-            FContext.FMainView->UnselectItems(unselect);
+            FContext.Views.FMainView->UnselectItems(unselect);
         QStringList selection;
-        FContext.FMainView->GetSelection(selection);
+        FContext.Views.FMainView->GetSelection(selection);
         FContext.Seams().AllowedActions->UpdateAllowedActions(selection);
     }
     if (standby && FContext.FJobQueue) {
@@ -196,8 +197,7 @@ void TMainJobEvents::RunDue() {
             TKeepAwake::instance().enableStandby();
     }
     if (backup) {
-        FContext.FBackupManagerAllowed = FPresenter.IsBackupAllowed();
-        FContext.FActionsView->AllowBackupManager(FContext.FBackupManagerAllowed);
+        FFlags.RefreshBackupManagerAllowed();
     }
 }
 
@@ -227,11 +227,11 @@ void TMainJobEvents::ShowJobAlert(int LastError, const QString& Name, const char
                                   const char* ErrorKey) {
     // The name is only ever an argument: a catalogue text never becomes a format.
     if (LastError == 0)
-        FContext.FMainView->ShowAlert(Text("Title_Note"), FormatText(Text(SuccessKey), {Name}), false, false, false);
+        FContext.Views.FMainView->ShowAlert(Text("Title_Note"), FormatText(Text(SuccessKey), {Name}), false, false, false);
     else if (LastError == 1223)
-        FContext.FMainView->ShowAlert(Text("Title_Warning"), FormatText(Text(AbortedKey), {Name}), true, false, false);
+        FContext.Views.FMainView->ShowAlert(Text("Title_Warning"), FormatText(Text(AbortedKey), {Name}), true, false, false);
     else
-        FContext.FMainView->ShowAlert(
+        FContext.Views.FMainView->ShowAlert(
             Text("Title_Error"), FormatText(Text(ErrorKey), {Name, QString::number(LastError)}), false, true, true);
 }
 
@@ -243,13 +243,14 @@ void TMainJobEvents::DownloadJobFinished(const TPendingJob& Job, int LastError) 
 
     if (LastError == 0 || LastError == 1223 || LastError == 200 || LastError == 401 || LastError == 404) {
         ShowJobAlert(LastError, name, "String_Download_Successful", "String_Download_Aborted", "String_Download_Error");
-    } else if (!FContext.FNoInternetMessageShown && !FContext.Seams().AddressProbe->CheckURLExists(address) &&
+    } else if (!FNoInternetMessage.Shown() && !FContext.Seams().AddressProbe->CheckURLExists(address) &&
                !FContext.Env.IsInternetConnected()) {
         // Once per run; once shown, no probe runs any more.
-        FContext.FNoInternetMessageShown = true;
-        FContext.FMainView->ShowAlert(
-            Text("Title_Error"), FormatText(Text("String_Download_No_Internet"), {name, QString::number(LastError)}),
-            false, true, true);
+        FNoInternetMessage.ShowOnce([&] {
+            FContext.Views.FMainView->ShowAlert(Text("Title_Error"),
+                                          FormatText(Text("String_Download_No_Internet"), {name, QString::number(LastError)}),
+                                          false, true, true);
+        });
     } else {
         ShowJobAlert(LastError, name, "String_Download_Successful", "String_Download_Aborted", "String_Download_Error");
     }
@@ -327,7 +328,7 @@ void TMainJobEvents::InstallJobFinished(const TPendingJob& Job, int LastError) {
     }
     if (firmwareCarrier)
         FContext.Seams().Updates->OfferFirmwareUpdateOfSoftware(firmwareCarrier, path, target);
-    FPresenter.UpdateUI(false, target == mtlExtSD, target == mtlPDA || target == mtlExtSD);
+    FCore.UpdateUI(false, target == mtlExtSD, target == mtlPDA || target == mtlExtSD);
     UpdateItemAvailabilityInView(item);
     ShowJobAlert(LastError, GetItemDisplayNameWithVersion(item), "String_Installation_Successful",
                  "String_Installation_Aborted", "String_Installation_Error");
@@ -341,7 +342,7 @@ void TMainJobEvents::DeleteJobFinished(const TPendingJob& Job, int LastError) {
     const TMediumTypeLocation target = settings ? settings->DeleteTarget : mtlHDD;
     if (LastError == 0 && item && settings)
         RecordItemDeleted(item, settings->TargetPath, target);
-    FPresenter.UpdateUI(false, target == mtlExtSD, target == mtlPDA || target == mtlExtSD);
+    FCore.UpdateUI(false, target == mtlExtSD, target == mtlPDA || target == mtlExtSD);
     UpdateItemAvailabilityInView(item);
     RemoveMapping(id);
     ShowJobAlert(LastError, GetItemDisplayNameWithVersion(item), "String_Delete_Successful", "String_Delete_Aborted",
@@ -356,7 +357,7 @@ void TMainJobEvents::MoveJobFinished(const TPendingJob& Job, int LastError) {
         RecordItemDeleted(item, settings->SourceDir, settings->SourceLocation);
         RecordItemInstalled(item, settings->TargetDir, settings->TargetLocation);
     }
-    FPresenter.UpdateUI(false, true, true);
+    FCore.UpdateUI(false, true, true);
     UpdateItemAvailabilityInView(item);
     RemoveMapping(id);
     ShowJobAlert(LastError, GetItemDisplayNameWithVersion(item), "String_Move_Successful", "String_Move_Aborted",
@@ -459,7 +460,7 @@ void TMainJobEvents::UpdateItemAvailabilityInView(TAbstractCatalogItem* Item) {
     row.OnLineUpdate = Item->IsAvailableOn(mtlWeb) && Item->IsAvailableOn(mtlShop) && !Item->IsLocallyAvailable();
     row.OnLine = Item->IsAvailableOn(mtlWeb) && !row.OnLineUpdate;
     row.OnDVD = Item->IsAvailableOn(mtlCDROM);
-    FContext.FMainView->UpdateItemAvailability(row);
+    FContext.Views.FMainView->UpdateItemAvailability(row);
 }
 
 QString TMainJobEvents::GetItemDisplayNameWithVersion(TAbstractCatalogItem* Item) const {

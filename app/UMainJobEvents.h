@@ -8,8 +8,9 @@
 #include <QTimer>
 #include <memory>
 
-class TMainInstallRequests;
-class TMainPresenter;
+class IMainPresenterCore;
+class TMainActionFlags;
+class TNoInternetMessage;
 class TFCParameter;
 class TRemovableDrive;
 
@@ -17,6 +18,13 @@ class TRemovableDrive;
 [[nodiscard]] QString ItemDisplayName(const TFCParameter& Settings, const TAbstractCatalogItem* Item);
 // The same, for maps and points of interest followed by " (" + display version + ")".
 [[nodiscard]] QString ItemDisplayNameWithVersion(const TFCParameter& Settings, const TAbstractCatalogItem* Item);
+
+// What the job events ask of the install side: the announcers queued again after new device software.
+class IInstallOnCurrentMedium {
+public:
+    virtual ~IInstallOnCurrentMedium() = default;
+    virtual bool CreateInstallJobsOnCurrentMedium(TAbstractCatalogItem* Item, TInstallationTarget Target) = 0;
+};
 
 // The events of every job the main presenter queued: one progress record per job, mirrored into the
 // window's job-progress list; what a finished job changed, recorded in the catalogue and on the
@@ -33,13 +41,13 @@ class TRemovableDrive;
 // every job queued or dequeued meanwhile.
 class TMainJobEvents : public IJobQueueEvents {
 public:
-    TMainJobEvents(TMainPresenter& Presenter, TMainPresenterContext& Context);
+    TMainJobEvents(IMainPresenterCore& Core, TMainActionFlags& Flags, TNoInternetMessage& NoInternetMessage, TMainPresenterContext& Context);
     ~TMainJobEvents() override;
     TMainJobEvents(const TMainJobEvents&) = delete;
     TMainJobEvents& operator=(const TMainJobEvents&) = delete;
 
     // The install side, for the announcers queued again after new device software.
-    void SetInstallRequests(TMainInstallRequests* InstallRequests) { FInstallRequests = InstallRequests; }
+    void SetInstallRequests(IInstallOnCurrentMedium* InstallRequests) { FInstallRequests = InstallRequests; }
     // Hears the presenter's queue from now on.
     void Attach();
     // The presenter left: nothing due runs any more and the keep-awake request is released.
@@ -94,9 +102,11 @@ private:
     void ScheduleDue();
     void RunDue();
 
-    TMainPresenter& FPresenter;
+    IMainPresenterCore& FCore;
+    TMainActionFlags& FFlags;
+    TNoInternetMessage& FNoInternetMessage;
     TMainPresenterContext& FContext;
-    TMainInstallRequests* FInstallRequests = nullptr;
+    IInstallOnCurrentMedium* FInstallRequests = nullptr;
     // What the next run of FDue does.
     QStringList FUnselect;
     bool FActionsDue = false;

@@ -1,8 +1,15 @@
 #pragma once
+#include "ui/UPresenterInterfaces.h"
+
 #include <QString>
+#include <QTimer>
+#include <memory>
 
 class QObject;
-class TMainPresenter;
+class TRegMonitor;
+class IMainPresenterCore;
+class IPresenterMain;
+struct TMainUpdateState;
 struct TMainPresenterContext;
 
 // The main presenter's way in and out: construction with the first half of the start sequence,
@@ -10,7 +17,10 @@ struct TMainPresenterContext;
 // and idle time, and IsCloseOK, CloseRequest, ExitView and the ordered destruction.
 class TMainLifecycle {
 public:
-    TMainLifecycle(TMainPresenter& Presenter, TMainPresenterContext& Context);
+    ~TMainLifecycle();
+    TMainLifecycle(const TMainLifecycle&) = delete;
+    TMainLifecycle& operator=(const TMainLifecycle&) = delete;
+    TMainLifecycle(IMainPresenterCore& Core, IPresenterMain& Main, TMainUpdateState& UpdateState, TMainPresenterContext& Context);
 
     // Steps 1 and 2 of the construction; then InitializeApplication.
     void Construct();
@@ -28,6 +38,13 @@ public:
     // What the presenter owns, freed in its order; detaches what is still attached.
     void Destroy();
 
+    [[nodiscard]] const TPresenterCloseEvent& OnClose() const { return FOnClose; }
+    void SetOnClose(TPresenterCloseEvent OnClose) { FOnClose = std::move(OnClose); }
+    // The monitor of the settings key while it runs; nullptr before the start and after the end.
+    [[nodiscard]] const TRegMonitor* RegMonitor() const { return FRegMonitor.get(); }
+    // A changed search-folder list waits for the idle-time work.
+    [[nodiscard]] bool SearchPathChanged() const { return FSearchPathChanged; }
+
 private:
     void InitializeApplication();
     // False when the user declined: the run ends.
@@ -40,6 +57,13 @@ private:
     void DetachEvents();
     void AbortListedJobs();
 
-    TMainPresenter& FPresenter;
+    IMainPresenterCore& FCore;
+    IPresenterMain& FMain;
+    TMainUpdateState& FUpdateState;
     TMainPresenterContext& FContext;
+    TPresenterCloseEvent FOnClose;
+    std::unique_ptr<TRegMonitor> FRegMonitor;
+    bool FSearchPathChanged = false;
+    // Runs the idle-time work once the events queued now are handled.
+    QTimer FIdleTimer;
 };

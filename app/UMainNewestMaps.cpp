@@ -2,7 +2,7 @@
 
 #include "app/UJobProgressMapping.h"
 #include "app/UMainJobEvents.h"
-#include "app/UMainPresenter.h"
+#include "app/UMainPresenterCore.h"
 #include "device/catalog/UCatalogHardwareItem.h"
 #include "device/catalog/UCatalogItems.h"
 #include "device/catalog/UCatalogItemsList.h"
@@ -54,11 +54,11 @@ QObject* MakeResumeTimer(int Milliseconds, std::function<void()> OnTimeout) {
 
 } // namespace
 
-TMainNewestMaps::TMainNewestMaps(TMainPresenter& Presenter, TMainPresenterContext& Context, TMainJobEvents& JobEvents)
-    : FPresenter(Presenter), FContext(Context), FJobEvents(JobEvents), FResumeTimerFactory(MakeResumeTimer) {
+TMainNewestMaps::TMainNewestMaps(IMainPresenterCore& Core, TMainPresenterContext& Context, TMainJobEvents& JobEvents)
+    : FCore(Core), FContext(Context), FJobEvents(JobEvents), FResumeTimerFactory(MakeResumeTimer) {
     FSuspendRefresh.setSingleShot(true);
     FSuspendRefresh.setInterval(0);
-    QObject::connect(&FSuspendRefresh, &QTimer::timeout, [this] { FPresenter.UpdateUI(false, false, true); });
+    QObject::connect(&FSuspendRefresh, &QTimer::timeout, [this] { FCore.UpdateUI(false, false, true); });
 }
 
 TMainNewestMaps::~TMainNewestMaps() {
@@ -93,7 +93,7 @@ void TMainNewestMaps::OfferNewestMaps() {
     // A new offer would forget the downloads of the last one that are still running, and with them
     // their results: the user is shown those downloads instead.
     if (OfferStillDownloading()) {
-        FContext.FMainView->ShowCurrentActions();
+        FContext.Views.FMainView->ShowCurrentActions();
         return;
     }
     // The command's enabling may be older than the device's state.
@@ -223,7 +223,7 @@ bool TMainNewestMaps::CountNewestMapDownload(TAbstractCatalogItem* Item, int Cod
     const bool map = IsMap(Item) && FContext.FCurrentView == vtAdditionalMaps;
     const bool poi = IsPOI(Item) && FContext.FCurrentView == vtPOIs;
     if (map || poi)
-        FPresenter.PopulateCatalogView(FContext.FCurrentView);
+        FCore.PopulateCatalogView(FContext.FCurrentView);
     listed->removeOne(Item->Identifier());
     return listed->isEmpty();
 }
@@ -270,7 +270,7 @@ void TMainNewestMaps::ShowNewestMapsResult(int Code) {
         text = FormatText(Text("String_Newest_Maps_Server_Unavailable"), {QString::number(Code)});
         break;
     }
-    FContext.FMainView->ShowAlert(Text("Title_Error"), text, false, true, true);
+    FContext.Views.FMainView->ShowAlert(Text("Title_Error"), text, false, true, true);
 }
 
 // --- Map reports
@@ -319,7 +319,7 @@ void TMainNewestMaps::APMSuspendDetected() {
     if (const std::shared_ptr<TDevice> device = FContext.Env.Services.StateSubject->Device();
         device && device->IsConnected())
         device->Disconnect();
-    IViewDevice& view = *FContext.FDeviceView;
+    IViewDevice& view = *FContext.Views.FDeviceView;
     view.HideSDCardStatus();
     view.DisableDeviceDiskUsageStatus();
     view.DisableSDCardDiskUsageStatus();

@@ -9,7 +9,7 @@
 #include <memory>
 
 class TMainJobEvents;
-class TMainPresenter;
+class IMainPresenterCore;
 class TMessageForm;
 class TNewestMaps;
 
@@ -26,7 +26,7 @@ public:
     using TResumeTimerFactory = std::function<QObject*(int Milliseconds, std::function<void()> OnTimeout)>;
     static constexpr int ResumeMessageMilliseconds = 10000;
 
-    TMainNewestMaps(TMainPresenter& Presenter, TMainPresenterContext& Context, TMainJobEvents& JobEvents);
+    TMainNewestMaps(IMainPresenterCore& Core, TMainPresenterContext& Context, TMainJobEvents& JobEvents);
     ~TMainNewestMaps() override;
     TMainNewestMaps(const TMainNewestMaps&) = delete;
     TMainNewestMaps& operator=(const TMainNewestMaps&) = delete;
@@ -60,7 +60,7 @@ private:
     // Frees the offer object; the lock is taken and let go first, so no one still holds it.
     void FreeNewestMaps();
 
-    TMainPresenter& FPresenter;
+    IMainPresenterCore& FCore;
     TMainPresenterContext& FContext;
     TMainJobEvents& FJobEvents;
     std::unique_ptr<TNewestMaps> FNewestMaps;

@@ -1,6 +1,6 @@
 #include "app/UMainPlugins.h"
 
-#include "app/UMainPresenter.h"
+#include "app/UMainPresenterContext.h"
 #include "app/URoutixHost.h"
 #include "device/catalog/UProduct.h"
 #include "device/controller/UCatalogController.h"
@@ -56,7 +56,7 @@ TPluginServices& services(TMainPresenterContext& Context) {
 
 } // namespace
 
-TMainPlugins::TMainPlugins(TMainPresenter& Presenter, TMainPresenterContext& Context)
+TMainPlugins::TMainPlugins(IRoutixHostPresenter& Presenter, TMainPresenterContext& Context)
     : FPresenter(Presenter), FContext(Context), FRegistry(services(Context).Registry) {}
 
 TMainPlugins::~TMainPlugins() = default;
@@ -95,7 +95,7 @@ void TMainPlugins::RefreshPluginList() {
             qInfo().noquote() << "Plug-in" << index << "left out of the menu";
         }
     }
-    FContext.FMainView->PopulatePlugins(plugins);
+    FContext.Views.FMainView->PopulatePlugins(plugins);
 }
 
 void TMainPlugins::RequestAvailablePlugins() {
@@ -150,7 +150,7 @@ void TMainPlugins::StartPlugin(const TDOPlugin& DOPlugin) {
         // A failure here passes on to the presenter's entry, which shows it.
         FRegistry->UnregisterPlugin(classId);
         FListed.remove(DOPlugin.PluginIndex);
-        FContext.FMainView->RemovePlugin(DOPlugin);
+        FContext.Views.FMainView->RemovePlugin(DOPlugin);
     }
 }
 

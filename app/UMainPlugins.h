@@ -7,7 +7,7 @@
 #include <functional>
 #include <memory>
 
-class TMainPresenter;
+class IRoutixHostPresenter;
 class TPluginManager;
 class TRoutixHost;
 struct TMainPresenterContext;
@@ -23,7 +23,7 @@ struct TMainPresenterContext;
 // nothing. User-interface thread only.
 class TMainPlugins final : public IPluginHosting {
 public:
-    TMainPlugins(TMainPresenter& Presenter, TMainPresenterContext& Context);
+    TMainPlugins(IRoutixHostPresenter& Presenter, TMainPresenterContext& Context);
     ~TMainPlugins() override;
     TMainPlugins(const TMainPlugins&) = delete;
     TMainPlugins& operator=(const TMainPlugins&) = delete;
@@ -59,7 +59,7 @@ private:
     };
     [[nodiscard]] QString StartValue(const QString& Name) const;
 
-    TMainPresenter& FPresenter;
+    IRoutixHostPresenter& FPresenter;
     TMainPresenterContext& FContext;
     TPluginManager* FRegistry;
     std::unique_ptr<TRoutixHost> FHost;

@@ -25,24 +25,25 @@ std::shared_ptr<TMainPresenter> TMainPresenter::Create(TMainPresenterEnvironment
 }
 
 TMainPresenter::TMainPresenter(TMakeKey, TMainPresenterEnvironment Environment, TPresenterCloseEvent OnClose)
-    : FContext(std::move(Environment)), FLifecycle(std::make_unique<TMainLifecycle>(*this, FContext)),
-      FDeviceEvents(std::make_unique<TMainDeviceEvents>(*this, FContext)),
-      FContentViews(std::make_unique<TMainContentViews>(*this, FContext)),
+    : FContext(std::move(Environment)), FActionFlags(FContext.Views, [this] { return IsBackupAllowed(); }),
+      FLifecycle(std::make_unique<TMainLifecycle>(*this, *this, FUpdateState, FContext)),
+      FDeviceEvents(std::make_unique<TMainDeviceEvents>(*this, *this, FActionFlags, FContext)),
+      FContentViews(std::make_unique<TMainContentViews>(*this, *this, FContext)),
       FPlugins(std::make_shared<TMainPlugins>(*this, FContext)), FCommands(std::make_unique<TMainCommands>(FContext)),
-      FJobEvents(std::make_unique<TMainJobEvents>(*this, FContext)),
+      FJobEvents(std::make_unique<TMainJobEvents>(*this, FActionFlags, FUpdateState.FNoInternetMessage, FContext)),
       FInstallRequests(std::make_unique<TMainInstallRequests>(*this, FContext, *FJobEvents)) {
-    FContext.FOnClose = std::move(OnClose);
+    FLifecycle->SetOnClose(std::move(OnClose));
     if (!FContext.Env.Seams.Plugins)
         FContext.Env.Seams.Plugins = FPlugins;
     if (!FContext.Env.Seams.Backup)
-        FContext.Env.Seams.Backup = std::make_shared<TMainBackupRequests>(*this, FContext);
+        FContext.Env.Seams.Backup = std::make_shared<TMainBackupRequests>(*this, FActionFlags, FContext);
     if (!FContext.Env.Seams.NewestMaps)
         FContext.Env.Seams.NewestMaps = std::make_shared<TMainNewestMaps>(*this, FContext, *FJobEvents);
     FRemoveRequests = std::make_unique<TMainRemoveRequests>(*this, FContext, *FInstallRequests, *FJobEvents);
     if (!FContext.Env.Seams.AllowedActions)
-        FContext.Env.Seams.AllowedActions = std::make_shared<TMainAllowedActions>(*this, FContext, *FInstallRequests);
+        FContext.Env.Seams.AllowedActions = std::make_shared<TMainAllowedActions>(FContext, FActionFlags, *FInstallRequests);
     if (!FContext.Env.Seams.Updates)
-        FContext.Env.Seams.Updates = std::make_shared<TMainProgramUpdates>(*this, FContext);
+        FContext.Env.Seams.Updates = std::make_shared<TMainProgramUpdates>(*this, *this, FUpdateState, FActionFlags, *FInstallRequests, FContext);
     if (!FContext.Env.Seams.GpxManager)
         FContext.Env.Seams.GpxManager = std::make_shared<TMainGpxTransfers>(FContext);
     FLifecycle->Construct();
@@ -52,6 +53,14 @@ TMainPresenter::TMainPresenter(TMakeKey, TMainPresenterEnvironment Environment, 
 
 TMainPresenter::~TMainPresenter() {
     FLifecycle->Destroy();
+}
+
+TPresenterCloseEvent TMainPresenter::GetOnClose() const {
+    return FLifecycle->OnClose();
+}
+
+void TMainPresenter::SetOnClose(TPresenterCloseEvent CloseEvent) {
+    FLifecycle->SetOnClose(std::move(CloseEvent));
 }
 
 // --- Content views

@@ -1,5 +1,9 @@
 #pragma once
+#include "app/UMainActionFlags.h"
 #include "app/UMainPresenterContext.h"
+#include "app/UMainPresenterCore.h"
+#include "app/URoutixHost.h"
+#include "app/UMainUpdateState.h"
 #include "device/hardware/UEventTypes.h"
 #include "ui/UPresenterInterfaces.h"
 
@@ -28,6 +32,8 @@ class TSoftwareItem;
 class TMainPresenter : public IObserver,
                        public IPresenterMain,
                        public IPresenter,
+                       public IMainPresenterCore,
+                       public IRoutixHostPresenter,
                        public std::enable_shared_from_this<TMainPresenter> {
     struct TMakeKey {};
 
@@ -44,41 +50,41 @@ public:
 
     // The sub-presenters, each injected once as IPresenter and once as its own interface; a
     // missing one is nullptr.
-    [[nodiscard]] std::shared_ptr<IPresenter> Settings() const { return FContext.FSettings; }
-    void SetSettings(std::shared_ptr<IPresenter> Value) { FContext.FSettings = std::move(Value); }
-    [[nodiscard]] std::shared_ptr<IPresenterSettings> SettingsPresenter() const { return FContext.FSettingsPresenter; }
+    [[nodiscard]] std::shared_ptr<IPresenter> Settings() const { return FContext.SubPresenters.FSettings; }
+    void SetSettings(std::shared_ptr<IPresenter> Value) { FContext.SubPresenters.FSettings = std::move(Value); }
+    [[nodiscard]] std::shared_ptr<IPresenterSettings> SettingsPresenter() const { return FContext.SubPresenters.FSettingsPresenter; }
     void SetSettingsPresenter(std::shared_ptr<IPresenterSettings> Value) {
-        FContext.FSettingsPresenter = std::move(Value);
+        FContext.SubPresenters.FSettingsPresenter = std::move(Value);
     }
-    [[nodiscard]] std::shared_ptr<IPresenter> NetworkSettings() const { return FContext.FNetworkSettings; }
-    void SetNetworkSettings(std::shared_ptr<IPresenter> Value) { FContext.FNetworkSettings = std::move(Value); }
+    [[nodiscard]] std::shared_ptr<IPresenter> NetworkSettings() const { return FContext.SubPresenters.FNetworkSettings; }
+    void SetNetworkSettings(std::shared_ptr<IPresenter> Value) { FContext.SubPresenters.FNetworkSettings = std::move(Value); }
     [[nodiscard]] std::shared_ptr<IPresenterNetworkSettings> NetworkSettingsPresenter() const {
-        return FContext.FNetworkSettingsPresenter;
+        return FContext.SubPresenters.FNetworkSettingsPresenter;
     }
     void SetNetworkSettingsPresenter(std::shared_ptr<IPresenterNetworkSettings> Value) {
-        FContext.FNetworkSettingsPresenter = std::move(Value);
+        FContext.SubPresenters.FNetworkSettingsPresenter = std::move(Value);
     }
-    [[nodiscard]] std::shared_ptr<IPresenter> ShopSettings() const { return FContext.FShopSettings; }
-    void SetShopSettings(std::shared_ptr<IPresenter> Value) { FContext.FShopSettings = std::move(Value); }
+    [[nodiscard]] std::shared_ptr<IPresenter> ShopSettings() const { return FContext.SubPresenters.FShopSettings; }
+    void SetShopSettings(std::shared_ptr<IPresenter> Value) { FContext.SubPresenters.FShopSettings = std::move(Value); }
     [[nodiscard]] std::shared_ptr<IPresenterShopSettings> ShopSettingsPresenter() const {
-        return FContext.FShopSettingsPresenter;
+        return FContext.SubPresenters.FShopSettingsPresenter;
     }
     void SetShopSettingsPresenter(std::shared_ptr<IPresenterShopSettings> Value) {
-        FContext.FShopSettingsPresenter = std::move(Value);
+        FContext.SubPresenters.FShopSettingsPresenter = std::move(Value);
     }
-    [[nodiscard]] std::shared_ptr<IPresenter> BackupManager() const { return FContext.FBackupManager; }
-    void SetBackupManager(std::shared_ptr<IPresenter> Value) { FContext.FBackupManager = std::move(Value); }
+    [[nodiscard]] std::shared_ptr<IPresenter> BackupManager() const { return FContext.SubPresenters.FBackupManager; }
+    void SetBackupManager(std::shared_ptr<IPresenter> Value) { FContext.SubPresenters.FBackupManager = std::move(Value); }
     [[nodiscard]] std::shared_ptr<IPresenterBackupManager> BackupManagerPresenter() const {
-        return FContext.FBackupManagerPresenter;
+        return FContext.SubPresenters.FBackupManagerPresenter;
     }
     void SetBackupManagerPresenter(std::shared_ptr<IPresenterBackupManager> Value) {
-        FContext.FBackupManagerPresenter = std::move(Value);
+        FContext.SubPresenters.FBackupManagerPresenter = std::move(Value);
     }
-    [[nodiscard]] IViewMain* MainView() const { return FContext.FMainView; }
+    [[nodiscard]] IViewMain* MainView() const { return FContext.Views.FMainView; }
 
     // IPresenterMain
-    [[nodiscard]] TPresenterCloseEvent GetOnClose() const override { return FContext.FOnClose; }
-    void SetOnClose(TPresenterCloseEvent CloseEvent) override { FContext.FOnClose = std::move(CloseEvent); }
+    [[nodiscard]] TPresenterCloseEvent GetOnClose() const override;
+    void SetOnClose(TPresenterCloseEvent CloseEvent) override;
     void ShowSettings() override;
     void ShowNetworkSettings() override;
     void ShowShopSettings() override;
@@ -135,30 +141,32 @@ public:
 
     // For the plug-in host object: the device software's "Navigator/" folder when a device with a
     // product configuration and the controller are there; otherwise empty and false.
-    bool GetNavigatorSoftwarePath(QString& Path) const;
-    [[nodiscard]] TSoftwareItem* GetInstalledSoftwareItem() const;
-    [[nodiscard]] TCatalogItems* GetAvailableCatalogItems() const;
+    bool GetNavigatorSoftwarePath(QString& Path) const override;
+    [[nodiscard]] TSoftwareItem* GetInstalledSoftwareItem() const override;
+    [[nodiscard]] TCatalogItems* GetAvailableCatalogItems() const override;
     // The drive the user picks (prepared cards only with the flag); nullptr when none.
     TRemovableDrive* SelectRemovableDrive(bool ShowVersionDLLOnly);
 
-    // Shared with the collaborators.
+    // IMainPresenterCore: shared with the collaborators.
+    [[nodiscard]] std::shared_ptr<IPresenterMain> SharedMain() override { return weak_from_this().lock(); }
+    [[nodiscard]] IObserver& Observer() override { return *this; }
     // Shows the current content view again, then passes the selection on.
-    void RefreshCurrentView();
+    void RefreshCurrentView() override;
     // Device events and media changes are handled one after the other, in the order they came.
-    void HandleDeviceEvent(TEventTypes EventType, QChar Drive);
-    void RemovableMediaChanged();
-    void UpdateUI(bool CheckPC, bool CheckExtSD, bool Forced);
+    void HandleDeviceEvent(TEventTypes EventType, QChar Drive) override;
+    void RemovableMediaChanged() override;
+    void UpdateUI(bool CheckPC, bool CheckExtSD, bool Forced) override;
     void SelectExternalSDCard();
     // Fills a catalogue view's rows anew, leaving and showing no view.
-    void PopulateCatalogView(TAvailableViewTypes View);
+    void PopulateCatalogView(TAvailableViewTypes View) override;
     // Asks every sub-presenter to leave its view; false when one is busy.
-    bool ExitSubViews(bool Force);
+    bool ExitSubViews(bool Force) override;
     // A device on mass storage, no firmware-update window and both queues empty.
-    [[nodiscard]] bool IsBackupAllowed() const;
+    [[nodiscard]] bool IsBackupAllowed() const override;
     // The first start's welcome, settings and backup offer; the FirstStart setting as it was.
     bool HandleFirstStart();
     // The device panel's product name, picture and space figures.
-    void UpdateProductDisplay();
+    void UpdateProductDisplay() override;
 
     // The install side and the job events, for the remove and move requests and the actions.
     [[nodiscard]] TMainInstallRequests& InstallRequests() { return *FInstallRequests; }
@@ -167,9 +175,14 @@ public:
 
     [[nodiscard]] TMainPresenterContext& Context() { return FContext; }
     [[nodiscard]] const TMainPresenterContext& Context() const { return FContext; }
+    [[nodiscard]] TMainActionFlags& ActionFlags() { return FActionFlags; }
+    [[nodiscard]] TMainUpdateState& UpdateState() { return FUpdateState; }
+    [[nodiscard]] const TMainLifecycle& Lifecycle() const { return *FLifecycle; }
 
 private:
     TMainPresenterContext FContext;
+    TMainActionFlags FActionFlags;
+    TMainUpdateState FUpdateState;
     std::unique_ptr<TMainLifecycle> FLifecycle;
     std::unique_ptr<TMainDeviceEvents> FDeviceEvents;
     std::unique_ptr<TMainContentViews> FContentViews;

@@ -34,18 +34,6 @@ void TMainPresenterEnvironment::FillDefaults() {
 
 TMainPresenterContext::TMainPresenterContext(TMainPresenterEnvironment Environment) : Env(std::move(Environment)) {
     Env.FillDefaults();
-    SetFaces(NullMainViewFaces());
 }
 
 TMainPresenterContext::~TMainPresenterContext() = default;
-
-void TMainPresenterContext::SetFaces(const TMainViewFaces& Faces) {
-    // A face the window does not offer does nothing rather than being null.
-    const TMainViewFaces none = NullMainViewFaces();
-    FView = Faces.View ? Faces.View : none.View;
-    FMainView = Faces.MainView ? Faces.MainView : none.MainView;
-    FDeviceView = Faces.DeviceView ? Faces.DeviceView : none.DeviceView;
-    FActionsView = Faces.ActionsView ? Faces.ActionsView : none.ActionsView;
-    FGpxManagerView = Faces.GpxManagerView ? Faces.GpxManagerView : none.GpxManagerView;
-    FProgressView = Faces.ProgressView ? Faces.ProgressView : none.ProgressView;
-}

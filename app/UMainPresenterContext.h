@@ -1,6 +1,8 @@
 #pragma once
 #include "app/UJobProgressMapping.h"
 #include "app/UMainPresenterSeams.h"
+#include "app/UMainSubPresenters.h"
+#include "app/UMainViews.h"
 #include "app/UPluginServices.h"
 #include "device/jobs/UJobInterface.h"
 #include "device/jobs/UServices.h"
@@ -77,56 +79,21 @@ struct TMainPresenterContext {
     [[nodiscard]] const TMainPresenterSeams& Seams() const { return Env.Seams; }
     // The main window as the owner of dialogs; nullptr while there is none.
     [[nodiscard]] QWidget* Window() const { return Env.Seams.WindowFactory->Window(); }
-    void SetFaces(const TMainViewFaces& Faces);
 
     TMainPresenterEnvironment Env;
 
-    IView* FView = nullptr;
-    IViewMain* FMainView = nullptr;
-    IViewDevice* FDeviceView = nullptr;
-    IViewActions* FActionsView = nullptr;
-    IViewGpxManager* FGpxManagerView = nullptr;
-    IViewProgress* FProgressView = nullptr;
-    std::shared_ptr<IPresenter> FSettings;
-    std::shared_ptr<IPresenterSettings> FSettingsPresenter;
-    std::shared_ptr<IPresenter> FNetworkSettings;
-    std::shared_ptr<IPresenterNetworkSettings> FNetworkSettingsPresenter;
-    std::shared_ptr<IPresenter> FShopSettings;
-    std::shared_ptr<IPresenterShopSettings> FShopSettingsPresenter;
-    std::shared_ptr<IPresenter> FBackupManager;
-    std::shared_ptr<IPresenterBackupManager> FBackupManagerPresenter;
-    TPresenterCloseEvent FOnClose;
+    TMainViews Views;
+    TMainSubPresenters SubPresenters;
     // Freed by ExitView (or, when that never ran, with the presenter).
     std::unique_ptr<TCatalogController> FCatalogController;
     QString FHardwareIdentifier;
     // The state subject while attached.
     IStateSubject* FStateSubject = nullptr;
-    std::unique_ptr<TRegMonitor> FRegMonitor;
-    bool FSearchPathChanged = false;
-    std::unique_ptr<TUpdateInfos> FUpdateInfos;
-    bool FNoInternetMessageShown = false;
-    bool FInstallationToSDCardAllowed = false;
-    bool FInstallationToFlashAllowed = false;
-    bool FMoveFromFlashToSDCardAllowed = false;
-    bool FMoveFromSDCardToFlashAllowed = false;
-    bool FDeleteFromPCAllowed = false;
-    bool FDeleteFromFlashAllowed = false;
-    bool FDeleteFromSDCardAllowed = false;
-    bool FTheftProtectionAllowed = false;
-    bool FNewestMapAllowed = false;
-    bool FHelpAllowed = false;
-    bool FBackupManagerAllowed = false;
-    bool FGPXManagerAllowed = false;
-    bool FTrainingManagerAllowed = false;
     TAvailableViewTypes FCurrentView = vtSoftware;
     std::unique_ptr<IJobQueue> FJobQueue;
     std::unique_ptr<TAvailableJobProgressMappingItems> FAvailableJobProgressMappingItems;
-    // Watches a firmware update; made stopped.
-    std::unique_ptr<QTimer> FTimerOSUpdate;
     std::unique_ptr<QStringList> FNewestMapsItemsToDownload;
 
-    // Runs the idle-time work once the events queued now are handled.
-    QTimer FIdleTimer;
     // ExitView ran: from then on every operation does nothing.
     bool FExited = false;
     // Foreground work under a progress window runs (see TForegroundWork).

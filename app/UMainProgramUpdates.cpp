@@ -3,7 +3,8 @@
 #include "app/UBreakingFile.h"
 #include "app/UForegroundWork.h"
 #include "app/UMainFirmwareUpdate.h"
-#include "app/UMainPresenter.h"
+#include "app/UMainPresenterCore.h"
+#include "app/UMainUpdateState.h"
 #include "app/UMainPresenterLog.h"
 #include "app/UTerminateRequest.h"
 #include "device/catalog/UCatalogItems.h"
@@ -34,9 +35,9 @@ QString Text(const char* Key) {
 
 } // namespace
 
-TMainProgramUpdates::TMainProgramUpdates(TMainPresenter& Presenter, TMainPresenterContext& Context)
-    : FPresenter(Presenter), FContext(Context), FBreaking(std::make_unique<TBreakingFile>(Context)),
-      FFirmware(std::make_unique<TMainFirmwareUpdate>(Presenter, Context)) {}
+TMainProgramUpdates::TMainProgramUpdates(IMainPresenterCore& Core, IPresenterMain& Main, TMainUpdateState& UpdateState, TMainActionFlags& Flags, TMainInstallRequests& Install, TMainPresenterContext& Context)
+    : FCore(Core), FMain(Main), FUpdateState(UpdateState), FContext(Context), FBreaking(std::make_unique<TBreakingFile>(Context)),
+      FFirmware(std::make_unique<TMainFirmwareUpdate>(Core, Main, UpdateState, Flags, Install, Context)) {}
 
 TMainProgramUpdates::~TMainProgramUpdates() = default;
 
@@ -63,7 +64,7 @@ bool TMainProgramUpdates::CheckSoftwareUpdate(bool Silent) {
             if (DownloadProgramUpdate(update) && update.InstallSoftwareUpdate()) {
                 // The run ends as a closed window ends it: queues stopped, listed jobs aborted and
                 // the settings saved, before the application is told to terminate.
-                FPresenter.ExitView(false);
+                FCore.ExitView(false);
                 RequestApplicationTerminate();
                 return true;
             }
@@ -83,10 +84,8 @@ bool TMainProgramUpdates::CheckSoftwareUpdate(bool Silent) {
     if (Silent)
         return false;
     if (code == SoftwareUpdateResult::NoConnection && !FContext.Env.IsInternetConnected()) {
-        if (!FContext.FNoInternetMessageShown) {
-            ShowMessage("String_No_Internet_Connection_Caption", "String_No_Internet_Connection_Text");
-            FContext.FNoInternetMessageShown = true;
-        }
+        FUpdateState.FNoInternetMessage.ShowOnce(
+            [this] { ShowMessage("String_No_Internet_Connection_Caption", "String_No_Internet_Connection_Text"); });
     } else if (code == SoftwareUpdateResult::NoInformation) {
         ShowMessage("Title_Error", "String_No_Update_Info_Available");
     } else {
@@ -158,7 +157,7 @@ bool TMainProgramUpdates::IsCatalogUpdateNeeded() {
     const TFCParameter& settings = FContext.Settings();
     if (controller->GetCatalogTimeStamp() < settings.CatalogTimestamp())
         return true;
-    return FContext.FUpdateInfos && FContext.FUpdateInfos->CatalogLastModified() > settings.CatalogLastModified();
+    return FUpdateState.FUpdateInfos && FUpdateState.FUpdateInfos->CatalogLastModified() > settings.CatalogLastModified();
 }
 
 bool TMainProgramUpdates::RunCatalogUpdate() {
@@ -187,7 +186,7 @@ bool TMainProgramUpdates::RunCatalogUpdate() {
         // The reload announces the device's removal and arrival; they pass the presenter's event
         // queue, which is idle here, so each is handled in order inside the reload.
         const bool loaded = controller->LoadMainCatalog(
-            [this](TEventTypes EventType) { FPresenter.HandleDeviceEvent(EventType, QChar(' ')); });
+            [this](TEventTypes EventType) { FCore.HandleDeviceEvent(EventType, QChar(' ')); });
         if (loaded && !FContext.FExited) {
             if (TSoftwareItem* software = controller->InstalledSoftwareItem())
                 if (const std::shared_ptr<TDevice> device = FContext.Env.Services.StateSubject->Device())
@@ -197,8 +196,8 @@ bool TMainProgramUpdates::RunCatalogUpdate() {
             CleanBreakingEntriesOfLocalItems();
             result = true;
         }
-        FPresenter.RefreshCurrentView();
-        FPresenter.UpdateProductDisplay();
+        FCore.RefreshCurrentView();
+        FCore.UpdateProductDisplay();
     }
     return result;
 }
@@ -229,7 +228,7 @@ void TMainProgramUpdates::ChooseDownloadDirectory() {
     }
     // The settings page's change of the folder does the same: one piece moves the catalogue, stores
     // the folder and brings the packages' records along (nothing for the same folder).
-    FContext.Seams().Backup->DownloadDirChanged(FContext.FSettingsPresenter.get(), oldFolder, newFolder);
+    FContext.Seams().Backup->DownloadDirChanged(FContext.SubPresenters.FSettingsPresenter.get(), oldFolder, newFolder);
 }
 
 // --- Device software
@@ -269,7 +268,7 @@ void TMainProgramUpdates::OfferNavigatorSoftwareUpdate() {
                                                     Text("String_New_Navigator_Software_Callback_Text"),
                                                     Text("String_New_Navigator_Software_Callback_Button_OK"),
                                                     Text("String_New_Navigator_Software_Callback_Button_Cancel")))
-        FPresenter.ShowSoftware();
+        FMain.ShowSoftware();
 }
 
 // --- Breaking updates and firmware: the two parts

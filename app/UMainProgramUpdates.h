@@ -6,7 +6,11 @@
 
 class TBreakingFile;
 class TMainFirmwareUpdate;
-class TMainPresenter;
+class IMainPresenterCore;
+class IPresenterMain;
+class TMainActionFlags;
+struct TMainUpdateState;
+class TMainInstallRequests;
 class TSoftwareUpdate;
 struct TMainPresenterContext;
 
@@ -22,7 +26,7 @@ struct TMainPresenterContext;
 // with the main window disabled and closing refused meanwhile.
 class TMainProgramUpdates final : public IProgramUpdates {
 public:
-    TMainProgramUpdates(TMainPresenter& Presenter, TMainPresenterContext& Context);
+    TMainProgramUpdates(IMainPresenterCore& Core, IPresenterMain& Main, TMainUpdateState& UpdateState, TMainActionFlags& Flags, TMainInstallRequests& Install, TMainPresenterContext& Context);
     ~TMainProgramUpdates() override;
     TMainProgramUpdates(const TMainProgramUpdates&) = delete;
     TMainProgramUpdates& operator=(const TMainProgramUpdates&) = delete;
@@ -67,7 +71,9 @@ private:
     // The newest catalogue into the folder, under a progress window whose Cancel ends the download.
     bool DownloadCatalog(const QString& URL, const QString& Folder, TDateTime& LastModified);
 
-    TMainPresenter& FPresenter;
+    IMainPresenterCore& FCore;
+    IPresenterMain& FMain;
+    TMainUpdateState& FUpdateState;
     TMainPresenterContext& FContext;
     std::unique_ptr<TBreakingFile> FBreaking;
     std::unique_ptr<TMainFirmwareUpdate> FFirmware;

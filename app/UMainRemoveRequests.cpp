@@ -2,7 +2,7 @@
 
 #include "app/UMainInstallRequests.h"
 #include "app/UMainJobEvents.h"
-#include "app/UMainPresenter.h"
+#include "app/UMainPresenterCore.h"
 #include "device/catalog/UCatalogItems.h"
 #include "device/catalog/UCatalogItemsList.h"
 #include "device/controller/UCatalogController.h"
@@ -28,9 +28,9 @@ const QString LineBreak = QStringLiteral("\r\n");
 
 } // namespace
 
-TMainRemoveRequests::TMainRemoveRequests(TMainPresenter& Presenter, TMainPresenterContext& Context,
+TMainRemoveRequests::TMainRemoveRequests(IPresenterMain& Main, TMainPresenterContext& Context,
                                          TMainInstallRequests& Install, TMainJobEvents& JobEvents)
-    : FPresenter(Presenter), FContext(Context), FInstall(Install), FJobEvents(JobEvents) {}
+    : FMain(Main), FContext(Context), FInstall(Install), FJobEvents(JobEvents) {}
 
 bool TMainRemoveRequests::Ready() const {
     return !FContext.FExited && FContext.FCatalogController && FContext.FJobQueue;
@@ -434,7 +434,7 @@ void TMainRemoveRequests::CreateMoveJob(TAbstractCatalogItem* Item, TMediumTypeL
 
 void TMainRemoveRequests::RequestInstallationPreview(TDORequestTarget RequestedTarget) {
     if ((RequestedTarget == rtDevice || RequestedTarget == rtSDCard) && ShowInstallationPreview(RequestedTarget))
-        FPresenter.RequestInstallation(RequestedTarget);
+        FMain.RequestInstallation(RequestedTarget);
 }
 
 bool TMainRemoveRequests::ShowInstallationPreview(TDORequestTarget RequestedTarget) {
@@ -461,7 +461,7 @@ bool TMainRemoveRequests::ShowInstallationPreview(TDORequestTarget RequestedTarg
         return false;
     const std::unique_ptr<TRemovableDrive> card = drive->Clone();
     drives.SetCurrentDrive(drive);
-    FContext.FDeviceView->ShowSDCardStatus();
+    FContext.Views.FDeviceView->ShowSDCardStatus();
     const bool fits = FInstall.CheckSpaceOnRemovableDrive(card.get(), split.Card, figures);
     return dialogs.ShowMemoryPreview(mpCopyPCToSDCard, figures.CurrentUsed, figures.CurrentFree, figures.PreviewUsed,
                                      figures.PreviewFree, fits);
@@ -469,7 +469,7 @@ bool TMainRemoveRequests::ShowInstallationPreview(TDORequestTarget RequestedTarg
 
 void TMainRemoveRequests::RequestRemoveInstalledPreview(TDORequestTarget RequestedTarget) {
     if ((RequestedTarget == rtDevice || RequestedTarget == rtSDCard) && ShowRemovePreview(RequestedTarget))
-        FPresenter.RequestRemoveInstalled(RequestedTarget);
+        FMain.RequestRemoveInstalled(RequestedTarget);
 }
 
 bool TMainRemoveRequests::ShowRemovePreview(TDORequestTarget RequestedTarget) {

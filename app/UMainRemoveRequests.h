@@ -10,7 +10,7 @@
 
 class TMainInstallRequests;
 class TMainJobEvents;
-class TMainPresenter;
+class IPresenterMain;
 class TRemovableDrive;
 
 // The remove and move side of the main presenter and its memory previews: the confirmations, the
@@ -24,7 +24,7 @@ class TRemovableDrive;
 // checked to be still the ones the request was about, else no job is made.
 class TMainRemoveRequests {
 public:
-    TMainRemoveRequests(TMainPresenter& Presenter, TMainPresenterContext& Context, TMainInstallRequests& Install,
+    TMainRemoveRequests(IPresenterMain& Main, TMainPresenterContext& Context, TMainInstallRequests& Install,
                         TMainJobEvents& JobEvents);
 
     void RequestRemoveInstalled(TDORequestTarget RequestedTarget);
@@ -80,7 +80,7 @@ private:
     [[nodiscard]] QString MediumText(TMediumTypeLocation Location) const;
     [[nodiscard]] bool Ready() const;
 
-    TMainPresenter& FPresenter;
+    IPresenterMain& FMain;
     TMainPresenterContext& FContext;
     TMainInstallRequests& FInstall;
     TMainJobEvents& FJobEvents;

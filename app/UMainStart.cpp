@@ -2,7 +2,8 @@
 // the first start and the handlers for removable media, registry changes and idle time.
 #include "app/UMainFirmwareUpdate.h"
 #include "app/UMainLifecycle.h"
-#include "app/UMainPresenter.h"
+#include "app/UMainPresenterCore.h"
+#include "app/UMainUpdateState.h"
 #include "app/UMainPresenterLog.h"
 #include "app/UTerminateRequest.h"
 #include "device/catalog/UCatalogHardwareItem.h"
@@ -30,21 +31,21 @@ QString Text(const char* Key) {
 }
 } // namespace
 
-TMainLifecycle::TMainLifecycle(TMainPresenter& Presenter, TMainPresenterContext& Context)
-    : FPresenter(Presenter), FContext(Context) {}
+TMainLifecycle::TMainLifecycle(IMainPresenterCore& Core, IPresenterMain& Main, TMainUpdateState& UpdateState, TMainPresenterContext& Context)
+    : FCore(Core), FMain(Main), FUpdateState(UpdateState), FContext(Context) {}
 
 void TMainLifecycle::Construct() {
-    FContext.FTimerOSUpdate = std::make_unique<QTimer>();
-    FContext.FTimerOSUpdate->setInterval(TimeoutMilliseconds(FContext.Settings().OSUpdateTimeoutSeconds()));
+    FUpdateState.FTimerOSUpdate = std::make_unique<QTimer>();
+    FUpdateState.FTimerOSUpdate->setInterval(TimeoutMilliseconds(FContext.Settings().OSUpdateTimeoutSeconds()));
     FContext.FJobQueue = FContext.Env.MakeJobQueue();
     FContext.Env.Services.JobQueue = FContext.FJobQueue.get();
     FContext.FAvailableJobProgressMappingItems = std::make_unique<TAvailableJobProgressMappingItems>();
     FContext.FNewestMapsItemsToDownload = std::make_unique<QStringList>();
 
     // Qt has no idle event: a zero-interval single shot runs once the events queued now are done.
-    FContext.FIdleTimer.setSingleShot(true);
-    FContext.FIdleTimer.setInterval(0);
-    QObject::connect(&FContext.FIdleTimer, &QTimer::timeout, [this] { ApplicationIdle(); });
+    FIdleTimer.setSingleShot(true);
+    FIdleTimer.setInterval(0);
+    QObject::connect(&FIdleTimer, &QTimer::timeout, [this] { ApplicationIdle(); });
 
     InitializeApplication();
 }
@@ -72,17 +73,17 @@ void TMainLifecycle::InitializeApplication() {
     seams.Updates->UpdateBreakingFromDevice();
     seams.Updates->CleanBreakingEntriesOfLocalItems();
 
-    FContext.FUpdateInfos = std::make_unique<TUpdateInfos>(FContext.Settings());
+    FUpdateState.FUpdateInfos = std::make_unique<TUpdateInfos>(FContext.Settings());
     seams.StartScreens->SplashInformation(Text("String_Splash_Screen_Start"));
 
-    services.Drives->SetOnMediaAdded([this](TRemovableDrives*) { FPresenter.RemovableMediaChanged(); });
-    services.Drives->SetOnMediaRemoved([this](TRemovableDrives*) { FPresenter.RemovableMediaChanged(); });
+    services.Drives->SetOnMediaAdded([this](TRemovableDrives*) { FCore.RemovableMediaChanged(); });
+    services.Drives->SetOnMediaRemoved([this](TRemovableDrives*) { FCore.RemovableMediaChanged(); });
 
     seams.Plugins->CreateHost();
     seams.Plugins->RefreshPluginList();
 
     FContext.FStateSubject = services.StateSubject;
-    FContext.FStateSubject->AttachObserver(&FPresenter);
+    FContext.FStateSubject->AttachObserver(&FCore.Observer());
 
     StartRegistryMonitor();
 }
@@ -140,21 +141,21 @@ void TMainLifecycle::StartRegistryMonitor() {
     } catch (const std::exception& e) {
         qCWarning(lcMainPresenter) << "running without the registry monitor:" << e.what();
     }
-    FContext.FRegMonitor = std::move(monitor);
+    FRegMonitor = std::move(monitor);
 }
 
 void TMainLifecycle::Show() {
     IMainWindowFactory& window = *FContext.Seams().WindowFactory;
     if (!window.Exists()) {
-        FContext.SetFaces(window.Create());
-        FContext.FMainView->SetPresenter(FPresenter.shared_from_this());
+        FContext.Views.SetFaces(window.Create());
+        FContext.Views.FMainView->SetPresenter(FCore.SharedMain());
         const QString background = FContext.Env.GraphicsDirectory + QStringLiteral("bg_image.jpg");
         if (QFileInfo(background).isFile())
-            FContext.FMainView->LoadBackgroundImage(background);
+            FContext.Views.FMainView->LoadBackgroundImage(background);
     } else if (window.IsHidden()) {
-        FContext.FView->Show(nullptr);
+        FContext.Views.FView->Show(nullptr);
     }
-    FPresenter.SelectionChanged();
+    FMain.SelectionChanged();
     RunStartSequence();
 }
 
@@ -172,12 +173,12 @@ void TMainLifecycle::RunStartSequence() {
         return;
     }
 
-    FPresenter.UpdateUI(true, true, true);
+    FCore.UpdateUI(true, true, true);
 
     bool gathered = false;
-    if (subject.HasApplicationState(asCatalogLoaded) && FContext.FUpdateInfos) {
-        FContext.FUpdateInfos->GatherUpdateInformation(controller);
-        gathered = FContext.FUpdateInfos->Gathered();
+    if (subject.HasApplicationState(asCatalogLoaded) && FUpdateState.FUpdateInfos) {
+        FUpdateState.FUpdateInfos->GatherUpdateInformation(controller);
+        gathered = FUpdateState.FUpdateInfos->Gathered();
         if (gathered && seams.Updates->IsCatalogUpdateNeeded())
             seams.Updates->UpdateCatalog();
     }
@@ -191,11 +192,11 @@ void TMainLifecycle::RunStartSequence() {
             if (model)
                 device->UpdateDevice(*model);
             controller->SetCatalogHardwareItem(std::move(model));
-            FPresenter.HandleDeviceEvent(etApplicationStart, QChar(' '));
+            FCore.HandleDeviceEvent(etApplicationStart, QChar(' '));
         }
     }
 
-    FPresenter.RefreshCurrentView();
+    FCore.RefreshCurrentView();
     seams.StartScreens->SplashInformation(Text("String_Splash_Screen_Init_Done"));
     seams.StartScreens->SplashFadeOut();
 
@@ -206,15 +207,16 @@ void TMainLifecycle::RunStartSequence() {
              controller->InstalledSoftwareItem() == nullptr)
         seams.Updates->CheckDeviceAndSoftware();
 
-    FPresenter.ExitSubViews(true);
-    FContext.FMainView->DisplaySoftware();
+    FCore.ExitSubViews(true);
+    FContext.Views.FMainView->DisplaySoftware();
     if (!HandleFirstStart())
-        FPresenter.ShowSoftware();
+        FMain.ShowSoftware();
 
     if (settings.UpdateCheckAllowed() != TUpdateManagerState::Denied && !gathered &&
-        !FContext.Env.IsInternetConnected() && !FContext.FNoInternetMessageShown) {
-        seams.Dialogs->ShowMessage(FContext.Window(), Text("Title_Warning"), Text("String_Update_Check_No_Internet"));
-        FContext.FNoInternetMessageShown = true;
+        !FContext.Env.IsInternetConnected()) {
+        FUpdateState.FNoInternetMessage.ShowOnce([&] {
+            seams.Dialogs->ShowMessage(FContext.Window(), Text("Title_Warning"), Text("String_Update_Check_No_Internet"));
+        });
     }
     seams.NewestMaps->UploadMapReports();
     if (settings.MNUpdateCheckAllowed())
@@ -230,9 +232,9 @@ bool TMainLifecycle::HandleFirstStart() {
     TCatalogController* controller = FContext.FCatalogController.get();
     FContext.Seams().StartScreens->ShowWelcome(FContext.Window(),
                                                controller ? controller->InstalledSoftwareItem() : nullptr);
-    FPresenter.ShowSettings();
-    if (FPresenter.IsBackupAllowed())
-        FPresenter.RequestDeviceBackup();
+    FMain.ShowSettings();
+    if (FCore.IsBackupAllowed())
+        FMain.RequestDeviceBackup();
     settings.SetFirstStart(false);
     return true;
 }
@@ -243,18 +245,18 @@ void TMainLifecycle::RegistryChanged() {
     QStringList fresh;
     TCatalogController::GetSearchPathsFromRegistry(&fresh);
     if (CommaText::join(fresh) != CommaText::join(FContext.Settings().HDDSearchPathList())) {
-        FContext.FSearchPathChanged = true;
-        FContext.FIdleTimer.start();
+        FSearchPathChanged = true;
+        FIdleTimer.start();
     }
 }
 
 void TMainLifecycle::ApplicationIdle() {
-    if (FContext.FExited || !FContext.FSearchPathChanged)
+    if (FContext.FExited || !FSearchPathChanged)
         return;
     TWaitCursor wait;
     if (FContext.FCatalogController)
         FContext.FCatalogController->UpdateSearchPaths();
-    FPresenter.RefreshCurrentView();
-    FPresenter.UpdateUI(true, false, false);
-    FContext.FSearchPathChanged = false;
+    FCore.RefreshCurrentView();
+    FCore.UpdateUI(true, false, false);
+    FSearchPathChanged = false;
 }

@@ -1,6 +1,6 @@
 #include "app/URoutixHost.h"
 
-#include "app/UMainPresenter.h"
+#include "device/catalog/UCatalogItem.h"
 #include "device/catalog/UCatalogItems.h"
 #include "device/catalog/UCatalogItemsList.h"
 #include "device/catalog/USubCatalogV3.h"
@@ -27,7 +27,7 @@ template <typename TBody> HRESULT guarded(const char* Operation, TBody&& Body) {
 
 } // namespace
 
-TRoutixHost::TRoutixHost(TMainPresenter* MainPresenter, TFCParameter& Settings, IStateSubject& Subject)
+TRoutixHost::TRoutixHost(IRoutixHostPresenter* MainPresenter, TFCParameter& Settings, IStateSubject& Subject)
     : FMainPresenter(MainPresenter), FSettings(Settings), FSubject(Subject) {}
 
 HRESULT TRoutixHost::RefreshData() {

@@ -4,8 +4,27 @@
 #include <QString>
 
 class IStateSubject;
+class TCatalogItems;
 class TFCParameter;
-class TMainPresenter;
+class TSoftwareItem;
+
+// What the host object asks of the main presenter: its window's refresh and views, and the
+// catalogue it shows.
+class IRoutixHostPresenter {
+public:
+    virtual ~IRoutixHostPresenter() = default;
+    virtual void RefreshView() = 0;
+    virtual void ShowAvailableMaps() = 0;
+    virtual void ShowPOIs() = 0;
+    virtual void ShowTours() = 0;
+    virtual void ShowAnnouncers() = 0;
+    virtual void ShowSoftware() = 0;
+    // The device software's "Navigator/" folder when a device with a product configuration and the
+    // controller are there; otherwise empty and false.
+    virtual bool GetNavigatorSoftwarePath(QString& Path) const = 0;
+    [[nodiscard]] virtual TSoftwareItem* GetInstalledSoftwareItem() const = 0;
+    [[nodiscard]] virtual TCatalogItems* GetAvailableCatalogItems() const = 0;
+};
 
 // The program's side of the plug-in contract. The main presenter makes one at start and frees it
 // after the event loop ended, so no plug-in call comes later; plug-ins keep a plain pointer and
@@ -15,7 +34,7 @@ class TRoutixHost final : public IRoutixHost {
 public:
     // MainPresenter may be null (then the operations that need it answer Ok false). Settings and
     // Subject outlive the host.
-    TRoutixHost(TMainPresenter* MainPresenter, TFCParameter& Settings, IStateSubject& Subject);
+    TRoutixHost(IRoutixHostPresenter* MainPresenter, TFCParameter& Settings, IStateSubject& Subject);
     ~TRoutixHost() = default;
     TRoutixHost(const TRoutixHost&) = delete;
     TRoutixHost& operator=(const TRoutixHost&) = delete;
@@ -34,7 +53,7 @@ public:
     HRESULT SetNewCatalog(QString& FileName, bool& Ok) override;
 
 private:
-    TMainPresenter* FMainPresenter;
+    IRoutixHostPresenter* FMainPresenter;
     TFCParameter& FSettings;
     IStateSubject& FSubject;
 };

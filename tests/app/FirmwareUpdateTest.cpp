@@ -128,14 +128,14 @@ TEST_F(FirmwareUpdateTest, APackageOnThePCIsCopiedAndTheWindowWaitsForTheSameDev
     // Unplugged for the update: the package goes and the timer runs for 500 s.
     unplugAndReport();
     EXPECT_FALSE(QFileInfo::exists(package));
-    ASSERT_TRUE(context().FTimerOSUpdate->isActive());
-    EXPECT_EQ(context().FTimerOSUpdate->interval(), 500 * 1000);
+    ASSERT_TRUE(Presenter->UpdateState().FTimerOSUpdate->isActive());
+    EXPECT_EQ(Presenter->UpdateState().FTimerOSUpdate->interval(), 500 * 1000);
 
     // The same device again: success, the firmware recorded on the flash.
     WindowLog.clear();
     device();
     Presenter->HandleDeviceEvent(etMassStoragePNDArrived, QChar('E'));
-    EXPECT_FALSE(context().FTimerOSUpdate->isActive());
+    EXPECT_FALSE(Presenter->UpdateState().FTimerOSUpdate->isActive());
     EXPECT_TRUE(window()->Values().OSUpdateSuccessful);
     EXPECT_EQ(WindowLog, (QStringList{"success text", "close enabled 1"}));
     EXPECT_TRUE(Drives.folder().read("flash/MirtIdentifiers/Version.DLL").contains("OS_3"));
@@ -157,7 +157,7 @@ TEST_F(FirmwareUpdateTest, TheTimerEndsTheWaitAndAnotherDeviceClosesTheWindow) {
     unplugAndReport();
     WindowLog.clear();
     firmware().FirmwareUpdateTimeout();
-    EXPECT_FALSE(context().FTimerOSUpdate->isActive());
+    EXPECT_FALSE(Presenter->UpdateState().FTimerOSUpdate->isActive());
     EXPECT_EQ(WindowLog, (QStringList{"failure text", "close enabled 1"}));
 
     // Another device arrives: the window is freed.

@@ -152,7 +152,7 @@ TEST_F(MainPresenterBackupTest, EachModeConfiguresTheManagerInOrderWithTheAction
     supportedDevice();
     createRecorded();
     Presenter->Show(nullptr);
-    ASSERT_TRUE(context().FBackupManagerAllowed);
+    ASSERT_TRUE(Presenter->ActionFlags().BackupManagerAllowed());
     recordAction();
     const QString folder = BackupFolder.path() + "/";
     const struct {
@@ -210,7 +210,7 @@ TEST_F(MainPresenterBackupTest, RequestsWhileNotAllowedDoNothingButDeletingSets)
         Window = std::make_shared<TFakeWindowFactory>();
         createRecorded();
         Presenter->Show(nullptr);
-        EXPECT_FALSE(context().FBackupManagerAllowed);
+        EXPECT_FALSE(Presenter->ActionFlags().BackupManagerAllowed());
         Presenter->RequestDeviceBackup();
         Presenter->RequestDeviceRestore();
         EXPECT_FALSE(Manager->Calls.contains("Show"));
@@ -227,7 +227,7 @@ TEST_F(MainPresenterBackupTest, RequestsWhileAnOperationRunsAreRefusedWithItsMes
     supportedDevice();
     createRecorded();
     Presenter->Show(nullptr);
-    ASSERT_TRUE(context().FBackupManagerAllowed);
+    ASSERT_TRUE(Presenter->ActionFlags().BackupManagerAllowed());
     Manager->Busy = "A backup of the device is still running.";
     Manager->Calls.clear();
     Dialogs->Shown.clear();

@@ -1,5 +1,6 @@
 // Construction: the first half of the start sequence, the operating-system warning, the catalogue
 // that cannot be loaded and the registry monitor.
+#include "app/UMainLifecycle.h"
 #include "MainPresenterFixture.h"
 
 #include "app/UMainFirmwareUpdate.h"
@@ -26,10 +27,10 @@ TEST_F(MainPresenterTest, ConstructionRunsTheFirstHalfInOrder) {
     ASSERT_NE(context().FCatalogController, nullptr);
     EXPECT_TRUE(subject().HasApplicationState(asCatalogLoaded));
     EXPECT_EQ(context().FStateSubject, &subject());
-    EXPECT_NE(context().FUpdateInfos, nullptr);
-    ASSERT_NE(context().FTimerOSUpdate, nullptr);
-    EXPECT_FALSE(context().FTimerOSUpdate->isActive());
-    EXPECT_EQ(context().FTimerOSUpdate->interval(), TFCParameter::Instance().OSUpdateTimeoutSeconds() * 1000);
+    EXPECT_NE(Presenter->UpdateState().FUpdateInfos, nullptr);
+    ASSERT_NE(Presenter->UpdateState().FTimerOSUpdate, nullptr);
+    EXPECT_FALSE(Presenter->UpdateState().FTimerOSUpdate->isActive());
+    EXPECT_EQ(Presenter->UpdateState().FTimerOSUpdate->interval(), TFCParameter::Instance().OSUpdateTimeoutSeconds() * 1000);
     EXPECT_EQ(Window->Created, 0);
     EXPECT_TRUE(Dialogs->Shown.empty());
 }
@@ -59,7 +60,7 @@ TEST_F(MainPresenterTest, MissingCatalogueEndsTheRunWithoutWindowObserverOrThrea
     EXPECT_FALSE(Dialogs->Shown[0].Text.isEmpty());
     EXPECT_TRUE(IsApplicationTerminateRequested());
     EXPECT_EQ(context().FStateSubject, nullptr);
-    EXPECT_EQ(context().FRegMonitor, nullptr);
+    EXPECT_EQ(Presenter->Lifecycle().RegMonitor(), nullptr);
     EXPECT_TRUE(Plugins->Calls.isEmpty());
     EXPECT_EQ(Window->Created, 0);
     EXPECT_GE(threadsWhileAlive, threadsBefore + 2);
@@ -125,19 +126,19 @@ TEST_F(MainPresenterTest, OperatingSystemWarning) {
 TEST_F(MainPresenterTest, MonitorWatchesAKeyItCreatesOnFirstStart) {
     ASSERT_FALSE(TRegistry(rkCurrentUser).KeyExists("Software\\Trekora\\Trekora"));
     create();
-    ASSERT_NE(context().FRegMonitor, nullptr);
-    EXPECT_TRUE(context().FRegMonitor->Active());
-    EXPECT_EQ(context().FRegMonitor->RootKey(), rkCurrentUser);
-    EXPECT_EQ(context().FRegMonitor->Key(), "Software\\Trekora\\Trekora");
-    EXPECT_TRUE(context().FRegMonitor->MonitorSubkeys());
+    ASSERT_NE(Presenter->Lifecycle().RegMonitor(), nullptr);
+    EXPECT_TRUE(Presenter->Lifecycle().RegMonitor()->Active());
+    EXPECT_EQ(Presenter->Lifecycle().RegMonitor()->RootKey(), rkCurrentUser);
+    EXPECT_EQ(Presenter->Lifecycle().RegMonitor()->Key(), "Software\\Trekora\\Trekora");
+    EXPECT_TRUE(Presenter->Lifecycle().RegMonitor()->MonitorSubkeys());
 }
 
 TEST_F(MainPresenterTest, UnwritableHiveRunsOnWithoutMonitor) {
     ASSERT_TRUE(QDir().mkpath(TRegistry::HiveFilePath(rkCurrentUser)));
     create();
     EXPECT_FALSE(IsApplicationTerminateRequested());
-    ASSERT_NE(context().FRegMonitor, nullptr);
-    EXPECT_FALSE(context().FRegMonitor->Active());
+    ASSERT_NE(Presenter->Lifecycle().RegMonitor(), nullptr);
+    EXPECT_FALSE(Presenter->Lifecycle().RegMonitor()->Active());
     EXPECT_EQ(context().FStateSubject, &subject());
     EXPECT_NE(context().FCatalogController, nullptr);
 }

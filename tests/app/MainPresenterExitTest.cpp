@@ -1,5 +1,6 @@
 // The way out: IsCloseOK, CloseRequest, ExitView, what reaches the presenter afterwards, and its
 // destruction without ExitView.
+#include "app/UMainLifecycle.h"
 #include "MainPresenterFixture.h"
 
 #include "device/controller/UCatalogController.h"
@@ -100,7 +101,7 @@ TEST_F(MainPresenterExitTest, ExitSavesTheSettingsFreesTheControllerAndLetsGoOfT
     EXPECT_EQ(context().FCatalogController, nullptr);
     EXPECT_EQ(context().Env.Services.CatalogController, nullptr);
     EXPECT_NE(Presenter->MainView(), &Window->MainView);
-    EXPECT_NE(context().FProgressView, &Window->ProgressView);
+    EXPECT_NE(context().Views.FProgressView, &Window->ProgressView);
     // A second exit finds nothing more to do.
     EXPECT_EQ(Presenter->ExitView(false), 0);
 }
@@ -124,10 +125,10 @@ TEST_F(MainPresenterExitTest, ControllerIsFreedAlsoWhenSavingFails) {
 
 TEST_F(MainPresenterExitTest, NothingReachesAnExitedPresenter) {
     shown();
-    ASSERT_TRUE(context().FRegMonitor->Active());
+    ASSERT_TRUE(Presenter->Lifecycle().RegMonitor()->Active());
     Presenter->ExitView(false);
     EXPECT_EQ(context().FStateSubject, nullptr);
-    EXPECT_FALSE(context().FRegMonitor->Active());
+    EXPECT_FALSE(Presenter->Lifecycle().RegMonitor()->Active());
     Allowed->Selections.clear();
 
     // A device event, a media event, a registry change and the view's own calls.
@@ -144,7 +145,7 @@ TEST_F(MainPresenterExitTest, NothingReachesAnExitedPresenter) {
     Presenter->UpdateObserver();
     Presenter->Show(nullptr);
     EXPECT_TRUE(Allowed->Selections.empty());
-    EXPECT_FALSE(context().FSearchPathChanged);
+    EXPECT_FALSE(Presenter->Lifecycle().SearchPathChanged());
     EXPECT_TRUE(Presenter->CloseRequest(nullptr));
     EXPECT_TRUE(Closed.isEmpty());
     EXPECT_FALSE(Presenter->IsBackupAllowed());

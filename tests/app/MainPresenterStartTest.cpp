@@ -1,5 +1,6 @@
 // Show and the second half of the start sequence, the first start, and the idle-time rescan of
 // the search folders.
+#include "app/UMainLifecycle.h"
 #include "MainPresenterFixture.h"
 
 #include "device/controller/UCatalogController.h"
@@ -37,7 +38,7 @@ TEST_F(MainPresenterStartTest, ShowMakesTheWindowAndHandsItThePresenter) {
     EXPECT_EQ(Window->Created, 1);
     EXPECT_EQ(handed.get(), static_cast<IPresenterMain*>(Presenter.get()));
     EXPECT_EQ(Presenter->MainView(), &Window->MainView);
-    EXPECT_EQ(context().FProgressView, &Window->ProgressView);
+    EXPECT_EQ(context().Views.FProgressView, &Window->ProgressView);
     handed.reset();
 
     // A second Show with the window hidden shows it again instead of making another.
@@ -123,7 +124,7 @@ TEST_F(MainPresenterStartTest, NoInternetMessageOncePerRunAndOnlyWithoutGathered
                 messages().count(Text("String_Missing_Catalog_Caption") + " / " + Text("String_Missing_Catalog_Text")),
                 2);
         }
-        EXPECT_EQ(context().FNoInternetMessageShown, c.Messages == 1);
+        EXPECT_EQ(Presenter->UpdateState().FNoInternetMessage.Shown(), c.Messages == 1);
         Presenter.reset();
         subject().AddApplicationState(asCatalogLoaded);
     }
@@ -183,7 +184,7 @@ protected:
 
 TEST_F(MainPresenterIdleTest, BurstOfSearchPathWritesGivesOneRescan) {
     create();
-    ASSERT_TRUE(context().FRegMonitor->Active());
+    ASSERT_TRUE(Presenter->Lifecycle().RegMonitor()->Active());
     const TempFolder a, b, c;
     const QStringList final = {a.path() + "/", c.path() + "/"};
     Allowed->Selections.clear();
@@ -192,24 +193,24 @@ TEST_F(MainPresenterIdleTest, BurstOfSearchPathWritesGivesOneRescan) {
     writeSearchPaths(final);
     // The rescan runs when the program is next idle after the change has arrived.
     ASSERT_TRUE(RunUntil([&] {
-        return TFCParameter::Instance().HDDSearchPathList() == final && !context().FSearchPathChanged &&
+        return TFCParameter::Instance().HDDSearchPathList() == final && !Presenter->Lifecycle().SearchPathChanged() &&
                Allowed->Selections.size() >= 4;
     }));
     settle();
     // One rescan: the current view shown again, and once more by UpdateUI (each show of the
     // software view and each refresh pass the selection on).
     EXPECT_EQ(Allowed->Selections.size(), 4u);
-    EXPECT_FALSE(context().FSearchPathChanged);
+    EXPECT_FALSE(Presenter->Lifecycle().SearchPathChanged());
 }
 
 TEST_F(MainPresenterIdleTest, UnchangedCommaTextGivesNoRescan) {
     create();
-    ASSERT_TRUE(context().FRegMonitor->Active());
+    ASSERT_TRUE(Presenter->Lifecycle().RegMonitor()->Active());
     Allowed->Selections.clear();
     writeSearchPaths(TFCParameter::Instance().HDDSearchPathList());
     settle();
     EXPECT_TRUE(Allowed->Selections.empty());
-    EXPECT_FALSE(context().FSearchPathChanged);
+    EXPECT_FALSE(Presenter->Lifecycle().SearchPathChanged());
 }
 
 TEST_F(MainPresenterStartTest, MediaEventsShowTheCurrentViewAgain) {

@@ -380,9 +380,9 @@ TEST_F(ProgramUpdatesTest, TheMenuCommandChecksAndReports) {
 TEST_F(ProgramUpdatesTest, CatalogueUpdateIsNeededByEitherDate) {
     start();
     TFCParameter& settings = TFCParameter::Instance();
-    ASSERT_TRUE(context().FUpdateInfos->GatherUpdateInformation(context().FCatalogController.get()));
+    ASSERT_TRUE(Presenter->UpdateState().FUpdateInfos->GatherUpdateInformation(context().FCatalogController.get()));
     const TDateTime loaded = context().FCatalogController->GetCatalogTimeStamp();
-    const TDateTime server = context().FUpdateInfos->CatalogLastModified();
+    const TDateTime server = Presenter->UpdateState().FUpdateInfos->CatalogLastModified();
     ASSERT_GT(server, loaded) << "the server's date is read";
     const struct {
         const char* Name;
@@ -424,7 +424,7 @@ TEST_F(ProgramUpdatesTest, CatalogueUpdateReloadsAroundTheDevice) {
     TCatalogController& controller = *context().FCatalogController;
     EXPECT_EQ(controller.GetCatalogTimeStamp(), settings.CatalogTimestamp());
     EXPECT_GT(settings.CatalogTimestamp(), 0);
-    EXPECT_EQ(settings.CatalogLastModified(), context().FUpdateInfos->CatalogLastModified()) << "the server's date";
+    EXPECT_EQ(settings.CatalogLastModified(), Presenter->UpdateState().FUpdateInfos->CatalogLastModified()) << "the server's date";
     // Removed and arrived again inside the reload: the device's software is known anew.
     ASSERT_NE(controller.InstalledSoftwareItem(), nullptr);
     EXPECT_EQ(controller.InstalledSoftwareItem()->Identifier(), "SW_A");
