@@ -23,6 +23,10 @@ TProgramPresenterFactory::TProgramPresenterFactory(QString ProgramPath) : FProgr
 
 TProgramPresenterFactory::~TProgramPresenterFactory() = default;
 
+TFCParameter& TProgramPresenterFactory::ProgramSettings() {
+    return TFCParameter::Instance();
+}
+
 TSubPresenters TProgramPresenterFactory::CreateSubPresenters() {
     TFCParameter& settings = TFCParameter::Instance();
     TStateSubject& subject = TStateSubject::Instance();

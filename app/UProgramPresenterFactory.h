@@ -15,6 +15,7 @@ public:
     explicit TProgramPresenterFactory(QString ProgramPath);
     ~TProgramPresenterFactory() override;
 
+    TFCParameter& ProgramSettings() override;
     TSubPresenters CreateSubPresenters() override;
     TMainPresenterFaces CreateMainPresenter(TPresenterCloseEvent OnClose) override;
     void InjectSubPresenters(const TMainPresenterFaces& Main, const TSubPresenters& Subs) override;
