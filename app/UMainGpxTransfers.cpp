@@ -97,7 +97,8 @@ void TMainGpxTransfers::SetGpxManagerVisible(bool Visible) {
     if (Visible && !FGpxManager) {
         const TWaitCursor wait;
         QWidget* area = FContext.Views.FView->GetClientArea();
-        auto* frame = new TFrameGpxManager(*FDeviceAccess, FContext.Env.Services.StateSubject, area);
+        auto* frame = new TFrameGpxManager(*FDeviceAccess, *FContext.Env.Services.Settings,
+                                           FContext.Env.Services.StateSubject, area);
         if (area)
             new TClientAreaFit(frame, area);
         frame->setAcceptDrops(true);

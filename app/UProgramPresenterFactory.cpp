@@ -23,9 +23,19 @@ TProgramPresenterFactory::TProgramPresenterFactory(QString ProgramPath) : FProgr
 
 TProgramPresenterFactory::~TProgramPresenterFactory() = default;
 
+TStateSubject& TProgramPresenterFactory::StateSubject() {
+    if (!FStateSubject)
+        FStateSubject = std::make_unique<TStateSubject>(TRemovableDrives::Instance());
+    return *FStateSubject;
+}
+
+TFCParameter& TProgramPresenterFactory::ProgramSettings() {
+    return TFCParameter::Instance();
+}
+
 TSubPresenters TProgramPresenterFactory::CreateSubPresenters() {
     TFCParameter& settings = TFCParameter::Instance();
-    TStateSubject& subject = TStateSubject::Instance();
+    TStateSubject& subject = StateSubject();
     TSubPresenters subs;
     auto general = std::make_shared<TSettingsPresenter>(settings, &subject);
     subs.Settings = general;
@@ -46,12 +56,12 @@ TSubPresenters TProgramPresenterFactory::CreateSubPresenters() {
 TMainPresenterFaces TProgramPresenterFactory::CreateMainPresenter(TPresenterCloseEvent OnClose) {
     TMainPresenterEnvironment environment;
     environment.Services.Settings = &TFCParameter::Instance();
-    environment.Services.StateSubject = &TStateSubject::Instance();
+    environment.Services.StateSubject = &StateSubject();
     environment.Services.Drives = &TRemovableDrives::Instance();
     environment.ProgramPath = FProgramPath;
     FWindowFactory = std::make_shared<TMainWindowFactory>();
     environment.Seams.WindowFactory = FWindowFactory;
-    UseProgramWindows(environment.Seams, TStateSubject::Instance());
+    UseProgramWindows(environment.Seams, StateSubject());
     environment.PluginServices.Registry = TPluginManager::Instance();
     std::shared_ptr<TMainPresenter> presenter = TMainPresenter::Create(std::move(environment), std::move(OnClose));
     return {presenter, presenter};
@@ -100,6 +110,6 @@ void TProgramPresenterFactory::DestroyWindow() {
 }
 
 void TProgramPresenterFactory::FreeServices() {
-    TStateSubject::FreeInstance();
+    FStateSubject.reset();
     TRemovableDrives::FreeInstance();
 }

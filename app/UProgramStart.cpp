@@ -101,7 +101,7 @@ int RunProgram(QApplication& App, const QString& ProgramPath, const QStringList&
         return 0;
     }
     ResetApplicationTerminateRequest();
-    const QString code = languageCode(TFCParameter::Instance().LanguageID());
+    const QString code = languageCode(Factory.ProgramSettings().LanguageID());
     TLanguage::Instance()->SetLanguageID(code);
     const QString languageFileName = LanguageFileName(ProgramPath, code);
     if (!loadLanguageFile(languageFileName)) {

@@ -6,6 +6,7 @@
 #include <memory>
 
 class QApplication;
+class TFCParameter;
 
 // The four sub-presenters of a run, each as IPresenter and as its own interface.
 struct TSubPresenters {
@@ -29,6 +30,9 @@ struct TMainPresenterFaces {
 class IProgramPresenterFactory {
 public:
     virtual ~IProgramPresenterFactory() = default;
+    // The settings object of the run, asked for once the run holds its settings folder (the
+    // language is read from it first).
+    virtual TFCParameter& ProgramSettings() = 0;
     // In this order: settings, network settings, shop settings, backup manager.
     virtual TSubPresenters CreateSubPresenters() = 0;
     // Runs the first half of the start sequence, which may set the terminate request.

@@ -28,7 +28,8 @@ int main(int argc, char** argv) {
     TFCParameter& settings = TFCParameter::Instance();
     settings.SetFirstStart(false);
 
-    std::shared_ptr<TMainPresenter> presenter = CreateBenchPresenter(work);
+    auto subject = std::make_unique<TStateSubject>(TRemovableDrives::Instance());
+    std::shared_ptr<TMainPresenter> presenter = CreateBenchPresenter(work, *subject);
     TCatalogController* controller = presenter->Context().FCatalogController.get();
     if (!controller || !controller->AvailableCatalogItems()) {
         std::fprintf(stderr, "cannot load the catalogue\n");
@@ -57,6 +58,6 @@ int main(int argc, char** argv) {
     std::printf("items: %lld\nupdate_ms: %.3f\n", static_cast<long long>(selection.size()), best);
     presenter->ExitView(true);
     presenter.reset();
-    TStateSubject::FreeInstance();
+    subject.reset();
     return 0;
 }

@@ -17,6 +17,7 @@
 #include "backup/UBackupManager.h"
 #include "backup/UBackupSet.h"
 #include "backup/URegistryBackupSets.h"
+#include "device/drives/URemovableDrives.h"
 #include "device/hardware/UHardware.h"
 #include "device/hardware/UMessageHandling.h"
 #include "foundation/UDateText.h"
@@ -235,7 +236,8 @@ TFigures runBench(const QString& Tree, int SmallFiles) {
     }
     ::sync();
     (void)Volumes::rescan();
-    TStateSubject& subject = TStateSubject::Instance();
+    auto ownedSubject = std::make_unique<TStateSubject>(TRemovableDrives::Instance());
+    TStateSubject& subject = *ownedSubject;
     const std::shared_ptr<TDevice> device =
         subject.CheckForConnectedDevice() == ctMassStorage ? subject.Device() : nullptr;
     if (!device || !device->Connect()) {
@@ -314,7 +316,7 @@ TFigures runBench(const QString& Tree, int SmallFiles) {
         printRatio("restore_ratio", restoreBest, restoreCpBest);
     }
 
-    TStateSubject::FreeInstance();
+    ownedSubject.reset();
     TFigures out;
     out.Result = backup.Result == 0 && restore.Result == 0 ? 0 : 2;
     out.Backup = backupBest;

@@ -1,6 +1,6 @@
 #pragma once
 // The main presenter the presenter's benchmarks work on: no window, no device, no internet, its
-// program and local application data folders in the run's temporary folder.
+// program and local application data folders in the run's temporary folder. The subject outlives it.
 #include "app/UMainPresenter.h"
 #include "device/drives/URemovableDrives.h"
 #include "device/hardware/UMessageHandling.h"
@@ -9,10 +9,10 @@
 #include <QTemporaryDir>
 #include <memory>
 
-inline std::shared_ptr<TMainPresenter> CreateBenchPresenter(const QTemporaryDir& Work) {
+inline std::shared_ptr<TMainPresenter> CreateBenchPresenter(const QTemporaryDir& Work, TStateSubject& Subject) {
     TMainPresenterEnvironment env;
     env.Services.Settings = &TFCParameter::Instance();
-    env.Services.StateSubject = &TStateSubject::Instance();
+    env.Services.StateSubject = &Subject;
     env.Services.Drives = &TRemovableDrives::Instance();
     env.ProgramFolder = Work.path() + "/";
     env.LocalAppDataDirectory = Work.path() + "/local/";

@@ -155,7 +155,8 @@ int main(int argc, char** argv) {
     SetModalRunner([](QDialog&) { return 6; });
     SetProgressCloseHook([](TFormProgress& Window) { Window.btnClose->click(); });
 
-    std::shared_ptr<TMainPresenter> presenter = CreateBenchPresenter(work);
+    auto subject = std::make_unique<TStateSubject>(TRemovableDrives::Instance());
+    std::shared_ptr<TMainPresenter> presenter = CreateBenchPresenter(work, *subject);
     presenter->ShowGPXManager();
     auto* transfers = dynamic_cast<TMainGpxTransfers*>(presenter->Context().Seams().GpxManager.get());
     TFrameGpxManager* frame = transfers ? transfers->Frame() : nullptr;
@@ -190,6 +191,6 @@ int main(int argc, char** argv) {
     std::printf("click_ratio: %.2f\ndelete_ratio: %.2f\n", click[1] / click[0], erase[1] / erase[0]);
     presenter->ExitView(true);
     presenter.reset();
-    TStateSubject::FreeInstance();
+    subject.reset();
     return 0;
 }

@@ -11,6 +11,7 @@
 #include "app/USpaceAccounting.h"
 #include "device/catalog/UCatalogItemsList.h"
 #include "device/controller/UCatalogController.h"
+#include "device/drives/URemovableDrives.h"
 #include "device/hardware/UMessageHandling.h"
 #include "device/jobs/UJobInterface.h"
 #include "device/jobs/UJobQueue.h"
@@ -40,12 +41,12 @@ struct TLoaded {
     qint64 Used = 0;
 };
 
-std::unique_ptr<TLoaded> load(int Items) {
+std::unique_ptr<TLoaded> load(int Items, TStateSubject& Subject) {
     auto loaded = std::make_unique<TLoaded>();
     TGeneratedCatalog catalog;
     if (!loaded->Work.isValid() || !WriteGeneratedCatalog(loaded->Work, Items, catalog))
         return nullptr;
-    loaded->Controller = std::make_unique<TCatalogController>(TFCParameter::Instance(), TStateSubject::Instance(),
+    loaded->Controller = std::make_unique<TCatalogController>(TFCParameter::Instance(), Subject,
                                                               loaded->Work.path() + "/");
     if (!loaded->Controller->LoadMainCatalog())
         return nullptr;
@@ -109,10 +110,11 @@ int main(int argc, char** argv) {
         TCatalogItemClass Class;
     } cases[] = {{"maps", cicMap}, {"software", cicSoftware}};
     double times[2][2] = {};
+    auto subject = std::make_unique<TStateSubject>(TRemovableDrives::Instance());
     std::unique_ptr<TLoaded> largest;
     for (int s = 0; s < 2; ++s) {
         const int items = s == 0 ? small : large;
-        std::unique_ptr<TLoaded> loaded = load(items);
+        std::unique_ptr<TLoaded> loaded = load(items, *subject);
         if (!loaded) {
             std::fprintf(stderr, "cannot load a catalogue of %d items\n", items);
             return 1;
@@ -158,6 +160,6 @@ int main(int argc, char** argv) {
         for (const TJobHandle& job : queue.QueuedJobs(type))
             queue.AbortJob(job->Id());
     largest.reset();
-    TStateSubject::FreeInstance();
+    subject.reset();
     return 0;
 }

@@ -8,6 +8,7 @@
 #include "app/UMainPresenterSeams.h"
 #include "device/catalog/UCatalogItemsList.h"
 #include "device/controller/UCatalogController.h"
+#include "device/drives/URemovableDrives.h"
 #include "device/hardware/UMessageHandling.h"
 #include "foundation/UParameter.h"
 
@@ -47,7 +48,8 @@ int main(int argc, char** argv) {
         return 1;
     const QString& download = catalog.Download;
     TFCParameter& settings = TFCParameter::Instance();
-    TStateSubject& subject = TStateSubject::Instance();
+    auto ownedSubject = std::make_unique<TStateSubject>(TRemovableDrives::Instance());
+    TStateSubject& subject = *ownedSubject;
     TCatalogController controller(settings, subject, work.path() + "/");
     if (!controller.LoadMainCatalog()) {
         std::fprintf(stderr, "cannot load the catalogue\n");
@@ -104,6 +106,6 @@ int main(int argc, char** argv) {
         std::printf("show_ms_%s: %.3f\n", v.Name, best);
     }
     std::printf("ratio: %.2f\n", slowest / scanMs);
-    TStateSubject::FreeInstance();
+    ownedSubject.reset();
     return 0;
 }

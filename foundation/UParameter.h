@@ -37,8 +37,10 @@ public:
 // is guarded by a lock of its own and read as one consistent copy (InternetSettings).
 class TFCParameter {
 public:
-    // Creates the settings object and loads it on the first call. Only the program's assembly (and
-    // tests) call it; everything else receives the settings object through its constructor.
+    // Creates the settings object and loads it on the first call. Only the program's assembly
+    // (TProgramPresenterFactory), tests and tools call it; everything else receives the settings
+    // object through its constructor. One exception is left: the HTTP client's proxy and time-out
+    // group (CurrentInternetSettings) is still read from here for every request.
     static TFCParameter& Instance();
 
     TFCParameter(const TFCParameter&) = delete;

@@ -32,9 +32,10 @@ QString fileNameOf(const TGpxFile& File) {
 }
 } // namespace
 
-TFrameGpxManager::TFrameGpxManager(const IGpxDeviceAccess& Device, IMessageSubject* StateSubject, QWidget* Parent)
+TFrameGpxManager::TFrameGpxManager(const IGpxDeviceAccess& Device, TFCParameter& Settings,
+                                   IMessageSubject* StateSubject, QWidget* Parent)
     : QWidget(Parent), FDevice(Device), FGpxManager(std::make_unique<TGpxManager>(Device, TLanguage::Instance())),
-      FStateSubject(StateSubject) {
+      FSettings(Settings), FStateSubject(StateSubject) {
     setObjectName(QStringLiteral("FrameGpxManager"));
     FModel = new TGpxFileTreeModel(this);
     FGpxManager->SetOnFileReleasing([this](const TGpxFile* File) {

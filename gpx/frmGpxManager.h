@@ -12,6 +12,7 @@
 #include <optional>
 #include <vector>
 
+class TFCParameter;
 class IGpxDeviceAccess;
 class QAction;
 class QLabel;
@@ -44,7 +45,10 @@ class TFrameGpxManager : public QWidget,
 public:
     // The device access, the subject and the language table outlive the frame; the subject may be
     // nullptr (no device events).
-    TFrameGpxManager(const IGpxDeviceAccess& Device, IMessageSubject* StateSubject, QWidget* Parent = nullptr);
+    // Settings: the program's settings object (the backup-folder hint is remembered there); it
+    // outlives the frame.
+    TFrameGpxManager(const IGpxDeviceAccess& Device, TFCParameter& Settings, IMessageSubject* StateSubject,
+                     QWidget* Parent = nullptr);
     // Detaches from the subject and waits for a running detail load.
     ~TFrameGpxManager() override;
 
@@ -274,6 +278,7 @@ private:
     std::shared_ptr<IElevationProfile> FElevationProfile;
     std::shared_ptr<IVelocityProfile> FVelocityProfile;
     INotifyStateChange* FNotifyStateChange = nullptr;
+    TFCParameter& FSettings;
     IMessageSubject* FStateSubject = nullptr;
     QString FCurrentFilterExpression;
     std::shared_ptr<TLoadGpxFileDetailsThread> FLoadDetailsThread;

@@ -573,7 +573,7 @@ void TFrameGpxManager::acBackupFromDeviceExecute() {
     GetSelectedFiles(&files);
     if (files.empty())
         return;
-    TFCParameter& settings = TFCParameter::Instance();
+    TFCParameter& settings = FSettings;
     if (settings.ShowGPXBackupDirHint()) {
         bool doNotShow = false;
         ShowMessageDialogWithCheckbox(this, text("String_GpxFiles_Backup_File_Hint"),

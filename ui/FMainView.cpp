@@ -33,8 +33,6 @@
 namespace {
 Q_LOGGING_CATEGORY(lcMainWindow, "trekora.mainwindow")
 
-TFormMain* GFormMain = nullptr;
-
 constexpr int MinimumWidth = 1024;
 constexpr int MinimumHeight = 800;
 constexpr int SidebarLeft = 15;
@@ -135,7 +133,6 @@ TFormMain::TFormMain(TFormMainOptions Options)
     FImageListAlertMessage = TImageList(FOptions.GraphicsFolder, QStringLiteral("alert_%1.png"));
     FPowerEvents = FOptions.PowerEvents ? std::move(FOptions.PowerEvents)
                                         : std::make_unique<TPowerEvents>(MakeLogin1SleepNotices());
-    GFormMain = this;
     SetMainWindowForDialogs(this);
     CreateComponents();
     CreateActions();
@@ -153,12 +150,6 @@ TFormMain::~TFormMain() {
     FPowerEvents.reset();
     FActions.reset();
     FGrids.reset();
-    if (GFormMain == this)
-        GFormMain = nullptr;
-}
-
-TFormMain* TFormMain::Instance() {
-    return GFormMain;
 }
 
 void TFormMain::CreateComponents() {

@@ -63,9 +63,6 @@ public:
     explicit TFormMain(TFormMainOptions Options = {});
     ~TFormMain() override;
 
-    // The window while it exists (the owner of the program's dialogs), else nullptr.
-    [[nodiscard]] static TFormMain* Instance();
-
     // IView
     QWidget* GetClientArea() override;
     void Show(QWidget* Parent) override;

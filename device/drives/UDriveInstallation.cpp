@@ -122,6 +122,7 @@ int TRemoveableDriveInstallation::Install(const QString& ZipFile, const QString&
     FZipLockedFileName.clear();
 
     TZipExtractor archive(ZipFile, Cp1252::encode(Password));
+    archive.SetWriteFunction(FWrite);
     if (archive.OpenResult() != WinError::Success) {
         FRemovableDrive.SetLastError(archive.OpenResult());
         return archive.OpenResult();

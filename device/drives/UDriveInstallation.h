@@ -1,6 +1,7 @@
 #pragma once
 #include "device/base/UInstallation.h"
 #include "device/drives/URemovableDrive.h"
+#include "platform/UWriteAll.h"
 
 class IProgressController;
 struct TScannedFile;
@@ -31,12 +32,15 @@ public:
     // copied when a file lies outside AnywherePath (50); a failed copy removes what it created.
     int Move(const TUninstall* UninstallInformation, const QString& AnywherePath,
              const QString& DestinationAnywherePath, IFileOperation* DestinationFileOperations) override;
+    // The call that writes each block of an unpacked file (write(2) when empty); tests hand in failing ones.
+    void SetWriteFunction(TWriteFunction Write) { FWrite = std::move(Write); }
 
 private:
     friend class TInstallEvents;
     // The files the rules list (sizes included), scanned below the rules' own roots.
     [[nodiscard]] QList<TScannedFile> FilesToDelete(const TUninstall& Rules, bool Remote, bool IgnoreAsSoftware);
     TRemovableDrive& FRemovableDrive;
+    TWriteFunction FWrite;
     IProgressController* FProgressController = nullptr; // set only while Move runs
     TMediumTypeLocation FMediumTypeLocation;
     bool FZipRetryOnce = false;

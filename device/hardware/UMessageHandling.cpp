@@ -91,55 +91,9 @@ void TMessageReceiver::volumesChanged(const TVolumeChanges& Changes) {
             FOnNotifyObservers(this, e.EventType, e.Drive);
 }
 
-TStateSubject& TStateSubject::Instance() {
-    {
-        const std::lock_guard guard(GInstanceLock);
-        if (GInstance)
-            return *GInstance;
-    }
-    auto* subject = new TStateSubject(TRemovableDrives::Instance());
-    {
-        const std::lock_guard guard(GInstanceLock);
-        GInstance = subject;
-    }
-    // Drives ask the subject for the device they work for unless a worker bound one.
-    TRemovableDrive::SetDeviceProvider(
-        [link = subject->Link()]() -> std::shared_ptr<IDriveDevice> { return deviceOf(*link); });
-    // Variable components date their archives through the device this subject holds.
-    TVariableComponentItem::SetDateSource(
-        {[](const QByteArray& FeatureText) { return TProductConfiguration::ReadProductFeatureTimeStamp(FeatureText); },
-         [link = subject->Link()](const QString& FileName, QDateTime& LastWriteUtc) {
-             const std::shared_ptr<TDevice> device = deviceOf(*link);
-             QDateTime created, accessed;
-             return device && device->IsConnected() &&
-                    device->GetFileTimePDA(FileName, created, accessed, LastWriteUtc) == WinError::Success;
-         }});
-    return *subject;
-}
-
 TStateSubject* TStateSubject::Existing() {
     const std::lock_guard guard(GInstanceLock);
     return GInstance;
-}
-
-void TStateSubject::FreeInstance() {
-    TStateSubject* subject = nullptr;
-    {
-        const std::lock_guard guard(GInstanceLock);
-        subject = GInstance;
-    }
-    if (!subject)
-        return;
-    TRemovableDrive::SetDeviceProvider({});
-    TVariableComponentItem::SetDateSource({});
-    // The observers are told while the subject still answers their questions.
-    for (IObserver* observer : QList<IObserver*>(subject->FObservers))
-        subject->DetachObserver(observer);
-    {
-        const std::lock_guard guard(GInstanceLock);
-        GInstance = nullptr;
-    }
-    delete subject;
 }
 
 TStateSubject::TStateSubject(TRemovableDrives& Drives)
@@ -153,9 +107,34 @@ TStateSubject::TStateSubject(TRemovableDrives& Drives)
     FMessageReceiver = std::make_unique<TMessageReceiver>();
     FMessageReceiver->SetOnNotifyObservers(
         [this](QObject*, TEventTypes EventType, QChar Drive) { HandleEvent(EventType, Drive); });
+    {
+        const std::lock_guard guard(GInstanceLock);
+        GInstance = this;
+    }
+    // Drives ask the subject for the device they work for unless a worker bound one.
+    TRemovableDrive::SetDeviceProvider(
+        [link = Link()]() -> std::shared_ptr<IDriveDevice> { return deviceOf(*link); });
+    // Variable components date their archives through the device this subject holds.
+    TVariableComponentItem::SetDateSource(
+        {[](const QByteArray& FeatureText) { return TProductConfiguration::ReadProductFeatureTimeStamp(FeatureText); },
+         [link = Link()](const QString& FileName, QDateTime& LastWriteUtc) {
+             const std::shared_ptr<TDevice> device = deviceOf(*link);
+             QDateTime created, accessed;
+             return device && device->IsConnected() &&
+                    device->GetFileTimePDA(FileName, created, accessed, LastWriteUtc) == WinError::Success;
+         }});
 }
 
 TStateSubject::~TStateSubject() {
+    TRemovableDrive::SetDeviceProvider({});
+    TVariableComponentItem::SetDateSource({});
+    // The observers are told while the subject still answers their questions.
+    for (IObserver* observer : QList<IObserver*>(FObservers))
+        DetachObserver(observer);
+    {
+        const std::lock_guard guard(GInstanceLock);
+        GInstance = nullptr;
+    }
     // Device objects that outlive the subject find no subject from here on.
     FLink->Withdraw();
     for (IObserver* observer : QList<IObserver*>(FObservers))

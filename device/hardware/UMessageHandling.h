@@ -59,21 +59,19 @@ private:
 // lives on the user-interface thread; Device(), the state set and the connection type may also be
 // asked from other threads.
 //
-// Instance() is one of the few globals the program keeps, because there is exactly one subject of
-// device events per process; only the program's assembly calls it (and tests). Everything else
-// receives the subject as IStateSubject, and device objects reach it through its link.
+// There is exactly one subject of device events per process: the program's assembly makes it over
+// the drive list it made and hands it on; everything else receives the subject as IStateSubject,
+// and device objects reach it through its link. While it exists it registers two callbacks below it
+// (the drives' device provider and the variable components' date source); its destruction detaches
+// every observer (telling each) before it withdraws them.
 class TStateSubject : public IStateSubject {
 public:
-    // The subject over the one drive list, created on the first call (on the user-interface thread).
-    static TStateSubject& Instance();
-    // The subject if it exists, else nullptr; never creates one.
+    // The subject that exists now, else nullptr; never creates one.
     [[nodiscard]] static TStateSubject* Existing();
-    // Destroys the subject: every observer is detached first (and told so).
-    static void FreeInstance();
 
     // Drives: the list it refreshes on arrivals and removals and whose current card's cleanup file
     // it runs; it must outlive the subject. Throws EStateSubject("Direct instantiation of this
-    // class is prohibited!") once the subject exists.
+    // class is prohibited!") while another subject exists. Made on the user-interface thread.
     explicit TStateSubject(TRemovableDrives& Drives);
     ~TStateSubject() override;
     TStateSubject(const TStateSubject&) = delete;

@@ -9,7 +9,6 @@
 
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <mutex>
 #include <zip.h>
 
 namespace {
@@ -18,16 +17,6 @@ constexpr zip_uint32_t DosDirectoryAttribute = 0x10;
 constexpr zip_uint32_t UnixTypeMask = 0170000;
 constexpr zip_uint32_t UnixSymLink = 0120000;
 constexpr zip_uint32_t UnixFolder = 0040000;
-
-std::mutex& hookMutex() {
-    static std::mutex m;
-    return m;
-}
-
-TZipWriteHook& writeHook() {
-    static TZipWriteHook hook;
-    return hook;
-}
 
 bool isSymLinkEntry(zip_t* Archive, zip_uint64_t Index) {
     zip_uint8_t opsys = 0;
@@ -61,11 +50,6 @@ TZipItem ParseZipName(const QString& Name) {
         item.Parts << part;
     }
     return item;
-}
-
-void TZipExtractor::SetWriteHook(TZipWriteHook Hook) {
-    const std::lock_guard guard(hookMutex());
-    writeHook() = std::move(Hook);
 }
 
 TZipExtractor::TZipExtractor(const QString& FileName, const QByteArray& Password)
@@ -216,11 +200,6 @@ int TZipExtractor::CopyEntry(uint64_t Index, const TFileHandle& File, IZipExtrac
     zip_file_t* file = zip_fopen_index(FArchive, Index, 0);
     if (!file)
         return ZipErrors::fromZipError(zip_error_code_zip(zip_get_error(FArchive)));
-    TZipWriteHook hook;
-    {
-        const std::lock_guard guard(hookMutex());
-        hook = writeHook();
-    }
     int rc = WinError::Success;
     for (;;) {
         const zip_int64_t n = zip_fread(file, FBuffer.data(), BlockSize);
@@ -230,7 +209,7 @@ int TZipExtractor::CopyEntry(uint64_t Index, const TFileHandle& File, IZipExtrac
         }
         if (n == 0)
             break;
-        if (const int err = WriteAll(File, FBuffer.constData(), size_t(n), hook); err != 0) {
+        if (const int err = WriteAll(File, FBuffer.constData(), size_t(n), FWrite); err != 0) {
             rc = ZipErrors::fromWriteErrno(err);
             break;
         }

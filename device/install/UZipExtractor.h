@@ -53,7 +53,7 @@ public:
     virtual bool Failed(const TZipItem& Item, int Code, bool Retried) { return false; }
 };
 
-// Test seam: the call that writes a block to a target file (write(2) by default).
+// The call that writes a block to a target file (write(2) when empty); tests hand in failing ones.
 using TZipWriteHook = TWriteFunction;
 
 // Our own extraction loop over a zip archive: every entry name is checked and resolved before
@@ -90,7 +90,7 @@ public:
     // until its replacement is complete (as for a second try).
     void SetReplaceByRename(bool Value) { FReplaceByRename = Value; }
 
-    static void SetWriteHook(TZipWriteHook Hook);
+    void SetWriteFunction(TZipWriteHook Write) { FWrite = std::move(Write); }
 
 private:
     struct TPlanned {
@@ -111,6 +111,7 @@ private:
     std::unique_ptr<TTargetFolders> FFolders;
     QByteArray FBuffer;
     bool FReplaceByRename = false;
+    TZipWriteHook FWrite;
 };
 
 // Splits a stored name at "/" and "\" and marks what may never be written.

@@ -16,9 +16,9 @@ class TRemovableDrives;
 // owns the catalogue controller and the job queues, adds those two before it hands the context on.
 //
 // The globals that remain, and why:
-// - TFCParameter::Instance(), TStateSubject::Instance(), TRemovableDrives::Instance(): one settings
-//   object, one subject of device events and one drive list per process. Only the assembly calls
-//   them (and tests); TStateSubject::Instance() hands the drive list to the subject it creates.
+// - TFCParameter::Instance(), TRemovableDrives::Instance(): one settings object and one drive list
+//   per process. Only the assembly calls them (and tests and tools); the assembly makes the one
+//   state subject over that drive list itself and hands both on.
 // - TLanguage::Instance(): the one string table, filled before any other thread starts and read by
 //   every form's localisation and by progress texts (the newest-maps offer) from any thread.
 // - While it exists, the state subject registers two callbacks below it: the drives' device

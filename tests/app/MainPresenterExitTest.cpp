@@ -162,7 +162,7 @@ TEST_F(MainPresenterExitTest, DestructionWithoutExitDetachesAndFreesInOrder) {
     Volumes::rescan();
     subject().HandleEvent(etUSBMediumArrived, QChar('F'));
     TRemovableDrives::Instance().RefreshRemovableDrives();
-    TStateSubject::FreeInstance();
+    freeSubject();
 }
 
 TEST_F(MainPresenterExitTest, IsBackupAllowedTable) {

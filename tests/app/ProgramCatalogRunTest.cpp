@@ -144,7 +144,7 @@ TEST_F(ProgramCatalogRun, InstallsAMapOntoTheCardShowsTheJobAndRemovesItAgain) {
 
     TScript script;
     script.Then("the window in its event loop", [&] {
-        window = TFormMain::Instance();
+        window = RunningMainWindow();
         if (window == nullptr || !window->isVisible() || QThread::currentThread()->loopLevel() < 1)
             return false;
         grids = dynamic_cast<TMainWindowGrids*>(window->Grids());

@@ -92,7 +92,7 @@ TEST_F(ProgramGpxRun, InstallsMovesBacksUpAndRenamesAGpxFileOnTheDemoDevice) {
     QTimer look;
     look.setInterval(10);
     QObject::connect(&look, &QTimer::timeout, [&] {
-        TFormMain* window = TFormMain::Instance();
+        TFormMain* window = RunningMainWindow();
         // The user works once the start has ended and the program waits in its event loop.
         if (window == nullptr || !window->isVisible() || QThread::currentThread()->loopLevel() < 1)
             return;

@@ -7,6 +7,7 @@
 #include "foundation/UParameter.h"
 #include "platform/UWorkerThread.h"
 #include "support/FCParameterTestAccess.h"
+#include "support/RunningMainWindow.h"
 #include "support/TestEnvironment.h"
 #include "tools/demo/UDemoEnvironment.h"
 #include "ui/FMainView.h"
@@ -95,7 +96,7 @@ protected:
     // What every run leaves: no window, no state subject, none of the program's threads, the home
     // folder untouched.
     void expectNothingLeft() {
-        EXPECT_EQ(TFormMain::Instance(), nullptr);
+        EXPECT_EQ(RunningMainWindow(), nullptr);
         EXPECT_EQ(TStateSubject::Existing(), nullptr);
         EXPECT_EQ(programThreads(), QStringList{});
         EXPECT_EQ(entriesUnder(Home), QStringList{});

@@ -41,7 +41,7 @@ TEST_F(ProgramRun, StartsOnTheDemoDeviceAndClosesCleanly) {
     QTimer look;
     look.setInterval(10);
     QObject::connect(&look, &QTimer::timeout, [&] {
-        TFormMain* window = TFormMain::Instance();
+        TFormMain* window = RunningMainWindow();
         if (window == nullptr || !window->isVisible())
             return;
         look.stop();
@@ -76,7 +76,7 @@ TEST_F(ProgramRun, WithoutACatalogueTheStartSaysSoAndEndsBeforeAnyWindow) {
     QStringList messages;
     bool windowExisted = false;
     const auto answer = [&](QDialog& Dialog) {
-        windowExisted = windowExisted || TFormMain::Instance() != nullptr;
+        windowExisted = windowExisted || RunningMainWindow() != nullptr;
         if (const auto* message = qobject_cast<TMessageForm*>(&Dialog))
             messages << message->PlainText();
         else

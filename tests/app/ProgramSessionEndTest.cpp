@@ -69,7 +69,7 @@ TEST_F(ProgramSessionEnd, EachEndSignalWhileTheWindowIsOpenSavesTheSettingsAndEn
         QTimer look;
         look.setInterval(10);
         QObject::connect(&look, &QTimer::timeout, [&] {
-            const TFormMain* window = TFormMain::Instance();
+            const TFormMain* window = RunningMainWindow();
             if (window == nullptr || !window->isVisible())
                 return;
             look.stop();

@@ -48,7 +48,7 @@ TEST_F(ProgramSingleInstance, ASecondStartBringsTheRunningWindowForwardAndEnds) 
     QTimer look;
     look.setInterval(10);
     QObject::connect(&look, &QTimer::timeout, [&] {
-        TFormMain* window = TFormMain::Instance();
+        TFormMain* window = RunningMainWindow();
         if (window == nullptr || !window->isVisible())
             return;
         if (firstWindow == nullptr) {
@@ -58,7 +58,7 @@ TEST_F(ProgramSingleInstance, ASecondStartBringsTheRunningWindowForwardAndEnds) 
             const QString program = QCoreApplication::applicationDirPath() + "/trekora";
             TProgramPresenterFactory factory(program);
             secondResult = RunProgram(application(), program, {QStringLiteral("/NOSPLASH")}, factory);
-            secondMadeAWindow = TFormMain::Instance() != firstWindow;
+            secondMadeAWindow = RunningMainWindow() != firstWindow;
             dialogsOfTheSecond = dialogs.mid(before);
             return;
         }
@@ -92,7 +92,7 @@ TEST_F(ProgramSingleInstance, ARunningProgramThatDoesNotAnswerIsNamedAndNothingI
     QStringList headings;
     bool windowExisted = false;
     const auto answer = [&](QDialog& Dialog) {
-        windowExisted = windowExisted || TFormMain::Instance() != nullptr;
+        windowExisted = windowExisted || RunningMainWindow() != nullptr;
         if (const auto* message = qobject_cast<TMessageForm*>(&Dialog)) {
             messages << message->PlainText();
             headings << message->cxLabelHeading->text();

@@ -41,7 +41,7 @@ int runToTheWindow(const std::function<int(std::function<int(QDialog&)>)>& Run) 
     QTimer look;
     look.setInterval(10);
     QObject::connect(&look, &QTimer::timeout, [&look] {
-        TFormMain* window = TFormMain::Instance();
+        TFormMain* window = RunningMainWindow();
         if (window == nullptr || !window->isVisible())
             return;
         look.stop();

@@ -76,6 +76,7 @@ public:
 
 class TFakeFactory : public IProgramPresenterFactory {
 public:
+    TFCParameter& ProgramSettings() override { return TFCParameter::Instance(); }
     TSubPresenters CreateSubPresenters() override {
         Log << "subs";
         TSubPresenters subs;

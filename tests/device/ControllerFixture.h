@@ -9,6 +9,7 @@
 #include "device/catalog/UCatalogItemsList.h"
 #include "device/catalog/UProduct.h"
 #include "device/controller/UCatalogController.h"
+#include "device/drives/URemovableDrives.h"
 #include "device/hardware/UHardware.h"
 #include "device/hardware/UMessageHandling.h"
 #include "device/hardware/UProductFile.h"
@@ -112,7 +113,7 @@ protected:
     }
     void TearDown() override {
         FController.reset();
-        TStateSubject::FreeInstance();
+        freeSubject();
         TFCParameterTestAccess::drop();
     }
 
@@ -120,10 +121,12 @@ protected:
     TStateSubject& subject() {
         if (!FSubject) {
             Volumes::rescan();
-            FSubject = &TStateSubject::Instance();
+            FSubject = std::make_unique<TStateSubject>(TRemovableDrives::Instance());
         }
         return *FSubject;
     }
+    // Frees the subject (detaching its observers); the next subject() makes a new one.
+    void freeSubject() { FSubject.reset(); }
     TCatalogController& controller() {
         if (!FController) {
             subject();
@@ -169,6 +172,6 @@ protected:
     TempFolder Program, Download, Search;
 
 private:
-    TStateSubject* FSubject = nullptr;
+    std::unique_ptr<TStateSubject> FSubject;
     std::unique_ptr<TCatalogController> FController;
 };

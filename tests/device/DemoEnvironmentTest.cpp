@@ -6,6 +6,7 @@
 #include "device/catalog/UCatalogItemsList.h"
 #include "device/catalog/UProduct.h"
 #include "device/controller/UCatalogController.h"
+#include "device/drives/URemovableDrives.h"
 #include "device/hardware/UHardware.h"
 #include "device/hardware/UMessageHandling.h"
 #include "device/install/UVersionDLL.h"
@@ -27,7 +28,7 @@ const QString Nowhere = QStringLiteral("http://127.0.0.1:9/");
 class DemoEnvironmentTest : public ::testing::Test {
 protected:
     void TearDown() override {
-        TStateSubject::FreeInstance();
+        OwnedSubject.reset();
         TFCParameterTestAccess::drop();
     }
     TempFolder Root;
@@ -35,6 +36,7 @@ protected:
     const ScopedEnv Drives{"TREKORA_DRIVES", Demo + "drives"};
     const ScopedEnv Keys{"TREKORA_KEY_DIR", Demo + "keys"};
     const ScopedEnv Registry{"TREKORA_REGISTRY_DIR", Demo + "registry"};
+    std::unique_ptr<TStateSubject> OwnedSubject;
 };
 } // namespace
 
@@ -53,7 +55,8 @@ TEST_F(DemoEnvironmentTest, TheProgramFindsWhatTheDemoPromises) {
     EXPECT_TRUE(settings.ShopBaseURL().startsWith(Nowhere));
 
     Volumes::rescan();
-    TStateSubject& subject = TStateSubject::Instance();
+    OwnedSubject = std::make_unique<TStateSubject>(TRemovableDrives::Instance());
+    TStateSubject& subject = *OwnedSubject;
     EXPECT_EQ(subject.CDROMDrives(), QStringList{demo + "drives/disc/"});
     ASSERT_EQ(subject.CheckForConnectedDevice(), ctMassStorage);
     const auto device = subject.Device();

@@ -84,10 +84,11 @@ protected:
         Key.plugDevice(Drives, "flash", "Letter=E\nCapacity=100M\nFree=60M\nUsb=mirt\n", "MIRT-OUTDOOR-5");
         plugVolume(Drives, "card", "Letter=F\nCapacity=64M\nUsb=reader\n", {{"Maps/a.map", "map"}});
         Volumes::rescan();
-        Subject = &TStateSubject::Instance();
+        OwnedSubject = std::make_unique<TStateSubject>(TRemovableDrives::Instance());
+        Subject = OwnedSubject.get();
     }
     void TearDown() override {
-        TStateSubject::FreeInstance();
+        OwnedSubject.reset();
         TRemovableDrive::SetOperationsFactory(nullptr);
         // The drive list outlives the test: no drive object may keep operations that record here.
         TRemovableDrives::Instance().SetCurrentDrive(nullptr);
@@ -106,5 +107,6 @@ protected:
     TSimDrives Drives;
     TDeviceKey Key;
     QStringList Calls;
+    std::unique_ptr<TStateSubject> OwnedSubject;
     TStateSubject* Subject = nullptr;
 };

@@ -16,7 +16,6 @@ namespace {
 
 class DriveInstall : public DriveFixture {
 protected:
-    void TearDown() override { TZipExtractor::SetWriteHook(nullptr); }
     IInstaller& installer() const { return *Card->GetDriveInstallation(); }
     QString package(const QList<PackageEntry>& entries, const QByteArray& password = {}) const {
         const QString file = Packages.file("item.zip");
@@ -134,7 +133,8 @@ TEST_F(DriveInstall, CancelFromTheDeviceSink) {
 TEST_F(DriveInstall, DiskFullStopsWithTheFirstError) {
     for (const int err : {ENOSPC, EFBIG}) {
         int calls = 0;
-        TZipExtractor::SetWriteHook([&](int fd, const char* data, size_t size) -> ssize_t {
+        dynamic_cast<TRemoveableDriveInstallation&>(installer()).SetWriteFunction([&](int fd, const char* data,
+                                                                                       size_t size) -> ssize_t {
             if (++calls == 3) {
                 errno = err;
                 return -1;

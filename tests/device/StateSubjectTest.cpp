@@ -29,7 +29,7 @@ QString eventName(TEventTypes e) {
 class TRecordingObserver : public IObserver {
 public:
     void UpdateObserver() override {
-        TStateSubject& s = TStateSubject::Instance();
+        TStateSubject& s = *TStateSubject::Existing();
         QChar drive;
         const TEventTypes e = s.GetLatestEvent(drive);
         Seen << (eventName(e) + (drive == ' ' ? QString() : " " + QString(drive)) +
@@ -50,13 +50,18 @@ class StateSubjectTest : public ::testing::Test {
 protected:
     void SetUp() override {
         Volumes::rescan();
-        Subject = &TStateSubject::Instance();
-        Subject->AttachObserver(&Observer);
+        makeSubject();
     }
     void TearDown() override {
-        TStateSubject::FreeInstance();
+        OwnedSubject.reset();
         TRemovableDrives::Instance().SetCurrentDrive(nullptr);
         TRemovableDrives::Instance().RefreshRemovableDrives();
+    }
+    // The subject over the drives as they are now, observed by Observer.
+    void makeSubject() {
+        OwnedSubject = std::make_unique<TStateSubject>(TRemovableDrives::Instance());
+        Subject = OwnedSubject.get();
+        Subject->AttachObserver(&Observer);
     }
     QStringList step(const std::function<void()>& change) {
         change();
@@ -74,6 +79,7 @@ protected:
     TSimDrives Drives;
     TDeviceKey Key;
     TRecordingObserver Observer;
+    std::unique_ptr<TStateSubject> OwnedSubject;
     TStateSubject* Subject = nullptr;
 };
 
@@ -165,12 +171,11 @@ TEST_F(StateSubjectTest, OwnLetterAgainIsNoEventAndCleanupRunsOnArrivals) {
 }
 
 TEST_F(StateSubjectTest, DiscsInOpticalDrives) {
-    TStateSubject::FreeInstance();
+    OwnedSubject.reset();
     Drives.folder().write("dvd.ini", "Letter=D\nKind=optical\nMedium=no\n");
     QDir().mkpath(Drives.folder().file("dvd"));
     Volumes::rescan();
-    Subject = &TStateSubject::Instance();
-    Subject->AttachObserver(&Observer);
+    makeSubject();
     EXPECT_EQ(Subject->CDROMDrives(), QStringList());
 
     EXPECT_EQ(step([&] { Drives.folder().write("dvd.ini", "Letter=D\nKind=optical\n"); }),
@@ -213,7 +218,7 @@ TEST_F(StateSubjectTest, Observers) {
         EXPECT_STREQ(e.what(), "Direct instantiation of this class is prohibited!");
     }
     TStateSubject* const old = Subject;
-    TStateSubject::FreeInstance();
+    OwnedSubject.reset();
     EXPECT_EQ(Observer.Removed, QList<ISubject*>({old}));
     EXPECT_EQ(TStateSubject::Existing(), nullptr);
 }

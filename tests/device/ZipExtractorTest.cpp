@@ -21,8 +21,6 @@ protected:
         QDir().mkpath(FTemp.file("outside"));
         FRoot = FTemp.file("root");
     }
-    void TearDown() override { TZipExtractor::SetWriteHook(nullptr); }
-
     TZipResolver intoRoot() const {
         return [root = FRoot](const TZipItem& item) { return TZipDestination{root, item.Parts}; };
     }
@@ -235,14 +233,14 @@ TEST_F(ZipExtractor, WriteFailuresMapByMeaningAndLeaveNoPartialFile) {
     const QString zip = package({{"big.bin", QByteArray(3 * 1024 * 1024, 'b')}});
     for (const auto& c : cases) {
         int calls = 0;
-        TZipExtractor::SetWriteHook([&](int fd, const char* data, size_t size) -> ssize_t {
+        TZipExtractor extractor(zip, {});
+        extractor.SetWriteFunction([&](int fd, const char* data, size_t size) -> ssize_t {
             if (++calls == 2) {
                 errno = c.Errno;
                 return -1;
             }
             return ::write(fd, data, size);
         });
-        TZipExtractor extractor(zip, {});
         ASSERT_EQ(extractor.Plan(intoRoot()), 0);
         Events events;
         EXPECT_EQ(extractor.Extract(events), c.Expected) << c.Errno;

@@ -3,6 +3,7 @@
 #include "GpxDeviceFixture.h"
 #include "device/drives/URemovableDriveFileOperation.h"
 #include "foundation/UInternetInterface.h"
+#include "foundation/UParameter.h"
 #include "gpx/frmGpxManager.h"
 #include "platform/UShowInFolder.h"
 #include "platform/UUiBridge.h"
@@ -80,7 +81,7 @@ protected:
     void SetUp() override {
         GpxDeviceFixture::SetUp();
         LoadProgramLanguage("en");
-        Frame = std::make_unique<TFrameGpxManager>(Device, &Subject);
+        Frame = std::make_unique<TFrameGpxManager>(Device, TFCParameter::Instance(), &Subject);
         Frame->SetOnNotifyStateChange(&Notify);
         Frame->resize(900, 700);
         PC = Frame->GpxManager().GetPCImportFolder();
@@ -634,7 +635,7 @@ TEST(GpxFrameLanguages, NoTranslatedComponentIsBlank) {
     TFakeGpxDevice device;
     for (const char* code : ProgramLanguages) {
         LoadProgramLanguage(code);
-        TFrameGpxManager frame(device, nullptr);
+        TFrameGpxManager frame(device, TFCParameter::Instance(), nullptr);
         // Our own components; Qt's inner ones (the tab bar's scroll buttons) carry no text.
         for (const QLabel* label : frame.findChildren<QLabel*>()) {
             EXPECT_FALSE(label->text().isEmpty()) << code << " " << label->objectName().toStdString();

@@ -8,6 +8,7 @@
 #include "platform/UPowerEvents.h"
 #include "support/FakeSleepNotices.h"
 #include "support/MockPresenters.h"
+#include "support/RunningMainWindow.h"
 #include "support/TestEnvironment.h"
 #include "ui/FMainView.h"
 #include "ui/UCustomNavBar.h"
@@ -158,9 +159,9 @@ TEST_F(MainWindowTest, CreationRunsTheHooksInTheOrderOfItsSteps) {
         EXPECT_FALSE(button->isEnabled()) << button->objectName().toStdString();
     EXPECT_FALSE(window->FSidebarMenuFrame->isHidden());
     EXPECT_FALSE(window->PanelRight->isHidden());
-    EXPECT_EQ(TFormMain::Instance(), window);
+    EXPECT_EQ(RunningMainWindow(), window);
     Window.reset();
-    EXPECT_EQ(TFormMain::Instance(), nullptr);
+    EXPECT_EQ(RunningMainWindow(), nullptr);
 }
 
 TEST_F(MainWindowTest, StepsBetweenTheHooksRunInOrder) {

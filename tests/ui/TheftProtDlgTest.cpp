@@ -48,7 +48,7 @@ protected:
         qInstallMessageHandler(FPrevious);
         if (Subject)
             QFile::remove(TFormTheftProtDlg::LocalCopyPath(*Subject));
-        TStateSubject::FreeInstance();
+        OwnedSubject.reset();
         TRemovableDrives::Instance().SetCurrentDrive(nullptr);
         TRemovableDrives::Instance().RefreshRemovableDrives();
         DialogTest::TearDown();
@@ -59,7 +59,8 @@ protected:
         Key.plugDevice(Drives, "flash", "Letter=E\nCapacity=100M\nFree=60M\nUsb=mirt\n", "MIRT-OUTDOOR-5", Files);
         Volumes::rescan();
         if (!Subject) {
-            Subject = &TStateSubject::Instance();
+            OwnedSubject = std::make_unique<TStateSubject>(TRemovableDrives::Instance());
+            Subject = OwnedSubject.get();
             QFile::remove(TFormTheftProtDlg::LocalCopyPath(*Subject));
             ASSERT_EQ(Subject->CheckForConnectedDevice(), ctMassStorage);
             ASSERT_TRUE(Subject->Device()->Connect());
@@ -94,6 +95,7 @@ protected:
 
     TSimDrives Drives;
     TDeviceKey Key;
+    std::unique_ptr<TStateSubject> OwnedSubject;
     TStateSubject* Subject = nullptr;
     QtMessageHandler FPrevious = nullptr;
 };

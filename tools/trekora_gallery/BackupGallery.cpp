@@ -219,7 +219,7 @@ bool renderLanguage(const TBackupSamples& Samples, const QString& Folder) {
     TBackupGallery gallery(Folder, Samples);
 
     {
-        TStateSubject& subject = TGalleryDevice::Subject();
+        TStateSubject& subject = device.Subject();
         backupPages(gallery, &subject, pc, false);
     }
     for (const auto& [name, ini] : {std::pair{"SANDISK", "Letter=F\nLabel=SANDISK\nCapacity=16G\nFree=9G\n"},
@@ -227,7 +227,7 @@ bool renderLanguage(const TBackupSamples& Samples, const QString& Folder) {
         GalleryWriteFile(drives + name + ".ini", ini);
         GalleryWriteFile(drives + name + "/MirtIdentifiers/Version.DLL", "1");
     }
-    TStateSubject& subject = TGalleryDevice::Subject();
+    TStateSubject& subject = device.Subject();
     // The flash's figures, as after the catalogue named the model.
     if (subject.Device())
         subject.Device()->UpdateDevice(TCatalogHardwareItem(QStringLiteral("MIRT-5")));
@@ -247,7 +247,7 @@ bool renderLanguage(const TBackupSamples& Samples, const QString& Folder) {
         QFile::remove(drives + name + ".ini");
     }
     {
-        TStateSubject& bare = TGalleryDevice::Subject();
+        TStateSubject& bare = device.Subject();
         restorePages(gallery, &bare, serial, true, false);
     }
     // A second device's sets, one of them incomplete.

@@ -30,7 +30,7 @@ public:
               QDir().mkpath(FFolder.filePath("drives"));
     }
     ~TGalleryDevice() {
-        TStateSubject::FreeInstance();
+        FSubject.reset();
         TRemovableDrives::Instance().SetCurrentDrive(nullptr);
         TRemovableDrives::Instance().RefreshRemovableDrives();
         for (const char* name : {"TREKORA_KEY_DIR", "TREKORA_DRIVES", "XDG_DATA_HOME"})
@@ -56,11 +56,13 @@ public:
         QFile::remove(FFolder.filePath("drives/flash.ini"));
     }
     // A state subject over the drives as they are now, its device connected when there is one.
-    static TStateSubject& Subject() {
-        TStateSubject::FreeInstance();
+    // The previous one made here goes first.
+    TStateSubject& Subject() {
+        FSubject.reset();
         Volumes::rescan();
         TRemovableDrives::Instance().RefreshRemovableDrives();
-        TStateSubject& subject = TStateSubject::Instance();
+        FSubject = std::make_unique<TStateSubject>(TRemovableDrives::Instance());
+        TStateSubject& subject = *FSubject;
         if (subject.CheckForConnectedDevice() == ctMassStorage && subject.Device())
             subject.Device()->Connect();
         return subject;
@@ -73,4 +75,5 @@ private:
     QTemporaryDir FFolder;
     TCryptoApiKey FKey;
     bool FOk = false;
+    std::unique_ptr<TStateSubject> FSubject;
 };

@@ -3,6 +3,7 @@
 #include "GalleryPicture.h"
 #include "GpxGallery.h"
 #include "foundation/ULanguage.h"
+#include "foundation/UParameter.h"
 #include "gpx/UElevationProfile.h"
 #include "gpx/UVelocityProfile.h"
 #include "gpx/frmGpxManager.h"
@@ -141,7 +142,7 @@ bool RenderGpxFrameGallery(const QString& Folder, const QString& Code) {
         return Folder + "/gpx_frame_" + QLatin1String(State) + "_" + Code + ".png";
     };
     {
-        TFrameGpxManager frame(device, nullptr);
+        TFrameGpxManager frame(device, TFCParameter::Instance(), nullptr);
         frame.SetElevationProfile(std::make_shared<TElevationProfile>());
         frame.SetVelocityProfile(std::make_shared<TVelocityProfile>());
         frame.resize(1000, 720);
@@ -180,7 +181,7 @@ bool RenderGpxFrameGallery(const QString& Folder, const QString& Code) {
     }
     {
         device.Connected = false;
-        TFrameGpxManager frame(device, nullptr);
+        TFrameGpxManager frame(device, TFCParameter::Instance(), nullptr);
         frame.SetElevationProfile(std::make_shared<TElevationProfile>());
         frame.SetVelocityProfile(std::make_shared<TVelocityProfile>());
         frame.resize(1000, 720);
@@ -197,7 +198,7 @@ bool RenderGpxFrameGallery(const QString& Folder, const QString& Code) {
     }
     {
         device.Connected = true;
-        TFrameGpxManager frame(device, nullptr);
+        TFrameGpxManager frame(device, TFCParameter::Instance(), nullptr);
         frame.resize(1000, 720);
         frame.show();
         ok =

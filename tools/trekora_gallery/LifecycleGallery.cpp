@@ -81,7 +81,7 @@ bool theftProtection(const QString& Code, const TPlanShowings& Plan) {
         std::fprintf(stderr, "cannot make the simulated device\n");
         return false;
     }
-    TStateSubject& connected = TGalleryDevice::Subject();
+    TStateSubject& connected = device.Subject();
     if (!TFormTheftProtDlg::SupportsTheftProt(connected)) {
         std::fprintf(stderr, "the simulated device is not connected\n");
         return false;
@@ -92,13 +92,12 @@ bool theftProtection(const QString& Code, const TPlanShowings& Plan) {
         RunModal(dialog);
     }
     device.Unplug();
-    TStateSubject& alone = TGalleryDevice::Subject();
+    TStateSubject& alone = device.Subject();
     {
         TFormTheftProtDlg dialog(nullptr, alone);
         Plan({{"theft_disconnected_" + Code, {}}});
         RunModal(dialog);
     }
-    TStateSubject::FreeInstance();
     return true;
 }
 
