@@ -60,9 +60,10 @@ TListResult ListTree(const QString& Root, QStringList* Files, QStringList* Folde
     return result;
 }
 
-TListResult CollectFilesExcluding(const QString& Root, const QStringList& Exclusions, QStringList& List) {
+TListResult CollectFilesExcluding(const QString& Root, const QStringList& Exclusions, QStringList& List,
+                                  QStringList* Folders) {
     QStringList files;
-    const TListResult result = ListTree(Root, &files, nullptr);
+    const TListResult result = ListTree(Root, &files, Folders);
     if (!result.Ok())
         return result;
     QSet<QString> excluded;
@@ -80,9 +81,9 @@ TListResult CollectFilesExcluding(const QString& Root, const QStringList& Exclus
 }
 
 TListResult CollectFileTransfers(const QString& SourceRoot, const QString& TargetRoot, const QStringList& Exclusions,
-                                 std::vector<TFileTransfer>& Transfers) {
+                                 std::vector<TFileTransfer>& Transfers, QStringList* Folders) {
     QStringList files;
-    const TListResult result = CollectFilesExcluding(SourceRoot, Exclusions, files);
+    const TListResult result = CollectFilesExcluding(SourceRoot, Exclusions, files, Folders);
     const QString source = Paths::includeTrailingDelimiter(SourceRoot);
     const QString target = Paths::includeTrailingDelimiter(TargetRoot);
     for (const QString& file : std::as_const(files))
@@ -92,9 +93,15 @@ TListResult CollectFileTransfers(const QString& SourceRoot, const QString& Targe
 
 int CopyDirectoryTree(const QString& SourceRoot, const QString& TargetRoot,
                       const std::function<int(const QString& Folder)>& Make) {
-    constexpr int NotReady = 21;
     QStringList folders;
     (void)ListTree(SourceRoot, nullptr, &folders);
+    return MakeFolders(folders, SourceRoot, TargetRoot, Make);
+}
+
+int MakeFolders(const QStringList& Folders, const QString& SourceRoot, const QString& TargetRoot,
+                const std::function<int(const QString& Folder)>& Make) {
+    constexpr int NotReady = 21;
+    const QStringList& folders = Folders;
     const QString source = Paths::includeTrailingDelimiter(SourceRoot);
     const QString target = Paths::includeTrailingDelimiter(TargetRoot);
     for (const QString& folder : std::as_const(folders)) {

@@ -28,13 +28,15 @@ TListResult ListTree(const QString& Root, QStringList* Files, QStringList* Folde
 
 // The files below Root minus the exclusion entries. An entry is a relative file path joined under
 // Root (a leading separator, "..", or a drive excludes nothing) and removes the first listed file of
-// that path ignoring case; an entry naming a folder excludes nothing.
-TListResult CollectFilesExcluding(const QString& Root, const QStringList& Exclusions, QStringList& List);
+// that path ignoring case; an entry naming a folder excludes nothing. Folders, when given, receives
+// every folder below Root from the same listing.
+TListResult CollectFilesExcluding(const QString& Root, const QStringList& Exclusions, QStringList& List,
+                                  QStringList* Folders = nullptr);
 
 // One transfer per listed file below SourceRoot: the target is TargetRoot + the file's path after
 // SourceRoot.
 TListResult CollectFileTransfers(const QString& SourceRoot, const QString& TargetRoot, const QStringList& Exclusions,
-                                 std::vector<TFileTransfer>& Transfers);
+                                 std::vector<TFileTransfer>& Transfers, QStringList* Folders = nullptr);
 
 // Makes every folder below SourceRoot under TargetRoot as well (empty folders survive a copy),
 // through Make when given (the target drive's folder creation), else on this computer. Failures
@@ -42,6 +44,9 @@ TListResult CollectFileTransfers(const QString& SourceRoot, const QString& Targe
 // answers 21: the target drive is gone, nothing more is made and 21 is the answer.
 [[nodiscard]] int CopyDirectoryTree(const QString& SourceRoot, const QString& TargetRoot,
                                     const std::function<int(const QString& Folder)>& Make = {});
+// The same for folders already listed below SourceRoot.
+[[nodiscard]] int MakeFolders(const QStringList& Folders, const QString& SourceRoot, const QString& TargetRoot,
+                              const std::function<int(const QString& Folder)>& Make = {});
 
 // Test seam: answers true for a folder whose listing is to fail as unreadable.
 void SetListFailureHook(std::function<bool(const QString& Folder)> Hook);

@@ -11,6 +11,7 @@
 #include "foundation/ULanguage.h"
 #include "platform/PlainName.h"
 #include "platform/UPaths.h"
+#include "platform/USafeFile.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -201,9 +202,15 @@ void TBackupManager::ExecuteRestore(TBackupSet* BackupSet, const QString& Device
         }
         // Room for copy-first: what the backup adds beyond the files it replaces, plus the largest
         // file (its atomic replacement holds both copies for a moment).
+        // One plain look per file: this runs on the user-interface thread for every file.
+        const auto sizeOf = [](const QString& File) {
+            SafeFile::TFileInfo info;
+            return SafeFile::StatPath(File, info).Ok() ? info.Size : int64_t(0);
+        };
         QHash<QString, int64_t> presentSizes;
+        presentSizes.reserve(present.size());
         for (const QString& file : std::as_const(present))
-            presentSizes.insert(file.toCaseFolded(), QFileInfo(file).size());
+            presentSizes.insert(file.toCaseFolded(), sizeOf(file));
         int64_t needed = 0;
         int64_t largest = 0;
         QSet<QString> restored;
@@ -212,7 +219,7 @@ void TBackupManager::ExecuteRestore(TBackupSet* BackupSet, const QString& Device
                 FinishLater(ErrorPathNotFound, t.TargetPath, Progress, ProgressInfo);
                 return;
             }
-            const int64_t size = QFileInfo(t.SourcePath).size();
+            const int64_t size = sizeOf(t.SourcePath);
             needed += size - presentSizes.value(t.TargetPath.toCaseFolded(), 0);
             largest = std::max(largest, size);
             restored.insert(t.TargetPath.toCaseFolded());

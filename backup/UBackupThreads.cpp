@@ -207,24 +207,26 @@ void TCopyFilesThread::Execute() {
     for (const TCopyRoot& root : Roots) {
         MarkStartedWriting();
         IFileOperation& files = FilesFor(root.TargetRoot);
-        if (const int code = BackupFiles::CopyDirectoryTree(root.SourceRoot, root.TargetRoot,
-                                                            [this, &files](const QString& Folder) {
-                                                                const int made = files.ForceDirectories(Folder, Folder);
-                                                                if (made == 0)
-                                                                    FMadeFolders.insert(
-                                                                        Paths::includeTrailingDelimiter(Folder));
-                                                                return made;
-                                                            });
+        // One listing gives the folders to make and the files to copy.
+        QStringList folders;
+        const TListResult listed =
+            BackupFiles::CollectFileTransfers(root.SourceRoot, root.TargetRoot, root.Exclusions, FListed, &folders);
+        // A tree that cannot be listed because its drive went is a drive not ready; so is a tree
+        // whose drive went while it was listed.
+        const auto* drive = dynamic_cast<const TRemovableDriveFileOperation*>(&FilesFor(root.SourceRoot));
+        const int gone = drive ? drive->CheckDrive(root.SourceRoot) : 0;
+        if (!listed.Ok() || gone != 0)
+            return stop(gone != 0 ? gone : listed.Code, listed.Ok() ? root.SourceRoot : listed.FileName);
+        if (const int code = BackupFiles::MakeFolders(folders, root.SourceRoot, root.TargetRoot,
+                                                      [this, &files](const QString& Folder) {
+                                                          const int made = files.ForceDirectories(Folder, Folder);
+                                                          if (made == 0)
+                                                              FMadeFolders.insert(
+                                                                  Paths::includeTrailingDelimiter(Folder));
+                                                          return made;
+                                                      });
             code != 0)
             return stop(code, root.TargetRoot);
-        const TListResult listed =
-            BackupFiles::CollectFileTransfers(root.SourceRoot, root.TargetRoot, root.Exclusions, FListed);
-        if (!listed.Ok()) {
-            // A tree that cannot be listed because its drive went is a drive not ready.
-            const auto* drive = dynamic_cast<const TRemovableDriveFileOperation*>(&FilesFor(root.SourceRoot));
-            const int gone = drive ? drive->CheckDrive(root.SourceRoot) : 0;
-            return stop(gone != 0 ? gone : listed.Code, listed.FileName);
-        }
     }
     if (const int code = CopyAll(); code != 0)
         return stop(code, LastErrorFileName());
@@ -254,6 +256,9 @@ int TCopyFilesThread::CopyAll() {
     int lastPercent = -1;
     int64_t transferred = 0;
     QString lastFolder;
+    std::optional<TReplaceReadOnly> replaceReadOnly;
+    if (MakeTargetsWritable)
+        replaceReadOnly.emplace();
     for (std::size_t i = 0; i < files->size(); ++i) {
         const TFileTransfer& transfer = (*files)[i];
         IFileOperation& sourceFiles = FilesFor(transfer.SourcePath);
@@ -296,8 +301,10 @@ int TCopyFilesThread::CopyAll() {
         } else {
             times = readTimes(transfer.SourcePath);
         }
-        if (MakeTargetsWritable) {
-            // The same test as the write's own: the owner write bit, whoever runs the program.
+        if (MakeTargetsWritable && !dynamic_cast<TRemovableDriveFileOperation*>(&targetFiles)) {
+            // The same test as the write's own: the owner write bit, whoever runs the program. A
+            // drive's write does this itself under the copy's TReplaceReadOnly, with the look at the
+            // target it makes anyway.
             SafeFile::TFileInfo target;
             if (SafeFile::StatPath(transfer.TargetPath, target, SafeFile::TLastLink::llRefuse).Ok() &&
                 target.Kind == TEntryKind::ekFile && !target.OwnerCanWrite())

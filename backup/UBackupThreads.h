@@ -66,7 +66,8 @@ public:
     };
     QStringList DeleteAfterCopy;
     // A restore replaces read-only device files as well: a target without its owner write bit,
-    // which the file interface's WriteFile refuses, gets it first.
+    // which the file interface's WriteFile refuses, gets it first (a drive's own write is told so
+    // and gives it the bit as it replaces it).
     bool MakeTargetsWritable = false;
     std::vector<TCleanRoot> CleanRoots;
 

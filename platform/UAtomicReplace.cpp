@@ -74,7 +74,8 @@ SafeFile::TFileStatus SafeFile::TAtomicReplace::Begin(const TFileHandle& Folder,
     std::optional<unsigned> mode = Options.NewFileMode;
     bool exactMode = mode.has_value();
     TFileInfo old;
-    if (Options.KeepMode && StatAt(Folder, Name, old).Ok() && old.Kind == TEntryKind::ekFile) {
+    if (Options.KeepMode && (Options.Existing ? (old = *Options.Existing, true) : StatAt(Folder, Name, old).Ok()) &&
+        old.Kind == TEntryKind::ekFile) {
         mode = old.Mode;
         exactMode = false;
     }

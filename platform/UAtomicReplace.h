@@ -16,6 +16,9 @@ struct TReplaceOptions {
     // Flushes the file before the rename and the folder after it. False leaves both to one flush
     // of the whole file system later (a batch of many files).
     bool Flush = true;
+    // What a look at Name (not following a link) just found, ekMissing for nothing there: Begin
+    // then takes the mode to keep from it instead of looking again.
+    std::optional<TFileInfo> Existing;
 };
 
 // Replaces one file so that a failure, a cancel or a pulled medium at any point leaves either the

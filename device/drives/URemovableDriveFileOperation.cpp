@@ -97,8 +97,9 @@ std::optional<TVolume> driveVolumeOf(const TRemovableDrive* Drive, const QString
     return std::nullopt;
 }
 
-// 0 with Place filled, or 21 when Path lies on a drive that is gone.
-int locate(const TRemovableDrive* Drive, const QString& Path, TPlace& Place) {
+// 0 with Place filled, or 21 when Path lies on a drive that is gone. CheckHeld false leaves a root
+// the batch holds unchecked, for an operation that checks it itself before it changes anything.
+int locate(const TRemovableDrive* Drive, const QString& Path, TPlace& Place, bool CheckHeld = true) {
     Place = {};
     const std::optional<TVolume> volume = driveVolumeOf(Drive, Path);
     if (!volume)
@@ -106,7 +107,7 @@ int locate(const TRemovableDrive* Drive, const QString& Path, TPlace& Place) {
     // A root the batch holds is checked once; a new one is checked as it is opened.
     std::shared_ptr<TDriveRoot> root = TBatchRoots::find(*volume);
     if (root) {
-        if (!root->StillThere())
+        if (CheckHeld && !root->StillThere())
             return WinError::NotReady;
     } else {
         root = std::make_shared<TDriveRoot>();
@@ -330,9 +331,12 @@ const SafeFile::TFileInfo* TRemovableDriveFileOperation::OpenedInfo(const QIODev
 
 int TRemovableDriveFileOperation::Write(const QString& FileName, QIODevice& Stream, IProgress* Progress,
                                         bool KeepTimes) {
-    // The target's drive is checked here; a source drive was checked when its file was opened.
+    // A new root is checked as it is opened. A root the batch holds is checked once per file, just
+    // before the new file takes its name, and between blocks: whatever is written before goes below
+    // the held root, so onto that very medium, and is dropped when the check fails. A source drive
+    // was checked when its file was opened.
     TPlace place;
-    if (const int rc = locate(FDrive, FileName, place); rc != WinError::Success)
+    if (const int rc = locate(FDrive, FileName, place, false); rc != WinError::Success)
         return rc;
     // A copy from a drive stops as well when that drive goes.
     const auto* driveSource = dynamic_cast<const TDriveFile*>(&Stream);
@@ -345,14 +349,25 @@ int TRemovableDriveFileOperation::Write(const QString& FileName, QIODevice& Stre
         return WinError::AccessDenied;
     if (opened != WinError::Success)
         return opened;
-    // An existing read-only file or a folder of that name cannot be opened for writing.
+    // An existing read-only file or a folder of that name cannot be opened for writing. One look at
+    // the name serves this test and the replace's mode; a link is followed for the test only.
     SafeFile::TFileInfo old;
-    if (SafeFile::StatAt(folder, name, old, SafeFile::TLastLink::llFollow).Ok() &&
-        (old.Kind == TEntryKind::ekFolder || (old.Kind == TEntryKind::ekFile && !old.OwnerCanWrite())))
+    (void)SafeFile::StatAt(folder, name, old, SafeFile::TLastLink::llRefuse);
+    SafeFile::TFileInfo target = old;
+    if (old.Kind == TEntryKind::ekSymLink)
+        (void)SafeFile::StatAt(folder, name, target, SafeFile::TLastLink::llFollow);
+    if (target.Kind == TEntryKind::ekFolder)
         return WinError::AccessDenied;
+    if (target.Kind == TEntryKind::ekFile && !target.OwnerCanWrite()) {
+        if (!TReplaceReadOnly::Active() || old.Kind != TEntryKind::ekFile)
+            return WinError::AccessDenied;
+        // As if the owner write bit had been given first: the replacement keeps the mode with it.
+        old.Mode |= 0200;
+    }
 
     SafeFile::TReplaceOptions options;
     options.Flush = !TFlushBatch::Active();
+    options.Existing = old;
     SafeFile::TAtomicReplace replace;
     if (const TFileStatus st = replace.Begin(folder, name, options); !st.Ok())
         return notReadyOr(place, st.Code());
@@ -391,7 +406,8 @@ int TRemovableDriveFileOperation::Write(const QString& FileName, QIODevice& Stre
         }
         return true;
     };
-    if (!Stream.seek(0)) {
+    // A descriptor copy reads from offset 0 whatever the position: no seek needed.
+    if (sourceFd < 0 && !Stream.seek(0)) {
         rc = WinError::ReadFault;
     } else if (!Progress) {
         if (!copy(size) || copied != size)
@@ -411,8 +427,10 @@ int TRemovableDriveFileOperation::Write(const QString& FileName, QIODevice& Stre
         if (rc == WinError::Success)
             rc = aborted ? WinError::Cancelled : (copied == size ? WinError::Success : WinError::WriteFault);
     }
-    // Nothing is put in place on a drive that went while it was written.
-    if (rc == WinError::Success && !stillThere())
+    // Nothing is put in place on a drive that went while it was written. A source copied in one
+    // block was checked as it was opened, within that block; a longer one after its last block.
+    const TDriveRoot* sourceToCheck = size > TDriveRoot::CheckInterval || sourceFd < 0 ? source : nullptr;
+    if (rc == WinError::Success && !drivesThere(place.Drive.get(), sourceToCheck))
         rc = WinError::NotReady;
     // A replace that is not committed removes its sibling: the old file stays as it was.
     if (rc != WinError::Success)
@@ -519,6 +537,22 @@ TFlushBatch::~TFlushBatch() {
 
 bool TFlushBatch::Active() {
     return CurrentBatch != nullptr;
+}
+
+namespace {
+thread_local int ReplaceReadOnlyDepth = 0;
+} // namespace
+
+TReplaceReadOnly::TReplaceReadOnly() {
+    ++ReplaceReadOnlyDepth;
+}
+
+TReplaceReadOnly::~TReplaceReadOnly() {
+    --ReplaceReadOnlyDepth;
+}
+
+bool TReplaceReadOnly::Active() {
+    return ReplaceReadOnlyDepth > 0;
 }
 
 int TFlushBatch::Flush(const QString& Folder) {

@@ -82,3 +82,15 @@ private:
     TFlushBatch* FOuter;
     std::vector<std::shared_ptr<TDriveRoot>> FRoots;
 };
+
+// While one lives on a thread, WriteFile on that thread also replaces a regular file without its
+// owner write bit (a restore puts back read-only device files), as if the bit had been given
+// first: the new file has the old one's mode with that bit. Without it such a file is refused (5).
+class TReplaceReadOnly {
+public:
+    TReplaceReadOnly();
+    ~TReplaceReadOnly();
+    TReplaceReadOnly(const TReplaceReadOnly&) = delete;
+    TReplaceReadOnly& operator=(const TReplaceReadOnly&) = delete;
+    [[nodiscard]] static bool Active();
+};
