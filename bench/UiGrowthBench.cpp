@@ -4,24 +4,29 @@
 // window's components (best of N runs, default 3); the ratio says how the cost grows (4 would be
 // linear, 16 quadratic). Each figure comes twice: wall clock (_ms) and the process's processor time
 // (_cpu_ms), the steadier of the two on a busy machine.
-//   jobs_queue_250_ms: X      250 jobs listed one by one, events handled after each
-//   jobs_drain_250_ms: X      each job in turn runs, reports progress twice and ends
+//   jobs_queue_250_ms: X      250 jobs listed in one pass, as one request lists them, then painted
+//   jobs_drain_250_ms: X      a worker thread runs each job in turn: start, progress twice, end,
+//                             each report a synchronised call, painted as the event loop paints
+//   jobs_drain_paced_250_ms: X  the same reports with a paint after each (a slow worker)
 //   ... the same for 1000, then jobs_queue_ratio: X and jobs_drain_ratio: X
 //   text_2000_ms, text_8000_ms, text_ratio         lines appended to a shown progress window
 //   untick_20000_ms, untick_80000_ms, untick_ratio untick-all of every ticked map row
 //   filter_20000_ms, filter_80000_ms, filter_ratio the name column's filter list opened
 #include "foundation/ULanguage.h"
 #include "foundation/USystemRoutines.h"
+#include "platform/UUiBridge.h"
 #include "support/FakeMainWindowParts.h"
 #include "ui/FProgress.h"
 #include "ui/UCatalogGrid.h"
 #include "ui/UCatalogGridModel.h"
 #include "ui/UCatalogGridView.h"
 #include "ui/UMainWindowActions.h"
+#include "ui/UProgressWidgetMappings.h"
 
 #include <QApplication>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QMenu>
 #include <QMouseEvent>
@@ -31,6 +36,7 @@
 #include <ctime>
 #include <functional>
 #include <limits>
+#include <thread>
 
 namespace {
 
@@ -67,40 +73,89 @@ void turn() {
 struct TJobTimes {
     std::array<double, 2> Queue{};
     std::array<double, 2> Drain{};
+    std::array<double, 2> DrainPaced{};
 };
 
-TJobTimes jobList(int Jobs) {
-    TFakeMainWindowParts fake(GetGraphicsDirectory());
-    fake.Form.setAttribute(Qt::WA_DontShowOnScreen);
-    TMainWindowActions actions(fake.Parts());
-    actions.CreateJobList();
-    fake.Form.show();
-    turn();
+// Lists Jobs jobs on a fresh stand-in window as one request lists them: in one pass of the
+// user-interface thread, which paints once it is back in its loop.
+std::vector<TDOJobProgress*> queueJobs(TMainWindowActions& Actions, int Jobs) {
     std::vector<TDOJobProgress*> jobs;
     jobs.reserve(static_cast<size_t>(Jobs));
-    TStopwatch timer;
     for (int i = 0; i < Jobs; ++i) {
         auto job = std::make_unique<TDOJobProgress>();
         job->Identifier = QStringLiteral("MAP-%1").arg(i);
         job->Description = QStringLiteral("Installing map %1 of the Alps").arg(i);
         jobs.push_back(job.get());
-        actions.CreateProgress(std::move(job));
-        turn();
+        Actions.CreateProgress(std::move(job));
     }
-    TJobTimes times;
-    times.Queue = timer.elapsed();
-    timer.restart();
-    for (TDOJobProgress* job : jobs) {
-        job->IsActive = true;
-        for (const int percent : {0, 50, 100}) {
-            job->PercentDone = percent;
-            actions.UpdateProgress(job);
+    turn();
+    return jobs;
+}
+
+// The reports of one job, in the order a worker makes them: the start, progress at 50 and 100,
+// and the end, which removes the entry.
+std::vector<std::function<void()>> reports(TMainWindowActions& Actions, TDOJobProgress* Job) {
+    const auto progress = [&Actions, Job](int Percent) {
+        return [&Actions, Job, Percent] {
+            Job->IsActive = true;
+            Job->PercentDone = static_cast<uint16_t>(Percent);
+            Actions.UpdateProgress(Job);
+        };
+    };
+    return {progress(0), progress(50), progress(100), [&Actions, Job] { Actions.RemoveProgress(Job); }};
+}
+
+// The job list driven as the program drives it. The jobs report from a worker thread through the
+// program's synchronised calls, each waiting until the user-interface thread has handled it, and
+// the window paints whenever its loop gets to it (drain). The worker does nothing between its
+// reports, so reports come as fast as the user-interface thread takes them and several may share
+// a paint; a worker that reports more slowly than the window paints gets a paint after each
+// report, which the second drain shows (drain_paced: each report handled, then a whole pass of
+// the loop with its paint).
+TJobTimes jobList(int Jobs) {
+    // A shown stand-in window with its job list.
+    struct TJobWindow {
+        TFakeMainWindowParts Fake{GetGraphicsDirectory()};
+        TMainWindowActions Actions{Fake.Parts()};
+        TJobWindow() {
+            Fake.Form.setAttribute(Qt::WA_DontShowOnScreen);
+            Actions.CreateJobList();
+            Fake.Form.show();
             turn();
         }
-        actions.RemoveProgress(job);
-        turn();
+        ~TJobWindow() {
+            if (!Actions.JobList()->Mappings().Items().empty())
+                std::fprintf(stderr, "jobs left listed\n");
+        }
+    };
+    TJobTimes times;
+    {
+        TJobWindow window;
+        TStopwatch timer;
+        const std::vector<TDOJobProgress*> jobs = queueJobs(window.Actions, Jobs);
+        times.Queue = timer.elapsed();
+        QEventLoop loop;
+        timer.restart();
+        std::thread worker([&] {
+            for (TDOJobProgress* job : jobs)
+                for (const std::function<void()>& report : reports(window.Actions, job))
+                    UiBridge::synchronize(report);
+            QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+        });
+        loop.exec();
+        worker.join();
+        times.Drain = timer.elapsed();
     }
-    times.Drain = timer.elapsed();
+    turn();
+    TJobWindow window;
+    const std::vector<TDOJobProgress*> jobs = queueJobs(window.Actions, Jobs);
+    const TStopwatch timer;
+    for (TDOJobProgress* job : jobs)
+        for (const std::function<void()>& report : reports(window.Actions, job)) {
+            report();
+            turn();
+        }
+    times.DrainPaced = timer.elapsed();
     return times;
 }
 
@@ -224,10 +279,14 @@ int main(int argc, char** argv) {
         parts = {QStringLiteral("jobs"), QStringLiteral("text"), QStringLiteral("grid")};
 
     if (parts.contains(QLatin1String("jobs")))
-        report({250, 1000}, {"jobs_queue", "jobs_queue_cpu", "jobs_drain", "jobs_drain_cpu"}, runs, [](int Jobs) {
-            const TJobTimes times = jobList(Jobs);
-            return std::vector<double>{times.Queue[0], times.Queue[1], times.Drain[0], times.Drain[1]};
-        });
+        report({250, 1000},
+               {"jobs_queue", "jobs_queue_cpu", "jobs_drain", "jobs_drain_cpu", "jobs_drain_paced",
+                "jobs_drain_paced_cpu"},
+               runs, [](int Jobs) {
+                   const TJobTimes times = jobList(Jobs);
+                   return std::vector<double>{times.Queue[0],      times.Queue[1],     times.Drain[0],
+                                              times.Drain[1],      times.DrainPaced[0], times.DrainPaced[1]};
+               });
     if (parts.contains(QLatin1String("text")))
         report({2000, 8000}, {"text", "text_cpu"}, runs, [](int Lines) {
             const std::array<double, 2> times = progressText(Lines);

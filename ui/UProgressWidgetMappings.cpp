@@ -7,9 +7,12 @@
 #include "ui/frmMenuSidebar.h"
 
 #include <QEvent>
+#include <QPainter>
+#include <QPixmapCache>
 #include <QPointer>
 #include <QProgressBar>
 #include <QScrollBar>
+#include <QStyleOptionProgressBar>
 #include <QTextDocument>
 #include <QToolButton>
 #include <algorithm>
@@ -20,6 +23,9 @@ TElidedLabel::TElidedLabel(QWidget* Parent) : QLabel(Parent) {
 }
 
 void TElidedLabel::SetFullText(const QString& Text) {
+    // Progress reports repeat the text: eliding it again would measure it for nothing.
+    if (Text == FFullText && !text().isEmpty())
+        return;
     FFullText = Text;
     Elide();
 }
@@ -33,7 +39,64 @@ void TElidedLabel::Elide() {
     setText(fontMetrics().elidedText(FFullText, Qt::ElideRight, std::max(0, contentsRect().width())));
 }
 
-TProgressWidgetMapping::TProgressWidgetMapping(std::unique_ptr<TDOJobProgress> DOJobProgress, QProgressBar* ProgressBar,
+TJobProgressBar::TJobProgressBar(QWidget* Parent) : QProgressBar(Parent) {}
+
+void TJobProgressBar::SetPosition(int Position) {
+    if (Position == value())
+        return;
+    // With updates off the bar skips its immediate repaint; turning them on again asks for a paint
+    // with the window's next one.
+    setUpdatesEnabled(false);
+    setValue(Position);
+    setUpdatesEnabled(true);
+}
+
+// The style draws a bar as its groove, its contents and, when shown, its text. Groove and contents
+// come from the copy; the text is drawn on the window as before, so it is rendered exactly as the
+// window's other texts.
+void TJobProgressBar::paintEvent(QPaintEvent*) {
+    QStyleOptionProgressBar option;
+    initStyleOption(&option);
+    const qreal ratio = devicePixelRatio();
+    // Everything the style's drawing of groove and contents depends on.
+    const QString key = QStringLiteral("trekora-job-bar:%1x%2@%3:%4/%5-%6:%7:%8:%9:%10:%11:%12")
+                            .arg(option.rect.width())
+                            .arg(option.rect.height())
+                            .arg(ratio)
+                            .arg(option.progress)
+                            .arg(option.minimum)
+                            .arg(option.maximum)
+                            .arg(static_cast<int>(option.state))
+                            .arg(option.palette.cacheKey())
+                            .arg(static_cast<int>(option.palette.currentColorGroup()))
+                            .arg(static_cast<int>(option.direction) * 2 + (option.invertedAppearance ? 1 : 0))
+                            .arg(reinterpret_cast<quintptr>(style()))
+                            .arg(font().key());
+    QPixmap look;
+    if (!QPixmapCache::find(key, &look)) {
+        look = QPixmap(option.rect.size() * ratio);
+        look.setDevicePixelRatio(ratio);
+        look.fill(Qt::transparent);
+        QPainter painter(&look);
+        painter.setFont(font());
+        painter.setPen(QPen(option.palette.brush(foregroundRole()), 1));
+        painter.setLayoutDirection(option.direction);
+        QStyleOptionProgressBar shape = option;
+        shape.textVisible = false;
+        style()->drawControl(QStyle::CE_ProgressBar, &shape, &painter, this);
+        painter.end();
+        QPixmapCache::insert(key, look);
+    }
+    QPainter painter(this);
+    painter.drawPixmap(0, 0, look);
+    if (option.textVisible) {
+        QStyleOptionProgressBar text = option;
+        text.rect = style()->subElementRect(QStyle::SE_ProgressBarLabel, &option, this);
+        style()->drawControl(QStyle::CE_ProgressBarLabel, &text, &painter, this);
+    }
+}
+
+TProgressWidgetMapping::TProgressWidgetMapping(std::unique_ptr<TDOJobProgress> DOJobProgress, TJobProgressBar* ProgressBar,
                                                TElidedLabel* ProgressLabel, QToolButton* CancelButton, quint64 Serial)
     : FDOJobProgress(std::move(DOJobProgress)), FProgressBar(ProgressBar), FProgressLabel(ProgressLabel),
       FProgressCancelButton(CancelButton), FSerial(Serial) {
@@ -112,6 +175,14 @@ QString TJobList::Text(const char* Key) const {
     return TLanguage::Instance()->GetStrRes(QLatin1String(Key));
 }
 
+QIcon TJobList::Glyph(int Index) {
+    // Read from its file once, not for every job.
+    QIcon& glyph = FGlyphs[static_cast<size_t>(Index)];
+    if (glyph.isNull() && FParts.cxImageListGlyphs)
+        glyph = QIcon(FParts.cxImageListGlyphs->Picture(Index));
+    return glyph;
+}
+
 void TJobList::CreateProgress(std::unique_ptr<TDOJobProgress> DOJobProgress) {
     if (!DOJobProgress || !FScrollBox || !FPanel)
         return;
@@ -121,7 +192,7 @@ void TJobList::CreateProgress(std::unique_ptr<TDOJobProgress> DOJobProgress) {
     // Descriptions come from catalogues and jobs: shown as plain text, hints escaped.
     const QString hint = Qt::convertFromPlainText(DOJobProgress->Description, Qt::WhiteSpaceNormal);
 
-    auto* bar = new QProgressBar(panel);
+    auto* bar = new TJobProgressBar(panel);
     bar->setRange(0, 100);
     bar->setValue(0);
     bar->setOrientation(Qt::Horizontal);
@@ -145,8 +216,7 @@ void TJobList::CreateProgress(std::unique_ptr<TDOJobProgress> DOJobProgress) {
     button->setAutoRaise(true);
     button->setToolTip(Text("String_Callback_Abort_Pending_Job_Hint"));
     button->setIconSize(QSize(ButtonSize, ButtonSize));
-    if (FParts.cxImageListGlyphs)
-        button->setIcon(FParts.cxImageListGlyphs->Picture(2));
+    button->setIcon(Glyph(2));
     SetMainFont(button);
     button->setGeometry(bar->x() + bar->width() + 6, bar->y() + BarHeight / 2 - ButtonSize / 2, ButtonSize, ButtonSize);
 
@@ -166,11 +236,13 @@ void TJobList::UpdateProgress(TDOJobProgress* DOJobProgress) {
     if (!mapping)
         return;
     // The bar only takes 0 to 100 and ignores anything else.
-    mapping->ProgressBar()->setValue(std::min<int>(DOJobProgress->PercentDone, 100));
-    mapping->ProgressLabel()->SetFullText(DOJobProgress->Description);
-    const QString hint = Qt::convertFromPlainText(DOJobProgress->Description, Qt::WhiteSpaceNormal);
-    mapping->ProgressLabel()->setToolTip(hint);
-    mapping->ProgressBar()->setToolTip(hint);
+    mapping->ProgressBar()->SetPosition(std::min<int>(DOJobProgress->PercentDone, 100));
+    if (DOJobProgress->Description != mapping->ProgressLabel()->FullText()) {
+        mapping->ProgressLabel()->SetFullText(DOJobProgress->Description);
+        const QString hint = Qt::convertFromPlainText(DOJobProgress->Description, Qt::WhiteSpaceNormal);
+        mapping->ProgressLabel()->setToolTip(hint);
+        mapping->ProgressBar()->setToolTip(hint);
+    }
     // The button's look and the entry's place change only when the job starts or stops running:
     // a progress report repaints the bar and the label alone.
     if (mapping->ShowsRunning != DOJobProgress->IsActive) {
@@ -180,8 +252,7 @@ void TJobList::UpdateProgress(TDOJobProgress* DOJobProgress) {
         SetMainFont(button, buttonFont);
         button->setToolTip(Text(DOJobProgress->IsActive ? "String_Callback_Abort_Running_Job_Hint"
                                                         : "String_Callback_Abort_Pending_Job_Hint"));
-        if (FParts.cxImageListGlyphs)
-            button->setIcon(FParts.cxImageListGlyphs->Picture(DOJobProgress->IsActive ? 1 : 2));
+        button->setIcon(Glyph(DOJobProgress->IsActive ? 1 : 2));
         mapping->ShowsRunning = DOJobProgress->IsActive;
     }
     if (mapping->PlacedActive != DOJobProgress->IsActive) {
@@ -258,8 +329,13 @@ void TJobList::Show(TProgressWidgetMapping* Mapping, bool Visible) const {
     for (QWidget* control : {static_cast<QWidget*>(Mapping->ProgressBar()),
                              static_cast<QWidget*>(Mapping->ProgressLabel()),
                              static_cast<QWidget*>(Mapping->ProgressCancelButton())})
-        if (control && control->isHidden() == Visible)
+        if (control && control->isHidden() == Visible) {
+            // Shown controls go to the end of the panel's children: moving or repainting a control
+            // looks at each sibling after it, which are then the few shown ones, not the hidden rest.
+            if (Visible)
+                control->raise();
             control->setVisible(Visible);
+        }
 }
 
 void TJobList::Layout() {

@@ -2,11 +2,13 @@
 #include "foundation/UDataExchange.h"
 #include "ui/UMainWindowParts.h"
 
+#include <QIcon>
 #include <QLabel>
 #include <QObject>
 #include <QPointer>
 #include <QProgressBar>
 #include <QToolButton>
+#include <array>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -30,12 +32,27 @@ private:
     QString FFullText;
 };
 
+// A job's progress bar. A new position is painted with the next paint of the window instead of at
+// once (a plain progress bar repaints itself right away at every new position, one paint per
+// report), and the bar's shape is drawn once per position, size and state and then copied: the
+// entries below a removed job move up and repaint unchanged, and the style fills a shape in slices
+// on helper threads, which costs a bar this small more than it saves.
+class TJobProgressBar : public QProgressBar {
+public:
+    explicit TJobProgressBar(QWidget* Parent = nullptr);
+    // Shows Position (0 to 100) from the next paint on.
+    void SetPosition(int Position);
+
+protected:
+    void paintEvent(QPaintEvent* Event) override;
+};
+
 // One job of the current-actions list: its data object and its three controls. Each entry has a
 // serial number of its own, which stays unique when a new job's data object reuses a freed one's
 // address.
 class TProgressWidgetMapping {
 public:
-    TProgressWidgetMapping(std::unique_ptr<TDOJobProgress> DOJobProgress, QProgressBar* ProgressBar,
+    TProgressWidgetMapping(std::unique_ptr<TDOJobProgress> DOJobProgress, TJobProgressBar* ProgressBar,
                            TElidedLabel* ProgressLabel, QToolButton* CancelButton, quint64 Serial);
     // Hides the controls and frees them once the running event has been handled (the removal may
     // start inside their own handlers); the data object is freed at once.
@@ -45,7 +62,7 @@ public:
 
     [[nodiscard]] TDOJobProgress* DOJobProgress() const { return FDOJobProgress.get(); }
     [[nodiscard]] quint64 Serial() const { return FSerial; }
-    [[nodiscard]] QProgressBar* ProgressBar() const { return FProgressBar; }
+    [[nodiscard]] TJobProgressBar* ProgressBar() const { return FProgressBar; }
     [[nodiscard]] TElidedLabel* ProgressLabel() const { return FProgressLabel; }
     [[nodiscard]] QToolButton* ProgressCancelButton() const { return FProgressCancelButton; }
 
@@ -59,7 +76,7 @@ public:
 private:
     std::unique_ptr<TDOJobProgress> FDOJobProgress;
     // The side bar owns the controls' parent and may go first.
-    QPointer<QProgressBar> FProgressBar;
+    QPointer<TJobProgressBar> FProgressBar;
     QPointer<TElidedLabel> FProgressLabel;
     QPointer<QToolButton> FProgressCancelButton;
     quint64 FSerial;
@@ -125,6 +142,8 @@ private:
     void CancelPressed(quint64 Serial);
     void ConfirmCancel(quint64 Serial);
     [[nodiscard]] QString Text(const char* Key) const;
+    // The cancel button's glyph: 1 for a running job, 2 for a waiting one.
+    [[nodiscard]] QIcon Glyph(int Index);
 
     TMainWindowParts FParts;
     TScrollBox* FScrollBox;
@@ -138,4 +157,5 @@ private:
     // The entries shown now; all others are hidden.
     std::vector<TProgressWidgetMapping*> FShown;
     quint64 FLastSerial = 0;
+    std::array<QIcon, 3> FGlyphs;
 };

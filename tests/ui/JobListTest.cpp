@@ -11,11 +11,13 @@
 #include "ui/UScrollBox.h"
 
 #include <QCoreApplication>
+#include <QImage>
 #include <QProgressBar>
 #include <QScrollBar>
 #include <QTest>
 #include <QTextEdit>
 #include <QToolButton>
+#include <cstdlib>
 #include <gtest/gtest.h>
 
 using testing::_;
@@ -137,6 +139,63 @@ TEST_F(JobListTest, UpdateShowsTheJobAndItsCancelButtonsKind) {
     Actions->UpdateProgress(job);
     EXPECT_EQ(entry.ProgressBar()->value(), 40);
     EXPECT_FALSE(entry.ProgressCancelButton()->font().bold());
+}
+
+// Counts the paints a widget gets.
+class TPaintCounter : public QObject {
+public:
+    explicit TPaintCounter(QWidget* Widget) { Widget->installEventFilter(this); }
+    int Paints = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* Event) override {
+        if (Event->type() == QEvent::Paint)
+            ++Paints;
+        return false;
+    }
+};
+
+// Pixels of two pictures of the same size differ by at most one step per channel (the bar's
+// copied shape is blended once more).
+bool LooksAlike(const QImage& Left, const QImage& Right) {
+    if (Left.size() != Right.size())
+        return false;
+    const QImage left = Left.convertToFormat(QImage::Format_ARGB32);
+    const QImage right = Right.convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < left.height(); ++y)
+        for (int x = 0; x < left.width(); ++x) {
+            const QRgb a = left.pixel(x, y);
+            const QRgb b = right.pixel(x, y);
+            if (std::abs(qRed(a) - qRed(b)) > 1 || std::abs(qGreen(a) - qGreen(b)) > 1 ||
+                std::abs(qBlue(a) - qBlue(b)) > 1 || std::abs(qAlpha(a) - qAlpha(b)) > 1)
+                return false;
+        }
+    return true;
+}
+
+TEST_F(JobListTest, ABarShowsEachNewPositionAsAPlainBarDrawsIt) {
+    TDOJobProgress* job = Add(QStringLiteral("Map of the Alps"), true);
+    QCoreApplication::processEvents();
+    TJobProgressBar& bar = *Entry(job).ProgressBar();
+    QProgressBar plain(bar.parentWidget());
+    plain.setRange(0, 100);
+    plain.setAlignment(bar.alignment());
+    plain.setFont(bar.font());
+    plain.setGeometry(bar.geometry());
+    TPaintCounter counter(&bar);
+    // Back and forth: a position drawn before must not show another one's look.
+    for (const int percent : {30, 70, 30, 100, 0}) {
+        SCOPED_TRACE(percent);
+        job->PercentDone = static_cast<uint16_t>(percent);
+        counter.Paints = 0;
+        Actions->UpdateProgress(job);
+        // Painted with the window's next paint, not inside the report.
+        EXPECT_EQ(counter.Paints, 0);
+        QCoreApplication::processEvents();
+        EXPECT_GE(counter.Paints, 1);
+        plain.setValue(percent);
+        EXPECT_TRUE(LooksAlike(bar.grab().toImage(), plain.grab().toImage()));
+    }
 }
 
 TEST_F(JobListTest, AnObjectNeverHandedOverChangesNothing) {
