@@ -249,9 +249,10 @@ TEST_F(CatalogViewItemsTest, SoftwareListsTheInstalledSoftwareOnceAndFirst) {
     state(DeviceWithoutSoftware);
     for (const char* os : {"OS_1", "OS_2", "OS_3"})
         place(os, {Web});
-    if (controller().GetLatestStandAloneOSUpdate() == nullptr)
+    if (controller().GetLatestStandAloneOSUpdate() == nullptr) {
         for (const char* os : {"OS_1", "OS_2", "OS_3"})
             EXPECT_FALSE(ids(collect(CollectSoftwareItems)).contains(os)) << os;
+    }
 }
 
 TEST_F(CatalogViewItemsTest, LatestPatchShownOnlyWhenObtainableAndNotOnTheFlash) {

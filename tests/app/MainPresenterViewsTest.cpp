@@ -239,7 +239,7 @@ TEST_F(MainPresenterViewsTest, RefreshShowsEachViewAgain) {
         Presenter->RefreshCurrentView();
         EXPECT_EQ(context().FCurrentView, v);
         // The refresh passes the selection on; the catalogue views once more themselves.
-        const bool catalogue = v >= vtInstalledMaps && v <= vtAnnouncers || v == vtSoftware;
+        const bool catalogue = (v >= vtInstalledMaps && v <= vtAnnouncers) || v == vtSoftware;
         EXPECT_EQ(Allowed->Selections.size() - before, catalogue ? 2u : 1u);
     }
 }

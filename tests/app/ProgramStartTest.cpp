@@ -151,8 +151,9 @@ TEST_F(ProgramStartTest, WithoutAReadableLanguageFileOnlyTheMessageIsShown) {
             const QString what = QStringLiteral("%1 %2").arg(c.File).arg(unreadable ? "unreadable" : "missing");
             const QString file = FFolder.file(QString::fromLatin1(c.File));
             // A folder in the file's place cannot be read, even by root.
-            if (unreadable)
+            if (unreadable) {
                 ASSERT_TRUE(QDir().mkpath(file));
+            }
             useLanguage(c.Language);
             TScriptedModalRunner runner;
             runner.Expect(QStringLiteral("MessageLanguageFileMissing"), [&](QDialog& Dialog) {
@@ -167,8 +168,9 @@ TEST_F(ProgramStartTest, WithoutAReadableLanguageFileOnlyTheMessageIsShown) {
             TFakeFactory factory;
             EXPECT_EQ(RunProgram(application(), programPath(), {}, factory), 0) << what.toStdString();
             EXPECT_TRUE(factory.Log.isEmpty()) << what.toStdString();
-            if (unreadable)
+            if (unreadable) {
                 ASSERT_TRUE(QDir(file).removeRecursively());
+            }
         }
     }
 }

@@ -81,8 +81,9 @@ TEST_F(DriveFileOperation, WriteFileCopiesAFileByItsDescriptor) {
         EXPECT_EQ(source.StreamReads, 0);
         EXPECT_EQ(Folder.read("copy.map"), data);
         EXPECT_EQ(sink.Seen.isEmpty(), !withProgress);
-        if (withProgress)
+        if (withProgress) {
             EXPECT_EQ(sink.Seen.last(), 100);
+        }
     }
 }
 

@@ -646,9 +646,11 @@ TEST(GpxFrameLanguages, NoTranslatedComponentIsBlank) {
             EXPECT_FALSE(button->text().isEmpty()) << code << " " << button->objectName().toStdString();
         for (const QAction* action : frame.actions())
             EXPECT_FALSE(action->text().isEmpty()) << code << " " << action->objectName().toStdString();
-        for (QAction* action : frame.PopupMenuTreeView->findChildren<QAction*>())
-            if (!action->isSeparator() && !action->objectName().isEmpty())
+        for (QAction* action : frame.PopupMenuTreeView->findChildren<QAction*>()) {
+            if (!action->isSeparator() && !action->objectName().isEmpty()) {
                 EXPECT_FALSE(action->text().isEmpty()) << code << " " << action->objectName().toStdString();
+            }
+        }
         EXPECT_FALSE(frame.miMove->title().isEmpty()) << code;
         EXPECT_FALSE(frame.PageControlProfiles->tabText(0).isEmpty()) << code;
         EXPECT_FALSE(frame.PageControlProfiles->tabText(1).isEmpty()) << code;

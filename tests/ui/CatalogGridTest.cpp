@@ -722,8 +722,9 @@ TEST_F(CatalogGrid, CutHeadersEndInAnEllipsisClearOfTheFilterButton) {
         }
         ASSERT_TRUE(text.endsWith(QChar(0x2026))) << text.toStdString();
         EXPECT_TRUE(caption.startsWith(text.chopped(1))) << text.toStdString();
-        if (column != 5)
+        if (column != 5) {
             EXPECT_LT(room.right(), header->FilterButtonRect(column).left()) << "clear of the filter button";
+        }
     }
 }
 

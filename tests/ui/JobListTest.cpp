@@ -240,8 +240,9 @@ void ExpectSeenInOrder(const TJobList& List, const TScrollBox& Box, const QStrin
         const QRect place(0, slot * Slot, Box.ClientWidth(), Slot);
         if (!place.intersects(seen)) {
             // Out of sight: it may be hidden, but never drawn where it can be seen.
-            if (!label.isHidden())
+            if (!label.isHidden()) {
                 EXPECT_FALSE(label.geometry().intersects(seen)) << label.FullText().toStdString();
+            }
             continue;
         }
         SCOPED_TRACE(label.FullText().toStdString() + " at scroll " + std::to_string(top));
