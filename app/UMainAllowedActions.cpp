@@ -1,7 +1,7 @@
 #include "app/UMainAllowedActions.h"
 
-#include "app/UMainInstallRequests.h"
 #include "app/UMainActionFlags.h"
+#include "app/UMainInstallRequests.h"
 #include "app/UMainPresenterContext.h"
 #include "device/catalog/UCatalogItemsList.h"
 #include "device/catalog/UProduct.h"
@@ -182,5 +182,6 @@ void TMainAllowedActions::Warnings(const TCatalogItemList& Items, const TMainRem
     c.Views.FMainView->AllowInstallation(f.FInstallationToFlashAllowed || f.FInstallationToSDCardAllowed, installText);
     c.Views.FMainView->AllowRemoveInstalledItems(
         f.FDeleteFromFlashAllowed || f.FDeleteFromSDCardAllowed || f.FDeleteFromPCAllowed, removeText);
-    c.Views.FMainView->AllowMoveInstalledItems(f.FMoveFromFlashToSDCardAllowed || f.FMoveFromSDCardToFlashAllowed, moveText);
+    c.Views.FMainView->AllowMoveInstalledItems(f.FMoveFromFlashToSDCardAllowed || f.FMoveFromSDCardToFlashAllowed,
+                                               moveText);
 }

@@ -47,7 +47,8 @@ bool ContainsOSUpdateSoftwareItem(const TCatalogItemList& Items) {
     });
 }
 
-TMainBackupRequests::TMainBackupRequests(IMainPresenterCore& Core, const TMainActionFlags& Flags, TMainPresenterContext& Context)
+TMainBackupRequests::TMainBackupRequests(IMainPresenterCore& Core, const TMainActionFlags& Flags,
+                                         TMainPresenterContext& Context)
     : FCore(Core), FFlags(Flags), FContext(Context) {}
 
 // --- The backup manager

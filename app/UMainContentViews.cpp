@@ -115,8 +115,8 @@ void TMainContentViews::SelectionChanged() {
 bool TMainContentViews::ExitSubViews(bool Force) {
     bool result = true;
     // Every settings presenter is asked, also after one stayed.
-    for (IPresenter* presenter :
-         {FContext.SubPresenters.FSettings.get(), FContext.SubPresenters.FNetworkSettings.get(), FContext.SubPresenters.FShopSettings.get()})
+    for (IPresenter* presenter : {FContext.SubPresenters.FSettings.get(), FContext.SubPresenters.FNetworkSettings.get(),
+                                  FContext.SubPresenters.FShopSettings.get()})
         if (presenter && presenter->ExitView(Force) == 170)
             result = false;
     // A busy backup manager is left alone and does not hold the switch.

@@ -46,7 +46,8 @@ int UsedPercent(int64_t Total, int64_t Free) {
     return 100 - static_cast<int>(std::nearbyint(static_cast<double>(Free) / static_cast<double>(Total) * 100.0));
 }
 
-TMainDeviceEvents::TMainDeviceEvents(IMainPresenterCore& Core, IPresenterMain& Main, TMainActionFlags& Flags, TMainPresenterContext& Context)
+TMainDeviceEvents::TMainDeviceEvents(IMainPresenterCore& Core, IPresenterMain& Main, TMainActionFlags& Flags,
+                                     TMainPresenterContext& Context)
     : FCore(Core), FMain(Main), FFlags(Flags), FContext(Context) {}
 
 TMainDeviceEvents::~TMainDeviceEvents() = default;
@@ -200,7 +201,7 @@ bool TMainDeviceEvents::Connection() {
         FFlags.RefreshBackupManagerAllowed();
         FFlags.AllowTrainingManager(trainingManager);
         FContext.Views.FActionsView->AllowTheftProtection(seams.StartScreens->SupportsTheftProt() &&
-                                                    seams.Updates->FirmwareUpdateWindow() == nullptr);
+                                                          seams.Updates->FirmwareUpdateWindow() == nullptr);
 
         if (IFirmwareUpdateWindow* window = seams.Updates->FirmwareUpdateWindow()) {
             seams.Updates->StopFirmwareUpdateTimer();
@@ -448,7 +449,7 @@ void TMainDeviceEvents::UpdateProductDisplay() {
             view.SetProductName(product->Name());
             // A picture fetched after the device came is in the cache now.
             const QImage picture = product->ProductImage().isNull() ? PictureOf(product->ProductID(), product.get())
-                                                                     : product->ProductImage();
+                                                                    : product->ProductImage();
             view.SetDeviceImage(QPixmap::fromImage(picture));
         }
     } else {

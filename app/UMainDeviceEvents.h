@@ -27,7 +27,8 @@ struct TMainPresenterContext;
 // queue idle handles the entries in order; an entry posted meanwhile waits its turn.
 class TMainDeviceEvents {
 public:
-    TMainDeviceEvents(IMainPresenterCore& Core, IPresenterMain& Main, TMainActionFlags& Flags, TMainPresenterContext& Context);
+    TMainDeviceEvents(IMainPresenterCore& Core, IPresenterMain& Main, TMainActionFlags& Flags,
+                      TMainPresenterContext& Context);
     ~TMainDeviceEvents();
     TMainDeviceEvents(const TMainDeviceEvents&) = delete;
     TMainDeviceEvents& operator=(const TMainDeviceEvents&) = delete;

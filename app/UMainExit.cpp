@@ -1,8 +1,8 @@
 // The way out: IsCloseOK, CloseRequest, ExitView and the ordered destruction.
 #include "app/UMainLifecycle.h"
 #include "app/UMainPresenterCore.h"
-#include "app/UMainUpdateState.h"
 #include "app/UMainPresenterLog.h"
+#include "app/UMainUpdateState.h"
 #include "device/controller/UCatalogController.h"
 #include "device/drives/URemovableDrives.h"
 #include "device/hardware/UStateSubjectIntf.h"

@@ -1,12 +1,12 @@
 #include "app/UMainFirmwareUpdate.h"
 
 #include "app/UForegroundWork.h"
+#include "app/UMainActionFlags.h"
 #include "app/UMainInstallRequests.h"
 #include "app/UMainJobEvents.h"
-#include "app/UMainActionFlags.h"
 #include "app/UMainPresenterCore.h"
-#include "app/UMainUpdateState.h"
 #include "app/UMainPresenterLog.h"
+#include "app/UMainUpdateState.h"
 #include "device/catalog/UCatalogItems.h"
 #include "device/catalog/UCatalogItemsList.h"
 #include "device/controller/UCatalogController.h"
@@ -66,7 +66,9 @@ private:
     IOSUpdateWindow& FWindow;
 };
 
-TMainFirmwareUpdate::TMainFirmwareUpdate(IMainPresenterCore& Core, IPresenterMain& Main, TMainUpdateState& UpdateState, TMainActionFlags& Flags, TMainInstallRequests& Install, TMainPresenterContext& Context)
+TMainFirmwareUpdate::TMainFirmwareUpdate(IMainPresenterCore& Core, IPresenterMain& Main, TMainUpdateState& UpdateState,
+                                         TMainActionFlags& Flags, TMainInstallRequests& Install,
+                                         TMainPresenterContext& Context)
     : FCore(Core), FMain(Main), FUpdateState(UpdateState), FFlags(Flags), FInstall(Install), FContext(Context) {}
 
 TMainFirmwareUpdate::~TMainFirmwareUpdate() {
@@ -190,7 +192,7 @@ bool TMainFirmwareUpdate::DownloadPackagesInForeground(const TCatalogItemList& I
             form.hide();
             FUpdateState.FNoInternetMessage.ShowOnce([this] {
                 FContext.Views.FMainView->ShowAlert(Text("String_No_Internet_Connection_Caption"),
-                                              Text("String_No_Internet_Connection_Text"), false, true, false);
+                                                    Text("String_No_Internet_Connection_Text"), false, true, false);
             });
             return false;
         }

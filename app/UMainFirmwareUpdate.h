@@ -30,7 +30,8 @@ bool GetSelectedStandAloneOSUpdate(const TCatalogItemList& Selection, TStandAlon
 // whatever frees it (its owner going) leaves no dangling reference. User-interface thread only.
 class TMainFirmwareUpdate {
 public:
-    TMainFirmwareUpdate(IMainPresenterCore& Core, IPresenterMain& Main, TMainUpdateState& UpdateState, TMainActionFlags& Flags, TMainInstallRequests& Install, TMainPresenterContext& Context);
+    TMainFirmwareUpdate(IMainPresenterCore& Core, IPresenterMain& Main, TMainUpdateState& UpdateState,
+                        TMainActionFlags& Flags, TMainInstallRequests& Install, TMainPresenterContext& Context);
     ~TMainFirmwareUpdate();
     TMainFirmwareUpdate(const TMainFirmwareUpdate&) = delete;
     TMainFirmwareUpdate& operator=(const TMainFirmwareUpdate&) = delete;

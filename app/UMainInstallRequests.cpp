@@ -155,7 +155,8 @@ void TMainInstallRequests::RequestInstallation(TDORequestTarget RequestedTarget)
     bool cardOK = false;
     if (RequestedTarget == rtAuto) {
         TSpaceAccounting accounting(*FContext.FCatalogController);
-        deviceOK = connected && !split.Device.isEmpty() && CheckSpaceOnInternalFlash(split.Device, figures, &accounting);
+        deviceOK =
+            connected && !split.Device.isEmpty() && CheckSpaceOnInternalFlash(split.Device, figures, &accounting);
         cardOK = cardsExist && !split.Card.isEmpty();
         if (cardOK && card)
             cardOK = CheckSpaceOnRemovableDrive(card.get(), split.Card, figures, &accounting);

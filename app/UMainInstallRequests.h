@@ -54,8 +54,8 @@ public:
     bool CheckSpaceOnInternalFlash(const TCatalogItemList& Items, TSpaceFigures& Figures,
                                    TSpaceAccounting* Accounting = nullptr) const;
     // False without a drive (the figures are then left as they are).
-    bool CheckSpaceOnRemovableDrive(const TRemovableDrive* Drive, const TCatalogItemList& Items,
-                                    TSpaceFigures& Figures, TSpaceAccounting* Accounting = nullptr) const;
+    bool CheckSpaceOnRemovableDrive(const TRemovableDrive* Drive, const TCatalogItemList& Items, TSpaceFigures& Figures,
+                                    TSpaceAccounting* Accounting = nullptr) const;
     // What the flags of an item depend on, now.
     [[nodiscard]] TItemFlagSnapshot FlagSnapshot() const;
 

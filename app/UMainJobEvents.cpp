@@ -54,7 +54,8 @@ QString ItemDisplayNameWithVersion(const TFCParameter& Settings, const TAbstract
     return name;
 }
 
-TMainJobEvents::TMainJobEvents(IMainPresenterCore& Core, TMainActionFlags& Flags, TNoInternetMessage& NoInternetMessage, TMainPresenterContext& Context)
+TMainJobEvents::TMainJobEvents(IMainPresenterCore& Core, TMainActionFlags& Flags, TNoInternetMessage& NoInternetMessage,
+                               TMainPresenterContext& Context)
     : FCore(Core), FFlags(Flags), FNoInternetMessage(NoInternetMessage), FContext(Context) {
     FDue.setSingleShot(true);
     FDue.setInterval(0);
@@ -227,9 +228,11 @@ void TMainJobEvents::ShowJobAlert(int LastError, const QString& Name, const char
                                   const char* ErrorKey) {
     // The name is only ever an argument: a catalogue text never becomes a format.
     if (LastError == 0)
-        FContext.Views.FMainView->ShowAlert(Text("Title_Note"), FormatText(Text(SuccessKey), {Name}), false, false, false);
+        FContext.Views.FMainView->ShowAlert(Text("Title_Note"), FormatText(Text(SuccessKey), {Name}), false, false,
+                                            false);
     else if (LastError == 1223)
-        FContext.Views.FMainView->ShowAlert(Text("Title_Warning"), FormatText(Text(AbortedKey), {Name}), true, false, false);
+        FContext.Views.FMainView->ShowAlert(Text("Title_Warning"), FormatText(Text(AbortedKey), {Name}), true, false,
+                                            false);
     else
         FContext.Views.FMainView->ShowAlert(
             Text("Title_Error"), FormatText(Text(ErrorKey), {Name, QString::number(LastError)}), false, true, true);
@@ -247,9 +250,9 @@ void TMainJobEvents::DownloadJobFinished(const TPendingJob& Job, int LastError) 
                !FContext.Env.IsInternetConnected()) {
         // Once per run; once shown, no probe runs any more.
         FNoInternetMessage.ShowOnce([&] {
-            FContext.Views.FMainView->ShowAlert(Text("Title_Error"),
-                                          FormatText(Text("String_Download_No_Internet"), {name, QString::number(LastError)}),
-                                          false, true, true);
+            FContext.Views.FMainView->ShowAlert(
+                Text("Title_Error"),
+                FormatText(Text("String_Download_No_Internet"), {name, QString::number(LastError)}), false, true, true);
         });
     } else {
         ShowJobAlert(LastError, name, "String_Download_Successful", "String_Download_Aborted", "String_Download_Error");

@@ -41,7 +41,8 @@ public:
 // every job queued or dequeued meanwhile.
 class TMainJobEvents : public IJobQueueEvents {
 public:
-    TMainJobEvents(IMainPresenterCore& Core, TMainActionFlags& Flags, TNoInternetMessage& NoInternetMessage, TMainPresenterContext& Context);
+    TMainJobEvents(IMainPresenterCore& Core, TMainActionFlags& Flags, TNoInternetMessage& NoInternetMessage,
+                   TMainPresenterContext& Context);
     ~TMainJobEvents() override;
     TMainJobEvents(const TMainJobEvents&) = delete;
     TMainJobEvents& operator=(const TMainJobEvents&) = delete;

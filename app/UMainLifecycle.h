@@ -20,7 +20,8 @@ public:
     ~TMainLifecycle();
     TMainLifecycle(const TMainLifecycle&) = delete;
     TMainLifecycle& operator=(const TMainLifecycle&) = delete;
-    TMainLifecycle(IMainPresenterCore& Core, IPresenterMain& Main, TMainUpdateState& UpdateState, TMainPresenterContext& Context);
+    TMainLifecycle(IMainPresenterCore& Core, IPresenterMain& Main, TMainUpdateState& UpdateState,
+                   TMainPresenterContext& Context);
 
     // Steps 1 and 2 of the construction; then InitializeApplication.
     void Construct();

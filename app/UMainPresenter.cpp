@@ -2,17 +2,17 @@
 
 #include "app/UMainAllowedActions.h"
 #include "app/UMainBackupRequests.h"
-#include "app/UMainGpxTransfers.h"
 #include "app/UMainCommands.h"
 #include "app/UMainContentViews.h"
 #include "app/UMainDeviceEvents.h"
+#include "app/UMainGpxTransfers.h"
 #include "app/UMainInstallRequests.h"
 #include "app/UMainJobEvents.h"
 #include "app/UMainLifecycle.h"
 #include "app/UMainNewestMaps.h"
 #include "app/UMainPlugins.h"
-#include "app/UMainRemoveRequests.h"
 #include "app/UMainProgramUpdates.h"
+#include "app/UMainRemoveRequests.h"
 #include "device/controller/UCatalogController.h"
 #include "device/hardware/UHardware.h"
 #include "device/hardware/UProductConfiguration.h"
@@ -41,9 +41,11 @@ TMainPresenter::TMainPresenter(TMakeKey, TMainPresenterEnvironment Environment, 
         FContext.Env.Seams.NewestMaps = std::make_shared<TMainNewestMaps>(*this, FContext, *FJobEvents);
     FRemoveRequests = std::make_unique<TMainRemoveRequests>(*this, FContext, *FInstallRequests, *FJobEvents);
     if (!FContext.Env.Seams.AllowedActions)
-        FContext.Env.Seams.AllowedActions = std::make_shared<TMainAllowedActions>(FContext, FActionFlags, *FInstallRequests);
+        FContext.Env.Seams.AllowedActions =
+            std::make_shared<TMainAllowedActions>(FContext, FActionFlags, *FInstallRequests);
     if (!FContext.Env.Seams.Updates)
-        FContext.Env.Seams.Updates = std::make_shared<TMainProgramUpdates>(*this, *this, FUpdateState, FActionFlags, *FInstallRequests, FContext);
+        FContext.Env.Seams.Updates = std::make_shared<TMainProgramUpdates>(*this, *this, FUpdateState, FActionFlags,
+                                                                           *FInstallRequests, FContext);
     if (!FContext.Env.Seams.GpxManager)
         FContext.Env.Seams.GpxManager = std::make_shared<TMainGpxTransfers>(FContext);
     FLifecycle->Construct();

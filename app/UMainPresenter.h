@@ -2,8 +2,8 @@
 #include "app/UMainActionFlags.h"
 #include "app/UMainPresenterContext.h"
 #include "app/UMainPresenterCore.h"
-#include "app/URoutixHost.h"
 #include "app/UMainUpdateState.h"
+#include "app/URoutixHost.h"
 #include "device/hardware/UEventTypes.h"
 #include "ui/UPresenterInterfaces.h"
 
@@ -52,12 +52,18 @@ public:
     // missing one is nullptr.
     [[nodiscard]] std::shared_ptr<IPresenter> Settings() const { return FContext.SubPresenters.FSettings; }
     void SetSettings(std::shared_ptr<IPresenter> Value) { FContext.SubPresenters.FSettings = std::move(Value); }
-    [[nodiscard]] std::shared_ptr<IPresenterSettings> SettingsPresenter() const { return FContext.SubPresenters.FSettingsPresenter; }
+    [[nodiscard]] std::shared_ptr<IPresenterSettings> SettingsPresenter() const {
+        return FContext.SubPresenters.FSettingsPresenter;
+    }
     void SetSettingsPresenter(std::shared_ptr<IPresenterSettings> Value) {
         FContext.SubPresenters.FSettingsPresenter = std::move(Value);
     }
-    [[nodiscard]] std::shared_ptr<IPresenter> NetworkSettings() const { return FContext.SubPresenters.FNetworkSettings; }
-    void SetNetworkSettings(std::shared_ptr<IPresenter> Value) { FContext.SubPresenters.FNetworkSettings = std::move(Value); }
+    [[nodiscard]] std::shared_ptr<IPresenter> NetworkSettings() const {
+        return FContext.SubPresenters.FNetworkSettings;
+    }
+    void SetNetworkSettings(std::shared_ptr<IPresenter> Value) {
+        FContext.SubPresenters.FNetworkSettings = std::move(Value);
+    }
     [[nodiscard]] std::shared_ptr<IPresenterNetworkSettings> NetworkSettingsPresenter() const {
         return FContext.SubPresenters.FNetworkSettingsPresenter;
     }
@@ -73,7 +79,9 @@ public:
         FContext.SubPresenters.FShopSettingsPresenter = std::move(Value);
     }
     [[nodiscard]] std::shared_ptr<IPresenter> BackupManager() const { return FContext.SubPresenters.FBackupManager; }
-    void SetBackupManager(std::shared_ptr<IPresenter> Value) { FContext.SubPresenters.FBackupManager = std::move(Value); }
+    void SetBackupManager(std::shared_ptr<IPresenter> Value) {
+        FContext.SubPresenters.FBackupManager = std::move(Value);
+    }
     [[nodiscard]] std::shared_ptr<IPresenterBackupManager> BackupManagerPresenter() const {
         return FContext.SubPresenters.FBackupManagerPresenter;
     }

@@ -4,8 +4,8 @@
 #include "app/UForegroundWork.h"
 #include "app/UMainFirmwareUpdate.h"
 #include "app/UMainPresenterCore.h"
-#include "app/UMainUpdateState.h"
 #include "app/UMainPresenterLog.h"
+#include "app/UMainUpdateState.h"
 #include "app/UTerminateRequest.h"
 #include "device/catalog/UCatalogItems.h"
 #include "device/catalog/UCatalogItemsList.h"
@@ -35,8 +35,11 @@ QString Text(const char* Key) {
 
 } // namespace
 
-TMainProgramUpdates::TMainProgramUpdates(IMainPresenterCore& Core, IPresenterMain& Main, TMainUpdateState& UpdateState, TMainActionFlags& Flags, TMainInstallRequests& Install, TMainPresenterContext& Context)
-    : FCore(Core), FMain(Main), FUpdateState(UpdateState), FContext(Context), FBreaking(std::make_unique<TBreakingFile>(Context)),
+TMainProgramUpdates::TMainProgramUpdates(IMainPresenterCore& Core, IPresenterMain& Main, TMainUpdateState& UpdateState,
+                                         TMainActionFlags& Flags, TMainInstallRequests& Install,
+                                         TMainPresenterContext& Context)
+    : FCore(Core), FMain(Main), FUpdateState(UpdateState), FContext(Context),
+      FBreaking(std::make_unique<TBreakingFile>(Context)),
       FFirmware(std::make_unique<TMainFirmwareUpdate>(Core, Main, UpdateState, Flags, Install, Context)) {}
 
 TMainProgramUpdates::~TMainProgramUpdates() = default;
@@ -157,7 +160,8 @@ bool TMainProgramUpdates::IsCatalogUpdateNeeded() {
     const TFCParameter& settings = FContext.Settings();
     if (controller->GetCatalogTimeStamp() < settings.CatalogTimestamp())
         return true;
-    return FUpdateState.FUpdateInfos && FUpdateState.FUpdateInfos->CatalogLastModified() > settings.CatalogLastModified();
+    return FUpdateState.FUpdateInfos &&
+           FUpdateState.FUpdateInfos->CatalogLastModified() > settings.CatalogLastModified();
 }
 
 bool TMainProgramUpdates::RunCatalogUpdate() {

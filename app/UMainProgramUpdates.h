@@ -26,7 +26,8 @@ struct TMainPresenterContext;
 // with the main window disabled and closing refused meanwhile.
 class TMainProgramUpdates final : public IProgramUpdates {
 public:
-    TMainProgramUpdates(IMainPresenterCore& Core, IPresenterMain& Main, TMainUpdateState& UpdateState, TMainActionFlags& Flags, TMainInstallRequests& Install, TMainPresenterContext& Context);
+    TMainProgramUpdates(IMainPresenterCore& Core, IPresenterMain& Main, TMainUpdateState& UpdateState,
+                        TMainActionFlags& Flags, TMainInstallRequests& Install, TMainPresenterContext& Context);
     ~TMainProgramUpdates() override;
     TMainProgramUpdates(const TMainProgramUpdates&) = delete;
     TMainProgramUpdates& operator=(const TMainProgramUpdates&) = delete;

@@ -3,8 +3,8 @@
 #include "app/UMainFirmwareUpdate.h"
 #include "app/UMainLifecycle.h"
 #include "app/UMainPresenterCore.h"
-#include "app/UMainUpdateState.h"
 #include "app/UMainPresenterLog.h"
+#include "app/UMainUpdateState.h"
 #include "app/UTerminateRequest.h"
 #include "device/catalog/UCatalogHardwareItem.h"
 #include "device/controller/UCatalogController.h"
@@ -13,8 +13,8 @@
 #include "device/hardware/UStateSubjectIntf.h"
 #include "device/update/UUpdateInfos.h"
 #include "foundation/RegMonitor.h"
-#include "foundation/ULanguage.h"
 #include "foundation/UFormatText.h"
+#include "foundation/ULanguage.h"
 #include "foundation/UParameter.h"
 #include "foundation/UWaitCursor.h"
 #include "platform/CommaText.h"
@@ -31,7 +31,8 @@ QString Text(const char* Key) {
 }
 } // namespace
 
-TMainLifecycle::TMainLifecycle(IMainPresenterCore& Core, IPresenterMain& Main, TMainUpdateState& UpdateState, TMainPresenterContext& Context)
+TMainLifecycle::TMainLifecycle(IMainPresenterCore& Core, IPresenterMain& Main, TMainUpdateState& UpdateState,
+                               TMainPresenterContext& Context)
     : FCore(Core), FMain(Main), FUpdateState(UpdateState), FContext(Context) {}
 
 void TMainLifecycle::Construct() {
@@ -99,9 +100,9 @@ void TMainLifecycle::ReportSettingsHive() {
     }
     if (!check.Writable) {
         qCWarning(lcMainPresenter).noquote() << "settings cannot be written:" << check.Error;
-        dialogs.ShowMessage(
-            FContext.Window(), Text("Title_Warning"),
-            FormatText(Text("String_Settings_Not_Writable"), {QFileInfo(TRegistry::HiveFilePath(rkCurrentUser)).path()}));
+        dialogs.ShowMessage(FContext.Window(), Text("Title_Warning"),
+                            FormatText(Text("String_Settings_Not_Writable"),
+                                       {QFileInfo(TRegistry::HiveFilePath(rkCurrentUser)).path()}));
     }
 }
 
@@ -215,7 +216,8 @@ void TMainLifecycle::RunStartSequence() {
     if (settings.UpdateCheckAllowed() != TUpdateManagerState::Denied && !gathered &&
         !FContext.Env.IsInternetConnected()) {
         FUpdateState.FNoInternetMessage.ShowOnce([&] {
-            seams.Dialogs->ShowMessage(FContext.Window(), Text("Title_Warning"), Text("String_Update_Check_No_Internet"));
+            seams.Dialogs->ShowMessage(FContext.Window(), Text("Title_Warning"),
+                                       Text("String_Update_Check_No_Internet"));
         });
     }
     seams.NewestMaps->UploadMapReports();

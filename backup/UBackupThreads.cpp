@@ -217,14 +217,14 @@ void TCopyFilesThread::Execute() {
         const int gone = drive ? drive->CheckDrive(root.SourceRoot) : 0;
         if (!listed.Ok() || gone != 0)
             return stop(gone != 0 ? gone : listed.Code, listed.Ok() ? root.SourceRoot : listed.FileName);
-        if (const int code = BackupFiles::MakeFolders(folders, root.SourceRoot, root.TargetRoot,
-                                                      [this, &files](const QString& Folder) {
-                                                          const int made = files.ForceDirectories(Folder, Folder);
-                                                          if (made == 0)
-                                                              FMadeFolders.insert(
-                                                                  Paths::includeTrailingDelimiter(Folder));
-                                                          return made;
-                                                      });
+        if (const int code =
+                BackupFiles::MakeFolders(folders, root.SourceRoot, root.TargetRoot,
+                                         [this, &files](const QString& Folder) {
+                                             const int made = files.ForceDirectories(Folder, Folder);
+                                             if (made == 0)
+                                                 FMadeFolders.insert(Paths::includeTrailingDelimiter(Folder));
+                                             return made;
+                                         });
             code != 0)
             return stop(code, root.TargetRoot);
     }

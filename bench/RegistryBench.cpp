@@ -8,8 +8,8 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
-#include <QThread>
 #include <QTemporaryDir>
+#include <QThread>
 #include <cstdio>
 
 int main(int argc, char** argv) {
@@ -33,8 +33,8 @@ int main(int argc, char** argv) {
         }
     }
     // Old enough that its identity alone tells whether it changed.
-    QFile(dir.filePath("HKCU.reg")).setFileTime(QDateTime::currentDateTime().addSecs(-60),
-                                                QFileDevice::FileModificationTime);
+    QFile(dir.filePath("HKCU.reg"))
+        .setFileTime(QDateTime::currentDateTime().addSecs(-60), QFileDevice::FileModificationTime);
     // Setting the time stamps the file's change time now; the cache trusts a file's identity only
     // once both times are older than a few seconds, as a hive that has rested between saves is.
     QThread::sleep(4);

@@ -46,8 +46,8 @@ std::unique_ptr<TLoaded> load(int Items, TStateSubject& Subject) {
     TGeneratedCatalog catalog;
     if (!loaded->Work.isValid() || !WriteGeneratedCatalog(loaded->Work, Items, catalog))
         return nullptr;
-    loaded->Controller = std::make_unique<TCatalogController>(TFCParameter::Instance(), Subject,
-                                                              loaded->Work.path() + "/");
+    loaded->Controller =
+        std::make_unique<TCatalogController>(TFCParameter::Instance(), Subject, loaded->Work.path() + "/");
     if (!loaded->Controller->LoadMainCatalog())
         return nullptr;
     loaded->Controller->AddIdentifierListToAvailableIdentifiers(catalog.Identifiers);
@@ -78,8 +78,7 @@ TCatalogItemList ofClass(const TCatalogController& Controller, TCatalogItemClass
 }
 
 // Best of 5 of one check of Items on a flash that holds what is recorded there and 34 GB free.
-double timeCheck(const TLoaded& Loaded, const IJobQueue& Queue, const TCatalogItemList& Items,
-                 TSpaceFigures& Figures) {
+double timeCheck(const TLoaded& Loaded, const IJobQueue& Queue, const TCatalogItemList& Items, TSpaceFigures& Figures) {
     double best = std::numeric_limits<double>::max();
     for (int round = 0; round < 5; ++round) {
         QElapsedTimer clock;

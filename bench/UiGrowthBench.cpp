@@ -242,8 +242,8 @@ TGridTimes grid(int Rows) {
 // Each figure, best of Runs, at both sizes ("<name>_<size>_ms"), then how it grew ("<name>_ratio").
 void report(const std::array<int, 2>& Sizes, const std::vector<const char*>& Names, int Runs,
             const std::function<std::vector<double>(int Size)>& Measure) {
-    std::vector<std::array<double, 2>> fastest(Names.size(), {std::numeric_limits<double>::max(),
-                                                               std::numeric_limits<double>::max()});
+    std::vector<std::array<double, 2>> fastest(
+        Names.size(), {std::numeric_limits<double>::max(), std::numeric_limits<double>::max()});
     for (size_t size = 0; size < 2; ++size) {
         for (int run = 0; run < Runs; ++run) {
             const std::vector<double> figures = Measure(Sizes[size]);
@@ -284,8 +284,8 @@ int main(int argc, char** argv) {
                 "jobs_drain_paced_cpu"},
                runs, [](int Jobs) {
                    const TJobTimes times = jobList(Jobs);
-                   return std::vector<double>{times.Queue[0],      times.Queue[1],     times.Drain[0],
-                                              times.Drain[1],      times.DrainPaced[0], times.DrainPaced[1]};
+                   return std::vector<double>{times.Queue[0], times.Queue[1],      times.Drain[0],
+                                              times.Drain[1], times.DrainPaced[0], times.DrainPaced[1]};
                });
     if (parts.contains(QLatin1String("text")))
         report({2000, 8000}, {"text", "text_cpu"}, runs, [](int Lines) {

@@ -303,7 +303,9 @@ void TFCParameter::SaveRegiParameter() {
 }
 
 void TFCParameter::SaveFolderSettings() {
-    Save([](const TSetting& s) { return s.Group == kgMain && (s.Name == "InternetDownloadDir" || s.Name == "SearchPaths"); });
+    Save([](const TSetting& s) {
+        return s.Group == kgMain && (s.Name == "InternetDownloadDir" || s.Name == "SearchPaths");
+    });
 }
 
 void TFCParameter::Save(const std::function<bool(const TSetting&)>& Include) {

@@ -326,8 +326,8 @@ TRoutixPluginPtr TPluginManager::CreatePlugin(const QString& CLSID) {
     const QByteArray idText = id.toLatin1();
     HRESULT result = E_UNEXPECTED;
     try {
-        result = GuardPluginCall(
-            "DllGetClassObject", [&] { return getClassObject(idText.constData(), IID_IRoutixPlugin, &object); });
+        result = GuardPluginCall("DllGetClassObject",
+                                 [&] { return getClassObject(idText.constData(), IID_IRoutixPlugin, &object); });
     } catch (const EPluginError& error) {
         raiseReworded(error.Message());
     }

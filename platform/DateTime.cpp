@@ -23,4 +23,6 @@ QDateTime DateTimeScale::toQDateTime(TDateTime value) {
     return QDateTime(d, QTime(0, 0), Qt::LocalTime).addMSecs(ms);
 }
 
-TDateTime DateTimeScale::now() { return fromQDateTime(QDateTime::currentDateTime()); }
+TDateTime DateTimeScale::now() {
+    return fromQDateTime(QDateTime::currentDateTime());
+}

@@ -1,7 +1,7 @@
 #include "platform/URegistry.h"
+#include "platform/UAtomicReplace.h"
 #include "platform/URegistryData.h"
 #include "platform/URegistryHive.h"
-#include "platform/UAtomicReplace.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -238,8 +238,8 @@ THiveData THiveData::parse(const QByteArray& fileBytes, bool* damaged) {
     if (damaged) {
         // A hand edit may hold lines that make no sense; a file that is empty, holds no line of the
         // format at all, is UTF-16 without its mark (NUL bytes) or ends in a cut line is no hive.
-        const bool utf16 = QStringConverter::encodingForData(fileBytes).value_or(QStringConverter::Utf8) !=
-                           QStringConverter::Utf8;
+        const bool utf16 =
+            QStringConverter::encodingForData(fileBytes).value_or(QStringConverter::Utf8) != QStringConverter::Utf8;
         const bool cut = !fileBytes.endsWith('\n') && !lastLineRead;
         *damaged = !anyLineRead || (!utf16 && fileBytes.contains('\0')) || cut;
         if (*damaged)

@@ -5,8 +5,8 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QHash>
-#include <QRegularExpression>
 #include <QMutex>
+#include <QRegularExpression>
 #include <fcntl.h>
 #include <limits>
 #include <optional>
@@ -99,10 +99,10 @@ bool TSimulatedVolumeSource::mediumPresent(const QString& IniPath) {
     now.Size = int64_t(sx.stx_size);
     now.MtimeNs = ns(sx.stx_mtime);
     now.CtimeNs = ns(sx.stx_ctime);
-    timespec clock {};
+    timespec clock{};
     ::clock_gettime(CLOCK_REALTIME, &clock);
-    const bool settled = int64_t(clock.tv_sec) * 1000000000 + clock.tv_nsec - std::max(now.MtimeNs, now.CtimeNs) >
-                         int64_t(1000000000);
+    const bool settled =
+        int64_t(clock.tv_sec) * 1000000000 + clock.tv_nsec - std::max(now.MtimeNs, now.CtimeNs) > int64_t(1000000000);
     {
         QMutexLocker lock(&mutex);
         const auto it = known.constFind(IniPath);

@@ -33,7 +33,6 @@ QString text(const char* Key) {
     return TLanguage::Instance()->GetStrRes(QLatin1String(Key));
 }
 
-
 QFrame* whiteFrame(QWidget* Owner, const char* Name) {
     auto* frame = new QFrame(Owner);
     frame->setObjectName(QLatin1String(Name));

@@ -92,9 +92,8 @@ void TGridFilterList::SetEntries(const QString& AllText, const QStringList& Valu
     const QFontMetrics metrics(font());
     QSize text(0, metrics.height());
     for (int entry = 0; entry < EntryCount(); ++entry) {
-        const QRect bounds =
-            metrics.boundingRect(QRect(0, 0, INT_MAX, INT_MAX), Qt::TextSingleLine | Qt::TextShowMnemonic,
-                                 EntryText(entry));
+        const QRect bounds = metrics.boundingRect(QRect(0, 0, INT_MAX, INT_MAX),
+                                                  Qt::TextSingleLine | Qt::TextShowMnemonic, EntryText(entry));
         text = text.expandedTo(bounds.size());
     }
     QStyleOptionMenuItem item;

@@ -96,8 +96,9 @@ void TJobProgressBar::paintEvent(QPaintEvent*) {
     }
 }
 
-TProgressWidgetMapping::TProgressWidgetMapping(std::unique_ptr<TDOJobProgress> DOJobProgress, TJobProgressBar* ProgressBar,
-                                               TElidedLabel* ProgressLabel, QToolButton* CancelButton, quint64 Serial)
+TProgressWidgetMapping::TProgressWidgetMapping(std::unique_ptr<TDOJobProgress> DOJobProgress,
+                                               TJobProgressBar* ProgressBar, TElidedLabel* ProgressLabel,
+                                               QToolButton* CancelButton, quint64 Serial)
     : FDOJobProgress(std::move(DOJobProgress)), FProgressBar(ProgressBar), FProgressLabel(ProgressLabel),
       FProgressCancelButton(CancelButton), FSerial(Serial) {
     // The entry reacts on the press itself, not on the click that follows the release.
@@ -299,10 +300,9 @@ void TJobList::PutInOrder(TProgressWidgetMapping* Mapping, bool Active) {
     // Serial numbers grow in list order: each group stays sorted by them.
     const auto groupBegin = FOrder.begin() + (Active ? 0 : static_cast<std::ptrdiff_t>(FActiveCount));
     const auto groupEnd = Active ? FOrder.begin() + static_cast<std::ptrdiff_t>(FActiveCount) : FOrder.end();
-    const auto at = std::upper_bound(groupBegin, groupEnd, Mapping->Serial(),
-                                     [](quint64 Serial, const TProgressWidgetMapping* Other) {
-                                         return Serial < Other->Serial();
-                                     });
+    const auto at =
+        std::upper_bound(groupBegin, groupEnd, Mapping->Serial(),
+                         [](quint64 Serial, const TProgressWidgetMapping* Other) { return Serial < Other->Serial(); });
     FOrder.insert(at, Mapping);
     Mapping->PlacedActive = Active;
     if (Active)
@@ -326,9 +326,9 @@ void TJobList::Place(const TProgressWidgetMapping& Mapping, int Slot) const {
 }
 
 void TJobList::Show(TProgressWidgetMapping* Mapping, bool Visible) const {
-    for (QWidget* control : {static_cast<QWidget*>(Mapping->ProgressBar()),
-                             static_cast<QWidget*>(Mapping->ProgressLabel()),
-                             static_cast<QWidget*>(Mapping->ProgressCancelButton())})
+    for (QWidget* control :
+         {static_cast<QWidget*>(Mapping->ProgressBar()), static_cast<QWidget*>(Mapping->ProgressLabel()),
+          static_cast<QWidget*>(Mapping->ProgressCancelButton())})
         if (control && control->isHidden() == Visible) {
             // Shown controls go to the end of the panel's children: moving or repainting a control
             // looks at each sibling after it, which are then the few shown ones, not the hidden rest.

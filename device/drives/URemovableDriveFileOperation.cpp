@@ -315,8 +315,7 @@ int TRemovableDriveFileOperation::WriteFile(const QString& FileName, QIODevice& 
     return Write(FileName, Stream, Progress, keep);
 }
 
-int TRemovableDriveFileOperation::WriteFileKeepingTimes(const QString& FileName, QIODevice& Stream,
-                                                        bool& TimesKept) {
+int TRemovableDriveFileOperation::WriteFileKeepingTimes(const QString& FileName, QIODevice& Stream, bool& TimesKept) {
     KeepTimesRequest = {&Stream, false};
     const int rc = WriteFile(FileName, Stream, nullptr);
     TimesKept = KeepTimesRequest.Kept;

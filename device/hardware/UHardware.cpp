@@ -236,7 +236,9 @@ int TDevice::WriteFileKeepingTimes(const QString& FileName, QIODevice& Stream, b
     TimesKept = false;
     IFileOperation* files = DeviceFileOperation();
     const int check = connectionCheck();
-    return check != 0 ? check : files ? files->WriteFileKeepingTimes(FileName, Stream, TimesKept) : WinError::InvalidDrive;
+    return check != 0 ? check
+           : files    ? files->WriteFileKeepingTimes(FileName, Stream, TimesKept)
+                      : WinError::InvalidDrive;
 }
 
 int TDevice::ForceDirectories(const QString& RootDir, const QString& DirName) {

@@ -112,8 +112,7 @@ TStateSubject::TStateSubject(TRemovableDrives& Drives)
         GInstance = this;
     }
     // Drives ask the subject for the device they work for unless a worker bound one.
-    TRemovableDrive::SetDeviceProvider(
-        [link = Link()]() -> std::shared_ptr<IDriveDevice> { return deviceOf(*link); });
+    TRemovableDrive::SetDeviceProvider([link = Link()]() -> std::shared_ptr<IDriveDevice> { return deviceOf(*link); });
     // Variable components date their archives through the device this subject holds.
     TVariableComponentItem::SetDateSource(
         {[](const QByteArray& FeatureText) { return TProductConfiguration::ReadProductFeatureTimeStamp(FeatureText); },

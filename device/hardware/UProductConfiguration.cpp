@@ -65,8 +65,8 @@ bool TProductConfiguration::LoadGpxPaths(const QString& FlashRoot, const QString
                                          QString& GpxTrackFolder, QString& GpxImportFolderFlash,
                                          QString& GpxImportFolderSDCard) {
     QString track, importFlash, importSD;
-    const bool known = loadGpxConfig(FlashRoot, SDRoot, ForSubPath, track, importFlash, importSD) &&
-                       !track.isEmpty() && !importFlash.isEmpty();
+    const bool known = loadGpxConfig(FlashRoot, SDRoot, ForSubPath, track, importFlash, importSD) && !track.isEmpty() &&
+                       !importFlash.isEmpty();
     GpxTrackFolder = known ? track : QString();
     GpxImportFolderFlash = known ? importFlash : QString();
     GpxImportFolderSDCard = known ? importSD : QString();

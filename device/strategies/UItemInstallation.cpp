@@ -108,8 +108,8 @@ bool TCatalogDefaultInstallation::GetDependendInstalledAmong(TAbstractCatalogIte
     return false;
 }
 
-std::shared_ptr<const TCatalogItemList> TCatalogDefaultInstallation::ConflictsAmong(TAbstractCatalogItem* Item,
-                                                                                  const TInstalledItemsIndex& Installed) {
+std::shared_ptr<const TCatalogItemList>
+TCatalogDefaultInstallation::ConflictsAmong(TAbstractCatalogItem* Item, const TInstalledItemsIndex& Installed) {
     auto conflicts = std::make_shared<TCatalogItemList>();
     IsInstallableAmong(Item, Installed, conflicts.get());
     return conflicts;
@@ -203,8 +203,8 @@ bool TSoftwareItemInstallation::IsInstallableAmong(TAbstractCatalogItem*, const 
     return true;
 }
 
-std::shared_ptr<const TCatalogItemList> TSoftwareItemInstallation::ConflictsAmong(TAbstractCatalogItem*,
-                                                                                const TInstalledItemsIndex& Installed) {
+std::shared_ptr<const TCatalogItemList>
+TSoftwareItemInstallation::ConflictsAmong(TAbstractCatalogItem*, const TInstalledItemsIndex& Installed) {
     if (!Installed.CatalogItems())
         return std::make_shared<const TCatalogItemList>();
     return SoftwareConflicts(Installed);
@@ -263,7 +263,7 @@ bool TPatchItemInstallation::GetDependendItemsToInstall(TAbstractCatalogItem*, c
 }
 
 std::shared_ptr<const TCatalogItemList> TPatchItemInstallation::ConflictsAmong(TAbstractCatalogItem* Item,
-                                                                             const TInstalledItemsIndex& Installed) {
+                                                                               const TInstalledItemsIndex& Installed) {
     return TCatalogDefaultInstallation::ConflictsAmong(Item, Installed);
 }
 
@@ -273,13 +273,13 @@ int TStandAloneOSUpdateItemInstallation::Uninstall(const TUninstall*, IInstaller
     return WinError::NotSupported;
 }
 
-bool TStandAloneOSUpdateItemInstallation::IsInstallableAmong(TAbstractCatalogItem* Item,
-                                                             const TInstalledItemsIndex&, TCatalogItemList*) {
+bool TStandAloneOSUpdateItemInstallation::IsInstallableAmong(TAbstractCatalogItem* Item, const TInstalledItemsIndex&,
+                                                             TCatalogItemList*) {
     return Item != nullptr;
 }
 
-bool TStandAloneOSUpdateItemInstallation::GetDependendInstalledAmong(TAbstractCatalogItem*,
-                                                                     const TInstalledItemsIndex&, TCatalogItemList*) {
+bool TStandAloneOSUpdateItemInstallation::GetDependendInstalledAmong(TAbstractCatalogItem*, const TInstalledItemsIndex&,
+                                                                     TCatalogItemList*) {
     return false;
 }
 

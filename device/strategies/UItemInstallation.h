@@ -63,7 +63,7 @@ public:
     // What IsInstallableAmong lists for Item into an empty list. Items that conflict with the same
     // installed items whoever they are share one list, so a caller can tell it has met it before.
     [[nodiscard]] virtual std::shared_ptr<const TCatalogItemList> ConflictsAmong(TAbstractCatalogItem* Item,
-                                                                               const TInstalledItemsIndex& Installed);
+                                                                                 const TInstalledItemsIndex& Installed);
 
 protected:
     // The default test, shared by every strategy that keeps or extends it.
@@ -103,8 +103,8 @@ public:
     bool GetDependendInstalledAmong(TAbstractCatalogItem* Item, const TInstalledItemsIndex& Installed,
                                     TCatalogItemList* CleanUpItems) override;
     // One list for every software item of the index.
-    [[nodiscard]] std::shared_ptr<const TCatalogItemList> ConflictsAmong(TAbstractCatalogItem* Item,
-                                                                       const TInstalledItemsIndex& Installed) override;
+    [[nodiscard]] std::shared_ptr<const TCatalogItemList>
+    ConflictsAmong(TAbstractCatalogItem* Item, const TInstalledItemsIndex& Installed) override;
     // The product's mandatory components, in its order, that the compatibility check accepts.
     bool GetDependendItemsToInstall(TAbstractCatalogItem* Item, const TCatalogItems* CatalogItems,
                                     const TProduct* Product, const TCatalogHardwareItem* CatalogHardwareItem,
@@ -112,15 +112,16 @@ public:
                                     TCatalogItemList* DependentItems) override;
 
 private:
-    [[nodiscard]] const std::shared_ptr<const TCatalogItemList>& SoftwareConflicts(const TInstalledItemsIndex& Installed);
+    [[nodiscard]] const std::shared_ptr<const TCatalogItemList>&
+    SoftwareConflicts(const TInstalledItemsIndex& Installed);
 };
 
 // Patches of a software version: conflict only with themselves; nothing goes with them.
 class TPatchItemInstallation : public TSoftwareItemInstallation {
 public:
     // Its own list, as the default strategy makes it.
-    [[nodiscard]] std::shared_ptr<const TCatalogItemList> ConflictsAmong(TAbstractCatalogItem* Item,
-                                                                       const TInstalledItemsIndex& Installed) override;
+    [[nodiscard]] std::shared_ptr<const TCatalogItemList>
+    ConflictsAmong(TAbstractCatalogItem* Item, const TInstalledItemsIndex& Installed) override;
     bool IsInstallableAmong(TAbstractCatalogItem* Item, const TInstalledItemsIndex& Installed,
                             TCatalogItemList* ConflictedItems) override;
     bool GetDependendInstalledAmong(TAbstractCatalogItem* Item, const TInstalledItemsIndex& Installed,
@@ -135,8 +136,8 @@ public:
 class TStandAloneOSUpdateItemInstallation : public TSoftwareItemInstallation {
 public:
     // Its own list, as the default strategy makes it.
-    [[nodiscard]] std::shared_ptr<const TCatalogItemList> ConflictsAmong(TAbstractCatalogItem* Item,
-                                                                       const TInstalledItemsIndex& Installed) override;
+    [[nodiscard]] std::shared_ptr<const TCatalogItemList>
+    ConflictsAmong(TAbstractCatalogItem* Item, const TInstalledItemsIndex& Installed) override;
     int Uninstall(const TUninstall* UninstallInformation, IInstaller& DiskInstaller,
                   const QString& AnywherePath) override;
     // True for any item; nothing is listed.

@@ -361,18 +361,24 @@ TEST_F(InstallRequestsTest, SpaceFreedByReplacedItemsCountsOnce) {
         qint64 CurrentFree;
         qint64 Need;
     } cases[] = {
-        {"selection only: two maps replace one", [] {}, [&] { return TCatalogItemList{next, other}; }, free,
-         6 * MiB + 5 * MiB - 4 * MiB},
+        {"selection only: two maps replace one", [] {},
+         [&] {
+             return TCatalogItemList{next, other};
+         },
+         free, 6 * MiB + 5 * MiB - 4 * MiB},
         {"selection only: two software versions replace one with its component", [] {},
-         [&] { return TCatalogItemList{swB, swC}; }, free, 2 * MiB + 2 * MiB - 3 * MiB - MiB},
+         [&] {
+             return TCatalogItemList{swB, swC};
+         },
+         free, 2 * MiB + 2 * MiB - 3 * MiB - MiB},
         {"queue only: two maps replace one",
          [&] {
              install(next);
              install(other);
          },
          [&] { return TCatalogItemList{poi}; }, free - (6 * MiB + 5 * MiB - 4 * MiB), 2 * MiB},
-        {"both: a queued map replaces it, the selected one of its group takes its size",
-         [&] { install(next); }, [&] { return TCatalogItemList{other}; }, free - (6 * MiB - 4 * MiB), 5 * MiB},
+        {"both: a queued map replaces it, the selected one of its group takes its size", [&] { install(next); },
+         [&] { return TCatalogItemList{other}; }, free - (6 * MiB - 4 * MiB), 5 * MiB},
         {"both: a queued delete gives it back, the selected map of its group takes its size",
          [&] {
              TDeleteJobSettings settings;

@@ -1,7 +1,7 @@
 // Construction: the first half of the start sequence, the operating-system warning, the catalogue
 // that cannot be loaded and the registry monitor.
-#include "app/UMainLifecycle.h"
 #include "MainPresenterFixture.h"
+#include "app/UMainLifecycle.h"
 
 #include "app/UMainFirmwareUpdate.h"
 #include "device/controller/UCatalogController.h"
@@ -30,15 +30,16 @@ TEST_F(MainPresenterTest, ConstructionRunsTheFirstHalfInOrder) {
     EXPECT_NE(Presenter->UpdateState().FUpdateInfos, nullptr);
     ASSERT_NE(Presenter->UpdateState().FTimerOSUpdate, nullptr);
     EXPECT_FALSE(Presenter->UpdateState().FTimerOSUpdate->isActive());
-    EXPECT_EQ(Presenter->UpdateState().FTimerOSUpdate->interval(), TFCParameter::Instance().OSUpdateTimeoutSeconds() * 1000);
+    EXPECT_EQ(Presenter->UpdateState().FTimerOSUpdate->interval(),
+              TFCParameter::Instance().OSUpdateTimeoutSeconds() * 1000);
     EXPECT_EQ(Window->Created, 0);
     EXPECT_TRUE(Dialogs->Shown.empty());
 }
 
 TEST(FirmwareUpdateTimeout, SecondsBecomeATimerIntervalWithoutOverflow) {
     const int most = std::numeric_limits<int>::max();
-    const std::pair<int, int> cases[] = {
-        {500, 500000}, {0, 0}, {2147483, 2147483000}, {2147484, most}, {3000000, most}, {most, most}, {-5, 0}};
+    const std::pair<int, int> cases[] = {{500, 500000}, {0, 0}, {2147483, 2147483000}, {2147484, most}, {3000000, most},
+                                         {most, most},  {-5, 0}};
     for (const auto& [seconds, milliseconds] : cases)
         EXPECT_EQ(TimeoutMilliseconds(seconds), milliseconds) << seconds;
 }

@@ -1,7 +1,7 @@
 // Show and the second half of the start sequence, the first start, and the idle-time rescan of
 // the search folders.
-#include "app/UMainLifecycle.h"
 #include "MainPresenterFixture.h"
+#include "app/UMainLifecycle.h"
 
 #include "device/controller/UCatalogController.h"
 #include "foundation/RegMonitor.h"
@@ -242,8 +242,8 @@ TEST_F(MainPresenterStartTest, ADamagedOrUnwritableHiveIsToldAtTheStart) {
     const QStringList damaged = QDir(QFileInfo(hive).path()).entryList({"HKCU.reg.damaged-*"}, QDir::Files);
     ASSERT_EQ(damaged.size(), 1);
     const QString copy = QFileInfo(hive).path() + "/" + damaged[0];
-    EXPECT_EQ(messages(), QStringList{Text("Title_Warning") + " / " +
-                                      FormatText(Text("String_Settings_Damaged"), {copy})});
+    EXPECT_EQ(messages(),
+              QStringList{Text("Title_Warning") + " / " + FormatText(Text("String_Settings_Damaged"), {copy})});
     Presenter.reset();
     Dialogs->Shown.clear();
 
@@ -252,6 +252,7 @@ TEST_F(MainPresenterStartTest, ADamagedOrUnwritableHiveIsToldAtTheStart) {
     elsewhere.write("blocked", "a file");
     ScopedEnv blocked("TREKORA_REGISTRY_DIR", elsewhere.file("blocked/Trekora"));
     create();
-    EXPECT_EQ(messages(), QStringList{Text("Title_Warning") + " / " +
-                                      FormatText(Text("String_Settings_Not_Writable"), {elsewhere.file("blocked/Trekora")})});
+    EXPECT_EQ(messages(),
+              QStringList{Text("Title_Warning") + " / " +
+                          FormatText(Text("String_Settings_Not_Writable"), {elsewhere.file("blocked/Trekora")})});
 }

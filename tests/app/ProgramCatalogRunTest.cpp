@@ -72,9 +72,7 @@ public:
             QMetaObject::invokeMethod(Window, &QWidget::close, Qt::QueuedConnection);
     }
     [[nodiscard]] bool Finished() const { return FNext >= FSteps.size(); }
-    [[nodiscard]] QString Waiting() const {
-        return Finished() ? QString() : QString::fromLatin1(FSteps[FNext].first);
-    }
+    [[nodiscard]] QString Waiting() const { return Finished() ? QString() : QString::fromLatin1(FSteps[FNext].first); }
 
 private:
     void Tick() {

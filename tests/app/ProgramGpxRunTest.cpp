@@ -102,16 +102,13 @@ TEST_F(ProgramGpxRun, InstallsMovesBacksUpAndRenamesAGpxFileOnTheDemoDevice) {
         if (QAction* view = action("acViewGPXManagerRequest"))
             view->trigger();
         auto* frame = window->GetClientArea()->findChild<TFrameGpxManager*>(QStringLiteral("FrameGpxManager"));
-        if (!frame || !UiBridge::waitFor([frame] { return frame->Initialized() && !frame->Listing(); },
-                                         TestPatience)) {
+        if (!frame || !UiBridge::waitFor([frame] { return frame->Initialized() && !frame->Listing(); }, TestPatience)) {
             ADD_FAILURE() << "the GPX manager did not list its files";
             close();
             return;
         }
         // A device event during a transfer relists once it has ended.
-        const auto listed = [frame] {
-            return UiBridge::waitFor([frame] { return !frame->Listing(); }, TestPatience);
-        };
+        const auto listed = [frame] { return UiBridge::waitFor([frame] { return !frame->Listing(); }, TestPatience); };
         const QString name = QStringLiteral("Evening walk.gpx");
         if (selectAlone(*frame, name, aoPC) && action("acCopyToDevice"))
             action("acCopyToDevice")->trigger();

@@ -75,8 +75,7 @@ protected:
 
     // Runs the program with Arguments ("/NOSPLASH" unless told); Answer decides every dialog. A
     // watchdog ends a run that never closes, and fails the test.
-    int run(std::function<int(QDialog&)> Answer,
-            const QStringList& Arguments = {QStringLiteral("/NOSPLASH")}) {
+    int run(std::function<int(QDialog&)> Answer, const QStringList& Arguments = {QStringLiteral("/NOSPLASH")}) {
         const TModalRunner previous = SetModalRunner(std::move(Answer));
         bool watchdogFired = false;
         QTimer watchdog;

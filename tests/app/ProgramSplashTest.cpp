@@ -85,9 +85,7 @@ TEST_F(ProgramSplash, NoSplashInAnyLetterCaseSuppressesItAndItsStatusLines) {
         SCOPED_TRACE(option);
         TFCParameterTestAccess::drop();
         TSplashWatch watch;
-        EXPECT_EQ(runToTheWindow([this, option](auto Answer) {
-                      return run(Answer, {QString::fromLatin1(option)});
-                  }),
+        EXPECT_EQ(runToTheWindow([this, option](auto Answer) { return run(Answer, {QString::fromLatin1(option)}); }),
                   0);
         EXPECT_TRUE(watch.Lines.empty());
         expectNothingLeft();

@@ -230,8 +230,9 @@ TEST_F(ProgramStartTest, AnExceptionOutOfTheStartIsShownAndTheRunIsTakenDown) {
             ModalScript::Click(Dialog, QStringLiteral("cxButtonOK"));
         });
         EXPECT_EQ(RunProgram(application(), programPath(), {QStringLiteral("/NOSPLASH")}, factory), 0);
-        const QStringList expected{"subs",           "main",           "inject",       "show", "release window presenter",
-                                   "main destroyed", "destroy window", "free services"};
+        const QStringList expected{
+            "subs",           "main",           "inject",       "show", "release window presenter",
+            "main destroyed", "destroy window", "free services"};
         EXPECT_EQ(factory.Log, expected);
         EXPECT_TRUE(factory.Main.expired());
     }
@@ -243,7 +244,8 @@ TEST_F(ProgramStartTest, TheSessionsEndExitsTheMainPresenterBeforeItIsLetGo) {
     TFakeFactory factory;
     factory.OnShow = TRecordingMain::TOnShow::EndSession;
     EXPECT_EQ(RunProgram(application(), programPath(), {QStringLiteral("/NOSPLASH")}, factory), 0);
-    const QStringList expected{"subs",           "main", "inject", "show", "exit view 0", "release window presenter",
+    const QStringList expected{"subs",           "main",           "inject",
+                               "show",           "exit view 0",    "release window presenter",
                                "main destroyed", "destroy window", "free services"};
     EXPECT_EQ(factory.Log, expected);
     EXPECT_TRUE(IsApplicationTerminateRequested());

@@ -424,7 +424,8 @@ TEST_F(ProgramUpdatesTest, CatalogueUpdateReloadsAroundTheDevice) {
     TCatalogController& controller = *context().FCatalogController;
     EXPECT_EQ(controller.GetCatalogTimeStamp(), settings.CatalogTimestamp());
     EXPECT_GT(settings.CatalogTimestamp(), 0);
-    EXPECT_EQ(settings.CatalogLastModified(), Presenter->UpdateState().FUpdateInfos->CatalogLastModified()) << "the server's date";
+    EXPECT_EQ(settings.CatalogLastModified(), Presenter->UpdateState().FUpdateInfos->CatalogLastModified())
+        << "the server's date";
     // Removed and arrived again inside the reload: the device's software is known anew.
     ASSERT_NE(controller.InstalledSoftwareItem(), nullptr);
     EXPECT_EQ(controller.InstalledSoftwareItem()->Identifier(), "SW_A");

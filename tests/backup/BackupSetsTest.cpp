@@ -99,8 +99,9 @@ TEST_F(BackupSetsTest, UnreadableKeysAreSkipped) {
     EXPECT_EQ(store.First()->SizeSDCard(), 7);
     EXPECT_TRUE(store.First()->IncludesSDCard());
     // The key that lacks a value was left half-written by a crash: it is gone, the others stay.
-    EXPECT_EQ(keysOf(TRegistryBackupSets::BaseKey + "SN1"),
-              (QStringList{"2024-01-01 10:00", "2024-01-02 10:00", "2024-01-04 10:00", "2024-01-05 10:00", "not a date"}));
+    EXPECT_EQ(
+        keysOf(TRegistryBackupSets::BaseKey + "SN1"),
+        (QStringList{"2024-01-01 10:00", "2024-01-02 10:00", "2024-01-04 10:00", "2024-01-05 10:00", "not a date"}));
 }
 
 // Records that an older version left with only some of their values (killed between two of its
@@ -124,20 +125,20 @@ TEST_F(BackupSetsTest, AKilledAddLeavesTheSetWholeOrAbsent) {
     writeKey("SN1", "2024-01-01 10:00");
     const QByteArray old = FDir.read("HKCU.reg");
     std::vector<std::pair<std::string, int>> loaded;
-    const auto runs = KillTable::Run([&] { FDir.write("HKCU.reg", old); },
-                                     [] {
-                                         TRegistryBackupSets store("SN1");
-                                         (void)store.AddBackupSet(makeSet("SN1", at(2024, 2, 1, 9, 30), "new"));
-                                     },
-                                     [&](const KillTable::TRun& Run) {
-                                         TRegistry reg(rkCurrentUser);
-                                         const bool present = reg.OpenKeyReadOnly(TRegistryBackupSets::BaseKey +
-                                                                                  "SN1\\2024-02-01 09:30");
-                                         const int values = present ? int(reg.GetValueNames().size()) : 0;
-                                         EXPECT_TRUE(values == 0 || values == 9)
-                                             << values << " values after a kill at " << Run.Name;
-                                         loaded.emplace_back(Run.Name, TRegistryBackupSets("SN1").Count());
-                                     });
+    const auto runs =
+        KillTable::Run([&] { FDir.write("HKCU.reg", old); },
+                       [] {
+                           TRegistryBackupSets store("SN1");
+                           (void)store.AddBackupSet(makeSet("SN1", at(2024, 2, 1, 9, 30), "new"));
+                       },
+                       [&](const KillTable::TRun& Run) {
+                           TRegistry reg(rkCurrentUser);
+                           const bool present =
+                               reg.OpenKeyReadOnly(TRegistryBackupSets::BaseKey + "SN1\\2024-02-01 09:30");
+                           const int values = present ? int(reg.GetValueNames().size()) : 0;
+                           EXPECT_TRUE(values == 0 || values == 9) << values << " values after a kill at " << Run.Name;
+                           loaded.emplace_back(Run.Name, TRegistryBackupSets("SN1").Count());
+                       });
     EXPECT_EQ(KillTable::Names(runs), "hive:locked, replace:written, replace:renamed, (through)");
     ASSERT_EQ(loaded.size(), 4u);
     EXPECT_EQ(loaded[1].second, 1) << "before the rename the old record stands alone";

@@ -133,14 +133,14 @@ TEST_F(DriveInstall, CancelFromTheDeviceSink) {
 TEST_F(DriveInstall, DiskFullStopsWithTheFirstError) {
     for (const int err : {ENOSPC, EFBIG}) {
         int calls = 0;
-        dynamic_cast<TRemoveableDriveInstallation&>(installer()).SetWriteFunction([&](int fd, const char* data,
-                                                                                       size_t size) -> ssize_t {
-            if (++calls == 3) {
-                errno = err;
-                return -1;
-            }
-            return ::write(fd, data, size);
-        });
+        dynamic_cast<TRemoveableDriveInstallation&>(installer())
+            .SetWriteFunction([&](int fd, const char* data, size_t size) -> ssize_t {
+                if (++calls == 3) {
+                    errno = err;
+                    return -1;
+                }
+                return ::write(fd, data, size);
+            });
         const QString zip = package({{"SDCard/a.bin", "a"}, {"SDCard/b.bin", QByteArray(3 << 20, 'b')}, {"c", "c"}});
         Sink.Seen.clear();
         EXPECT_EQ(installer().Install(zip, {}, Drives.root("card"), false), WinError::DiskFull) << err;

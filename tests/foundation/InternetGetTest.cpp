@@ -25,7 +25,9 @@ struct GetCase {
     QByteArray Delivered; // what the stream holds afterwards
 };
 
-void PrintTo(const GetCase& c, std::ostream* os) { *os << c.Name; }
+void PrintTo(const GetCase& c, std::ostream* os) {
+    *os << c.Name;
+}
 
 class GetCodes : public ::testing::TestWithParam<GetCase> {
 protected:

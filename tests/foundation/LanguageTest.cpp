@@ -122,10 +122,10 @@ TEST(Language, BuildTranslationKey) {
 }
 
 TEST(Language, NamesSortAsReadersOfTheLanguageExpect) {
-    const QStringList expected{"Alpen", "Écrins", "eiger", "Oberland", "Ötscher", "öztal",
-                               "Track 2", "Track 10", "Zillertal", "Zürich"};
-    QStringList shuffled{"Zürich", "Track 10", "öztal", "Zillertal", "eiger", "Track 2",
-                         "Ötscher", "Alpen", "Oberland", "Écrins"};
+    const QStringList expected{"Alpen", "Écrins",  "eiger",    "Oberland",  "Ötscher",
+                               "öztal", "Track 2", "Track 10", "Zillertal", "Zürich"};
+    QStringList shuffled{"Zürich",  "Track 10", "öztal", "Zillertal", "eiger",
+                         "Track 2", "Ötscher",  "Alpen", "Oberland",  "Écrins"};
     for (const char* code : {"DE", "FR"}) {
         TLanguage::Instance()->SetLanguageID(QLatin1String(code));
         QStringList names = shuffled;

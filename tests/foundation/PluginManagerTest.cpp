@@ -202,10 +202,10 @@ TEST_F(PluginManagerTest, AnExportThatThrowsIsRewordedWhileItsLibraryIsStillLoad
         const char* Export;
         bool OwnType;
     };
-    for (const TCase c : {TCase{"GetCLSID", false}, TCase{"GetCLSID", true}, TCase{"DllRegisterServer", false},
-                          TCase{"DllRegisterServer", true}, TCase{"DllUnregisterServer", false},
-                          TCase{"DllUnregisterServer", true}, TCase{"DllGetClassObject", false},
-                          TCase{"DllGetClassObject", true}}) {
+    for (const TCase c :
+         {TCase{"GetCLSID", false}, TCase{"GetCLSID", true}, TCase{"DllRegisterServer", false},
+          TCase{"DllRegisterServer", true}, TCase{"DllUnregisterServer", false}, TCase{"DllUnregisterServer", true},
+          TCase{"DllGetClassObject", false}, TCase{"DllGetClassObject", true}}) {
         const QString exportName = QLatin1String(c.Export);
         SCOPED_TRACE(exportName.toStdString() + (c.OwnType ? " own type" : " std::exception"));
         TPluginTestHives hives;

@@ -393,8 +393,8 @@ TEST_F(GpxFrame, DeletingSelectedDeviceFilesWhileDetailsLoadReadsNoFreedFile) {
         for (const QString& name : names)
             rows.push_back(fileRow(name));
         QItemSelectionModel* selection = Frame->VTGpxFiles->selectionModel();
-        selection->setCurrentIndex(Frame->IndexOf(rows[0]), QItemSelectionModel::ClearAndSelect |
-                                                                QItemSelectionModel::Rows);
+        selection->setCurrentIndex(Frame->IndexOf(rows[0]),
+                                   QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
         for (TGpxTreeRow* row : rows)
             selection->select(Frame->IndexOf(row), QItemSelectionModel::Select | QItemSelectionModel::Rows);
         ASSERT_TRUE(rows[0]->File->WayPointsLoading());

@@ -8,9 +8,9 @@
 #include <QFile>
 #include <QStringEncoder>
 #include <cerrno>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <gtest/gtest.h>
 
 namespace {
 class GpxWriterTest : public ::testing::Test {

@@ -112,9 +112,9 @@ TEST_F(RegistryDurability, AKilledUpdateLeavesTheOldHiveOrTheNewNeverAMix) {
         reg.CommitUpdate();
     };
     std::vector<std::pair<std::string, THiveData>> left;
-    const auto runs = KillTable::Run([&] { FDir.write("HKCU.reg", old); }, work, [&](const KillTable::TRun& Run) {
-        left.emplace_back(Run.Name, parsed(hiveBytes()));
-    });
+    const auto runs =
+        KillTable::Run([&] { FDir.write("HKCU.reg", old); }, work,
+                       [&](const KillTable::TRun& Run) { left.emplace_back(Run.Name, parsed(hiveBytes())); });
     EXPECT_EQ(KillTable::Names(runs), "hive:locked, replace:written, replace:renamed, (through)");
     // The run that got through left the new hive; every killed one the old or that one.
     const THiveData& complete = left.back().second;
@@ -169,7 +169,8 @@ TEST_F(RegistryDurability, ADamagedHiveIsSetAsideBeforeAnyWrite) {
         EXPECT_EQ(reg.ReadInteger("LanguageID"), 2);
     }
     // A hive that is sound, or only partly sensible, stays where it is.
-    for (const QByteArray& sound : {good, good + "garbage line\n\"Bad\"=dword:xyz\n", QByteArray("; only a comment\n")}) {
+    for (const QByteArray& sound :
+         {good, good + "garbage line\n\"Bad\"=dword:xyz\n", QByteArray("; only a comment\n")}) {
         for (const QString& f : folder())
             QFile::remove(FDir.file(f));
         FDir.write("HKCU.reg", sound);

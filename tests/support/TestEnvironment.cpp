@@ -33,7 +33,9 @@ void TestEnvironment::isolateProcess() {
     qputenv("TREKORA_WEB_SERVICES", "http://127.0.0.1:9");
 }
 
-QString TestEnvironment::root() { return home() ? home()->path() : QString(); }
+QString TestEnvironment::root() {
+    return home() ? home()->path() : QString();
+}
 
 int TestEnvironment::openDescriptorCount() {
     return int(QDir("/proc/self/fd").entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System).size());

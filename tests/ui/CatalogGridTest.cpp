@@ -11,12 +11,12 @@
 #include <QActionGroup>
 #include <QApplication>
 #include <QImage>
+#include <QListView>
 #include <QMenu>
 #include <QPainter>
 #include <QProxyStyle>
 #include <QScopeGuard>
 #include <QStackedWidget>
-#include <QListView>
 #include <QTest>
 #include <functional>
 #include <memory>
@@ -388,10 +388,10 @@ TEST_F(CatalogGrid, SortsBySizeAndFoldedNamesThenLocation) {
 }
 
 TEST_F(CatalogGrid, NamesAndFilterListsInTheReadersOrder) {
-    const QStringList names{"Zillertal", "öztal", "Écrins", "eiger", "Alpen", "Ötscher", "ecrins", "Gipfel 10",
-                            "Gipfel 9"};
-    const QStringList expected{"Alpen", "ecrins", "Écrins", "eiger", "Gipfel 9", "Gipfel 10", "Ötscher", "öztal",
-                               "Zillertal"};
+    const QStringList names{"Zillertal", "öztal",  "Écrins",    "eiger",   "Alpen",
+                            "Ötscher",   "ecrins", "Gipfel 10", "Gipfel 9"};
+    const QStringList expected{"Alpen",     "ecrins",  "Écrins", "eiger",    "Gipfel 9",
+                               "Gipfel 10", "Ötscher", "öztal",  "Zillertal"};
     for (const char* code : {"DE", "FR"}) {
         TLanguage::Instance()->SetLanguageID(QLatin1String(code));
         QList<TDOCatalogItem> items;

@@ -126,14 +126,15 @@ bool RenderLifecycleWindows(const QString& Code, const QString& Folder, const TP
     TLanguage* language = TLanguage::Instance();
     const auto settingsMessage = [&](const QString& Name, const char* Title, const char* Key, const QString& Arg) {
         Plan({{Name + Code, {}}});
-        ShowMessageDialog(nullptr, language->GetStrRes(QLatin1String(Title)),
-                          language->GetStrRes(QLatin1String(Key)), {Arg});
+        ShowMessageDialog(nullptr, language->GetStrRes(QLatin1String(Title)), language->GetStrRes(QLatin1String(Key)),
+                          {Arg});
     };
     settingsMessage("settings_damaged_", "Title_Warning", "String_Settings_Damaged",
                     QStringLiteral("/home/anna/.config/trekora/HKCU.reg.damaged-20261213-091500"));
     settingsMessage("settings_not_writable_", "Title_Warning", "String_Settings_Not_Writable",
                     QStringLiteral("/home/anna/.config/trekora"));
-    settingsMessage("settings_not_saved_", "Title_Error", "String_Settings_Not_Saved",
-                    QStringLiteral("Cannot write registry file /home/anna/.config/trekora/HKCU.reg: No space left on device"));
+    settingsMessage(
+        "settings_not_saved_", "Title_Error", "String_Settings_Not_Saved",
+        QStringLiteral("Cannot write registry file /home/anna/.config/trekora/HKCU.reg: No space left on device"));
     return theftProtection(Code, Plan) && ok;
 }

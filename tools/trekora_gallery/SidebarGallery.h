@@ -6,4 +6,3 @@
 // sheet per navigation-bar view with every header and link state (navbar_states_<view>_…). False
 // when a language file is missing or a picture cannot be written.
 bool RenderSidebarGallery(const QString& Folder);
-
