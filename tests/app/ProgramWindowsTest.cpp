@@ -64,10 +64,12 @@ TEST_F(ProgramWindowsTest, WelcomeSeamShowsTheWelcomePageInTheFrameDialog) {
         EXPECT_EQ(Dialog.parentWidget(), &owner);
         const auto frames = Dialog.findChildren<TFrameWelcome*>();
         EXPECT_EQ(frames.size(), 1);
-        if (dialog)
+        if (dialog) {
             EXPECT_TRUE(dialog->ButtonCancel->isHidden());
-        if (!frames.isEmpty())
+        }
+        if (!frames.isEmpty()) {
             EXPECT_EQ(frames[0]->LabelText->text(), Text("String_Welcome_Screen_Text"));
+        }
         return 1;
     });
     seams.StartScreens->ShowWelcome(&owner, nullptr);
