@@ -12,6 +12,7 @@
 #include "platform/PlainName.h"
 #include "platform/UPaths.h"
 #include "platform/USafeFile.h"
+#include "platform/WinErrors.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -22,14 +23,8 @@
 #include <QTimer>
 
 namespace {
-constexpr int ErrorNotDeleted = 2;
-constexpr int ErrorPathNotFound = 3;
-constexpr int ErrorInvalidData = 13;
-constexpr int ErrorDiskFull = 112;
-constexpr int ErrorNoDevice = 15;
-constexpr int ErrorCannotMakeFolder = 82;
-constexpr int ErrorMissingArgument = 87;
-constexpr int ErrorInvalidName = 123;
+// What a removal answers for a set it refused to delete: the set was not deleted.
+constexpr int NotDeleted = WinError::FileNotFound;
 } // namespace
 
 TBackupManager::TBackupManager(std::shared_ptr<IBackupSets> AvailableBackupSets, std::shared_ptr<TDevice> Device)
@@ -46,17 +41,17 @@ int TBackupManager::CreateBackupFolders(const QString& PCRootDir, const TBackupS
     FlashPath.clear();
     SDPath.clear();
     if (!FDevice || !FDevice->IsConnected())
-        return ErrorNoDevice;
+        return WinError::InvalidDrive;
     const QString serial = FDevice->GetSerialNumber();
     // The serial comes from the device: it may only ever name one folder.
     if (!isPlainName(serial))
-        return ErrorInvalidName;
+        return WinError::InvalidName;
     const QString base = Paths::includeTrailingDelimiter(PCRootDir) + QStringLiteral("Backup/") + serial +
                          QStringLiteral("/") + BackupTimestamp::folderName(BackupSet.Timestamp()) + QStringLiteral("/");
     const QString flash = base + QStringLiteral("Flash/");
     const QString sd = base + QStringLiteral("SD/");
     if (!QDir().mkpath(flash) || !QDir().mkpath(sd))
-        return ErrorCannotMakeFolder;
+        return WinError::CannotMake;
     FlashPath = flash;
     SDPath = sd;
     return 0;
@@ -79,7 +74,7 @@ void TBackupManager::ExecuteBackup(TBackupSet* BackupSet, const QString& DeviceR
                                    IProgressInfo* ProgressInfo) {
     FBackupSet = BackupSet;
     if (!BackupSet || !DeviceFileOperation || DeviceRootDir.isEmpty() || PCRootDir.isEmpty()) {
-        FinishLater(ErrorMissingArgument, {}, Progress, ProgressInfo);
+        FinishLater(WinError::InvalidParameter, {}, Progress, ProgressInfo);
         return;
     }
     if (ProgressInfo)
@@ -142,27 +137,27 @@ void TBackupManager::ExecuteRestore(TBackupSet* BackupSet, const QString& Device
     FRestoring = true;
     FDeviceWritten = false;
     if (!BackupSet || !DeviceFileOperation || DeviceRootDir.isEmpty()) {
-        FinishLater(ErrorMissingArgument, {}, Progress, ProgressInfo);
+        FinishLater(WinError::InvalidParameter, {}, Progress, ProgressInfo);
         return;
     }
     if (ProgressInfo)
         ProgressInfo->SetInfoText(
             TLanguage::Instance()->GetStrRes(QStringLiteral("String_Backup_Manager_Restore_Search_Files_Text")), false);
     if (!FDevice) {
-        FinishLater(ErrorNoDevice, {}, Progress, ProgressInfo);
+        FinishLater(WinError::InvalidDrive, {}, Progress, ProgressInfo);
         return;
     }
     if (!FDevice->IsConnected() ||
         FDevice->GetSerialNumber().compare(BackupSet->SerialNumber(), Qt::CaseInsensitive) != 0 ||
         FDevice->GetUUIDString().compare(BackupSet->UUID(), Qt::CaseInsensitive) != 0) {
-        FinishLater(ErrorInvalidData, {}, Progress, ProgressInfo);
+        FinishLater(WinError::InvalidData, {}, Progress, ProgressInfo);
         return;
     }
     // Only a real folder that holds this set's copy is read from.
     const QString flash = Paths::includeTrailingDelimiter(BackupSet->PathFlash());
     if (!isSafeSetFolder(flash) || QFileInfo(Paths::excludeTrailingDelimiter(flash)).isSymLink() ||
         !BackupSet->BackupDataFound()) {
-        FinishLater(ErrorPathNotFound, flash, Progress, ProgressInfo);
+        FinishLater(WinError::PathNotFound, flash, Progress, ProgressInfo);
         return;
     }
     std::vector<TRestoreRoot> roots{{flash, Paths::includeTrailingDelimiter(DeviceRootDir)}};
@@ -171,7 +166,7 @@ void TBackupManager::ExecuteRestore(TBackupSet* BackupSet, const QString& Device
         // The card the user chose must still be the one mounted there: never write to a root that
         // was unplugged or now holds another medium.
         if (!SDCard->IsLive() || SDCard->GetRoot().isEmpty()) {
-            FinishLater(ErrorNoDevice, SDCard->GetRoot(), Progress, ProgressInfo);
+            FinishLater(WinError::InvalidDrive, SDCard->GetRoot(), Progress, ProgressInfo);
             return;
         }
         const QString card = Paths::includeTrailingDelimiter(SDCard->GetRoot());
@@ -179,7 +174,7 @@ void TBackupManager::ExecuteRestore(TBackupSet* BackupSet, const QString& Device
         const QString sibling = Paths::folderOf(Paths::excludeTrailingDelimiter(flash)) + QStringLiteral("SD/");
         if (sd != sibling || !QFileInfo(Paths::excludeTrailingDelimiter(sd)).isDir() ||
             QFileInfo(Paths::excludeTrailingDelimiter(sd)).isSymLink()) {
-            FinishLater(ErrorPathNotFound, sd, Progress, ProgressInfo);
+            FinishLater(WinError::PathNotFound, sd, Progress, ProgressInfo);
             return;
         }
         roots.push_back({sd, card});
@@ -216,7 +211,7 @@ void TBackupManager::ExecuteRestore(TBackupSet* BackupSet, const QString& Device
         QSet<QString> restored;
         for (const TFileTransfer& t : transfers) {
             if (!Paths::isStrictlyInside(t.TargetPath, root.DeviceRoot)) {
-                FinishLater(ErrorPathNotFound, t.TargetPath, Progress, ProgressInfo);
+                FinishLater(WinError::PathNotFound, t.TargetPath, Progress, ProgressInfo);
                 return;
             }
             const int64_t size = sizeOf(t.SourcePath);
@@ -232,7 +227,7 @@ void TBackupManager::ExecuteRestore(TBackupSet* BackupSet, const QString& Device
             return;
         }
         if (needed + largest > freeBytes(root.DeviceRoot)) {
-            FinishLater(ErrorDiskFull, root.DeviceRoot, Progress, ProgressInfo);
+            FinishLater(WinError::DiskFull, root.DeviceRoot, Progress, ProgressInfo);
             return;
         }
         const QString identity = (root.DeviceRoot + QStringLiteral("DeviceInfo.txt")).toCaseFolded();
@@ -302,7 +297,7 @@ void TBackupManager::ExecuteRemove(std::shared_ptr<IBackupSets> BackupSets,
             deletable << set;
     }
     if (!BackupSets || deletable.isEmpty()) {
-        const int code = BackupSets && refused ? ErrorNotDeleted : ErrorMissingArgument;
+        const int code = BackupSets && refused ? NotDeleted : WinError::InvalidParameter;
         std::weak_ptr<bool> alive = FAlive;
         QTimer::singleShot(0, QCoreApplication::instance(), [this, alive, code, Progress, ProgressInfo] {
             if (!alive.expired() && OnDeleteFinished)
@@ -326,7 +321,7 @@ void TBackupManager::ExecuteRemove(std::shared_ptr<IBackupSets> BackupSets,
     };
     thread->SetOnTerminate([this, refused](TWorkerThread* Sender) {
         auto* ended = static_cast<TDeleteBackupSetsThread*>(Sender);
-        const int code = refused && ended->ReturnValue() == 0 ? ErrorNotDeleted : ended->ReturnValue();
+        const int code = refused && ended->ReturnValue() == 0 ? NotDeleted : ended->ReturnValue();
         IProgress* progress = ended->Progress;
         IProgressInfo* info = ended->ProgressInfo;
         FDeleteThread.reset();

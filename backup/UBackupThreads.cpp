@@ -10,6 +10,7 @@
 #include "platform/UPaths.h"
 #include "platform/USafeFile.h"
 #include "platform/UUiBridge.h"
+#include "platform/WinErrors.h"
 
 #include <QDir>
 #include <QFile>
@@ -23,9 +24,6 @@
 
 namespace {
 
-constexpr int ErrorReadFault = 30;
-constexpr int ErrorWriteFault = 29;
-constexpr int ErrorNotReady = 21;
 constexpr int Cancelled = 9000;
 
 // The system's code of a failure that raised instead of answering, or a read/write fault when the
@@ -134,7 +132,7 @@ int TCopyFilesThread::DeleteReplaced(QString& FileName) {
     QSet<QString> holding;
     for (const QString& path : std::as_const(DeleteAfterCopy)) {
         const int code = FilesFor(path).DeleteFile(path);
-        if (code == ErrorNotReady) {
+        if (code == WinError::NotReady) {
             FileName = path;
             return code;
         }
@@ -158,7 +156,7 @@ int TCopyFilesThread::DeleteReplaced(QString& FileName) {
     std::sort(emptied.begin(), emptied.end(),
               [](const QString& a, const QString& b) { return a.size() != b.size() ? a.size() > b.size() : a < b; });
     for (const QString& folder : std::as_const(emptied)) {
-        if (const int code = FilesFor(folder).RemoveEmptyFolder(folder); code == ErrorNotReady) {
+        if (const int code = FilesFor(folder).RemoveEmptyFolder(folder); code == WinError::NotReady) {
             FileName = folder;
             return code;
         }
@@ -238,7 +236,7 @@ void TCopyFilesThread::Execute() {
         const int deleted = DeleteReplaced(name);
         QString flushName;
         const int flushed = FlushTargets(flushName);
-        if (deleted == ErrorNotReady || (deleted == 0 && flushed != 0)) {
+        if (deleted == WinError::NotReady || (deleted == 0 && flushed != 0)) {
             SetResult(deleted != 0 ? deleted : flushed, deleted != 0 ? name : flushName);
             return;
         }
@@ -269,10 +267,10 @@ int TCopyFilesThread::CopyAll() {
         try {
             code = sourceFiles.ReadFile(transfer.SourcePath, stream, nullptr);
         } catch (...) {
-            code = codeOfException(ErrorReadFault);
+            code = codeOfException(WinError::ReadFault);
         }
         if (code != 0 || !stream) {
-            SetResult(code != 0 ? code : ErrorReadFault, transfer.SourcePath);
+            SetResult(code != 0 ? code : WinError::ReadFault, transfer.SourcePath);
             return ReturnValue();
         }
         if (i == 0)
@@ -281,7 +279,7 @@ int TCopyFilesThread::CopyAll() {
         if (folder != lastFolder && !FMadeFolders.contains(folder)) {
             // Other failures show in the write that follows; a drive gone ends the copy here.
             const int made = targetFiles.ForceDirectories(folder, folder);
-            if (made == ErrorNotReady) {
+            if (made == WinError::NotReady) {
                 SetResult(made, transfer.TargetPath);
                 return made;
             }
@@ -316,7 +314,7 @@ int TCopyFilesThread::CopyAll() {
         try {
             code = targetFiles.WriteFileKeepingTimes(transfer.TargetPath, *stream, timesKept);
         } catch (...) {
-            code = codeOfException(ErrorWriteFault);
+            code = codeOfException(WinError::WriteFault);
         }
         if (code != 0) {
             SetResult(code, transfer.TargetPath);

@@ -21,6 +21,7 @@ constexpr int FileExists = 80;
 constexpr int CannotMake = 82;
 constexpr int InvalidParameter = 87;
 constexpr int DiskFull = 112;
+constexpr int InvalidName = 123;
 constexpr int DirNotEmpty = 145;
 constexpr int AlreadyExists = 183;
 constexpr int FileTooLarge = 223;
