@@ -1,7 +1,7 @@
 #pragma once
 #include "app/UMainPresenterContext.h"
 #include "device/base/ULocations.h"
-#include "gpx/frmGpxManager.h"
+#include "gpx/frame/frmGpxManager.h"
 #include "ui/UCommunicationInterfaces.h"
 
 #include <QPointer>

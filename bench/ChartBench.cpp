@@ -3,8 +3,8 @@
 // the same size (what the chart would cost without reducing its line per pixel column).
 // Prints "points: N", "draw_ms: X", "zoom_ms: X", "polyline_ms: X" and "ratio: X" (draw /
 // polyline), the times the best of three runs each.
-#include "gpx/UElevationProfile.h"
-#include "gpx/UGpxFile.h"
+#include "gpx/charts/UElevationProfile.h"
+#include "gpx/model/UGpxFile.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

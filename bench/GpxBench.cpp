@@ -4,7 +4,7 @@
 // the times the best of three runs each. A file that does not load (a recording cut off) prints
 // "error: REASON", "error_ms: X" and "max_rss_mb: X": what finding out costs.
 #include "PugixmlBaseline.h"
-#include "gpx/UGpxFile.h"
+#include "gpx/model/UGpxFile.h"
 
 #include <QElapsedTimer>
 #include <QFile>

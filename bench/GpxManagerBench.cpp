@@ -11,8 +11,8 @@
 #include "device/hardware/UMessageHandling.h"
 #include "foundation/UModalRunner.h"
 #include "foundation/UParameter.h"
-#include "gpx/UTransferWindow.h"
-#include "gpx/frmGpxManager.h"
+#include "gpx/frame/UTransferWindow.h"
+#include "gpx/frame/frmGpxManager.h"
 #include "platform/UUiBridge.h"
 #include "ui/FProgress.h"
 

@@ -4,9 +4,9 @@
 #include "InstallJobsFixture.h"
 
 #include "app/UMainGpxTransfers.h"
-#include "gpx/UGpxFile.h"
-#include "gpx/UTransferWindow.h"
-#include "gpx/frmGpxManager.h"
+#include "gpx/frame/UTransferWindow.h"
+#include "gpx/frame/frmGpxManager.h"
+#include "gpx/model/UGpxFile.h"
 #include "platform/UUiBridge.h"
 #include "support/ScriptedModalRunner.h"
 #include "support/TestEnvironment.h"

@@ -3,8 +3,8 @@
 // the card, backed up and renamed with the manager's commands, and the program closes cleanly.
 #include "ProgramRunFixture.h"
 #include "foundation/USystemRoutines.h"
-#include "gpx/UTransferWindow.h"
-#include "gpx/frmGpxManager.h"
+#include "gpx/frame/UTransferWindow.h"
+#include "gpx/frame/frmGpxManager.h"
 #include "platform/UUiBridge.h"
 #include "support/FCParameterTestAccess.h"
 #include "support/TestEnvironment.h"

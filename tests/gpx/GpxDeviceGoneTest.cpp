@@ -3,7 +3,7 @@
 #include "device/SimDrives.h"
 #include "device/drives/URemovableDrive.h"
 #include "device/drives/URemovableDriveFileOperation.h"
-#include "gpx/UGpxManager.h"
+#include "gpx/manager/UGpxManager.h"
 #include "platform/UPaths.h"
 #include "platform/UVolumeRoot.h"
 #include "platform/UVolumes.h"

@@ -1,8 +1,8 @@
 // The GPX manager's three dialogs, shown through the scripted modal runner.
-#include "gpx/FChangeFilename.h"
-#include "gpx/FEditGpx.h"
-#include "gpx/FInstallGeocacheImages.h"
-#include "gpx/UGpxFile.h"
+#include "gpx/frame/FChangeFilename.h"
+#include "gpx/frame/FEditGpx.h"
+#include "gpx/frame/FInstallGeocacheImages.h"
+#include "gpx/model/UGpxFile.h"
 #include "support/ScriptedModalRunner.h"
 #include "support/TestEnvironment.h"
 #include "ui/TranslationCheck.h"

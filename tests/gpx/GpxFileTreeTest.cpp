@@ -1,6 +1,6 @@
 // The GPX manager's tree model: row texts, the rows of a file, sorting.
 #include "foundation/ULanguage.h"
-#include "gpx/UGpxFileTree.h"
+#include "gpx/manager/UGpxFileTree.h"
 #include "platform/DateTime.h"
 #include "support/TestEnvironment.h"
 

@@ -4,7 +4,7 @@
 #include "device/drives/URemovableDriveFileOperation.h"
 #include "foundation/UInternetInterface.h"
 #include "foundation/UParameter.h"
-#include "gpx/frmGpxManager.h"
+#include "gpx/frame/frmGpxManager.h"
 #include "platform/UShowInFolder.h"
 #include "platform/UUiBridge.h"
 #include "support/ScriptedModalRunner.h"

@@ -1,5 +1,5 @@
 #include "QtPrinters.h"
-#include "gpx/UGpxFile.h"
+#include "gpx/model/UGpxFile.h"
 #include "support/TestEnvironment.h"
 
 #include <QFile>

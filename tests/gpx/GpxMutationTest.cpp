@@ -1,5 +1,5 @@
 // Mutated files: every load either succeeds or fails cleanly, in bounded time, under the sanitizers.
-#include "gpx/UGpxFile.h"
+#include "gpx/model/UGpxFile.h"
 #include "support/TestEnvironment.h"
 #include "tools/gpx/UGpxGenerator.h"
 

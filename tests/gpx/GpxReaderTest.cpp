@@ -1,7 +1,7 @@
 // The streaming reader against a plain document reading through the XML helper.
 #include "GpxReference.h"
 #include "QtPrinters.h"
-#include "gpx/UGpxFile.h"
+#include "gpx/model/UGpxFile.h"
 #include "support/TestEnvironment.h"
 #include "tools/gpx/UGpxGenerator.h"
 

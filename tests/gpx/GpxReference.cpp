@@ -1,7 +1,7 @@
 #include "GpxReference.h"
 
 #include "foundation/UXMLHelper.h"
-#include "gpx/UGpxStatistics.h"
+#include "gpx/model/UGpxStatistics.h"
 
 #include <sstream>
 

@@ -2,7 +2,7 @@
 // A plain reading of a GPX file through the XML helper's document, transcribed step by step from
 // how the program read files before it streamed them, and the same values taken from TGpxFile:
 // the two must agree on every field.
-#include "gpx/UGpxFile.h"
+#include "gpx/model/UGpxFile.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,6 +1,6 @@
 #include "QtPrinters.h"
-#include "gpx/UGpxFile.h"
-#include "gpx/UGpxStatistics.h"
+#include "gpx/model/UGpxFile.h"
+#include "gpx/model/UGpxStatistics.h"
 #include "support/TestEnvironment.h"
 
 #include <cmath>

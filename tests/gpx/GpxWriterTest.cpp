@@ -1,6 +1,6 @@
 #include "QtPrinters.h"
-#include "gpx/UGpxFile.h"
-#include "gpx/UGpxWriter.h"
+#include "gpx/model/UGpxFile.h"
+#include "gpx/model/UGpxWriter.h"
 #include "platform/UAtomicReplace.h"
 #include "support/TestEnvironment.h"
 

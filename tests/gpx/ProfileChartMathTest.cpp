@@ -1,7 +1,7 @@
 // The figures of the profile charts: kilometre step and segments, point positions, value rows and
 // scales, and the reduction of long polylines.
 #include "QtPrinters.h"
-#include "gpx/UProfileChartMath.h"
+#include "gpx/charts/UProfileChartMath.h"
 
 #include <QImage>
 #include <QLocale>

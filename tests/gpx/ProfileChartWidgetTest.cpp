@@ -1,9 +1,9 @@
 // The profile charts as widgets, offscreen: what they draw, how they answer, zoom, dragging, clicks
 // and the marker.
 #include "ImagePixels.h"
-#include "gpx/UElevationProfile.h"
-#include "gpx/UGpxFile.h"
-#include "gpx/UVelocityProfile.h"
+#include "gpx/charts/UElevationProfile.h"
+#include "gpx/charts/UVelocityProfile.h"
+#include "gpx/model/UGpxFile.h"
 #include "support/TestEnvironment.h"
 
 #include <QCoreApplication>

@@ -4,7 +4,7 @@
 // files themselves. Unplugging is setting Connected to false.
 #include "device/drives/URemovableDriveFileOperation.h"
 #include "device/hardware/UProductConfiguration.h"
-#include "gpx/UGpxDeviceAccess.h"
+#include "gpx/manager/UGpxDeviceAccess.h"
 
 #include <QDateTime>
 #include <QFile>

@@ -1,9 +1,9 @@
 #include "ChartGallery.h"
 
 #include "foundation/ULanguage.h"
-#include "gpx/UElevationProfile.h"
-#include "gpx/UGpxFile.h"
-#include "gpx/UVelocityProfile.h"
+#include "gpx/charts/UElevationProfile.h"
+#include "gpx/charts/UVelocityProfile.h"
+#include "gpx/model/UGpxFile.h"
 
 #include <QCoreApplication>
 #include <QDateTime>

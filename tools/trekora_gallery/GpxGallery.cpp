@@ -2,10 +2,10 @@
 #include "GalleryPicture.h"
 #include "foundation/ULanguage.h"
 #include "foundation/UModalRunner.h"
-#include "gpx/FChangeFilename.h"
-#include "gpx/FEditGpx.h"
-#include "gpx/FInstallGeocacheImages.h"
-#include "gpx/UGpxFile.h"
+#include "gpx/frame/FChangeFilename.h"
+#include "gpx/frame/FEditGpx.h"
+#include "gpx/frame/FInstallGeocacheImages.h"
+#include "gpx/model/UGpxFile.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -1,0 +1,267 @@
+#include "gpx/manager/UGpxManager.h"
+
+#include "device/base/UInstallation.h"
+#include "device/drives/URemovableDriveFileOperation.h"
+#include "device/hardware/UProductConfiguration.h"
+#include "foundation/UFileRoutines.h"
+#include "foundation/USystemRoutines.h"
+#include "gpx/manager/UGpxDeviceAccess.h"
+#include "platform/UPaths.h"
+#include "platform/USafeFile.h"
+#include "platform/UVolumeRoot.h"
+#include "platform/WinErrors.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QFileInfo>
+#include <algorithm>
+
+TGpxManager::TGpxManager(const IGpxDeviceAccess& Device, const TLanguage* Language)
+    : FDevice(Device), FLanguage(Language) {}
+
+TGpxManager::~TGpxManager() {
+    FAlive.reset();
+    // A loader reads the device access and the folders it was given; it must end before they go.
+    std::vector<std::shared_ptr<TLoadGPXFilesThread>> loaders;
+    loaders.swap(FLoaders);
+    for (const auto& loader : loaders)
+        loader->Terminate();
+    for (const auto& loader : loaders)
+        loader->WaitFor();
+}
+
+void TGpxManager::LoadFiles(const QString& FlashPath, const QString& SDPath) {
+    // An arrival brings several events in a row: only the newest loader's list counts.
+    for (const auto& older : FLoaders)
+        older->Terminate();
+    auto loader = std::make_shared<TLoadGPXFilesThread>(FDevice, FlashPath, SDPath, GetPCImportFolder());
+    loader->SetOnTerminate([this, alive = std::weak_ptr<int>(FAlive)](TWorkerThread* Sender) {
+        if (!alive.expired())
+            onLoaderEnded(Sender);
+    });
+    FLoaders.push_back(loader);
+    FCurrentLoader = loader.get();
+    loader->Start();
+}
+
+void TGpxManager::onLoaderEnded(TWorkerThread* Sender) {
+    const auto it =
+        std::find_if(FLoaders.begin(), FLoaders.end(), [Sender](const auto& loader) { return loader.get() == Sender; });
+    if (it == FLoaders.end())
+        return;
+    const std::shared_ptr<TLoadGPXFilesThread> loader = *it;
+    FLoaders.erase(it);
+    if (loader.get() != FCurrentLoader || loader->Terminated())
+        return; // superseded: its files go with it
+    FCurrentLoader = nullptr;
+    TGpxFileList previous = std::exchange(FGpxFiles, loader->TakeFiles());
+    for (const auto& file : previous)
+        releasing(file.get());
+    previous.clear();
+    if (FOnFilesLoaded)
+        FOnFilesLoaded(Sender);
+}
+
+std::unique_ptr<TGpxFile> TGpxManager::takeFile(const QString& FilePath) {
+    const auto it = std::find_if(FGpxFiles.begin(), FGpxFiles.end(),
+                                 [&FilePath](const auto& file) { return file->FilePath() == FilePath; });
+    if (it == FGpxFiles.end())
+        return nullptr;
+    releasing(it->get());
+    std::unique_ptr<TGpxFile> file = std::move(*it);
+    FGpxFiles.erase(it);
+    return file;
+}
+
+void TGpxManager::removeFile(const TGpxFile* GpxFile) {
+    releasing(GpxFile);
+    std::erase_if(FGpxFiles, [GpxFile](const auto& file) { return file.get() == GpxFile; });
+}
+
+int TGpxManager::ImportFile(const QString& Filename, const QString& TargetFilename, QString& ErrorReason,
+                            TGpxFile*& NewGpxFile, std::unique_ptr<TGpxFile>& ExistingFile) {
+    ErrorReason.clear();
+    NewGpxFile = nullptr;
+    ExistingFile.reset();
+    {
+        // Only a file that loads is copied, so a broken file never replaces a good one.
+        TGpxFile source;
+        if (!source.LoadFromGpxFile(Filename)) {
+            ErrorReason = source.LoadErrorReason();
+            return source.LoadErrorCode() != 0 ? source.LoadErrorCode() : WinError::InvalidData;
+        }
+    }
+    TRemovableDriveFileOperation pc;
+    if (const int rc = pc.ForceDirectories({}, Paths::folderOf(TargetFilename)); rc != 0)
+        return rc;
+    QFile input(Filename);
+    if (!input.open(QIODevice::ReadOnly))
+        return QFileInfo::exists(Filename) ? WinError::AccessDenied : WinError::FileNotFound;
+    if (const int rc = pc.WriteFile(TargetFilename, input, nullptr); rc != 0)
+        return rc;
+    input.close();
+
+    auto file = std::make_unique<TGpxFile>();
+    file->SetLocation(aoPC);
+    try {
+        file->SetSize(GetLocalFileSize(TargetFilename));
+    } catch (const EFileOpenError&) {
+        file->SetSize(0);
+    }
+    if (FDevice.HasDevice())
+        file->SetDate(FileTimeToDateTime(QFileInfo(TargetFilename).lastModified()));
+    if (!file->LoadFromGpxFile(TargetFilename)) {
+        ErrorReason = file->LoadErrorReason();
+        return file->LoadErrorCode() != 0 ? file->LoadErrorCode() : WinError::InvalidData;
+    }
+    ExistingFile = takeFile(TargetFilename);
+    NewGpxFile = file.get();
+    FGpxFiles.push_back(std::move(file));
+    return WinError::Success;
+}
+
+int TGpxManager::BackupFile(const TGpxFile* GpxFile, const QString& TargetFilename, QString& ErrorReason,
+                            TGpxFile*& GpxBackupFile, std::unique_ptr<TGpxFile>& ExistingFile) {
+    ErrorReason.clear();
+    GpxBackupFile = nullptr;
+    ExistingFile.reset();
+    if (!GpxFile)
+        return WinError::InvalidParameter;
+    if (!QFileInfo(GpxFile->FilePath()).isFile())
+        return WinError::FileNotFound;
+    // The path is copied first: the import may take the entry it names out of the list.
+    const QString source = GpxFile->FilePath();
+    return ImportFile(source, TargetFilename, ErrorReason, GpxBackupFile, ExistingFile);
+}
+
+int TGpxManager::InstallFile(const TGpxFile* GpxFile, TAvailableOn ToTarget, std::unique_ptr<TGpxFile>& ExistingFile,
+                             TGpxFile*& NewGpxFile, IProgressController* ProgressController,
+                             int64_t AvailableSpaceOnTarget, const QString& BasePath, IFileOperation* FileOperation) {
+    ExistingFile.reset();
+    NewGpxFile = nullptr;
+    if (!GpxFile || !FileOperation)
+        return WinError::InvalidParameter;
+    const QString importFolder = GetDeviceImportFolder(BasePath);
+    if (importFolder.isEmpty())
+        return WinError::InvalidDrive;
+    const QString target = Paths::includeTrailingDelimiter(importFolder) + Paths::fileNameOf(GpxFile->FilePath());
+
+    // Read whole first: the source and the target may be one file.
+    QByteArray bytes;
+    {
+        std::unique_ptr<QIODevice> stream;
+        if (const int rc = FileOperation->ReadFile(GpxFile->FilePath(), stream, ProgressController); rc != 0)
+            return rc;
+        bytes = stream->readAll();
+    }
+    if (ProgressController)
+        ProgressController->NextPartition();
+    if (const int rc = FileOperation->ForceDirectories(BasePath, Paths::folderOf(target)); rc != 0)
+        return rc;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    if (const int rc = FileOperation->WriteFile(target, buffer, ProgressController); rc != 0)
+        return rc;
+
+    auto file = std::make_unique<TGpxFile>();
+    file->SetLocation(ToTarget);
+    file->SetSize(FileOperation->GetFileSize(target));
+    file->SetDate(DateTimeScale::now());
+    if (!file->LoadFromGpxFile(target))
+        return WinError::InvalidData;
+    ExistingFile = takeFile(target);
+    NewGpxFile = file.get();
+    FGpxFiles.push_back(std::move(file));
+    return WinError::Success;
+}
+
+int TGpxManager::UninstallFile(TGpxFile* GpxFile, TAvailableOn FromTarget, IProgress* Progress, const QString& BasePath,
+                               IFileOperation* FileOperation) {
+    if (!GpxFile || !FileOperation)
+        return WinError::InvalidParameter;
+    const QString path = GpxFile->FilePath();
+    // Only a device GPX file goes: a regular file (a gone one answers 2 below) in a GPX folder.
+    SafeFile::TFileInfo info;
+    const bool present = SafeFile::StatPath(path, info, SafeFile::TLastLink::llRefuse).Ok();
+    const QStringList folders = deviceGpxFolders();
+    const bool inside = std::any_of(folders.begin(), folders.end(),
+                                    [&path](const QString& folder) { return Paths::isStrictlyInside(path, folder); });
+    if (!inside || (present && info.Kind != TEntryKind::ekFile))
+        return WinError::AccessDenied;
+    if (GpxFile->HasGeocacheImages())
+        if (const int rc = DeleteGeocacheImageFolder(path, BasePath, Progress, FileOperation); rc != 0)
+            return rc;
+    if (Progress)
+        Progress->NextPartition();
+    const int rc = FileOperation->DeleteFile(path);
+    if (rc == WinError::Success || rc == WinError::FileNotFound)
+        removeFile(GpxFile);
+    if (rc == WinError::Success && Progress) {
+        bool aborted = false;
+        Progress->SetProgress(100, aborted);
+        Progress->NextPartition();
+    }
+    return rc;
+}
+
+int TGpxManager::DeleteFile(TGpxFile* GpxFile, IProgress* Progress) {
+    if (!GpxFile)
+        return WinError::InvalidParameter;
+    const QString folder = GetPCImportFolder();
+    // Removes the name itself: a link goes, never what it points to.
+    const int rc = folder.isEmpty() ? WinError::PathNotFound
+                                    : SafeFile::RemovePath(folder + Paths::fileNameOf(GpxFile->FilePath())).Code();
+    if (rc == WinError::Success)
+        removeFile(GpxFile);
+    if (Progress) {
+        bool aborted = false;
+        Progress->SetProgress(100, aborted);
+        if (aborted)
+            return WinError::Cancelled;
+    }
+    return rc;
+}
+
+QString TGpxManager::GetPCImportFolder() const {
+    QString documents;
+    if (!GetSpecialFolderPath(5, false, documents) || documents.isEmpty())
+        return {};
+    return Paths::includeTrailingDelimiter(documents) + QStringLiteral("TrekoraData/GPX/");
+}
+
+bool TGpxManager::loadDeviceConfiguration(QString& TrackFolder, QString& ImportFlash, QString& ImportCard) const {
+    const std::shared_ptr<TProductConfiguration> configuration = FDevice.ProductConfiguration();
+    const QString flash = FDevice.InternalFlashPath();
+    if (!configuration || flash.isEmpty())
+        return false;
+    const QString subPath =
+        configuration->IsCrossHybridProduct() ? QStringLiteral("Outdoor\\") : QStringLiteral("Navigator\\");
+    return configuration->LoadGpxPaths(flash, FDevice.CurrentCardRoot(), subPath, TrackFolder, ImportFlash, ImportCard);
+}
+
+QString TGpxManager::GetDeviceImportFolder(const QString& BasePath) const {
+    QString track, importFlash, importCard;
+    if (BasePath.isEmpty() || !loadDeviceConfiguration(track, importFlash, importCard))
+        return {};
+    // The same storage is the same volume, whatever the paths look like.
+    const QString volume = VolumeRoot::rootOf(BasePath);
+    if (volume.isEmpty())
+        return {};
+    if (volume == VolumeRoot::rootOf(FDevice.InternalFlashPath()))
+        return importFlash;
+    const QString card = FDevice.CurrentCardRoot();
+    if (!card.isEmpty() && !importCard.isEmpty() && volume == VolumeRoot::rootOf(card))
+        return importCard;
+    return {};
+}
+
+QStringList TGpxManager::deviceGpxFolders() const {
+    QString track, importFlash, importCard;
+    if (!loadDeviceConfiguration(track, importFlash, importCard))
+        return {};
+    QStringList folders;
+    for (const QString& folder : {track, importFlash, importCard})
+        if (!folder.isEmpty())
+            folders << Paths::excludeTrailingDelimiter(folder);
+    return folders;
+}

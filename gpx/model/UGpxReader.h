@@ -1,0 +1,79 @@
+#pragma once
+#include "gpx/model/UGpxFile.h"
+#include "gpx/model/UXmlScanner.h"
+
+#include <QString>
+#include <vector>
+
+// One wpt element as the reader found it: the texts of its first children of each local name,
+// untrimmed, and its numbers and time as the XML helper converts them.
+struct TGpxWptElement {
+    QString Name;
+    QString Description;
+    QString Symbol;
+    QString Type;
+    double Latitude = 0;
+    double Longitude = 0;
+    double Elevation = 0;
+    TDateTime Time = 0;
+    // The first cache child, its prefix and the texts of its children.
+    bool HasCache = false;
+    QString CachePrefix;
+    QString CacheName;
+    QString CacheShortDescription;
+    QString CacheLongDescription;
+    QString CacheType;
+    QString CacheDifficulty;
+    QString CacheTerrain;
+    QString CacheContainer;
+};
+
+// Children of a recorded element's layout, by their place in TXmlLayout::Children.
+enum TGpxLayoutChild { glcName = 0, glcDesc = 1, glcCmt = 2 };
+
+// A trk or rte child of the root: its name and desc texts (untrimmed) and where it lies.
+struct TGpxPathElement {
+    QString Name;
+    QString Description;
+    TGpxElementPlace Place;
+    TXmlLayout Layout;
+};
+
+// What a reading of the whole file finds: everything but the points of tracks and routes, and
+// the byte layout the writer places its changes by.
+struct TGpxDocument {
+    TXmlLayout Root;
+    std::string RootPrefix;
+    TXmlLayout Metadata; // not Exists() when the root has no metadata child
+    QString Name;
+    QString Description;
+    TDateTime Timestamp = 0;
+    std::vector<TGpxPathElement> Tracks;
+    std::vector<TGpxPathElement> Routes;
+    std::vector<TGpxWptElement> WayPoints;
+    TGpxFileStamp Stamp;
+};
+
+namespace GpxReader {
+// Reads the file's structure; false with the reason when it cannot be read or is not well-formed.
+[[nodiscard]] bool ReadDocument(const QString& FileName, TGpxDocument& Document, QString& ErrorReason);
+// The same over bytes in memory (a file about to be written); the stamp stays empty.
+[[nodiscard]] bool ReadDocument(const QByteArray& Bytes, TGpxDocument& Document, QString& ErrorReason);
+
+// A path's points as the reader hands them over: each point with its fields read, and how its
+// speed is given.
+struct TPointSink {
+    virtual ~TPointSink() = default;
+    // Before the first point: how many points the element holds.
+    virtual void Begin(int64_t PointCount) = 0;
+    // A point has been read; Extensions tells whether it has an extensions child, Speed the speed
+    // that child gives. Answers false to stop the reading.
+    virtual bool Point(TWayPoint&& Point, bool Extensions, double Speed) = 0;
+};
+
+// Reads the points of the Ordinal-th trk (Track) or rte child of the root, from the byte range of
+// Place when the file is still as Stamp says, else by finding the element again. False when the
+// file cannot be read, the element is not there, or the sink stopped.
+[[nodiscard]] bool ReadPoints(const QString& FileName, const TGpxFileStamp& Stamp, const TGpxElementPlace& Place,
+                              bool Track, TPointSink& Sink);
+} // namespace GpxReader
