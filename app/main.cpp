@@ -1,6 +1,6 @@
 #include "TrekoraVersion.h"
-#include "app/UProgramPresenterFactory.h"
-#include "app/UProgramStart.h"
+#include "app/start/UProgramPresenterFactory.h"
+#include "app/start/UProgramStart.h"
 
 #include <QApplication>
 

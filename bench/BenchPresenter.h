@@ -1,7 +1,7 @@
 #pragma once
 // The main presenter the presenter's benchmarks work on: no window, no device, no internet, its
 // program and local application data folders in the run's temporary folder. The subject outlives it.
-#include "app/UMainPresenter.h"
+#include "app/main/UMainPresenter.h"
 #include "device/drives/URemovableDrives.h"
 #include "device/hardware/UMessageHandling.h"
 #include "foundation/UParameter.h"

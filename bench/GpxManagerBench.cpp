@@ -7,7 +7,7 @@
 // then "click_ratio: X" and "delete_ratio: X" (larger size / smaller; linear would be 4).
 #include "BenchPresenter.h"
 #include "GeneratedCatalog.h"
-#include "app/UMainGpxTransfers.h"
+#include "app/requests/UMainGpxTransfers.h"
 #include "device/hardware/UMessageHandling.h"
 #include "foundation/UModalRunner.h"
 #include "foundation/UParameter.h"

@@ -8,7 +8,7 @@
 // and "<case>_ratio: X" (large over small); the used and free figures of the last check follow, so
 // a wrong sum shows as well.
 #include "GeneratedCatalog.h"
-#include "app/USpaceAccounting.h"
+#include "app/core/USpaceAccounting.h"
 #include "device/catalog/UCatalogItemsList.h"
 #include "device/controller/UCatalogController.h"
 #include "device/drives/URemovableDrives.h"

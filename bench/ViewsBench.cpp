@@ -4,8 +4,8 @@
 // "scan_ms: X" (one pass over the container per class), "show_ms_<view>: X" (best of 3) and
 // "ratio: X" (slowest show / scan).
 #include "GeneratedCatalog.h"
-#include "app/UCatalogViewItems.h"
-#include "app/UMainPresenterSeams.h"
+#include "app/core/UMainPresenterSeams.h"
+#include "app/main/UCatalogViewItems.h"
 #include "device/catalog/UCatalogItemsList.h"
 #include "device/controller/UCatalogController.h"
 #include "device/drives/URemovableDrives.h"

@@ -3,7 +3,7 @@
 // and the three warning texts.
 #include "InstallJobsFixture.h"
 
-#include "app/UMainAllowedActions.h"
+#include "app/requests/UMainAllowedActions.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 // cleaning passes drop, and that an unsigned file or a failed series never changes what is there.
 #include "InstallJobsFixture.h"
 
-#include "app/UBreakingFile.h"
-#include "app/UMainProgramUpdates.h"
+#include "app/updates/UBreakingFile.h"
+#include "app/updates/UMainProgramUpdates.h"
 #include "foundation/UCryptography.h"
 #include "foundation/UIniFile.h"
 

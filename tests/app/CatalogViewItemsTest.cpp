@@ -1,7 +1,7 @@
 // Which items each content view lists and the rows it gets, over the device tests' controller.
 #include "MainPresenterFakes.h"
-#include "app/UCatalogViewItems.h"
-#include "app/USpaceAccounting.h"
+#include "app/core/USpaceAccounting.h"
+#include "app/main/UCatalogViewItems.h"
 #include "device/ControllerFixture.h"
 #include "foundation/ULanguage.h"
 

@@ -1,6 +1,6 @@
 // The device pictures: the cache, fetching in the background once, and identifiers that never
 // become file names.
-#include "app/UDevicePictures.h"
+#include "app/main/UDevicePictures.h"
 #include "device/catalog/UProduct.h"
 #include "foundation/UWebServices.h"
 #include "support/LoopbackHttpServer.h"

@@ -1,6 +1,6 @@
 // The change of the download folder, killed at any point, leaves a program that starts: the folder
 // the hive names holds the whole catalogue.
-#include "app/UDownloadFolderChange.h"
+#include "app/requests/UDownloadFolderChange.h"
 #include "device/FakeStateSubject.h"
 #include "device/controller/UCatalogController.h"
 #include "foundation/UParameter.h"

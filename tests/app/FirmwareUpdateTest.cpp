@@ -2,9 +2,9 @@
 // PC, copied onto the flash, then the window that waits for the device to come back.
 #include "InstallJobsFixture.h"
 
-#include "app/UForegroundWork.h"
-#include "app/UMainFirmwareUpdate.h"
-#include "app/UMainProgramUpdates.h"
+#include "app/requests/UForegroundWork.h"
+#include "app/requests/UMainFirmwareUpdate.h"
+#include "app/updates/UMainProgramUpdates.h"
 #include "tools/demo/UDemoFiles.h"
 
 #include <QPointer>

@@ -3,8 +3,8 @@
 // a connected device, an optional card, scripted install dialogs and a fake inhibit bus.
 #include "MainPresenterFixture.h"
 
-#include "app/UMainInstallRequests.h"
-#include "app/UMainJobEvents.h"
+#include "app/requests/UMainInstallRequests.h"
+#include "app/requests/UMainJobEvents.h"
 #include "device/catalog/UCatalogItems.h"
 #include "device/catalog/UGenericItemVersion.h"
 #include "device/drives/URemovableDrive.h"

@@ -1,6 +1,6 @@
 // The flag word of one catalogue item: where it may be installed and moved, where it may be deleted
 // from, and what its kind, compatibility and records take away.
-#include "app/UItemActionFlags.h"
+#include "app/core/UItemActionFlags.h"
 #include "device/ControllerFixture.h"
 
 namespace {

@@ -1,5 +1,5 @@
 // Progress records of jobs and the mappings between jobs and records.
-#include "app/UJobProgressMapping.h"
+#include "app/core/UJobProgressMapping.h"
 #include "device/jobs/UJobThread.h"
 #include "device/jobs/UPendingJob.h"
 

@@ -3,7 +3,7 @@
 // over a simulated device and card.
 #include "InstallJobsFixture.h"
 
-#include "app/UMainGpxTransfers.h"
+#include "app/requests/UMainGpxTransfers.h"
 #include "gpx/frame/UTransferWindow.h"
 #include "gpx/frame/frmGpxManager.h"
 #include "gpx/model/UGpxFile.h"

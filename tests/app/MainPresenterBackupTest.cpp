@@ -2,7 +2,7 @@
 // and the settings page's changes of the download and search folders.
 #include "MainPresenterFixture.h"
 
-#include "app/UMainBackupRequests.h"
+#include "app/requests/UMainBackupRequests.h"
 #include "backup/UBackupManagerPresenter.h"
 #include "backup/URegistryBackupSets.h"
 #include "device/catalog/UCatalogItems.h"

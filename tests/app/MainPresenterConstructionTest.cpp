@@ -1,9 +1,9 @@
 // Construction: the first half of the start sequence, the operating-system warning, the catalogue
 // that cannot be loaded and the registry monitor.
 #include "MainPresenterFixture.h"
-#include "app/UMainLifecycle.h"
+#include "app/main/UMainLifecycle.h"
 
-#include "app/UMainFirmwareUpdate.h"
+#include "app/requests/UMainFirmwareUpdate.h"
 #include "device/controller/UCatalogController.h"
 #include "foundation/RegMonitor.h"
 

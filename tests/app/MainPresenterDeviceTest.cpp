@@ -3,9 +3,9 @@
 #include "LatchedInstallation.h"
 #include "MainPresenterFixture.h"
 
-#include "app/UMainDeviceEvents.h"
+#include "app/main/UMainDeviceEvents.h"
 
-#include "app/UMainDialogs.h"
+#include "app/core/UMainDialogs.h"
 #include "device/catalog/UCatalogHardwareItem.h"
 #include "device/catalog/UCatalogItem.h"
 #include "device/catalog/UCatalogItems.h"

@@ -1,7 +1,7 @@
 // The way out: IsCloseOK, CloseRequest, ExitView, what reaches the presenter afterwards, and its
 // destruction without ExitView.
 #include "MainPresenterFixture.h"
-#include "app/UMainLifecycle.h"
+#include "app/main/UMainLifecycle.h"
 
 #include "device/controller/UCatalogController.h"
 #include "foundation/RegMonitor.h"

@@ -1,7 +1,7 @@
 #pragma once
 // Fakes of the main presenter's seams and of the job queue: each records what reached it and
 // answers as the test sets.
-#include "app/UMainPresenterSeams.h"
+#include "app/core/UMainPresenterSeams.h"
 #include "device/jobs/UJobInterface.h"
 #include "support/MockViews.h"
 

@@ -3,8 +3,8 @@
 // object, the catalogue in the download folder), its own hives, the English texts, a fake job
 // queue and fakes of every seam.
 #include "MainPresenterFakes.h"
-#include "app/UMainPresenter.h"
-#include "app/UTerminateRequest.h"
+#include "app/core/UTerminateRequest.h"
+#include "app/main/UMainPresenter.h"
 #include "device/ControllerFixture.h"
 #include "device/drives/URemovableDrives.h"
 #include "foundation/ULanguage.h"

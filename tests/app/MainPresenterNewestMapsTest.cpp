@@ -3,7 +3,7 @@
 #include "InstallJobsFixture.h"
 #include "LatchedInstallation.h"
 
-#include "app/UMainNewestMaps.h"
+#include "app/updates/UMainNewestMaps.h"
 #include "device/catalog/UProduct.h"
 #include "device/controller/UCatalogController.h"
 #include "device/update/UNewestMaps.h"

@@ -1,7 +1,7 @@
 // Show and the second half of the start sequence, the first start, and the idle-time rescan of
 // the search folders.
 #include "MainPresenterFixture.h"
-#include "app/UMainLifecycle.h"
+#include "app/main/UMainLifecycle.h"
 
 #include "device/controller/UCatalogController.h"
 #include "foundation/RegMonitor.h"

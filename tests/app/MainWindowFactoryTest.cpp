@@ -2,7 +2,7 @@
 // over, and the window asks it before closing; the window shows itself once the loop runs.
 #include "MainPresenterFixture.h"
 
-#include "app/UMainWindowFactory.h"
+#include "app/start/UMainWindowFactory.h"
 #include "foundation/UPictureBox.h"
 #include "platform/UPowerEvents.h"
 #include "support/FakeSleepNotices.h"

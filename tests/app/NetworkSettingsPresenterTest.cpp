@@ -1,8 +1,8 @@
 // The proxy page and its presenter: the mapping, the enabling over use proxy × inherit × user
 // names, the inherit copies, reports of user changes only, trimming, and the page's lifetime.
 #include "SettingsPagesFixture.h"
-#include "app/UNetworkSettingsPresenter.h"
-#include "app/frmNetworkSettingsView.h"
+#include "app/settings/UNetworkSettingsPresenter.h"
+#include "app/settings/frmNetworkSettingsView.h"
 #include "foundation/UParameter.h"
 #include "support/MockPresenters.h"
 

@@ -2,8 +2,8 @@
 // A main presenter with its own plug-in side over a plug-in registry of fresh hives, and fake
 // plug-in dialogs.
 #include "MainPresenterFixture.h"
-#include "app/UMainPlugins.h"
-#include "app/URoutixHost.h"
+#include "app/main/UMainPlugins.h"
+#include "app/plugins/URoutixHost.h"
 #include "foundation/UPluginManager.h"
 #include "support/PluginFixture.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 // The demo environment in a temporary folder for runs of the real program in this process.
-#include "app/UProgramPresenterFactory.h"
-#include "app/UProgramStart.h"
+#include "app/start/UProgramPresenterFactory.h"
+#include "app/start/UProgramStart.h"
 #include "device/hardware/UMessageHandling.h"
 #include "foundation/UModalRunner.h"
 #include "foundation/UParameter.h"

@@ -1,7 +1,7 @@
 // The entry routine: the language file, the order in which the presenters are made, wired, shown
 // and let go, and the close handler.
-#include "app/UProgramStart.h"
-#include "app/UTerminateRequest.h"
+#include "app/core/UTerminateRequest.h"
+#include "app/start/UProgramStart.h"
 #include "foundation/ULanguage.h"
 #include "support/FCParameterTestAccess.h"
 #include "support/MockPresenters.h"

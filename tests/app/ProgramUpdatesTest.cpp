@@ -4,8 +4,8 @@
 #include "InstallJobsFixture.h"
 
 #include "TrekoraVersion.h"
-#include "app/UForegroundWork.h"
-#include "app/UMainProgramUpdates.h"
+#include "app/requests/UForegroundWork.h"
+#include "app/updates/UMainProgramUpdates.h"
 #include "device/update/USoftwareUpdate.h"
 #include "device/update/UUpdateInfos.h"
 #include "foundation/UWebServices.h"

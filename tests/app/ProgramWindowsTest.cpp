@@ -2,7 +2,7 @@
 // the theft-protection check and the firmware-update window; the seams' defaults make none of them.
 #include "MainPresenterFixture.h"
 
-#include "app/UProgramWindows.h"
+#include "app/start/UProgramWindows.h"
 #include "foundation/UModalRunner.h"
 #include "ui/FDialogFrameBox.h"
 #include "ui/FOSUpdate.h"

@@ -3,8 +3,8 @@
 // jobs with their own copy of the card, and the memory figures.
 #include "InstallJobsFixture.h"
 
-#include "app/UMainDialogs.h"
-#include "app/UMainRemoveRequests.h"
+#include "app/core/UMainDialogs.h"
+#include "app/requests/UMainRemoveRequests.h"
 #include "device/jobs/UJobSettings.h"
 #include "foundation/URtfText.h"
 #include "support/ScriptedModalRunner.h"

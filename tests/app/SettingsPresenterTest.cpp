@@ -2,9 +2,9 @@
 // buttons after each handler, the folder pickers, and the page's lifetime when a dialog or the
 // main presenter leaves it under a handler.
 #include "SettingsPagesFixture.h"
-#include "app/FDescriptionRTF.h"
-#include "app/USettingsPresenter.h"
-#include "app/frmSettingsView.h"
+#include "app/settings/FDescriptionRTF.h"
+#include "app/settings/USettingsPresenter.h"
+#include "app/settings/frmSettingsView.h"
 #include "foundation/UFolderPicker.h"
 #include "foundation/UParameter.h"
 #include "foundation/USystemRoutines.h"

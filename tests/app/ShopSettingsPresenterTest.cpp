@@ -2,8 +2,8 @@
 // leaving, validation and the apply rule, auto-login, the links, and a forced exit during the
 // question.
 #include "SettingsPagesFixture.h"
-#include "app/UShopSettingsPresenter.h"
-#include "app/frmShopSettingsView.h"
+#include "app/settings/UShopSettingsPresenter.h"
+#include "app/settings/frmShopSettingsView.h"
 #include "foundation/UInternetInterface.h"
 #include "foundation/UParameter.h"
 

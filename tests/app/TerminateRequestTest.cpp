@@ -1,5 +1,5 @@
 // The application's terminate request.
-#include "app/UTerminateRequest.h"
+#include "app/core/UTerminateRequest.h"
 
 #include <QCoreApplication>
 #include <QTimer>

@@ -1,7 +1,7 @@
 #include "LifecycleGallery.h"
 
 #include "GalleryDevice.h"
-#include "app/UProgramStart.h"
+#include "app/start/UProgramStart.h"
 #include "device/drives/URemovableDrives.h"
 #include "device/hardware/UHardware.h"
 #include "device/hardware/UMessageHandling.h"

@@ -1,6 +1,0 @@
-#include "app/UMainUpdateState.h"
-
-#include "device/update/UUpdateInfos.h"
-
-TMainUpdateState::TMainUpdateState() = default;
-TMainUpdateState::~TMainUpdateState() = default;

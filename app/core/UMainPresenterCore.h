@@ -1,0 +1,36 @@
+#pragma once
+#include "app/core/UMainPresenterContext.h"
+#include "device/hardware/UEventTypes.h"
+
+#include <QChar>
+#include <memory>
+
+class IPresenterMain;
+
+// What the main presenter's parts ask of the presenter core: the refreshes of the window, the
+// device events in their order and the backup condition. The parts hold this, not the presenter,
+// so none of them depends on the others through it. Everything runs on the user-interface thread.
+class IMainPresenterCore {
+public:
+    virtual ~IMainPresenterCore() = default;
+    // Shows the current content view again, then passes the selection on.
+    virtual void RefreshCurrentView() = 0;
+    // Device events and media changes are handled one after the other, in the order they came.
+    virtual void HandleDeviceEvent(TEventTypes EventType, QChar Drive) = 0;
+    virtual void RemovableMediaChanged() = 0;
+    virtual void UpdateUI(bool CheckPC, bool CheckExtSD, bool Forced) = 0;
+    // Fills a catalogue view's rows anew, leaving and showing no view.
+    virtual void PopulateCatalogView(TAvailableViewTypes View) = 0;
+    // Asks every sub-presenter to leave its view; false when one is busy.
+    virtual bool ExitSubViews(bool Force) = 0;
+    // The device panel's product name, picture and space figures.
+    virtual void UpdateProductDisplay() = 0;
+    // Ends the presenter's run as a closed window does (see IPresenter::ExitView).
+    virtual int ExitView(bool Force) = 0;
+    // A device on mass storage, no firmware-update window and both queues empty.
+    [[nodiscard]] virtual bool IsBackupAllowed() const = 0;
+    // The presenter as the window and the program hold it (a counted reference), and as the state
+    // subject's observer.
+    [[nodiscard]] virtual std::shared_ptr<IPresenterMain> SharedMain() = 0;
+    [[nodiscard]] virtual IObserver& Observer() = 0;
+};

@@ -1,0 +1,87 @@
+#include "app/main/UMainCommands.h"
+
+#include "app/core/UMainPresenterContext.h"
+#include "device/controller/UCatalogController.h"
+#include "foundation/UInternetInterface.h"
+#include "foundation/ULanguage.h"
+#include "foundation/UModalRunner.h"
+#include "foundation/UWaitCursor.h"
+#include "foundation/UWebServices.h"
+#include "platform/DateTime.h"
+#include "ui/FInfo.h"
+#include "ui/FTheftProtDlg.h"
+
+#include <QFileInfo>
+#include <QLocale>
+
+namespace {
+
+QString text(const char* Key) {
+    return TLanguage::Instance()->GetStrRes(QLatin1String(Key));
+}
+
+} // namespace
+
+QString WebPageURL(TWebPage Page, const QString& LanguageID) {
+    using namespace WebServices;
+    const QString code = LanguageID.toLower();
+    switch (Page) {
+    case TWebPage::SoftwareManuals:
+        return QLatin1String(ManualHost) + QLatin1String("/fileadmin/user_upload/Produkte/Navigation/handbuecher/") +
+               (code == QLatin1String("de") ? QLatin1String("Velonix2_Handbuch.pdf")
+                                            : QLatin1String("Velonix2_Manual.pdf"));
+    case TWebPage::Support:
+        return QLatin1String(SupportAddress);
+    case TWebPage::TourPortal:
+        if (code == QLatin1String("de"))
+            return QLatin1String(HomePageHost) + QLatin1String("/de/meta/tourenportal.html");
+        if (code == QLatin1String("nl"))
+            return QLatin1String(HomePageHost) + QLatin1String("/nl/meta/tour-portal.html");
+        return QLatin1String(HomePageHost) + QLatin1String("/en/meta/tour-portal.html");
+    case TWebPage::MirtShop:
+        return QLatin1String(ShopHost) + QLatin1String("/?campaign=") + QLatin1String(WebDomain) +
+               QLatin1String("_DE/Meta_Shop");
+    }
+    return {};
+}
+
+QString HelpFileName(const QString& ProgramPath, const QString& LanguageID) {
+    const QFileInfo program(ProgramPath);
+    return program.absolutePath() + QLatin1Char('/') + program.completeBaseName() + LanguageID + QLatin1String(".chm");
+}
+
+void TMainCommands::ShowURL(const QString& URL) {
+    if (IsValidURL(URL))
+        OpenURL(URL);
+}
+
+void TMainCommands::ShowPage(TWebPage Page) {
+    ShowURL(WebPageURL(Page, TLanguage::Instance()->LanguageID()));
+}
+
+void TMainCommands::ShowAboutBox() {
+    TFormInfo info(nullptr, {}, QFileInfo(FContext.Env.ProgramPath).absolutePath());
+    const TCatalogController* controller = FContext.FCatalogController.get();
+    const TDateTime stamp = controller ? controller->GetCatalogTimeStamp() : 0;
+    if (stamp > 0)
+        info.SetCatalogVersion(
+            QLocale::system().toString(DateTimeScale::toQDateTime(stamp).date(), QLocale::ShortFormat));
+    RunModal(info);
+}
+
+void TMainCommands::ShowApplicationHelp() {
+    const QString help = HelpFileName(FContext.Env.ProgramPath, TLanguage::Instance()->LanguageID());
+    bool opened = false;
+    {
+        TWaitCursor wait;
+        opened = QFileInfo(help).isFile() && OpenLocalFile(help);
+    }
+    if (!opened)
+        FContext.Seams().Dialogs->ShowMessage(FContext.Window(), text("String_Help_File_Missing_Heading"),
+                                              text("String_Help_File_Missing_Text"));
+}
+
+void TMainCommands::ShowTheftProtectionSettings() {
+    TFormTheftProtDlg dialog(FContext.Window(), *FContext.Env.Services.StateSubject);
+    RunModal(dialog);
+}

@@ -1,0 +1,38 @@
+#pragma once
+#include "app/core/UMainPresenterContext.h"
+
+class IMainPresenterCore;
+class IPresenterMain;
+struct TCatalogViewSource;
+
+// The content views: which one is shown, the switch between them, the catalogue lists handed to
+// the view, the selection and the sub-presenters' views.
+class TMainContentViews {
+public:
+    TMainContentViews(IMainPresenterCore& Core, IPresenterMain& Main, TMainPresenterContext& Context);
+
+    // Shows FCurrentView again through its show operation, then passes the selection on.
+    void RefreshCurrentView();
+    // The view's selection to the enabling of the actions.
+    void SelectionChanged();
+    // Asks the settings presenters (all of them) and an idle backup manager to leave their pages;
+    // false when one stays. Hides the GPX manager unless a page stays and the exit is not forced.
+    bool ExitSubViews(bool Force);
+
+    // Each leaves the current view first and does nothing more when a sub-presenter stays.
+    void ShowSettings();
+    void ShowNetworkSettings();
+    void ShowShopSettings();
+    void ShowCatalogView(TAvailableViewTypes View);
+    // Fills a catalogue view's rows anew without leaving or showing any view.
+    void PopulateCatalogView(TAvailableViewTypes View);
+    void ShowGPXManager();
+
+    // The settings' language in lower case, for the texts of items.
+    [[nodiscard]] QString LanguageCode() const;
+
+private:
+    IMainPresenterCore& FCore;
+    IPresenterMain& FMain;
+    TMainPresenterContext& FContext;
+};

@@ -1,0 +1,138 @@
+// The way out: IsCloseOK, CloseRequest, ExitView and the ordered destruction.
+#include "app/core/UMainPresenterCore.h"
+#include "app/core/UMainPresenterLog.h"
+#include "app/core/UMainUpdateState.h"
+#include "app/main/UMainLifecycle.h"
+#include "device/controller/UCatalogController.h"
+#include "device/drives/URemovableDrives.h"
+#include "device/hardware/UStateSubjectIntf.h"
+#include "device/jobs/UJobInterface.h"
+#include "device/update/UUpdateInfos.h"
+#include "foundation/RegMonitor.h"
+#include "foundation/UFormatText.h"
+#include "foundation/ULanguage.h"
+#include "foundation/UParameter.h"
+#include "foundation/UWaitCursor.h"
+
+bool TMainLifecycle::IsCloseOK(QString& BusyMessage) {
+    BusyMessage.clear();
+    const bool foregroundWork = FContext.FForegroundWork > 0;
+    if (!foregroundWork && (!FContext.FJobQueue || FContext.FJobQueue->CountAllQueuedJobs().Total() == 0))
+        return true;
+    BusyMessage = TLanguage::Instance()->GetStrRes(QStringLiteral("String_Application_Busy"));
+    return false;
+}
+
+bool TMainLifecycle::CloseRequest(QObject*) {
+    if (FContext.FExited)
+        return true;
+    QString busyMessage;
+    const bool closeOK = IsCloseOK(busyMessage);
+    if (!closeOK) {
+        FContext.Views.FMainView->ShowCurrentActions();
+        FContext.Seams().Dialogs->ShowMessage(
+            FContext.Window(), TLanguage::Instance()->GetStrRes(QStringLiteral("String_Application_Busy_Caption")),
+            busyMessage);
+    } else if (FOnClose) {
+        // The handler exits the presenter and lets go of the references the program holds.
+        const std::shared_ptr<IPresenterMain> keep = FCore.SharedMain();
+        const TPresenterCloseEvent onClose = FOnClose;
+        onClose(&FMain);
+    }
+    return closeOK;
+}
+
+int TMainLifecycle::ExitView() {
+    if (FContext.FExited)
+        return 0;
+    // Nothing from outside reaches a presenter on its way out.
+    DetachEvents();
+    FContext.FExited = true;
+
+    if (FContext.FJobQueue) {
+        FContext.FJobQueue->StopQueues();
+        AbortListedJobs();
+        FContext.FJobQueue.reset();
+        FContext.Env.Services.JobQueue = nullptr;
+    }
+    {
+        TWaitCursor wait;
+        try {
+            FContext.Settings().SaveRegiParameter();
+        } catch (const std::exception& e) {
+            // The window is closing either way; the hive keeps the previous save, and the user learns
+            // that this session's changes are lost.
+            qCWarning(lcMainPresenter) << "settings not saved:" << e.what();
+            FContext.Seams().Dialogs->ShowMessage(
+                FContext.Window(), TLanguage::Instance()->GetStrRes(QStringLiteral("Title_Error")),
+                FormatText(TLanguage::Instance()->GetStrRes(QStringLiteral("String_Settings_Not_Saved")),
+                           {QString::fromStdString(e.what())}));
+        }
+        FContext.Env.Services.CatalogController = nullptr;
+        FContext.FCatalogController.reset();
+    }
+    FContext.Views.SetFaces(NullMainViewFaces());
+    return 0;
+}
+
+void TMainLifecycle::AbortListedJobs() {
+    TAvailableJobProgressMappingItems* mappings = FContext.FAvailableJobProgressMappingItems.get();
+    if (!mappings)
+        return;
+    // Last to first over the mappings listed now. Aborting a download first finishes its chained
+    // install, whose end handler removes that job's mapping: a mapping no longer listed is skipped.
+    const std::vector<TJobProgressMapping*> snapshot = mappings->Snapshot();
+    for (auto it = snapshot.rbegin(); it != snapshot.rend(); ++it) {
+        if (!mappings->Contains(*it) || (*it)->Job() == 0)
+            continue;
+        const TJobId job = (*it)->Job();
+        try {
+            FContext.FJobQueue->AbortJob(job);
+        } catch (const std::exception& e) {
+            qCWarning(lcMainPresenter) << "aborting job" << job << "failed:" << e.what();
+        } catch (...) {
+            qCWarning(lcMainPresenter) << "aborting job" << job << "failed";
+        }
+    }
+}
+
+void TMainLifecycle::DetachEvents() {
+    if (IStateSubject* subject = FContext.FStateSubject) {
+        // Tells this presenter through RemoveSubject, which lets go of the subject.
+        subject->DetachObserver(&FCore.Observer());
+        FContext.FStateSubject = nullptr;
+    }
+    if (TRemovableDrives* drives = FContext.Env.Services.Drives) {
+        drives->SetOnMediaAdded(nullptr);
+        drives->SetOnMediaRemoved(nullptr);
+    }
+    if (FRegMonitor)
+        FRegMonitor->SetActive(false);
+    FIdleTimer.stop();
+}
+
+TMainLifecycle::~TMainLifecycle() = default;
+
+void TMainLifecycle::Destroy() {
+    DetachEvents();
+    FContext.FExited = true;
+    const TMainPresenterSeams& seams = FContext.Seams();
+    FContext.FAvailableJobProgressMappingItems.reset();
+    FContext.FJobQueue.reset();
+    FContext.Env.Services.JobQueue = nullptr;
+    seams.Plugins->ReleaseHost();
+    FUpdateState.FUpdateInfos.reset();
+    FUpdateState.FTimerOSUpdate.reset();
+    FContext.FNewestMapsItemsToDownload.reset();
+    seams.NewestMaps->Release();
+    seams.Plugins->ReleasePluginManager();
+    FRegMonitor.reset();
+    if (seams.GpxManager->Exists()) {
+        seams.GpxManager->Detach();
+        seams.GpxManager->KillLoadTrackDetailThread();
+        seams.GpxManager->Release();
+    }
+    // ExitView frees the controller; when it never ran, it goes here.
+    FContext.Env.Services.CatalogController = nullptr;
+    FContext.FCatalogController.reset();
+}

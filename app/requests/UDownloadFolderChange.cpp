@@ -1,0 +1,38 @@
+#include "app/requests/UDownloadFolderChange.h"
+
+#include "device/controller/UCatalogController.h"
+#include "foundation/UParameter.h"
+#include "platform/UPaths.h"
+#include "platform/UTestPoint.h"
+#include "platform/WinErrors.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+namespace {
+
+const QString CatalogFile = QStringLiteral("Cat5.xml");
+
+// Two spellings of one folder ("/a/b" and "/a/b/", a link to it) share one catalogue, which must
+// not be removed as the old copy.
+bool sameFile(const QString& A, const QString& B) {
+    const QString a = QFileInfo(A).canonicalFilePath();
+    return !a.isEmpty() && a == QFileInfo(B).canonicalFilePath();
+}
+
+} // namespace
+
+int ChangeDownloadFolder(TFCParameter& Settings, const QString& OldPath, const QString& NewPath) {
+    const int code = TCatalogController::CopyCatalogFile(OldPath, NewPath);
+    TestPoint::Reach("catalogue:copied");
+    Settings.SetInternetDownloadDir(NewPath);
+    if (code != WinError::Success && code != WinError::FileNotFound)
+        return code;
+    Settings.SaveFolderSettings();
+    TestPoint::Reach("catalogue:stored");
+    const QString oldFile = Paths::includeTrailingDelimiter(OldPath) + CatalogFile;
+    const QString newFile = Paths::includeTrailingDelimiter(NewPath) + CatalogFile;
+    if (code == WinError::Success && QFileInfo(newFile).isFile() && !sameFile(oldFile, newFile))
+        QFile::remove(oldFile);
+    return code;
+}

@@ -1,0 +1,56 @@
+#include "app/requests/UForegroundWork.h"
+
+#include "app/core/UMainPresenterContext.h"
+#include "ui/FProgress.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QTimer>
+
+namespace {
+std::function<void(TFormProgress&)>& waitHook() {
+    static std::function<void(TFormProgress&)> hook;
+    return hook;
+}
+} // namespace
+
+TForegroundWork::TForegroundWork(TMainPresenterContext& Context)
+    : FContext(Context), FWindow(Context.Window()), FKeepAwake(Context.Env.MakeInhibitBus()) {
+    ++FContext.FForegroundWork;
+    if (FWindow)
+        FWindow->setEnabled(false);
+    FKeepAwake.disableStandby();
+}
+
+TForegroundWork::~TForegroundWork() {
+    FKeepAwake.enableStandby();
+    if (--FContext.FForegroundWork == 0 && FWindow)
+        FWindow->setEnabled(true);
+}
+
+bool TForegroundWork::Running(const TMainPresenterContext& Context) {
+    return Context.FForegroundWork > 0;
+}
+
+void WaitForClose(TFormProgress& Form) {
+    if (const std::function<void(TFormProgress&)> hook = waitHook(); hook && !Form.ClosePressed())
+        QTimer::singleShot(0, &Form, [hook, &Form] { hook(Form); });
+    // Events run until Close is pressed: the loop sleeps between them, never polls. (A nested
+    // event loop would end at once after the application was asked to quit.)
+    while (!Form.ClosePressed())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
+
+void ShowProgressWindow(TFormProgress& Form, TProgessFormType FormType) {
+    Form.SetProgessFormType(FormType);
+    Form.show();
+    QCoreApplication::processEvents();
+}
+
+void AddProgressInfoLine(TFormProgress& Form, const QString& Text) {
+    Form.SetInfoText(Text, true);
+}
+
+void SetProgressWaitHook(std::function<void(TFormProgress&)> Hook) {
+    waitHook() = std::move(Hook);
+}

@@ -1,0 +1,625 @@
+#include "app/requests/UMainGpxTransfers.h"
+
+#include "app/core/UItemActionFlags.h"
+#include "app/core/USpaceAccounting.h"
+#include "app/requests/UMainInstallRequests.h"
+#include "device/drives/URemovableDrive.h"
+#include "device/drives/URemovableDrives.h"
+#include "device/hardware/UHardware.h"
+#include "device/hardware/UStateSubjectIntf.h"
+#include "device/install/UControllers.h"
+#include "foundation/UFormatText.h"
+#include "foundation/ULanguage.h"
+#include "foundation/UModalRunner.h"
+#include "foundation/UWaitCursor.h"
+#include "gpx/charts/UElevationProfile.h"
+#include "gpx/charts/UVelocityProfile.h"
+#include "gpx/frame/frmGpxManager.h"
+#include "gpx/manager/UGpxDeviceAccess.h"
+#include "platform/UKeepAwake.h"
+#include "platform/UPaths.h"
+#include "ui/FConfirmDelete.h"
+#include "ui/FProgress.h"
+
+#include <QBuffer>
+#include <QCoreApplication>
+#include <QEvent>
+#include <QTreeView>
+
+namespace {
+
+QString Text(const char* Key) {
+    return TLanguage::Instance()->GetStrRes(QString::fromLatin1(Key));
+}
+
+const QString LineBreak = QStringLiteral("\r\n");
+
+// Keeps the frame over the client area above the action panel, as the area and the panel move.
+class TClientAreaFit : public QObject {
+public:
+    TClientAreaFit(QWidget* Frame, QWidget* Area) : QObject(Frame), FFrame(Frame), FArea(Area) {
+        FActions = Area->findChild<QWidget*>(QStringLiteral("PanelActions"), Qt::FindDirectChildrenOnly);
+        Area->installEventFilter(this);
+        if (FActions)
+            FActions->installEventFilter(this);
+        fit();
+    }
+
+protected:
+    bool eventFilter(QObject* Watched, QEvent* Event) override {
+        switch (Event->type()) {
+        case QEvent::Resize:
+        case QEvent::Move:
+        case QEvent::Show:
+        case QEvent::Hide:
+            fit();
+            break;
+        default:
+            break;
+        }
+        return QObject::eventFilter(Watched, Event);
+    }
+
+private:
+    void fit() {
+        const bool actionsBelow = FActions && !FActions->isHidden() && FActions->y() > 0;
+        FFrame->setGeometry(0, 0, FArea->width(), actionsBelow ? FActions->y() : FArea->height());
+    }
+
+    QWidget* FFrame;
+    QWidget* FArea;
+    QWidget* FActions = nullptr;
+};
+
+} // namespace
+
+TMainGpxTransfers::TMainGpxTransfers(TMainPresenterContext& Context)
+    : FContext(Context), FDeviceAccess(std::make_unique<TGpxDeviceAccess>(Context.Env.Services.StateSubject,
+                                                                          Context.Env.Services.Drives)) {}
+
+TMainGpxTransfers::~TMainGpxTransfers() {
+    // Normally released on the way out; the frame's own destructor leaves its subject.
+    delete FGpxManager.data();
+}
+
+// --- The frame
+
+bool TMainGpxTransfers::Exists() const {
+    return !FGpxManager.isNull();
+}
+
+bool TMainGpxTransfers::Visible() const {
+    return FGpxManager && !FGpxManager->isHidden();
+}
+
+void TMainGpxTransfers::SetGpxManagerVisible(bool Visible) {
+    const bool wasVisible = this->Visible();
+    if (Visible && !FGpxManager) {
+        const TWaitCursor wait;
+        QWidget* area = FContext.Views.FView->GetClientArea();
+        auto* frame = new TFrameGpxManager(*FDeviceAccess, *FContext.Env.Services.Settings,
+                                           FContext.Env.Services.StateSubject, area);
+        if (area)
+            new TClientAreaFit(frame, area);
+        frame->setAcceptDrops(true);
+        frame->SetElevationProfile(std::make_shared<TElevationProfile>());
+        frame->SetVelocityProfile(std::make_shared<TVelocityProfile>());
+        FGpxManager = frame;
+    }
+    if (FGpxManager) {
+        FGpxManager->setVisible(Visible);
+        FGpxManager->EnableMessages(Visible);
+        FGpxManager->SetOnNotifyStateChange(Visible ? this : nullptr);
+    }
+    // The catalogue's items come back only when the manager gave way to them: showing them runs
+    // events, which the start must not meet half done.
+    if (Visible)
+        FContext.Views.FMainView->HideCatalogItems();
+    else if (wasVisible)
+        FContext.Views.FMainView->ShowCatalogItems();
+}
+
+void TMainGpxTransfers::InitializeGpxManager() {
+    if (!FGpxManager)
+        return;
+    // The frame keeps the charts it was given; these only fill a gap.
+    if (!FGpxManager->ElevationProfile())
+        FGpxManager->SetElevationProfile(std::make_shared<TElevationProfile>());
+    if (!FGpxManager->VelocityProfile())
+        FGpxManager->SetVelocityProfile(std::make_shared<TVelocityProfile>());
+    FGpxManager->Initialize();
+}
+
+void TMainGpxTransfers::Detach() {
+    if (!FGpxManager)
+        return;
+    if (IStateSubject* subject = FContext.Env.Services.StateSubject) {
+        subject->DetachObserver(FGpxManager);
+        FGpxManager->RemoveSubject(subject);
+    }
+    FGpxManager->SetOnNotifyStateChange(nullptr);
+}
+
+void TMainGpxTransfers::KillLoadTrackDetailThread() {
+    if (FGpxManager)
+        FGpxManager->KillLoadTrackDetailThread();
+}
+
+void TMainGpxTransfers::Release() {
+    if (!FGpxManager)
+        return;
+    Detach();
+    TFrameGpxManager* frame = FGpxManager;
+    FGpxManager.clear();
+    if (!frame->TransferRunning()) {
+        delete frame;
+        return;
+    }
+    // A transfer is on the stack below (its window waits for Close): the frame goes once the
+    // transfer has returned, and no longer with the main window.
+    frame->hide();
+    frame->setParent(nullptr);
+    const QPointer<TFrameGpxManager> released(frame);
+    QObject::connect(
+        frame, &TFrameGpxManager::TransferEnded, QCoreApplication::instance(), [released] { delete released.data(); },
+        Qt::QueuedConnection);
+}
+
+// --- State
+
+void TMainGpxTransfers::StateChanged(QObject*, IRequestInstallation* RequestInstallation) {
+    if (!RequestInstallation)
+        return;
+    IRequestInstallation& request = *RequestInstallation;
+    quint32 flags = 0;
+    if (request.InstallationIsAvailable(aoPNDFlash))
+        flags |= iafInstallToFlash;
+    if (request.InstallationIsAvailable(aoPNDStorageCard) || request.InstallationIsAvailable(aoPCStorageCard))
+        flags |= iafInstallToDeviceSD | iafInstallToExternalSD;
+    if (request.UnInstallationIsPossible(aoPNDFlash))
+        flags |= iafDeleteFromFlash;
+    if (request.UnInstallationIsPossible(aoPNDStorageCard) || request.UnInstallationIsPossible(aoPCStorageCard))
+        flags |= iafDeleteFromDeviceSD | iafDeleteFromExternalSD;
+    if (request.UnInstallationIsPossible(aoPC))
+        flags |= iafOnPC;
+    FContext.Seams().AllowedActions->ApplyAllowedActions(flags);
+    FContext.Seams().AllowedActions->UpdateSelectionWarnings();
+}
+
+bool TMainGpxTransfers::TargetExists(TAvailableOn Target) const {
+    return Visible() && FGpxManager->TargetExists(Target);
+}
+
+bool TMainGpxTransfers::SelectionHasFilesNotToInstall() {
+    if (!Visible())
+        return false;
+    const std::vector<TGpxFile*> files = SelectedFiles();
+    return !files.empty() && GetGpxFilesNotOnPC(&files, nullptr);
+}
+
+bool TMainGpxTransfers::SelectionHasFilesNotToMove() {
+    if (!Visible())
+        return false;
+    const std::vector<TGpxFile*> files = SelectedFiles();
+    return !files.empty() && GetGpxFilesNotMovable(&files, rtAuto, nullptr);
+}
+
+// --- Targets and lists
+
+TMainGpxTransfers::TGpxTarget TMainGpxTransfers::GetGpxTarget(TAvailableOn Target) const {
+    TGpxTarget target;
+    const std::shared_ptr<TDevice> device =
+        FContext.Env.Services.StateSubject ? FContext.Env.Services.StateSubject->Device() : nullptr;
+    const TRemovableDrive* drive =
+        FContext.Env.Services.Drives ? FContext.Env.Services.Drives->GetCurrentDrive() : nullptr;
+    const auto fromDevice = [&target, &device](const QString& Path) {
+        target.FileOperation = device->DeviceFileOperation();
+        target.BasePath = Path;
+        target.Hold = device;
+    };
+    const auto fromDrive = [&target, drive] {
+        std::shared_ptr<TRemovableDrive> copy = drive->Clone();
+        target.FileOperation = copy->GetDriveFileOperation();
+        target.BasePath = copy->GetRoot();
+        target.Hold = std::move(copy);
+    };
+    switch (Target) {
+    case aoPNDFlash:
+        if (device)
+            fromDevice(device->GetInternalFlashPath());
+        break;
+    case aoPNDStorageCard:
+        if (device && device->HasSDMedium())
+            fromDevice(device->GetSDCardPath());
+        else if (drive)
+            fromDrive();
+        break;
+    case aoPCStorageCard:
+        if (drive)
+            fromDrive();
+        else if (device && device->HasSDMedium())
+            fromDevice(device->GetSDCardPath());
+        break;
+    default:
+        break;
+    }
+    return target;
+}
+
+bool TMainGpxTransfers::GetGpxFilesNotOnPC(const std::vector<TGpxFile*>* Files, std::vector<TGpxFile*>* List) {
+    if (!Files)
+        return true;
+    bool found = false;
+    for (TGpxFile* file : *Files)
+        if (file->Location() != aoPC) {
+            found = true;
+            if (List)
+                List->push_back(file);
+        }
+    return found;
+}
+
+bool TMainGpxTransfers::GetGpxFilesNotMovable(const std::vector<TGpxFile*>* Files, TDORequestTarget RequestedTarget,
+                                              std::vector<TGpxFile*>* List) const {
+    if (!Files)
+        return true;
+    const bool currentDrive = FContext.Env.Services.Drives && FContext.Env.Services.Drives->GetCurrentDrive();
+    bool found = false;
+    for (TGpxFile* file : *Files) {
+        const TAvailableOn location = file->Location();
+        bool notMovable = true;
+        switch (RequestedTarget) {
+        case rtDevice:
+            notMovable = location != aoPCStorageCard;
+            break;
+        case rtSDCard:
+            notMovable = !currentDrive || location != aoPNDFlash;
+            break;
+        case rtAuto:
+            notMovable =
+                (location != aoPNDFlash && location != aoPCStorageCard) || (location == aoPNDFlash && !currentDrive);
+            break;
+        default:
+            break;
+        }
+        if (notMovable) {
+            found = true;
+            if (List)
+                List->push_back(file);
+        }
+    }
+    return found;
+}
+
+bool TMainGpxTransfers::ConfirmSkippedGpxFiles(const std::vector<TGpxFile*>& List) {
+    QString text = Text("String_Confirm_Move_Warning_Text") + LineBreak + LineBreak;
+    for (const TGpxFile* file : List)
+        text += FormatText(Text("String_Confirm_Move_Warning_Item"), {Paths::fileNameOf(file->FilePath())}) + LineBreak;
+    return FContext.Seams().Dialogs->ShowYesNoQuestion(Text("Title_Note"), text, Text("String_Confirm_Move_OK"),
+                                                       Text("String_Confirm_Move_Cancel"));
+}
+
+void TMainGpxTransfers::RemoveGpxFilesFromList(std::vector<TGpxFile*>& Files, const std::vector<TGpxFile*>& List) {
+    std::erase_if(Files,
+                  [&List](const TGpxFile* File) { return std::find(List.begin(), List.end(), File) != List.end(); });
+}
+
+qint64 TMainGpxTransfers::QueuedBalance(const QString& Key, TMediumTypeLocation Location) const {
+    if (!FContext.FCatalogController || !FContext.FJobQueue)
+        return 0;
+    return GetQueuedJobsSpaceBalance(*FContext.FCatalogController, *FContext.FJobQueue, {Key, Location});
+}
+
+bool TMainGpxTransfers::CardsExist() const {
+    return FContext.Env.Services.Drives && FContext.Env.Services.Drives->Count(true) >= 1;
+}
+
+std::vector<TGpxFile*> TMainGpxTransfers::SelectedFiles() const {
+    std::vector<TGpxFile*> files;
+    if (FGpxManager)
+        FGpxManager->GetSelectedFiles(&files);
+    return files;
+}
+
+bool TMainGpxTransfers::ReadyForTransfer() const {
+    return Visible() && !FGpxManager->TransferRunning() && !FGpxManager->Listing();
+}
+
+// --- Install
+
+void TMainGpxTransfers::InstallGpxFiles(TDORequestTarget RequestedTarget) {
+    if (!ReadyForTransfer())
+        return;
+    TFrameGpxManager& frame = *FGpxManager;
+    IStateSubject& subject = *FContext.Env.Services.StateSubject;
+    TRemovableDrives& drives = *FContext.Env.Services.Drives;
+    const TMainPresenterSeams& seams = FContext.Seams();
+    std::vector<TGpxFile*> files = SelectedFiles();
+    QStringList warnings;
+    std::vector<TGpxFile*> notOnPC;
+    if (GetGpxFilesNotOnPC(&files, &notOnPC)) {
+        warnings << Text("String_Confirm_Installation_Warning");
+        for (const TGpxFile* file : notOnPC)
+            warnings << QStringLiteral("\u2022 ") + Paths::fileNameOf(file->FilePath());
+    }
+
+    TAvailableOn target = aoPC;
+    switch (RequestedTarget) {
+    case rtDevice:
+        target = aoPNDFlash;
+        break;
+    case rtSDCard:
+        target = aoPCStorageCard;
+        break;
+    case rtAuto: {
+        const TGpxTarget flash = GetGpxTarget(aoPNDFlash);
+        const bool deviceOK =
+            subject.Device() != nullptr &&
+            frame.GetRequiredInstallationSpace(aoPNDFlash, flash.FileOperation, flash.BasePath) <
+                subject.InternalFlash().FreeDiskSize + QueuedBalance(subject.SubstDirInternalFlash(), mtlPDA);
+        const bool cardsExist = CardsExist();
+        bool cardOK = cardsExist;
+        const TRemovableDrive* current = drives.GetCurrentDrive();
+        if (cardOK && current) {
+            const TGpxTarget card = GetGpxTarget(aoPCStorageCard);
+            cardOK = frame.GetRequiredInstallationSpace(aoPCStorageCard, card.FileOperation, card.BasePath) <
+                     current->GetAvailableCapacity() + QueuedBalance(current->GetRoot(), mtlExtSD);
+        }
+        if (!deviceOK)
+            warnings << Text("String_Confirm_Installation_Not_Enough_Memory_On_Device");
+        if (!cardOK)
+            warnings << Text(cardsExist ? "String_Confirm_Installation_Not_Enough_Memory_On_SDCard"
+                                        : "String_Confirm_Installation_No_SDCard_Available");
+        TInstallationConfirmation confirmation;
+        confirmation.InstallationText = Text("FormConfirmInstallation_cxLabelConfirmInstallation");
+        confirmation.Warnings = warnings;
+        confirmation.EnableDevice = deviceOK;
+        confirmation.EnableSDCard = cardOK;
+        if (current)
+            confirmation.AssignedSDCardDrive = QString(current->GetDriveLetter()) + u':';
+        const TInstallationTarget chosen = seams.Dialogs->ShowConfirmInstallation(confirmation);
+        if (chosen == itDevice)
+            target = aoPNDFlash;
+        else if (chosen == itSDCard)
+            target = aoPCStorageCard;
+        else
+            return;
+        break;
+    }
+    default:
+        return;
+    }
+    // A dialog may have hidden or busied the frame meanwhile.
+    if (!ReadyForTransfer())
+        return;
+
+    int64_t free = 0;
+    if (target == aoPNDFlash) {
+        free = subject.PNDConnected() ? subject.InternalFlash().FreeDiskSize : 0;
+    } else {
+        TRemovableDrive* drive = drives.GetCurrentDrive();
+        if (!drive) {
+            drive = seams.Dialogs->SelectRemovableDrive(false);
+            if (!drive)
+                return;
+            drives.SetCurrentDrive(drive);
+        }
+        FContext.Views.FDeviceView->ShowSDCardStatus();
+        free = drive->GetAvailableCapacity();
+    }
+    // The target's file operations and what keeps them alive until the end of the request.
+    const TGpxTarget where = GetGpxTarget(target);
+    if (!where.FileOperation || !ReadyForTransfer())
+        return;
+    if (free < frame.GetRequiredInstallationSpace(target, where.FileOperation, where.BasePath)) {
+        seams.Dialogs->ShowMessage(FContext.Window(), Text("String_Install_GpxFiles_Not_Enough_Memory_Caption"),
+                                   Text("String_Install_GpxFiles_Not_Enough_Memory_Description"));
+        return;
+    }
+    if (!frame.Install(target, where.FileOperation, where.BasePath, free, nullptr))
+        return;
+    // The medium counts as prepared once it carries the identifier file; one already there stays.
+    const QString base = Paths::includeTrailingDelimiter(where.BasePath);
+    const QString identifier = base + QStringLiteral("MirtIdentifiers/Version.DLL");
+    if (!where.FileOperation->FileExists(identifier) &&
+        where.FileOperation->ForceDirectories(where.BasePath, base + QStringLiteral("MirtIdentifiers")) == 0) {
+        QBuffer empty;
+        empty.open(QIODevice::ReadOnly);
+        (void)where.FileOperation->WriteFile(identifier, empty, nullptr);
+    }
+}
+
+// --- Delete
+
+void TMainGpxTransfers::ConfirmDeleteSelectionChanged(TFormConfirmDelete* Form) {
+    const TDeleteTargets targets = Form->DeleteTargets();
+    Form->SetWarningNotAllOnDevice(targets.contains(dtDevice) && !Form->AllOnDevice
+                                       ? Text("String_Confirm_Delete_Ignore_Not_On_Device")
+                                       : QString());
+    Form->SetWarningNotAllOnSDCard(targets.contains(dtSDCard) && !Form->AllOnSDCard
+                                       ? Text("String_Confirm_Delete_Ignore_Not_On_SDCard")
+                                       : QString());
+    Form->SetWarningNotAllOnPC(targets.contains(dtPC) && !Form->AllOnPC ? Text("String_Confirm_Delete_Ignore_Not_On_PC")
+                                                                        : QString());
+}
+
+bool TMainGpxTransfers::ConfirmGpxDeletion(const QString& TargetText, bool AllThere, const char* NotAllKey) {
+    QString text = FormatText(Text("String_Confirm_Delete_Text"), {TargetText});
+    if (!AllThere)
+        text += LineBreak + LineBreak + Text(NotAllKey);
+    return FContext.Seams().Dialogs->ShowYesNoQuestion(Text("String_Confirm_Delete_Heading"), text,
+                                                       Text("String_Confirm_Delete_Yes"),
+                                                       Text("String_Confirm_Delete_No"));
+}
+
+int TMainGpxTransfers::DeleteGpxFilesFrom(TAvailableOn Target, TFormProgress& Window) {
+    const TGpxTarget where = GetGpxTarget(Target);
+    IExecuteInstallation* execute = FGpxManager ? FGpxManager->GetExecuteInstallationInterface() : nullptr;
+    if (!execute)
+        return 13;
+    return execute->Delete(Target, where.FileOperation, where.BasePath, &Window, &Window);
+}
+
+void TMainGpxTransfers::DeleteGpxFiles(TDORequestTarget RequestedTarget) {
+    if (!ReadyForTransfer())
+        return;
+    TFrameGpxManager& frame = *FGpxManager;
+    const bool onFlash = frame.TargetExists(aoPNDFlash);
+    const bool onCard = frame.TargetExists(aoPCStorageCard);
+    const bool onPC = frame.TargetExists(aoPC);
+    const bool allFlash = frame.UnInstallationIsPossible(aoPNDFlash);
+    const bool allCard = frame.UnInstallationIsPossible(aoPCStorageCard);
+    const bool allPC = frame.UnInstallationIsPossible(aoPC);
+
+    TDeleteTargets targets;
+    switch (RequestedTarget) {
+    case rtDevice:
+        targets = TDeleteTargets{dtDevice};
+        if (!ConfirmGpxDeletion(Text("String_Confirm_Delete_From_Device"), allFlash,
+                                "String_Confirm_Delete_Ignore_Not_On_Device"))
+            return;
+        break;
+    case rtSDCard:
+        targets = TDeleteTargets{dtSDCard};
+        if (!ConfirmGpxDeletion(Text("String_Confirm_Delete_From_SDCard"), allCard,
+                                "String_Confirm_Delete_Ignore_Not_On_SDCard"))
+            return;
+        break;
+    case rtPC:
+        targets = TDeleteTargets{dtPC};
+        if (!ConfirmGpxDeletion(Text("String_Confirm_Delete_From_PC"), allPC, "String_Confirm_Delete_Ignore_Not_On_PC"))
+            return;
+        break;
+    case rtAuto: {
+        TFormConfirmDelete form(FContext.Window());
+        form.SetDeleteText(Text("FormConfirmDelete_cxLabelConfirmDelete"));
+        form.SetEnablePC(onPC);
+        form.SetEnableSDCard(onCard);
+        form.SetEnableDevice(onFlash);
+        form.AllOnDevice = allFlash;
+        form.AllOnSDCard = allCard;
+        form.AllOnPC = allPC;
+        form.OnSelectionChanged = &TMainGpxTransfers::ConfirmDeleteSelectionChanged;
+        if (!form.Execute())
+            return;
+        targets = form.DeleteTargets();
+        break;
+    }
+    default:
+        return;
+    }
+    if (!ReadyForTransfer())
+        return;
+
+    std::vector<TGpxFile*> files = SelectedFiles();
+    frame.KillLoadTrackDetailThread();
+    frame.SetTransferRunning(true);
+    {
+        // Deleting writes to the medium's file system: no suspend in the middle.
+        const std::unique_ptr<TKeepAwake> awake = frame.MakeTransferKeepAwake();
+        awake->disableStandby();
+        TFormProgress window(FContext.Window());
+        auto controller = std::make_shared<TProgressController>(&window, static_cast<uint32_t>(2 * files.size()));
+        window.SetProgessController(controller);
+        window.show();
+        int result = 0;
+        const auto phase = [&](bool There, TDeleteTarget DeleteTarget, TProgessFormType Type, TAvailableOn From) {
+            if (!There || !targets.contains(DeleteTarget))
+                return false;
+            window.SetProgessFormType(Type);
+            if (const int rc = DeleteGpxFilesFrom(From, window); rc != 0)
+                result = rc;
+            return true;
+        };
+        if (phase(onFlash, dtDevice, ptDeleteOnFlash, aoPNDFlash))
+            controller->NextPartition();
+        if (phase(onCard, dtSDCard, ptDeleteOnExternalSDCard, aoPCStorageCard))
+            controller->NextPartition();
+        phase(onPC, dtPC, ptDeleteOnPC, aoPC);
+        frame.VTGpxFiles->clearSelection();
+        window.AfterProgressFinished(result, true);
+        WaitForProgressClose(window);
+        window.hide();
+    }
+    frame.SetTransferRunning(false);
+}
+
+// --- Move
+
+void TMainGpxTransfers::MoveSelectedGpxFiles(TDORequestTarget RequestedTarget) {
+    if (!ReadyForTransfer())
+        return;
+    TFrameGpxManager& frame = *FGpxManager;
+    IStateSubject& subject = *FContext.Env.Services.StateSubject;
+    TRemovableDrives& drives = *FContext.Env.Services.Drives;
+    const TMainPresenterSeams& seams = FContext.Seams();
+    std::vector<TGpxFile*> files = SelectedFiles();
+    // A drive chosen here does not become the current drive, and the frame moves only with a
+    // current drive: such a move ends without moving anything.
+    const TRemovableDrive* drive = drives.GetCurrentDrive();
+    std::unique_ptr<TRemovableDrive> chosen;
+    if (!drive) {
+        if (TRemovableDrive* picked = seams.Dialogs->SelectRemovableDrive(false))
+            chosen = picked->Clone();
+        drive = chosen.get();
+    }
+    std::vector<TGpxFile*> skipped;
+    if (GetGpxFilesNotMovable(&files, RequestedTarget, &skipped)) {
+        if (!ConfirmSkippedGpxFiles(skipped))
+            return;
+        RemoveGpxFilesFromList(files, skipped);
+    }
+    if (!ReadyForTransfer())
+        return;
+    std::vector<TGpxFile*> forCard;
+    std::vector<TGpxFile*> forDevice;
+    for (TGpxFile* file : files)
+        if (file->Location() == aoPNDFlash)
+            forCard.push_back(file);
+        else if (file->Location() == aoPCStorageCard)
+            forDevice.push_back(file);
+
+    const std::shared_ptr<TDevice> device = subject.Device();
+    const TGpxTarget flashTarget = GetGpxTarget(aoPNDFlash);
+    // Each medium is checked for the files going onto it; what needs no room fits.
+    const int64_t flashRequired = frame.GetRequiredSpaceOf(forDevice, flashTarget.FileOperation, flashTarget.BasePath);
+    bool flashOK = false;
+    if (device) {
+        const TDisk flash = subject.InternalFlash();
+        const qint64 currentUsed = flash.DiskSize - flash.FreeDiskSize;
+        const qint64 currentFree = flash.FreeDiskSize + QueuedBalance(subject.SubstDirInternalFlash(), mtlPDA);
+        flashOK = flashRequired <= 0 || flashRequired < currentFree;
+        if (!flashOK)
+            seams.Dialogs->ShowMemoryPreview(mpMoveSDCardToFlash, currentUsed, currentFree, currentUsed + flashRequired,
+                                             currentFree - flashRequired, false);
+    }
+    const TGpxTarget cardTarget = GetGpxTarget(aoPCStorageCard);
+    const int64_t cardRequired = frame.GetRequiredSpaceOf(forCard, cardTarget.FileOperation, cardTarget.BasePath);
+    bool cardOK = false;
+    if (CardsExist()) {
+        cardOK = true;
+        if (const TRemovableDrive* current = drives.GetCurrentDrive()) {
+            const qint64 currentUsed = current->GetTotalCapacity() - current->GetAvailableCapacity();
+            const qint64 currentFree = current->GetAvailableCapacity() + QueuedBalance(current->GetRoot(), mtlExtSD);
+            cardOK = cardRequired <= 0 || cardRequired < currentFree;
+            if (!cardOK)
+                seams.Dialogs->ShowMemoryPreview(mpMoveFlashToSD, currentUsed, currentFree, currentUsed + cardRequired,
+                                                 currentFree - cardRequired, false);
+        }
+    }
+    if (!flashOK || !cardOK || !subject.PNDConnected() || !drive || !ReadyForTransfer())
+        return;
+    switch (RequestedTarget) {
+    case rtDevice:
+        (void)frame.MoveGpxFiles(&forDevice, nullptr);
+        break;
+    case rtSDCard:
+        (void)frame.MoveGpxFiles(nullptr, &forCard);
+        break;
+    case rtAuto:
+        (void)frame.MoveGpxFiles(&forDevice, &forCard);
+        break;
+    default:
+        break;
+    }
+}

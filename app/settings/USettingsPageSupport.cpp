@@ -1,0 +1,45 @@
+#include "app/settings/USettingsPageSupport.h"
+
+#include <QLineEdit>
+
+void ShowSettingsPage(QWidget* Page, QWidget* Parent) {
+    if (Parent == nullptr)
+        throw EInvalidOperation("[TFrameSettings.Show] Parent win control is needed");
+    if (Page->parentWidget() != Parent)
+        Page->setParent(Parent);
+    Page->show();
+}
+
+void LeaveSettingsPage(QPointer<QWidget> Page) {
+    if (Page.isNull())
+        return;
+    Page->hide();
+    Page->setParent(nullptr);
+    Page->deleteLater();
+}
+
+void SuppressContextMenu(QLineEdit* Edit) {
+    Edit->setContextMenuPolicy(Qt::NoContextMenu);
+}
+
+TSettingsObserver::TSettingsObserver(IMessageSubject* StateSubject) : FStateSubject(StateSubject) {
+    if (FStateSubject != nullptr)
+        FStateSubject->AttachObserver(this);
+}
+
+TSettingsObserver::~TSettingsObserver() {
+    if (FStateSubject != nullptr)
+        FStateSubject->DetachObserver(this);
+}
+
+void TSettingsObserver::UpdateObserver() {
+    if (FStateSubject == nullptr)
+        return;
+    QChar drive;
+    (void)FStateSubject->GetLatestEvent(drive);
+}
+
+void TSettingsObserver::RemoveSubject(ISubject* Subject) {
+    if (Subject != nullptr && Subject == static_cast<ISubject*>(FStateSubject))
+        FStateSubject = nullptr;
+}

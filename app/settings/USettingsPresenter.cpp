@@ -1,0 +1,184 @@
+#include "app/settings/USettingsPresenter.h"
+#include "app/settings/FDescriptionRTF.h"
+#include "app/settings/frmSettingsView.h"
+#include "foundation/ULanguage.h"
+#include "foundation/UParameter.h"
+#include "foundation/USystemRoutines.h"
+#include "ui/UShellBrowser.h"
+
+#include <QFileInfo>
+
+namespace {
+
+QString text(const char* Key) {
+    return TLanguage::Instance()->GetStrRes(QLatin1String(Key));
+}
+
+// The picker answers without a trailing "/"; the settings keep folders with one.
+QString withTrailingSlash(const QString& Folder) {
+    return Folder.endsWith(QLatin1Char('/')) ? Folder : Folder + QLatin1Char('/');
+}
+
+} // namespace
+
+TSettingsPresenter::TSettingsPresenter(TFCParameter& Settings, IMessageSubject* StateSubject)
+    : TSettingsObserver(StateSubject), FSettings(Settings) {}
+
+TSettingsPresenter::~TSettingsPresenter() {
+    if (FFrameSettings)
+        FFrameSettings->SetPresenter(nullptr);
+    LeaveSettingsPage(FFrameSettings.data());
+}
+
+void TSettingsPresenter::Show(QWidget* Parent) {
+    if (FFrameSettings.isNull()) {
+        auto* frame = new TFrameSettings;
+        FFrameSettings = frame;
+        frame->setParent(Parent);
+        frame->InitFrame();
+        FView = frame;
+        FSettingsView = frame;
+        FSettingsView->SetPresenter(this);
+        TDOSettings values;
+        values.EnableAutomaticUpdates.Value = FSettings.UpdateCheckAllowed() != TUpdateManagerState::Denied;
+        values.NotifyNavigatorUpdates.Value = FSettings.MNUpdateCheckAllowed();
+        values.DownloadDirectory.Value = FSettings.InternetDownloadDir();
+        values.SearchDirectories.Value = FSettings.HDDSearchPathList();
+        FSettingsView->PopulateSettings(&values);
+        FView->Show(Parent);
+    } else if (FFrameSettings->isHidden()) {
+        FView->Show(Parent);
+    }
+}
+
+int TSettingsPresenter::ExitView(bool /*Force*/) {
+    FView = nullptr;
+    FSettingsView = nullptr;
+    if (FFrameSettings)
+        FFrameSettings->SetPresenter(nullptr);
+    LeaveSettingsPage(FFrameSettings.data());
+    FFrameSettings.clear();
+    return 0;
+}
+
+bool TSettingsPresenter::IsCloseOK(QString& BusyMessage) {
+    BusyMessage.clear();
+    return true;
+}
+
+bool TSettingsPresenter::PageValues(TDOSettings& Values) {
+    if (FFrameSettings.isNull() || FSettingsView == nullptr)
+        return false;
+    FSettingsView->GetSettings(Values);
+    return true;
+}
+
+void TSettingsPresenter::SettingsChanged(const TDOSettings* DOSettings) {
+    if (DOSettings == nullptr)
+        return;
+    if (DOSettings->EnableAutomaticUpdates.Changed)
+        FSettings.SetUpdateCheckAllowed(DOSettings->EnableAutomaticUpdates.Value ? TUpdateManagerState::Allowed
+                                                                                 : TUpdateManagerState::Denied);
+    if (DOSettings->NotifyNavigatorUpdates.Changed)
+        FSettings.SetMNUpdateCheckAllowed(DOSettings->NotifyNavigatorUpdates.Value);
+    if (DOSettings->DownloadDirectory.Changed)
+        FSettings.SetInternetDownloadDir(DOSettings->DownloadDirectory.Value);
+    if (DOSettings->SearchDirectories.Changed)
+        FSettings.HDDSearchPathList() = DOSettings->SearchDirectories.Value;
+}
+
+// UpdateCheckAllowed has no control on the page and is never written here.
+void TSettingsPresenter::SaveSettings() {
+    TDOSettings values;
+    if (!PageValues(values))
+        return;
+    FSettings.HDDSearchPathList() = values.SearchDirectories.Value;
+    FSettings.SetInternetDownloadDir(values.DownloadDirectory.Value);
+    FSettings.SetMNUpdateCheckAllowed(values.NotifyNavigatorUpdates.Value);
+}
+
+void TSettingsPresenter::RequestShowMirtNavigatorUpdatesInfo() {
+    const auto keep = weak_from_this().lock();
+    TFormRTFDescription::DescriptionShowModal(nullptr, text("String_Settings_Description"),
+                                              text("String_Settings_RTF_Description_MN_Updates"));
+}
+
+void TSettingsPresenter::RequestChooseDownloadDir() {
+    const auto keep = weak_from_this().lock();
+    TDOSettings values;
+    if (!PageValues(values))
+        return;
+    QString start = values.DownloadDirectory.Value;
+    if (start.isEmpty() || !QFileInfo(start).isDir())
+        GetSpecialFolderPath(5, false, start);
+    TShellBrowser browser;
+    browser.StartDirectory = start;
+    browser.LabelTitle = text("FrameSettings_LabelDownloadDirCaption");
+    const bool chosen = browser.Execute();
+    // A device event may have left the page while the picker ran.
+    if (!chosen || !PageValues(values))
+        return;
+    values.DownloadDirectory.Value = withTrailingSlash(browser.FolderPath());
+    values.DownloadDirectory.Changed = values.DownloadDirectory.Value != start;
+    if (!values.DownloadDirectory.Changed)
+        return;
+    FSettingsView->UpdateSettings(&values);
+    FSettingsView->ShowWarningDownloadDir(
+        QFileInfo(values.DownloadDirectory.Value).isDir() ? QString() : text("String_DownloadDirDoesNotExist"));
+}
+
+void TSettingsPresenter::RequestUpdateDownloadDir() {
+    const auto keep = weak_from_this().lock();
+    TDOSettings values;
+    if (!PageValues(values))
+        return;
+    values.DownloadDirectory.Changed = true;
+    const QString newPath = values.DownloadDirectory.Value;
+    const QString oldPath = FSettings.InternetDownloadDir();
+    // Only the folder: a search-folder list not yet applied is left to its own Apply and event.
+    SettingsChanged(&values);
+    if (FOnDownloadDirChanged)
+        FOnDownloadDirChanged(this, oldPath, newPath);
+}
+
+void TSettingsPresenter::RequestAddSearchPath(const QString& StartPath) {
+    const auto keep = weak_from_this().lock();
+    TDOSettings values;
+    if (!PageValues(values))
+        return;
+    TShellBrowser browser;
+    browser.StartDirectory = StartPath;
+    browser.LabelTitle = text("FrameSettings_dxNavBarGroupSearchPaths");
+    const bool chosen = browser.Execute();
+    if (!chosen || !PageValues(values))
+        return;
+    const QString folder = withTrailingSlash(browser.FolderPath());
+    if (values.SearchDirectories.Value.contains(folder))
+        return;
+    values.SearchDirectories.Value << folder;
+    values.SearchDirectories.Changed = true;
+    FSettingsView->UpdateSettings(&values);
+}
+
+void TSettingsPresenter::RequestDeleteSearchPath() {
+    TDOSettings values;
+    if (!PageValues(values))
+        return;
+    values.SearchDirectories.Changed = true;
+    FSettingsView->UpdateSettings(&values);
+}
+
+void TSettingsPresenter::RequestUpdateSearchPaths() {
+    if (!FOnSearchPathsChanged)
+        return;
+    const auto keep = weak_from_this().lock();
+    TDOSettings values;
+    if (!PageValues(values))
+        return;
+    values.SearchDirectories.Changed = true;
+    FOnSearchPathsChanged(this, values.SearchDirectories.Value);
+    // The handler may refresh the content view, which leaves this page.
+    if (FFrameSettings.isNull() || FSettingsView == nullptr)
+        return;
+    FSettingsView->UpdateSettings(&values);
+}

@@ -1,0 +1,177 @@
+#include "app/start/UProgramStart.h"
+
+#include "app/core/UTerminateRequest.h"
+#include "foundation/ULanguage.h"
+#include "foundation/UModalRunner.h"
+#include "foundation/UParameter.h"
+#include "platform/URegistry.h"
+#include "platform/USessionEnd.h"
+#include "platform/USingleInstance.h"
+#include "ui/FMessageForm.h"
+#include "ui/FSplashScreen.h"
+#include "ui/UCustomNavBar.h"
+
+#include <QApplication>
+#include <QDebug>
+#include <QFileInfo>
+#include <QMessageBox>
+
+namespace {
+
+// The language code of the settings' language; the first code stands in for a value out of range.
+QString languageCode(TApplicationLanguage Language) {
+    const auto index = static_cast<std::size_t>(Language);
+    return QString::fromLatin1(index < ApplicationLanguageCodes.size() ? ApplicationLanguageCodes.at(index)
+                                                                       : ApplicationLanguageCodes.front());
+}
+
+// A file that exists but cannot be read ends the start like a missing one.
+bool loadLanguageFile(const QString& FileName) {
+    if (!QFileInfo(FileName).isFile())
+        return false;
+    try {
+        return TLanguage::Instance()->Init(FileName);
+    } catch (const ELanguageFileError&) {
+        return false;
+    }
+}
+
+// Something the start did not expect ended it: the user is told, then the run is taken down as
+// after a close. The settings are not written: they may be what made the start fail.
+void showStartFailure(const QString& Message) {
+    qCritical().noquote() << "the start failed:" << Message;
+    RefuseModalRuns(false);
+    const QString text = Message.isEmpty() ? QStringLiteral("Unknown error") : Message;
+    ShowMessageDialog(nullptr, TLanguage::Instance()->GetStrRes(QStringLiteral("Title_Error")), QStringLiteral("%s"),
+                      {text});
+}
+
+} // namespace
+
+void TProgramPresenters::CloseHandler(IPresenterMain* Sender) {
+    if (Sender == nullptr || Sender != Main.Main.get())
+        return;
+    if (Main.Presenter)
+        (void)Main.Presenter->ExitView(false);
+    Settings.reset();
+    NetworkSettings.reset();
+    ShopSettings.reset();
+    BackupManager.reset();
+}
+
+TPresenterCloseEvent TProgramPresenters::CloseEvent() {
+    return [this](IPresenterMain* Sender) { CloseHandler(Sender); };
+}
+
+void ShowLanguageFileMissing(const QString& LanguageCode, const QString& FileName) {
+    // The path is outside text: shown as it is, never as markup.
+    QMessageBox box(QMessageBox::Critical, QStringLiteral("Error"), LanguageFileMissingText(LanguageCode, FileName),
+                    QMessageBox::Ok);
+    box.setObjectName(QStringLiteral("MessageLanguageFileMissing"));
+    box.setTextFormat(Qt::PlainText);
+    (void)RunModal(box);
+}
+
+void ShowProgramAlreadyRunning() {
+    TLanguage* language = TLanguage::Instance();
+    ShowMessageDialog(nullptr, language->GetStrRes(QStringLiteral("Title_Note")),
+                      language->GetStrRes(QStringLiteral("String_Program_Already_Running")), {});
+}
+
+QString LanguageFileMissingText(const QString& LanguageCode, const QString& FileName) {
+    QString text = QStringLiteral("File not found");
+    if (LanguageCode.compare(QLatin1String("de"), Qt::CaseInsensitive) == 0)
+        text = QStringLiteral("Datei nicht gefunden");
+    else if (LanguageCode.compare(QLatin1String("fr"), Qt::CaseInsensitive) == 0)
+        text = QStringLiteral("Fichier non trouvé");
+    else if (LanguageCode.compare(QLatin1String("nl"), Qt::CaseInsensitive) == 0)
+        text = QStringLiteral("Bestand niet gevonden");
+    return text + QStringLiteral(" (") + FileName + QStringLiteral(").");
+}
+
+int RunProgram(QApplication& App, const QString& ProgramPath, const QStringList& Arguments,
+               IProgramPresenterFactory& Factory) {
+    // One program per user and settings folder: whichever of two ended last would write back all its
+    // settings over the other's, and two job queues would work on one device. A later start hands
+    // over before it has read anything it could write back.
+    TSingleInstance instance(QFileInfo(TRegistry::HiveFilePath(rkCurrentUser)).absolutePath());
+    const TSingleInstance::TClaim claim = instance.Claim();
+    if (claim == TSingleInstance::icForwarded) {
+        qInfo() << "the program already runs on these settings and was asked to come to the front";
+        return 0;
+    }
+    ResetApplicationTerminateRequest();
+    const QString code = languageCode(Factory.ProgramSettings().LanguageID());
+    TLanguage::Instance()->SetLanguageID(code);
+    const QString languageFileName = LanguageFileName(ProgramPath, code);
+    if (!loadLanguageFile(languageFileName)) {
+        ShowLanguageFileMissing(TLanguage::Instance()->LanguageID(), languageFileName);
+        return 0;
+    }
+    if (claim == TSingleInstance::icUnreachable) {
+        // Settings read for the language only; nothing is written back.
+        ShowProgramAlreadyRunning();
+        return 0;
+    }
+    QObject::connect(&instance, &TSingleInstance::ActivationRequested, &App,
+                     [&Factory] { Factory.BringWindowToFront(); });
+
+    TFormSplashBox::SetCommandLine(QStringList{ProgramPath} + Arguments);
+    RegisterCustomNavBarViews();
+    RefuseModalRuns(false);
+    {
+        // The session's end (a signal, the session manager's commit request) ends the run as the
+        // main window's close does, also while jobs run: every loop is left and every dialog that
+        // would still ask is refused, then, back here, the presenter exits and saves the settings.
+        TSessionEnd sessionEnd;
+        bool sessionEnded = false;
+        const auto endSession = [&sessionEnded] {
+            if (sessionEnded)
+                return;
+            sessionEnded = true;
+            RefuseModalRuns(true);
+            RequestApplicationTerminate();
+        };
+        QObject::connect(&sessionEnd, &TSessionEnd::SessionEnding, &App, endSession);
+        const QMetaObject::Connection commitRequest =
+            QObject::connect(&App, &QGuiApplication::commitDataRequest, &App, endSession);
+        TProgramPresenters presenters;
+        TSubPresenters subs;
+        try {
+            subs = Factory.CreateSubPresenters();
+            presenters.Settings = subs.Settings;
+            presenters.NetworkSettings = subs.NetworkSettings;
+            presenters.ShopSettings = subs.ShopSettings;
+            presenters.BackupManager = subs.BackupManager;
+            presenters.Main = Factory.CreateMainPresenter(presenters.CloseEvent());
+            if (presenters.Main.Main)
+                presenters.Main.Main->SetOnClose(presenters.CloseEvent());
+            if (!IsApplicationTerminateRequested() && presenters.Main.Presenter) {
+                Factory.InjectSubPresenters(presenters.Main, subs);
+                // From here only the main presenter keeps them alive.
+                subs = {};
+                presenters.Main.Presenter->Show(nullptr);
+                if (!IsApplicationTerminateRequested())
+                    (void)App.exec();
+            }
+        } catch (const std::exception& Error) {
+            showStartFailure(QString::fromUtf8(Error.what()));
+        } catch (...) {
+            showStartFailure(QString());
+        }
+        if (sessionEnded && presenters.Main.Main)
+            presenters.CloseHandler(presenters.Main.Main.get());
+        QObject::disconnect(commitRequest);
+        subs = {};
+        Factory.ReleaseWindowPresenter();
+        // The presenter's destructor runs while the window still exists: its GPX frame is a child
+        // of the window's client area.
+        presenters.Main = {};
+    }
+    Factory.DestroyWindow();
+    TFormSplashBox::FreeInstance();
+    UnregisterCustomNavBarViews();
+    Factory.FreeServices();
+    RefuseModalRuns(false);
+    return 0;
+}
