@@ -160,6 +160,10 @@ TJobList::TJobList(const TMainWindowParts& Parts)
     FPanel->setAutoFillBackground(false);
     FPanel->setGeometry(0, 0, FScrollBox->ClientWidth(), 0);
     FPanel->show();
+    // Never shown: what it holds is neither painted nor looked at when the panel paints.
+    FStore = new QWidget(FPanel);
+    FStore->setObjectName(QStringLiteral("JobListStore"));
+    FStore->hide();
     FScrollBox->viewport()->installEventFilter(this);
     connect(FScrollBox->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { Layout(); });
 }
@@ -185,15 +189,16 @@ QIcon TJobList::Glyph(int Index) {
 }
 
 void TJobList::CreateProgress(std::unique_ptr<TDOJobProgress> DOJobProgress) {
-    if (!DOJobProgress || !FScrollBox || !FPanel)
+    if (!DOJobProgress || !FScrollBox || !FPanel || !FStore)
         return;
-    QWidget* panel = FPanel;
+    // Created out of sight; the layout brings them into the panel when their slot can be seen.
+    QWidget* store = FStore;
     const int clientWidth = FScrollBox->ClientWidth();
     const int n = static_cast<int>(FMappings.Items().size());
     // Descriptions come from catalogues and jobs: shown as plain text, hints escaped.
     const QString hint = Qt::convertFromPlainText(DOJobProgress->Description, Qt::WhiteSpaceNormal);
 
-    auto* bar = new TJobProgressBar(panel);
+    auto* bar = new TJobProgressBar(store);
     bar->setRange(0, 100);
     bar->setValue(0);
     bar->setOrientation(Qt::Horizontal);
@@ -205,14 +210,14 @@ void TJobList::CreateProgress(std::unique_ptr<TDOJobProgress> DOJobProgress) {
     bar->setToolTip(hint);
     bar->setGeometry(6, n * SlotHeight + LabelHeight + 6, clientWidth - 34, BarHeight);
 
-    auto* label = new TElidedLabel(panel);
+    auto* label = new TElidedLabel(store);
     SetMainFont(label);
     label->setAttribute(Qt::WA_TranslucentBackground);
     label->setToolTip(hint);
     label->setGeometry(6, n * SlotHeight + 6, clientWidth - 12, LabelHeight);
     label->SetFullText(DOJobProgress->Description);
 
-    auto* button = new QToolButton(panel);
+    auto* button = new QToolButton(store);
     button->setFocusPolicy(Qt::NoFocus);
     button->setAutoRaise(true);
     button->setToolTip(Text("String_Callback_Abort_Pending_Job_Hint"));
@@ -221,6 +226,8 @@ void TJobList::CreateProgress(std::unique_ptr<TDOJobProgress> DOJobProgress) {
     SetMainFont(button);
     button->setGeometry(bar->x() + bar->width() + 6, bar->y() + BarHeight / 2 - ButtonSize / 2, ButtonSize, ButtonSize);
 
+    for (QWidget* control : {static_cast<QWidget*>(bar), static_cast<QWidget*>(label), static_cast<QWidget*>(button)})
+        control->installEventFilter(this);
     auto mapping =
         std::make_unique<TProgressWidgetMapping>(std::move(DOJobProgress), bar, label, button, ++FLastSerial);
     mapping->OnCanceled = [this](quint64 serial) { CancelPressed(serial); };
@@ -328,14 +335,21 @@ void TJobList::Place(const TProgressWidgetMapping& Mapping, int Slot) const {
 void TJobList::Show(TProgressWidgetMapping* Mapping, bool Visible) const {
     for (QWidget* control :
          {static_cast<QWidget*>(Mapping->ProgressBar()), static_cast<QWidget*>(Mapping->ProgressLabel()),
-          static_cast<QWidget*>(Mapping->ProgressCancelButton())})
-        if (control && control->isHidden() == Visible) {
-            // Shown controls go to the end of the panel's children: moving or repainting a control
-            // looks at each sibling after it, which are then the few shown ones, not the hidden rest.
-            if (Visible)
-                control->raise();
-            control->setVisible(Visible);
+          static_cast<QWidget*>(Mapping->ProgressCancelButton())}) {
+        if (!control)
+            continue;
+        if (Visible) {
+            // Only the shown controls are the panel's children: a paint of the panel, and a move or
+            // repaint of a control, looks at every child of the panel, hidden ones included.
+            if (control->parentWidget() != FPanel)
+                control->setParent(FPanel);
+            if (control->isHidden())
+                control->show();
+        } else if (FStore && control->parentWidget() != FStore) {
+            control->hide();
+            control->setParent(FStore);
         }
+    }
 }
 
 void TJobList::Layout() {
@@ -361,6 +375,11 @@ void TJobList::Layout() {
 }
 
 bool TJobList::eventFilter(QObject* Watched, QEvent* Event) {
+    // A new control asks to be polished at once. While it waits out of sight it need not be: it is
+    // polished when first shown, and moving a polished control to the panel would polish it again
+    // (with a style sheet, the costly part of bringing an entry into sight).
+    if (Event->type() == QEvent::PolishRequest && FStore && Watched->parent() == FStore)
+        return true;
     if (FScrollBox && Watched == FScrollBox->viewport() && Event->type() == QEvent::Resize) {
         FitPanel();
         Layout();

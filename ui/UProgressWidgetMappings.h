@@ -102,8 +102,9 @@ private:
 // lays them out (running jobs first) and asks before a job is cancelled.
 //
 // The entries live in one panel inside the scroll box, as tall as their slots. A change moves only
-// the entries that can be seen: the others are hidden and placed when they scroll into view, so a
-// long list costs no more per job than a short one.
+// the entries that can be seen: the controls of the others wait in a store that is never shown and
+// come into the panel when they scroll into view, so a long list costs no more per job than a short
+// one.
 class TJobList : public QObject {
 public:
     // Label and bar heights; an entry's slot adds 6 pixels of spacing.
@@ -147,8 +148,11 @@ private:
 
     TMainWindowParts FParts;
     TScrollBox* FScrollBox;
-    // The entries' parent: at the top left of the scroll box's content, one slot tall per entry.
+    // The parent of the entries in sight: at the top left of the scroll box's content, one slot tall
+    // per entry.
     QPointer<QWidget> FPanel;
+    // The hidden parent of the controls of the entries out of sight.
+    QPointer<QWidget> FStore;
     TAvailableProgressWidgetMappings FMappings;
     // The entries in the order shown: the running ones, then the waiting ones, each in list order.
     std::vector<TProgressWidgetMapping*> FOrder;
