@@ -29,10 +29,6 @@
 
 namespace {
 
-QString text(const char* Key) {
-    return TLanguage::Instance()->GetStrRes(QString::fromLatin1(Key));
-}
-
 QVBoxLayout* pageLayout(QWidget* Frame) {
     auto* layout = new QVBoxLayout(Frame);
     layout->setContentsMargins(20, 16, 20, 12);
@@ -308,7 +304,7 @@ void TFrameBMSelectBackupTarget::SetTargetDirectory(const QString& Value) {
 
 void TFrameBMSelectBackupTarget::ButtonSelectFolderClick() {
     QString folder;
-    BrowseForFolder(text("String_Backup_Manager_Backup_Target_Dir"), EditTargetDirectory->text(), folder);
+    BrowseForFolder(LanguageText("String_Backup_Manager_Backup_Target_Dir"), EditTargetDirectory->text(), folder);
     if (folder.compare(EditTargetDirectory->text(), Qt::CaseInsensitive) != 0) {
         EditTargetDirectory->setText(folder);
         Page->PageUpdated();
@@ -465,7 +461,7 @@ void TFrameBMSelectBackupSet::SetAvailableBackupSets(IBackupSetIterator* Sets) {
         key = "String_Backup_Manager_Restore_Chosen_Backup_Set";
     else if (FBackupSets.size() > 1)
         key = "String_Backup_Manager_Restore_Chose_Backup_Set_To_Restore";
-    LabelBackupSetInfo->setText(text(key));
+    LabelBackupSetInfo->setText(LanguageText(key));
     if (!FBackupSets.contains(FChosenBackupSet))
         FChosenBackupSet = nullptr;
 }
@@ -487,7 +483,7 @@ void TFrameBMSelectBackupSet::SetIncludeSDCard(bool Value) {
 void TFrameBMSelectBackupSet::ShowPage() {
     FFilling = true;
     ListBoxBackupSets->clear();
-    const QString card = text("String_Backup_Manager_Restore_SDCard");
+    const QString card = LanguageText("String_Backup_Manager_Restore_SDCard");
     for (TBackupSet* set : FBackupSets) {
         auto* item = new QListWidgetItem(BackupSetText(*set, nullptr, set->IncludesSDCard() ? card : QString(), ": "),
                                          ListBoxBackupSets);
@@ -568,7 +564,7 @@ void TFrameBMBackupDataMissing::SetChosenPath(const QString& Value) {
 
 void TFrameBMBackupDataMissing::ButtonSelectFolderClick() {
     QString folder;
-    BrowseForFolder(text("FrameBMBackupDataMissing_LabelNewPath"), FChosenPath, folder);
+    BrowseForFolder(LanguageText("FrameBMBackupDataMissing_LabelNewPath"), FChosenPath, folder);
     if (folder.compare(FChosenPath, Qt::CaseInsensitive) != 0) {
         SetChosenPath(folder);
         Page->PageUpdated();
@@ -627,7 +623,7 @@ void TFrameBMDeleteBackupSetsSelection::ForgetBackupSets() {
 void TFrameBMDeleteBackupSetsSelection::ShowPage() {
     FFilling = true;
     CheckListBoxBackupSets->clear();
-    const QString card = text("String_Backup_Manager_Delete_Backup_Sets_With_SDCard");
+    const QString card = LanguageText("String_Backup_Manager_Delete_Backup_Sets_With_SDCard");
     for (TBackupSet* set : FBackupSets) {
         const QString product = ProductNameOrId(OnGetProductName, set->ProductID());
         auto* item = new QListWidgetItem(BackupSetText(*set, &product, set->IncludesSDCard() ? card : QString(), ": "),
@@ -696,7 +692,7 @@ void TFrameBMDeleteBackupSetsConfirmation::SetChosenBackupSets(QList<TBackupSet*
 
 void TFrameBMDeleteBackupSetsConfirmation::ShowPage() {
     CheckListBoxBackupSetsConfirmation->clear();
-    const QString card = text("String_Backup_Manager_Delete_Backup_Sets_With_SDCard");
+    const QString card = LanguageText("String_Backup_Manager_Delete_Backup_Sets_With_SDCard");
     if (FChosenBackupSets)
         for (TBackupSet* set : *FChosenBackupSets) {
             const QString product = ProductNameOrId(OnGetProductName, set->ProductID());

@@ -26,14 +26,10 @@
 
 namespace {
 
-QString text(const char* Key) {
-    return TLanguage::Instance()->GetStrRes(QString::fromLatin1(Key));
-}
-
 const QString Bullet = QStringLiteral("  \u2022 ");
 
 QString formatted(const char* Key, const QString& Value) {
-    return FormatText(text(Key), {Value});
+    return FormatText(LanguageText(Key), {Value});
 }
 
 QString identityOrEmpty(const TRemovableDrive* Drive) {
@@ -161,7 +157,7 @@ void TFormBMWizard::ButtonCancelClick() {
 }
 
 void TFormBMWizard::SetNextCaption(const char* Key) {
-    const QString caption = text(Key);
+    const QString caption = LanguageText(Key);
     if (ButtonNext->text() != caption)
         ButtonNext->setText(caption);
 }
@@ -257,9 +253,10 @@ TFormBackupDeviceWizard::TFormBackupDeviceWizard(IStateSubject* StateSubject)
     FrameSelectBackupTarget = AddFrame<TFrameBMSelectBackupTarget>();
     FrameConfirmation = AddFrame<TFrameBMConfirmation>();
     FrameProgress = AddFrame<TFrameBMProgress>();
-    FrameWelcome->LabelWelcome->setText(text("String_Backup_Manager_Backup_Wizard_Welcome"));
-    FrameSelectSDCard->LabelSelectSDCard->setText(text("String_Backup_Manager_Backup_Wizard_Select_SDCard"));
-    FrameConfirmation->CheckBoxSDCardConfirmation->setText(text("String_Backup_Manager_Backup_Wizard_Option_SDCard"));
+    FrameWelcome->LabelWelcome->setText(LanguageText("String_Backup_Manager_Backup_Wizard_Welcome"));
+    FrameSelectSDCard->LabelSelectSDCard->setText(LanguageText("String_Backup_Manager_Backup_Wizard_Select_SDCard"));
+    FrameConfirmation->CheckBoxSDCardConfirmation->setText(
+        LanguageText("String_Backup_Manager_Backup_Wizard_Option_SDCard"));
     FrameProgress->LabelProgressText->clear();
     FinishCreate();
     FrameBackupSDCard->Page->SetIsActive(false);
@@ -373,8 +370,8 @@ void TFormBackupDeviceWizard::CheckTarget() {
     ButtonNext->setEnabled(!description.isEmpty() && !target.isEmpty() && !unsupported && enough);
     QLabel* error = FrameSelectBackupTarget->LabelErrorMessage;
     if (unsupported || !enough) {
-        error->setText(text(unsupported ? "String_Backup_Manager_Backup_Wizard_Unsupported_Drive_Type"
-                                        : "String_Backup_Manager_Backup_Wizard_Insufficient_Disk_Space"));
+        error->setText(LanguageText(unsupported ? "String_Backup_Manager_Backup_Wizard_Unsupported_Drive_Type"
+                                                : "String_Backup_Manager_Backup_Wizard_Insufficient_Disk_Space"));
         error->show();
     } else {
         error->clear();
@@ -383,11 +380,11 @@ void TFormBackupDeviceWizard::CheckTarget() {
 }
 
 void TFormBackupDeviceWizard::BuildConfirmation() {
-    QStringList lines{text("String_Backup_Manager_Backup_Wizard_Confirm_Selection"), " "};
+    QStringList lines{LanguageText("String_Backup_Manager_Backup_Wizard_Confirm_Selection"), " "};
     if (FBackupSDCard)
-        lines << Bullet + text("String_Backup_Manager_Backup_Wizard_Option_SDCard");
-    lines << Bullet + text("String_Backup_Manager_Backup_Wizard_PC_Target_Dir") << "    " + FTargetFolder << " "
-          << text("String_Backup_Manager_Backup_Wizard_Amount_Of_Data") << " "
+        lines << Bullet + LanguageText("String_Backup_Manager_Backup_Wizard_Option_SDCard");
+    lines << Bullet + LanguageText("String_Backup_Manager_Backup_Wizard_PC_Target_Dir") << "    " + FTargetFolder << " "
+          << LanguageText("String_Backup_Manager_Backup_Wizard_Amount_Of_Data") << " "
           << Bullet + formatted("String_Backup_Manager_Backup_Wizard_Amount_On_Device", FormatByteSize(FlashUsed()));
     if (FBackupSDCard && FChosenSDCard) {
         lines << Bullet + formatted("String_Backup_Manager_Backup_Wizard_Amount_On_SDCard", FormatByteSize(CardUsed()));
@@ -395,7 +392,7 @@ void TFormBackupDeviceWizard::BuildConfirmation() {
                                         FormatByteSizeDecimals(FlashUsed() + CardUsed(), 2));
         lines << "  " + QString(total.size() * 2, '-') << "  " + total;
     }
-    lines << " " << text("String_Backup_Manager_Backup_Wizard_Start_Backup");
+    lines << " " << LanguageText("String_Backup_Manager_Backup_Wizard_Start_Backup");
     FrameConfirmation->ClearConfirmationText();
     FrameConfirmation->AddConfirmationText(lines);
 }
@@ -435,8 +432,9 @@ TFormRestoreDeviceWizard::TFormRestoreDeviceWizard(IStateSubject* StateSubject)
     FrameSelectSDCard = AddFrame<TFrameBMSelectSDCard>();
     FrameConfirmation = AddFrame<TFrameBMConfirmation>();
     FrameProgress = AddFrame<TFrameBMProgress>();
-    FrameWelcome->LabelWelcome->setText(text("String_Backup_Manager_Restore_Wizard_Welcome"));
-    FrameConfirmation->CheckBoxSDCardConfirmation->setText(text("String_Backup_Manager_Restore_Wizard_Restore_SDCard"));
+    FrameWelcome->LabelWelcome->setText(LanguageText("String_Backup_Manager_Restore_Wizard_Welcome"));
+    FrameConfirmation->CheckBoxSDCardConfirmation->setText(
+        LanguageText("String_Backup_Manager_Restore_Wizard_Restore_SDCard"));
     QPalette palette = FrameSelectSDCard->LabelSelectSDCard->palette();
     palette.setColor(QPalette::WindowText, Qt::red);
     FrameSelectSDCard->LabelSelectSDCard->setPalette(palette);
@@ -483,9 +481,9 @@ void TFormRestoreDeviceWizard::UpdateAvailableSDCards(const TDODeviceBackup& DOD
 }
 
 void TFormRestoreDeviceWizard::UpdateSDCardLabel() {
-    FrameSelectSDCard->LabelSelectSDCard->setText(text(FAvailableSDCards.Count() == 0
-                                                           ? "String_Backup_Manager_Restore_Wizard_No_SDCard_Found"
-                                                           : "String_Backup_Manager_Restore_Wizard_Select_SDCard"));
+    FrameSelectSDCard->LabelSelectSDCard->setText(
+        LanguageText(FAvailableSDCards.Count() == 0 ? "String_Backup_Manager_Restore_Wizard_No_SDCard_Found"
+                                                    : "String_Backup_Manager_Restore_Wizard_Select_SDCard"));
 }
 
 bool TFormRestoreDeviceWizard::HasCompleteBackupSet() const {
@@ -539,7 +537,7 @@ void TFormRestoreDeviceWizard::PageUpdate(TWizardPage* Page) {
         ButtonNext->setEnabled(FChosenSDCard && large);
         QLabel* error = FrameSelectSDCard->LabelErrorMessage;
         if (FChosenSDCard && !large) {
-            error->setText(text("String_Backup_Manager_Restore_Wizard_Insufficient_Disk_Space"));
+            error->setText(LanguageText("String_Backup_Manager_Restore_Wizard_Insufficient_Disk_Space"));
             error->show();
         } else {
             error->clear();
@@ -586,18 +584,19 @@ void TFormRestoreDeviceWizard::BuildConfirmation() {
                   : TGetProductNameFunc(),
         set.ProductID());
     QStringList lines{
-        text("String_Backup_Manager_Restore_Wizard_Chosen_Backup_Set"),
+        LanguageText("String_Backup_Manager_Restore_Wizard_Chosen_Backup_Set"),
         " ",
-        Bullet + BackupSetText(set, &product, card ? text("String_Backup_Manager_Restore_SDCard") : "", ":\n    "),
+        Bullet +
+            BackupSetText(set, &product, card ? LanguageText("String_Backup_Manager_Restore_SDCard") : "", ":\n    "),
         " ",
-        text("String_Backup_Manager_Restore_Wizard_Amount_Of_Data"),
+        LanguageText("String_Backup_Manager_Restore_Wizard_Amount_Of_Data"),
         " ",
         Bullet + formatted("String_Backup_Manager_Restore_Wizard_Amount_On_Device", FormatByteSize(set.SizeFlash()))};
     if (card)
         lines << Bullet + formatted("String_Backup_Manager_Restore_Wizard_Amount_On_SDCard",
                                     FormatByteSize(set.SizeSDCard()));
-    lines << " " << text("String_Backup_Manager_Restore_Wizard_Restore_Warning") << " "
-          << text("String_Backup_Manager_Restore_Wizard_Start_Restore");
+    lines << " " << LanguageText("String_Backup_Manager_Restore_Wizard_Restore_Warning") << " "
+          << LanguageText("String_Backup_Manager_Restore_Wizard_Start_Restore");
     FrameConfirmation->AddConfirmationText(lines);
 }
 

@@ -15,10 +15,6 @@
 
 namespace {
 
-QString text(const char* Key) {
-    return TLanguage::Instance()->GetStrRes(QString::fromLatin1(Key));
-}
-
 constexpr int ResultCanceled = 9000;
 
 // The end event of an operation of Mode, to Wizard when there is one.
@@ -181,7 +177,7 @@ bool TBackupManagerPresenter::IsCloseOK(QString& BusyMessage) {
         key = "String_Backup_Manager_Delete_Backup_Sets_Busy";
     else if (FBackupManagerVisible)
         key = "String_Backup_Manager_Visible";
-    BusyMessage = key ? text(key) : QString();
+    BusyMessage = key ? LanguageText(key) : QString();
     return key == nullptr;
 }
 
@@ -282,7 +278,7 @@ void TBackupManagerPresenter::ExecuteDeviceBackup(TDODeviceBackup* DODeviceBacku
     TBackupProgressRelay* relay = FOperation->Relay.get();
     manager.ExecuteBackup(added, device ? device->GetInternalFlashPath() : QString(),
                           device ? device->DeviceFileOperation() : nullptr, DODeviceBackup->TargetFolder,
-                          text("String_Backup_Manager_Backup_Progress_Text"), card, relay, relay);
+                          LanguageText("String_Backup_Manager_Backup_Progress_Text"), card, relay, relay);
 }
 
 void TBackupManagerPresenter::BackupFinished(TBackupManager* Sender, TBackupSet* BackupSet, int ResultCode,
@@ -301,7 +297,7 @@ void TBackupManagerPresenter::BackupFinished(TBackupManager* Sender, TBackupSet*
     BackupSet->SetIsIncomplete(ResultCode != 0);
     UpdateBackupSet(BackupSet);
     if (ResultCode == 0) {
-        relay->SetInfoText(text("String_Backup_Manager_Backup_Successful"), false);
+        relay->SetInfoText(LanguageText("String_Backup_Manager_Backup_Successful"), false);
         NotifyRequester();
         EndOperation();
         return;
@@ -313,7 +309,7 @@ void TBackupManagerPresenter::BackupFinished(TBackupManager* Sender, TBackupSet*
     Sender->OnDeleteFinished = [this](TBackupManager* sender, const QList<TBackupSet*>&, int, IProgress*,
                                       IProgressInfo*) { IncompleteBackupRemoved(sender); };
     Sender->ExecuteRemove(FOperation->Sets, {BackupSet},
-                          text("String_Backup_Manager_Remove_Incomplete_Backup_Progress_Text"), relay, relay);
+                          LanguageText("String_Backup_Manager_Remove_Incomplete_Backup_Progress_Text"), relay, relay);
 }
 
 void TBackupManagerPresenter::RemovalFilesCollected(TBackupManager* Sender) {
@@ -331,7 +327,7 @@ void TBackupManagerPresenter::IncompleteBackupRemoved(TBackupManager* Sender) {
     // The failed file's name stays: it tells the user what failed.
     const TOperation& operation = *FOperation;
     operation.Relay->SetErrorText(operation.BackupError == ResultCanceled
-                                      ? text("String_Backup_Manager_Backup_Canceled")
+                                      ? LanguageText("String_Backup_Manager_Backup_Canceled")
                                       : ErrorTextWithFileName(operation.BackupError, operation.BackupErrorFileName));
     NotifyRequester();
     EndOperation();
@@ -354,10 +350,10 @@ void TBackupManagerPresenter::ExecuteDeviceRestore(TDODeviceRestore* DODeviceRes
                                              IProgress*, IProgressInfo*) { RestoreFinished(sender, set, code, name); };
     TRemovableDrive* card = DODeviceRestore->RestoreSDCard ? DODeviceRestore->ChosenSDCard : nullptr;
     TBackupProgressRelay* relay = FOperation->Relay.get();
-    FOperation->Manager->ExecuteRestore(DODeviceRestore->ChosenBackupSet,
-                                        device ? device->GetInternalFlashPath() : QString(),
-                                        device ? device->DeviceFileOperation() : nullptr,
-                                        text("String_Backup_Manager_Restore_Progress_Text"), card, relay, relay);
+    FOperation->Manager->ExecuteRestore(
+        DODeviceRestore->ChosenBackupSet, device ? device->GetInternalFlashPath() : QString(),
+        device ? device->DeviceFileOperation() : nullptr, LanguageText("String_Backup_Manager_Restore_Progress_Text"),
+        card, relay, relay);
 }
 
 void TBackupManagerPresenter::RestoreFinished(TBackupManager* Sender, TBackupSet* BackupSet, int ResultCode,
@@ -366,9 +362,9 @@ void TBackupManagerPresenter::RestoreFinished(TBackupManager* Sender, TBackupSet
         return;
     TBackupProgressRelay* relay = FOperation->Relay.get();
     if (ResultCode == 0)
-        relay->SetInfoText(text("String_Backup_Manager_Restore_Successful"), false);
+        relay->SetInfoText(LanguageText("String_Backup_Manager_Restore_Successful"), false);
     else if (ResultCode == ResultCanceled)
-        relay->SetErrorText(text("String_Backup_Manager_Restore_Canceled"));
+        relay->SetErrorText(LanguageText("String_Backup_Manager_Restore_Canceled"));
     else
         relay->SetErrorText(ErrorTextWithFileName(ResultCode, FileName));
     // A restore that wrote before it failed has changed the device as well.
@@ -397,7 +393,7 @@ void TBackupManagerPresenter::ExecuteDeleteBackupSets(TDODeleteBackupSets* DODel
     TBackupProgressRelay* relay = FOperation->Relay.get();
     FOperation->Manager->ExecuteRemove(
         FOperation->Sets, ownSets ? DODeleteBackupSets->ChosenBackupSets : QList<TBackupSet*>(),
-        text("String_Backup_Manager_Delete_Backup_Sets_Delete_Progress_Text"), relay, relay);
+        LanguageText("String_Backup_Manager_Delete_Backup_Sets_Delete_Progress_Text"), relay, relay);
 }
 
 void TBackupManagerPresenter::DeleteBackupSetsFinished(TBackupManager* Sender, int ResultCode) {
@@ -405,9 +401,9 @@ void TBackupManagerPresenter::DeleteBackupSetsFinished(TBackupManager* Sender, i
         return;
     TBackupProgressRelay* relay = FOperation->Relay.get();
     if (ResultCode == 0)
-        relay->SetInfoText(text("String_Backup_Manager_Delete_Backup_Sets_Delete_Successful"), false);
+        relay->SetInfoText(LanguageText("String_Backup_Manager_Delete_Backup_Sets_Delete_Successful"), false);
     else if (ResultCode == ResultCanceled)
-        relay->SetErrorText(text("String_Backup_Manager_Delete_Backup_Sets_Canceled"));
+        relay->SetErrorText(LanguageText("String_Backup_Manager_Delete_Backup_Sets_Canceled"));
     else
         relay->SetErrorText(GetWindowsErrorText(ResultCode));
     NotifyRequester();
@@ -478,34 +474,34 @@ void TBackupManagerPresenter::RemoveSubject(ISubject* Subject) {
 QString TBackupManagerPresenter::GetWindowsErrorText(int Code) {
     switch (Code) {
     case 2:
-        return text("String_Windows_Error_2");
+        return LanguageText("String_Windows_Error_2");
     case 3:
-        return text("String_Windows_Error_3");
+        return LanguageText("String_Windows_Error_3");
     case 5:
-        return text("String_Windows_Error_5");
+        return LanguageText("String_Windows_Error_5");
     case 8:
     case 14:
     case 39:
     case 112:
-        return text("String_Windows_Error_112");
+        return LanguageText("String_Windows_Error_112");
     case 15:
     case 20:
     case 55:
-        return text("String_Windows_Error_31");
+        return LanguageText("String_Windows_Error_31");
     case 19:
-        return text("String_Windows_Error_19");
+        return LanguageText("String_Windows_Error_19");
     case 21: // a device or card that went: the not-ready text, never "file in use"
-        return text("String_Windows_Error_21");
+        return LanguageText("String_Windows_Error_21");
     case 29:
-        return text("String_Windows_Error_29");
+        return LanguageText("String_Windows_Error_29");
     case 30:
-        return text("String_Windows_Error_30");
+        return LanguageText("String_Windows_Error_30");
     case 32:
-        return text("String_Windows_Error_33");
+        return LanguageText("String_Windows_Error_33");
     case 1392:
-        return text("String_Windows_Error_1392");
+        return LanguageText("String_Windows_Error_1392");
     default:
-        return FormatText(text("String_Windows_Error_Generic"), {QString::number(Code)});
+        return FormatText(LanguageText("String_Windows_Error_Generic"), {QString::number(Code)});
     }
 }
 

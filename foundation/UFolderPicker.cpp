@@ -32,7 +32,7 @@ bool inside(const QString& CanonicalPath, const QString& CanonicalRoot) {
 
 // The toolkit's own texts stay where the language table has none.
 void translateLabel(QFileDialog& Dialog, QFileDialog::DialogLabel Label, const char* Key) {
-    const QString text = TLanguage::Instance()->GetStrRes(QLatin1String(Key));
+    const QString text = LanguageText(Key);
     if (!text.isEmpty())
         Dialog.setLabelText(Label, text);
 }

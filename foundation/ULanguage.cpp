@@ -90,6 +90,14 @@ void TLanguage::ParseLine(const QString& Line) {
     FResources.insert(Line.left(tab), value);
 }
 
+QString LanguageText(const QString& Key) {
+    return TLanguage::Instance()->GetStrRes(Key);
+}
+
+QString LanguageText(const char* Key) {
+    return TLanguage::Instance()->GetStrRes(QLatin1String(Key));
+}
+
 QString TLanguage::GetStrRes(const QString& ResID) const {
     return FResources.value(ResID);
 }

@@ -40,6 +40,10 @@ private:
     QString FID;
 };
 
+// The text of a key in the interface language: how code outside the table reads it.
+[[nodiscard]] QString LanguageText(const QString& Key);
+[[nodiscard]] QString LanguageText(const char* Key);
+
 // The language file of a program: its path with the extension replaced by "." + lower-case code
 // + ".res" ("/opt/trekora/trekora" and "DE" give "/opt/trekora/trekora.de.res").
 [[nodiscard]] QString LanguageFileName(const QString& ProgramPath, const QString& LanguageID);

@@ -21,10 +21,6 @@ const QString CategoryLocale = QStringLiteral("800");
 TPluginManager* LiveManager = nullptr;
 TPluginManager* TheInstance = nullptr;
 
-QString text(const char* Key) {
-    return TLanguage::Instance()->GetStrRes(QLatin1String(Key));
-}
-
 QString implementedCategoriesKey(const QString& CLSID) {
     return PluginRegistry::ClassKey(CLSID) + QStringLiteral("\\Implemented Categories");
 }
@@ -93,7 +89,7 @@ private:
 };
 
 [[noreturn]] void raiseReworded(const QString& Cause) {
-    throw EPluginError(FormatText(text("String_Error_Register_Plugin"), {Cause}));
+    throw EPluginError(FormatText(LanguageText("String_Error_Register_Plugin"), {Cause}));
 }
 
 QString messageOf(const std::exception& Error) {
@@ -186,7 +182,7 @@ bool PluginRegistry::CallDllRegistration(const QString& DLLName, const QString& 
     const char* name = Register ? "DllRegisterServer" : "DllUnregisterServer";
     const auto hook = reinterpret_cast<TRoutixDllRegistration>(library.Resolve(name));
     if (!hook)
-        throw EPluginError(FormatText(text("String_Error_Register_COM_Server"), {DLLName}));
+        throw EPluginError(FormatText(LanguageText("String_Error_Register_COM_Server"), {DLLName}));
     // The hook's answer is not looked at: the records below are what makes the class known.
     (void)GuardPluginCall(name, hook);
     if (Register) {
@@ -206,7 +202,7 @@ QString PluginRegistry::GetDllCLSID(const QString& DLLName) {
         return {};
     const auto getClassId = reinterpret_cast<TRoutixGetCLSID>(library.Resolve("GetCLSID"));
     if (!getClassId)
-        throw EPluginError(text("String_Error_GetCLSID"));
+        throw EPluginError(LanguageText("String_Error_GetCLSID"));
     std::array<char, RoutixClassIdBufferSize> buffer{};
     GuardPluginCall("GetCLSID", [&] { getClassId(buffer.data()); });
     // A plug-in that fills the whole buffer leaves no terminating zero: never read past it.

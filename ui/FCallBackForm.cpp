@@ -80,9 +80,8 @@ bool ShowYesNoQuestion(const QString& Heading, const QString& Format, const QLis
 bool ShowYesNoQuestion(const QString& Heading, const TDialogBody& Body, const QString& YesCaption,
                        const QString& NoCaption) {
     TFormCallBack form;
-    const TLanguage& lang = *TLanguage::Instance();
-    form.btnYes->setText(lang.GetStrRes(QStringLiteral("String_Callback_Button_Yes")));
-    form.btnNo->setText(lang.GetStrRes(QStringLiteral("String_Callback_Button_No")));
+    form.btnYes->setText(LanguageText("String_Callback_Button_Yes"));
+    form.btnNo->setText(LanguageText("String_Callback_Button_No"));
     form.cxCheckbox->hide();
     form.SetHeadline(Heading);
     form.SetBody(Body);

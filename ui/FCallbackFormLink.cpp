@@ -39,9 +39,8 @@ void TFormLinkedCallback::YesClicked() {
         done(6);
         return;
     }
-    const TLanguage& lang = *TLanguage::Instance();
-    ShowMessageDialog(nullptr, lang.GetStrRes(QStringLiteral("String_Newest_Maps_Title")),
-                      lang.GetStrRes(QStringLiteral("String_Newest_Maps_Accept_Privacy_Policy")), {});
+    ShowMessageDialog(nullptr, LanguageText("String_Newest_Maps_Title"),
+                      LanguageText("String_Newest_Maps_Accept_Privacy_Policy"), {});
 }
 
 bool TFormLinkedCallback::eventFilter(QObject* watched, QEvent* event) {

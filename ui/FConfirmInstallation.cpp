@@ -61,11 +61,9 @@ bool TFormConfirmInstallation::EnableSDCard() const {
 }
 
 void TFormConfirmInstallation::SetAssignedSDCardDrive(const QString& Value) {
-    const TLanguage& lang = *TLanguage::Instance();
     cxRadioButtonSDCard->setText(
-        Value.isEmpty()
-            ? lang.GetStrRes(QStringLiteral("FormConfirmInstallation_cxRadioButtonSDCard"))
-            : FormatText(lang.GetStrRes(QStringLiteral("String_ConfirmInstallation_cxRadioButtonSDCard")), {Value}));
+        Value.isEmpty() ? LanguageText("FormConfirmInstallation_cxRadioButtonSDCard")
+                        : FormatText(LanguageText("String_ConfirmInstallation_cxRadioButtonSDCard"), {Value}));
 }
 
 void TFormConfirmInstallation::FormShow() {

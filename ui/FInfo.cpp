@@ -97,8 +97,7 @@ TFormInfo::TFormInfo(QWidget* Parent, TVersionInfoProvider VersionInfo, QString 
     TranslateComponent(this);
     AlignPanelButtonsRight(PanelButtons);
     LabelApp->setText(VersionInfo(vikProductName) + QLatin1Char(' ') + VersionInfo(vikFileVersionShort));
-    LabelVersion->setText(TLanguage::Instance()->GetStrRes(QStringLiteral("String_Version")) + QLatin1Char(' ') +
-                          VersionInfo(vikFileVersion));
+    LabelVersion->setText(LanguageText("String_Version") + QLatin1Char(' ') + VersionInfo(vikFileVersion));
     LabelCopyright->setText(VersionInfo(vikLegalCopyright));
     LabelCatalogVersion->clear();
     PlaceArrow();
@@ -106,12 +105,11 @@ TFormInfo::TFormInfo(QWidget* Parent, TVersionInfoProvider VersionInfo, QString 
 
 void TFormInfo::SetCatalogVersion(const QString& Value) {
     FCatalogVersion = Value;
-    LabelCatalogVersion->setText(TLanguage::Instance()->GetStrRes(QStringLiteral("String_Catalog_Version")) +
-                                 QLatin1Char(' ') + Value);
+    LabelCatalogVersion->setText(LanguageText("String_Catalog_Version") + QLatin1Char(' ') + Value);
 }
 
 bool TFormInfo::OpenLicense() {
-    const QString name = TLanguage::Instance()->GetStrRes(QStringLiteral("String_License_File_Name")).trimmed();
+    const QString name = LanguageText("String_License_File_Name").trimmed();
     // A file name of the program's folder only: no sub-folder, no way out of it.
     if (name.isEmpty() || name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')))
         return false;

@@ -52,10 +52,6 @@ QString WithSlash(const QString& Folder) {
     return Folder.isEmpty() || Folder.endsWith('/') ? Folder : Folder + '/';
 }
 
-QString Text(const char* Key) {
-    return TLanguage::Instance()->GetStrRes(QLatin1String(Key));
-}
-
 // Runs one step of a Qt handler; what it throws is logged and goes no further.
 template <typename TStep> void Guarded(const char* What, TStep&& Step) {
     try {
@@ -87,7 +83,7 @@ protected:
         QLineEdit::focusOutEvent(Event);
         deselect();
         if (text().trimmed().isEmpty())
-            setText(Text("FormMain_cxTextEditSearch"));
+            setText(LanguageText("FormMain_cxTextEditSearch"));
     }
 };
 
@@ -303,8 +299,8 @@ void TFormMain::FormCreate() {
     setWindowState(windowState() | Qt::WindowMaximized);
     // 11, 12, 13.
     TranslateComponent(this);
-    cxSplitterLeft->setToolTip(Text("String_Hide_Sidebar_Left_Hint"));
-    cxSplitterRight->setToolTip(Text("String_Hide_Sidebar_Right_Hint"));
+    cxSplitterLeft->setToolTip(LanguageText("String_Hide_Sidebar_Left_Hint"));
+    cxSplitterRight->setToolTip(LanguageText("String_Hide_Sidebar_Right_Hint"));
     if (FGrids)
         FGrids->SetHeaderHints();
     FCreated = true;
@@ -487,8 +483,9 @@ void TFormMain::SetSideAreas(bool Left, bool Right) {
 void TFormMain::SplitterOpened(QWidget* Splitter, bool Open) {
     const bool left = Splitter == cxSplitterLeft;
     Splitter->setProperty("open", Open);
-    Splitter->setToolTip(Open ? Text(left ? "String_Hide_Sidebar_Left_Hint" : "String_Hide_Sidebar_Right_Hint")
-                              : Text(left ? "String_Show_Sidebar_Left_Hint" : "String_Show_Sidebar_Right_Hint"));
+    Splitter->setToolTip(Open
+                             ? LanguageText(left ? "String_Hide_Sidebar_Left_Hint" : "String_Hide_Sidebar_Right_Hint")
+                             : LanguageText(left ? "String_Show_Sidebar_Left_Hint" : "String_Show_Sidebar_Right_Hint"));
 }
 
 // ---- Closing

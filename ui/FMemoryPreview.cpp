@@ -61,10 +61,6 @@ TPreviewKind kindOf(TMemoryPreviewType Type) {
     return {"", "", "", -1};
 }
 
-QString text(const char* Key) {
-    return TLanguage::Instance()->GetStrRes(QLatin1String(Key));
-}
-
 // The bar carries its whole look in its own style sheet (a sheet of a window around it would
 // otherwise restyle it): filled part from Start to white, left to right.
 void styleBar(QProgressBar* Bar, const QColor& Start) {
@@ -177,17 +173,17 @@ void TFormMemoryPreview::Init(TMemoryPreviewType FormType, int64_t CurrentUsed, 
 
 void TFormMemoryPreview::fill() {
     TranslateComponent(this);
-    btnCancel->setText(text("String_Preview_Button_Back"));
-    LabelMemoryCurrent->setText(text("String_Preview_Label_Current_Memory_Usage"));
+    btnCancel->setText(LanguageText("String_Preview_Button_Back"));
+    LabelMemoryCurrent->setText(LanguageText("String_Preview_Label_Current_Memory_Usage"));
     const TPreviewKind kind = kindOf(FMemoryPreviewType);
-    SetHeadline(text(kind.Heading));
-    btnOk->setText(text(kind.OkCaption));
-    LabelMemoryPreview->setText(text(kind.PreviewLabel));
+    SetHeadline(LanguageText(kind.Heading));
+    btnOk->setText(LanguageText(kind.OkCaption));
+    LabelMemoryPreview->setText(LanguageText(kind.PreviewLabel));
     ImageDeviceCurrent->SetPicture(ilPreview.value(kind.Picture));
     ImageDevicePreview->SetPicture(ilPreview.value(kind.Picture));
 
-    const QString used = text("String_Preview_Label_Used");
-    const QString free = text("String_Preview_Label_Free");
+    const QString used = LanguageText("String_Preview_Label_Used");
+    const QString free = LanguageText("String_Preview_Label_Free");
     lblCurrentOccupied->setText(FormatText(used, {FormatByteSizeDecimals(FCurrentUsed, 2)}));
     lblCurrentFree->setText(FormatText(free, {FormatByteSizeDecimals(FCurrentFree, 2)}));
     lblPreviewOccupied->setText(FormatText(used, {FormatByteSizeDecimals(FPreviewUsed, 2)}));

@@ -44,7 +44,7 @@ void TFormOSUpdate::SetFailureText() {
 }
 
 void TFormOSUpdate::ShowText(const char* Key) {
-    SetRTFText(TLanguage::Instance()->GetStrRes(QLatin1String(Key)));
+    SetRTFText(LanguageText(Key));
     RichEditText->viewport()->update();
 }
 

@@ -29,10 +29,6 @@
 
 namespace {
 
-QString text(const char* Key) {
-    return TLanguage::Instance()->GetStrRes(QLatin1String(Key));
-}
-
 QFrame* whiteFrame(QWidget* Owner, const char* Name) {
     auto* frame = new QFrame(Owner);
     frame->setObjectName(QLatin1String(Name));
@@ -61,7 +57,7 @@ TFormPluginManager::TFormPluginManager(TPluginManager& Registry, TAdministratorC
     setObjectName(QStringLiteral("FormPluginManager"));
     BuildComponents();
     TranslateComponent(this);
-    ButtonUnregister->setToolTip(Qt::convertFromPlainText(text("String_Button_Hint_Unregister_Plugins")));
+    ButtonUnregister->setToolTip(Qt::convertFromPlainText(LanguageText("String_Button_Hint_Unregister_Plugins")));
     setWindowTitle(LabelHeading->text());
     FillList();
 }
@@ -205,16 +201,16 @@ void TFormPluginManager::AddEntry(const QString& CLSID) {
         failure = QString::fromStdString(error.what());
     }
     const QString file = QFileInfo(TPluginManager::GetFilename(CLSID)).fileName();
-    if (!ShowYesNoQuestion(text("String_Error_Loading_Plugin_Heading"),
-                           FormatBody(text("String_Error_Loading_Plugin_Text"), {file, failure}),
-                           text("String_Error_Loading_Plugin_Button_OK"),
-                           text("String_Error_Loading_Plugin_Button_Cancel")))
+    if (!ShowYesNoQuestion(LanguageText("String_Error_Loading_Plugin_Heading"),
+                           FormatBody(LanguageText("String_Error_Loading_Plugin_Text"), {file, failure}),
+                           LanguageText("String_Error_Loading_Plugin_Button_OK"),
+                           LanguageText("String_Error_Loading_Plugin_Button_Cancel")))
         return;
     try {
         FRegistry.UnregisterPlugin(CLSID);
     } catch (const std::exception&) {
-        ShowMessageDialog(this, text("String_Unregister_Plugin_Failed_Heading"),
-                          TDialogBody(text("String_Unregister_Plugin_Failed_Text")));
+        ShowMessageDialog(this, LanguageText("String_Unregister_Plugin_Failed_Heading"),
+                          TDialogBody(LanguageText("String_Unregister_Plugin_Failed_Text")));
     }
 }
 
@@ -232,7 +228,7 @@ void TFormPluginManager::ShowDetails() {
     MemoDescription->verticalScrollBar()->setValue(0);
     FFilename = info->Filename;
     ShowFilename();
-    LabelFilename->setText(text("String_Plugin_Filename"));
+    LabelFilename->setText(LanguageText("String_Plugin_Filename"));
     EditFilename->setToolTip(Qt::convertFromPlainText(info->Filename));
 }
 
@@ -248,7 +244,7 @@ bool TFormPluginManager::CheckAdministrator() {
         return true;
     // Every supported system is of the kind that separates administrators.
     const char* key = IsWindowsVistaOrLater() ? "String_No_Admin_Under_Vista_Text" : "String_No_Admin_Under_XP_Text";
-    ShowMessageDialog(this, text("String_No_Admin_Heading"), TDialogBody(text(key)));
+    ShowMessageDialog(this, LanguageText("String_No_Admin_Heading"), TDialogBody(LanguageText(key)));
     return false;
 }
 
@@ -271,11 +267,11 @@ void TFormPluginManager::AddPlugin() {
         FRegistry.RegisterPlugin(file, id);
     } catch (const std::exception&) {
         if (file.isEmpty())
-            ShowMessageDialog(this, text("String_Register_Plugin_Failed_Heading"),
-                              TDialogBody(text("String_Register_Plugin_Failed_Text_Standard")));
+            ShowMessageDialog(this, LanguageText("String_Register_Plugin_Failed_Heading"),
+                              TDialogBody(LanguageText("String_Register_Plugin_Failed_Text_Standard")));
         else
-            ShowMessageDialog(this, text("String_Register_Plugin_Failed_Heading"),
-                              FormatBody(text("String_Register_Plugin_Failed_Text_Specific"), {file}));
+            ShowMessageDialog(this, LanguageText("String_Register_Plugin_Failed_Heading"),
+                              FormatBody(LanguageText("String_Register_Plugin_Failed_Text_Specific"), {file}));
     }
     FillList();
 }
@@ -283,10 +279,10 @@ void TFormPluginManager::AddPlugin() {
 void TFormPluginManager::RemovePlugins() {
     if (!CheckAdministrator())
         return;
-    if (!ShowYesNoQuestion(text("String_Callback_Unregister_Plugins_Heading"),
-                           TDialogBody(text("String_Callback_Unregister_Plugins_Text")),
-                           text("String_Callback_Unregister_Plugins_Button_OK"),
-                           text("String_Callback_Unregister_Plugins_Button_Cancel")))
+    if (!ShowYesNoQuestion(LanguageText("String_Callback_Unregister_Plugins_Heading"),
+                           TDialogBody(LanguageText("String_Callback_Unregister_Plugins_Text")),
+                           LanguageText("String_Callback_Unregister_Plugins_Button_OK"),
+                           LanguageText("String_Callback_Unregister_Plugins_Button_Cancel")))
         return;
     QStringList selected;
     for (int row = ListboxPlugins->count() - 1; row >= 0; --row)
@@ -297,8 +293,8 @@ void TFormPluginManager::RemovePlugins() {
         try {
             FRegistry.UnregisterPlugin(id);
         } catch (const std::exception&) {
-            ShowMessageDialog(this, text("String_Unregister_Plugin_Failed_Heading"),
-                              TDialogBody(text("String_Unregister_Plugin_Failed_Text")));
+            ShowMessageDialog(this, LanguageText("String_Unregister_Plugin_Failed_Heading"),
+                              TDialogBody(LanguageText("String_Unregister_Plugin_Failed_Text")));
             break;
         }
     }

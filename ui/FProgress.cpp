@@ -70,12 +70,8 @@ const TProgressKind* kindOf(TProgessFormType Type) {
     return ordinal >= 0 && ordinal < int(std::size(Kinds)) ? &Kinds[ordinal] : nullptr;
 }
 
-QString text(const QString& Key) {
-    return TLanguage::Instance()->GetStrRes(Key);
-}
-
 QString kindText(const char* Prefix, const char* Part) {
-    return text(QStringLiteral("String_Progress_%1_%2").arg(QLatin1String(Prefix), QLatin1String(Part)));
+    return LanguageText(QStringLiteral("String_Progress_%1_%2").arg(QLatin1String(Prefix), QLatin1String(Part)));
 }
 
 void setTextColour(QLabel* Label, const QColor& Colour) {
@@ -220,9 +216,9 @@ void TFormProgress::AfterProgressFinished(int ErrorCode, bool FinalState) {
     if (ErrorCode == 0) {
         LabelSuccess->hide();
     } else if (ErrorCode > 0) {
-        QString error = text(QStringLiteral("String_Windows_Error_%1").arg(ErrorCode));
+        QString error = LanguageText(QStringLiteral("String_Windows_Error_%1").arg(ErrorCode));
         if (error.isEmpty())
-            error = FormatText(text(QStringLiteral("String_Windows_Error_Generic")), {QString::number(ErrorCode)});
+            error = FormatText(LanguageText("String_Windows_Error_Generic"), {QString::number(ErrorCode)});
         if (!error.isEmpty())
             LabelSuccess->setText(LabelSuccess->text() + u'\n' + error);
         LabelSuccess->show();
@@ -235,8 +231,8 @@ void TFormProgress::SetProgessFormType(TProgessFormType Value) {
     FProgessFormType = Value;
     btnClose->setEnabled(false);
     btnCancel->setEnabled(true);
-    btnClose->setText(text(QStringLiteral("String_Progress_Button_Close")));
-    btnCancel->setText(text(QStringLiteral("String_Progress_Button_Cancel")));
+    btnClose->setText(LanguageText("String_Progress_Button_Close"));
+    btnCancel->setText(LanguageText("String_Progress_Button_Cancel"));
     OnCancelPressed = [this](TFormProgress*) { return askCancel(); };
     setPicturesVisible(true);
     ImageDirection->SetPicture(PNGImageListDirection.value(piOneWayArrow));
@@ -299,8 +295,8 @@ bool TFormProgress::askCancel() {
     const TProgressKind* kind = kindOf(FProgessFormType);
     const char* question = !kind || !kind->Prefix ? "Not_Applicable" : kind->Deletion ? "Cancel_Delete" : "Cancel_Copy";
     // The heading and text keys are the two of that question; the answer Yes cancels.
-    return ShowYesNoQuestion(text(QStringLiteral("String_Callback_%1_Caption").arg(QLatin1String(question))),
-                             text(QStringLiteral("String_Callback_%1_Text").arg(QLatin1String(question))), {},
+    return ShowYesNoQuestion(LanguageText(QStringLiteral("String_Callback_%1_Caption").arg(QLatin1String(question))),
+                             LanguageText(QStringLiteral("String_Callback_%1_Text").arg(QLatin1String(question))), {},
                              QString(), QString());
 }
 

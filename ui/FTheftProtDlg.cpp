@@ -32,12 +32,8 @@ constexpr int MaxPINLength = 16;
 constexpr qint64 MaxKeyFileBytes = 64;
 constexpr qint64 MaxLocalCopyBytes = 4096;
 
-QString text(const char* Key) {
-    return TLanguage::Instance()->GetStrRes(QLatin1String(Key));
-}
-
 void showMessage(QWidget* Owner, const char* Caption, const char* Text) {
-    ShowMessageDialog(Owner, text(Caption), text(Text), {});
+    ShowMessageDialog(Owner, LanguageText(Caption), LanguageText(Text), {});
 }
 
 void blackOnWhite(QWidget* Widget) {

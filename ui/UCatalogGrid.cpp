@@ -125,10 +125,6 @@ int columnMinimum(const TGridColumn& Column, int Position) {
 enum TShopRule { srHidden, srShown, srWhenAny };
 enum TFinish { fnA, fnB, fnC, fnD };
 
-QString languageText(const char* Key) {
-    return TLanguage::Instance()->GetStrRes(QLatin1String(Key));
-}
-
 } // namespace
 
 // One level: its model, proxy and tree, its glyph state, and the tree's click and key rules.
@@ -243,14 +239,14 @@ public:
     void SetGlyphState(int State) {
         Glyph = State;
         Tree->GridHeader()->SetGlyph(GlyphPictures[State == GlyphSelectAll ? 1 : 0]);
-        Model.SetHint(GridColumnTick, languageText(State == GlyphSelectAll ? "String_Grid_Header_Hint_Select_All"
+        Model.SetHint(GridColumnTick, LanguageText(State == GlyphSelectAll ? "String_Grid_Header_Hint_Select_All"
                                                                            : "String_Grid_Header_Hint_Select_None"));
     }
 
     void SetHints() {
         for (int i = 0; i < Model.columnCount(); ++i)
             if (const char* key = Model.Spec().Columns[i].HintKey)
-                Model.SetHint(i, languageText(key));
+                Model.SetHint(i, LanguageText(key));
         SetGlyphState(Glyph);
     }
 
@@ -558,7 +554,7 @@ void TMainWindowGrids::Display(int Which) {
 void TMainWindowGrids::RunView(int Which) {
     const TDisplay& display = Displays[Which];
     if (FParts.cxLabelGridCaption)
-        FParts.cxLabelGridCaption->setText(languageText(display.CaptionKey));
+        FParts.cxLabelGridCaption->setText(LanguageText(display.CaptionKey));
     if (display.Level >= 0) {
         SetActiveLevel(display.Level);
         TCatalogGridLevel& level = *FLevels[display.Level];

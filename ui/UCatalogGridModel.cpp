@@ -71,8 +71,8 @@ void TCatalogGridModel::Renumber(std::vector<std::unique_ptr<TGridRow>>& Store) 
 void TCatalogGridModel::Fill(const QList<TDOCatalogItem>& Data) {
     beginResetModel();
     FRows.clear();
-    FCompatibleYes = TLanguage::Instance()->GetStrRes(QStringLiteral("String_CatalogItem_Compatible_Yes"));
-    FCompatibleNo = TLanguage::Instance()->GetStrRes(QStringLiteral("String_CatalogItem_Compatible_No"));
+    FCompatibleYes = LanguageText("String_CatalogItem_Compatible_Yes");
+    FCompatibleNo = LanguageText("String_CatalogItem_Compatible_No");
     FRows.reserve(static_cast<size_t>(Data.size()));
     TGridRow* current = nullptr;
     for (const TDOCatalogItem& item : Data) {
@@ -209,9 +209,7 @@ QVariant TCatalogGridModel::data(const QModelIndex& Index, int Role) const {
         case gckSize:
             return row->Size > 0 ? FormatByteSizeDecimals(row->Size, 2) : QString();
         case gckShop:
-            return row->Texts[column].isEmpty()
-                       ? QString()
-                       : TLanguage::Instance()->GetStrRes(QStringLiteral("String_Purchase_Link"));
+            return row->Texts[column].isEmpty() ? QString() : LanguageText("String_Purchase_Link");
         case gckText:
         case gckCompatible:
             return row->Texts[column];

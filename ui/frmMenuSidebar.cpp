@@ -155,9 +155,8 @@ void TFrameMenuSidebar::InitFrame(IExecuteAction* MainViewActions) {
     // The frame and its two panels are opaque child widgets already: there is no layered window to
     // set to full opacity.
     FMainViewActions = MainViewActions;
-    const TLanguage& language = *TLanguage::Instance();
-    dxNavBarDeviceGroup->SetHint(language.GetStrRes(QStringLiteral("String_Group_Header_Hint_Device")));
-    dxNavBarGroupCurrentActions->SetHint(language.GetStrRes(QStringLiteral("String_Group_Header_Hint_Actions")));
+    dxNavBarDeviceGroup->SetHint(LanguageText("String_Group_Header_Hint_Device"));
+    dxNavBarGroupCurrentActions->SetHint(LanguageText("String_Group_Header_Hint_Actions"));
 }
 
 TFrameMenuSidebar::TRequest TFrameMenuSidebar::GroupRequest(const TNavBarGroup* Group) const {

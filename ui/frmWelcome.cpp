@@ -16,11 +16,11 @@ TFrameWelcome::TFrameWelcome(QWidget* Owner) : QWidget(Owner) {
 }
 
 QString TFrameWelcome::GetCaption() {
-    return TLanguage::Instance()->GetStrRes(QStringLiteral("String_Welcome_Screen_Caption"));
+    return LanguageText("String_Welcome_Screen_Caption");
 }
 
 void TFrameWelcome::InitFrame(TSoftwareItem*) {
-    LabelText->setText(TLanguage::Instance()->GetStrRes(QStringLiteral("String_Welcome_Screen_Text")));
+    LabelText->setText(LanguageText("String_Welcome_Screen_Text"));
     QPalette palette = this->palette();
     palette.setColor(QPalette::Window, Qt::white);
     for (const auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})

@@ -323,8 +323,8 @@ void CollectSoftwareItems(const TCatalogViewSource& Source, TCatalogItemList& It
 
 TCatalogViewRows BuildMapDataObjects(const TCatalogController& Controller, const TCatalogItemList& Items,
                                      const QString& LanguageCode) {
-    const QString majorRoads = TLanguage::Instance()->GetStrRes(QStringLiteral("String_Major_Roads"));
-    const QString detailed = TLanguage::Instance()->GetStrRes(QStringLiteral("String_Detailed_Map"));
+    const QString majorRoads = LanguageText("String_Major_Roads");
+    const QString detailed = LanguageText("String_Detailed_Map");
     return build(Controller, Items, LanguageCode,
                  [&](TAbstractCatalogItem* Item, TDOCatalogItem& Row, TCatalogViewRows&) {
                      Row.Coverage = Item->GetDescription(LanguageCode);

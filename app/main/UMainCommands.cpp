@@ -14,14 +14,6 @@
 #include <QFileInfo>
 #include <QLocale>
 
-namespace {
-
-QString text(const char* Key) {
-    return TLanguage::Instance()->GetStrRes(QLatin1String(Key));
-}
-
-} // namespace
-
 QString WebPageURL(TWebPage Page, const QString& LanguageID) {
     using namespace WebServices;
     const QString code = LanguageID.toLower();
@@ -77,8 +69,8 @@ void TMainCommands::ShowApplicationHelp() {
         opened = QFileInfo(help).isFile() && OpenLocalFile(help);
     }
     if (!opened)
-        FContext.Seams().Dialogs->ShowMessage(FContext.Window(), text("String_Help_File_Missing_Heading"),
-                                              text("String_Help_File_Missing_Text"));
+        FContext.Seams().Dialogs->ShowMessage(FContext.Window(), LanguageText("String_Help_File_Missing_Heading"),
+                                              LanguageText("String_Help_File_Missing_Text"));
 }
 
 void TMainCommands::ShowTheftProtectionSettings() {

@@ -24,18 +24,14 @@
 #include <cmath>
 
 namespace {
-QString Text(const char* Key) {
-    return TLanguage::Instance()->GetStrRes(QString::fromLatin1(Key));
-}
-
 // "FormatString_FreeSpace" with the used and the free size.
 QString FreeSpaceText(int64_t Total, int64_t Free) {
-    return FormatText(Text("FormatString_FreeSpace"),
+    return FormatText(LanguageText("FormatString_FreeSpace"),
                       {FormatByteSizeDecimals(Total - Free, 2), FormatByteSizeDecimals(Free, 2)});
 }
 
 QString SDCardCaption(QChar Letter) {
-    return FormatText(Text("FormatString_SDCard"), {QString(Letter)});
+    return FormatText(LanguageText("FormatString_SDCard"), {QString(Letter)});
 }
 } // namespace
 
@@ -304,10 +300,10 @@ void TMainDeviceEvents::ShowSDCardUnsupportedHint() {
     if (!product || product->SupportsInternalSDCard())
         return;
     bool checked = false;
-    FContext.Seams().Dialogs->ShowMessageWithCheckbox(FContext.Window(),
-                                                      Text("String_Internal_SDCard_Not_Supported_Caption"),
-                                                      Text("String_Internal_SDCard_Not_Supported_Text"),
-                                                      Text("String_Internal_SDCard_Not_Supported_CheckBox"), checked);
+    FContext.Seams().Dialogs->ShowMessageWithCheckbox(
+        FContext.Window(), LanguageText("String_Internal_SDCard_Not_Supported_Caption"),
+        LanguageText("String_Internal_SDCard_Not_Supported_Text"),
+        LanguageText("String_Internal_SDCard_Not_Supported_CheckBox"), checked);
     settings.SetShowSDCardUnsupportedHint(!checked);
 }
 
@@ -358,7 +354,7 @@ void TMainDeviceEvents::ClearSDCardPanel() {
     IViewDevice& view = *FContext.Views.FDeviceView;
     view.SetSDCardInfoFreeSpace(QString());
     view.SetSDCardSpaceUsage(0);
-    view.SetSDCardCaption(Text("String_SDCard"));
+    view.SetSDCardCaption(LanguageText("String_SDCard"));
     view.DisableSDCardDiskUsageStatus();
 }
 
@@ -370,7 +366,7 @@ void TMainDeviceEvents::UpdateUI(bool CheckPC, bool CheckExtSD, bool Forced) {
     TRemovableDrives& drives = *FContext.Env.Services.Drives;
     TCatalogController* controller = FContext.FCatalogController.get();
     IViewDevice& view = *FContext.Views.FDeviceView;
-    FContext.Seams().StartScreens->SplashInformation(Text("String_Splash_Screen_Check_Device"));
+    FContext.Seams().StartScreens->SplashInformation(LanguageText("String_Splash_Screen_Check_Device"));
 
     std::shared_ptr<TDevice> device = subject.Device();
     const QString hardwareIdentifier = device ? device->GetHardwareIdentifier() : QString();
@@ -384,7 +380,7 @@ void TMainDeviceEvents::UpdateUI(bool CheckPC, bool CheckExtSD, bool Forced) {
         subject.RemoveApplicationState(asDeviceIdentifierOK);
     FContext.FHardwareIdentifier = hardwareIdentifier;
 
-    view.SetProductName(Text("String_No_Device"));
+    view.SetProductName(LanguageText("String_No_Device"));
     view.SetDeviceImage(QPixmap::fromImage(GetDeviceImage(QStringLiteral("n/a"))));
 
     if (!FContext.FHardwareIdentifier.isEmpty()) {
@@ -430,7 +426,7 @@ void TMainDeviceEvents::UpdateUI(bool CheckPC, bool CheckExtSD, bool Forced) {
     } else {
         view.SetDeviceSpaceUsage(0);
         view.SetSDCardSpaceUsage(0);
-        view.SetSDCardCaption(Text("String_SDCard"));
+        view.SetSDCardCaption(LanguageText("String_SDCard"));
         if (device && device->IsConnected())
             device->SetSubstDirSoftware(QString());
         UpdateProductDisplay();
@@ -453,7 +449,7 @@ void TMainDeviceEvents::UpdateProductDisplay() {
             view.SetDeviceImage(QPixmap::fromImage(picture));
         }
     } else {
-        view.SetProductName(Text("String_No_Device"));
+        view.SetProductName(LanguageText("String_No_Device"));
         view.SetDeviceImage(QPixmap::fromImage(GetDeviceImage(QStringLiteral("n/a"))));
     }
 }

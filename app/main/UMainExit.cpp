@@ -19,7 +19,7 @@ bool TMainLifecycle::IsCloseOK(QString& BusyMessage) {
     const bool foregroundWork = FContext.FForegroundWork > 0;
     if (!foregroundWork && (!FContext.FJobQueue || FContext.FJobQueue->CountAllQueuedJobs().Total() == 0))
         return true;
-    BusyMessage = TLanguage::Instance()->GetStrRes(QStringLiteral("String_Application_Busy"));
+    BusyMessage = LanguageText("String_Application_Busy");
     return false;
 }
 
@@ -30,9 +30,8 @@ bool TMainLifecycle::CloseRequest(QObject*) {
     const bool closeOK = IsCloseOK(busyMessage);
     if (!closeOK) {
         FContext.Views.FMainView->ShowCurrentActions();
-        FContext.Seams().Dialogs->ShowMessage(
-            FContext.Window(), TLanguage::Instance()->GetStrRes(QStringLiteral("String_Application_Busy_Caption")),
-            busyMessage);
+        FContext.Seams().Dialogs->ShowMessage(FContext.Window(), LanguageText("String_Application_Busy_Caption"),
+                                              busyMessage);
     } else if (FOnClose) {
         // The handler exits the presenter and lets go of the references the program holds.
         const std::shared_ptr<IPresenterMain> keep = FCore.SharedMain();
@@ -64,9 +63,8 @@ int TMainLifecycle::ExitView() {
             // that this session's changes are lost.
             qCWarning(lcMainPresenter) << "settings not saved:" << e.what();
             FContext.Seams().Dialogs->ShowMessage(
-                FContext.Window(), TLanguage::Instance()->GetStrRes(QStringLiteral("Title_Error")),
-                FormatText(TLanguage::Instance()->GetStrRes(QStringLiteral("String_Settings_Not_Saved")),
-                           {QString::fromStdString(e.what())}));
+                FContext.Window(), LanguageText("Title_Error"),
+                FormatText(LanguageText("String_Settings_Not_Saved"), {QString::fromStdString(e.what())}));
         }
         FContext.Env.Services.CatalogController = nullptr;
         FContext.FCatalogController.reset();

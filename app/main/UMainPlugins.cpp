@@ -20,10 +20,6 @@
 
 namespace {
 
-QString Text(const char* Key) {
-    return TLanguage::Instance()->GetStrRes(QLatin1String(Key));
-}
-
 // The program's own dialogs.
 class TProgramPluginDialogs final : public IPluginDialogs {
 public:
@@ -142,9 +138,9 @@ void TMainPlugins::StartPlugin(const TDOPlugin& DOPlugin) {
         CallPlugin("Start", [&] { return plugin->Start(); });
     } catch (const std::exception& Error) {
         const bool unregister = FContext.Env.PluginServices.Dialogs->ShowYesNoQuestion(
-            Text("String_Error_Init_Plugin_Heading"), Text("String_Error_Init_Plugin_Text"),
-            {QString::fromStdString(Error.what())}, Text("String_Error_Init_Plugin_Button_OK"),
-            Text("String_Error_Init_Plugin_Button_Cancel"));
+            LanguageText("String_Error_Init_Plugin_Heading"), LanguageText("String_Error_Init_Plugin_Text"),
+            {QString::fromStdString(Error.what())}, LanguageText("String_Error_Init_Plugin_Button_OK"),
+            LanguageText("String_Error_Init_Plugin_Button_Cancel"));
         if (!unregister)
             return;
         // A failure here passes on to the presenter's entry, which shows it.
@@ -195,5 +191,5 @@ void TMainPlugins::RunEntry(const std::function<void()>& Entry) {
     } catch (...) {
         message = HResultText(E_UNEXPECTED);
     }
-    FContext.Seams().Dialogs->ShowMessage(FContext.Window(), Text("Title_Error"), message);
+    FContext.Seams().Dialogs->ShowMessage(FContext.Window(), LanguageText("Title_Error"), message);
 }

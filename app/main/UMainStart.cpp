@@ -26,9 +26,6 @@ Q_LOGGING_CATEGORY(lcMainPresenter, "trekora.app.mainpresenter")
 namespace {
 const QString SettingsKey = QStringLiteral("Software\\Trekora\\Trekora");
 
-QString Text(const char* Key) {
-    return TLanguage::Instance()->GetStrRes(QString::fromLatin1(Key));
-}
 } // namespace
 
 TMainLifecycle::TMainLifecycle(IMainPresenterCore& Core, IPresenterMain& Main, TMainUpdateState& UpdateState,
@@ -64,9 +61,10 @@ void TMainLifecycle::InitializeApplication() {
     FContext.FHardwareIdentifier.clear();
 
     seams.StartScreens->ShowSplash();
-    seams.StartScreens->SplashInformation(Text("String_Splash_Screen_Check_Catalog"));
+    seams.StartScreens->SplashInformation(LanguageText("String_Splash_Screen_Check_Catalog"));
     if (!FContext.FCatalogController->LoadMainCatalog()) {
-        seams.Dialogs->ShowMessage(FContext.Window(), Text("Title_Error"), Text("String_Error_NoCatalogFile"));
+        seams.Dialogs->ShowMessage(FContext.Window(), LanguageText("Title_Error"),
+                                   LanguageText("String_Error_NoCatalogFile"));
         RequestApplicationTerminate();
         return;
     }
@@ -75,7 +73,7 @@ void TMainLifecycle::InitializeApplication() {
     seams.Updates->CleanBreakingEntriesOfLocalItems();
 
     FUpdateState.FUpdateInfos = std::make_unique<TUpdateInfos>(FContext.Settings());
-    seams.StartScreens->SplashInformation(Text("String_Splash_Screen_Start"));
+    seams.StartScreens->SplashInformation(LanguageText("String_Splash_Screen_Start"));
 
     services.Drives->SetOnMediaAdded([this](TRemovableDrives*) { FCore.RemovableMediaChanged(); });
     services.Drives->SetOnMediaRemoved([this](TRemovableDrives*) { FCore.RemovableMediaChanged(); });
@@ -95,13 +93,13 @@ void TMainLifecycle::ReportSettingsHive() {
     IMainDialogs& dialogs = *FContext.Seams().Dialogs;
     if (!check.DamagedCopy.isEmpty()) {
         qCWarning(lcMainPresenter) << "damaged settings file set aside as" << check.DamagedCopy;
-        dialogs.ShowMessage(FContext.Window(), Text("Title_Warning"),
-                            FormatText(Text("String_Settings_Damaged"), {check.DamagedCopy}));
+        dialogs.ShowMessage(FContext.Window(), LanguageText("Title_Warning"),
+                            FormatText(LanguageText("String_Settings_Damaged"), {check.DamagedCopy}));
     }
     if (!check.Writable) {
         qCWarning(lcMainPresenter).noquote() << "settings cannot be written:" << check.Error;
-        dialogs.ShowMessage(FContext.Window(), Text("Title_Warning"),
-                            FormatText(Text("String_Settings_Not_Writable"),
+        dialogs.ShowMessage(FContext.Window(), LanguageText("Title_Warning"),
+                            FormatText(LanguageText("String_Settings_Not_Writable"),
                                        {QFileInfo(TRegistry::HiveFilePath(rkCurrentUser)).path()}));
     }
 }
@@ -112,8 +110,9 @@ bool TMainLifecycle::CheckOperatingSystem() {
         return true;
     bool checked = false;
     const bool next = FContext.Seams().Dialogs->ShowYesNoQuestionWithCheckbox(
-        Text("Title_Warning"), Text("String_OS_Not_Supported_Text"), Text("String_OS_Not_Supported_Button_Next"),
-        Text("String_OS_Not_Supported_Button_Close"), Text("String_OS_Not_Supported_Checkbox"), checked);
+        LanguageText("Title_Warning"), LanguageText("String_OS_Not_Supported_Text"),
+        LanguageText("String_OS_Not_Supported_Button_Next"), LanguageText("String_OS_Not_Supported_Button_Close"),
+        LanguageText("String_OS_Not_Supported_Checkbox"), checked);
     if (next) {
         settings.SetIgnoreOSWarning(checked);
         return true;
@@ -166,7 +165,7 @@ void TMainLifecycle::RunStartSequence() {
     TFCParameter& settings = FContext.Settings();
     TCatalogController* controller = FContext.FCatalogController.get();
 
-    seams.StartScreens->SplashInformation(Text("String_Splash_Screen_Check_Software_Updates"));
+    seams.StartScreens->SplashInformation(LanguageText("String_Splash_Screen_Check_Software_Updates"));
     if (!FContext.Env.IsInternetConnected())
         seams.StartScreens->SplashFadeOut();
     if (seams.Updates->CheckSoftwareUpdate(true)) {
@@ -198,12 +197,12 @@ void TMainLifecycle::RunStartSequence() {
     }
 
     FCore.RefreshCurrentView();
-    seams.StartScreens->SplashInformation(Text("String_Splash_Screen_Init_Done"));
+    seams.StartScreens->SplashInformation(LanguageText("String_Splash_Screen_Init_Done"));
     seams.StartScreens->SplashFadeOut();
 
     if (!subject.HasApplicationState(asCatalogLoaded))
-        seams.Dialogs->ShowMessage(FContext.Window(), Text("String_Missing_Catalog_Caption"),
-                                   Text("String_Missing_Catalog_Text"));
+        seams.Dialogs->ShowMessage(FContext.Window(), LanguageText("String_Missing_Catalog_Caption"),
+                                   LanguageText("String_Missing_Catalog_Text"));
     else if (!subject.HasApplicationState(asDeviceIdentifierOK) || !controller ||
              controller->InstalledSoftwareItem() == nullptr)
         seams.Updates->CheckDeviceAndSoftware();
@@ -216,8 +215,8 @@ void TMainLifecycle::RunStartSequence() {
     if (settings.UpdateCheckAllowed() != TUpdateManagerState::Denied && !gathered &&
         !FContext.Env.IsInternetConnected()) {
         FUpdateState.FNoInternetMessage.ShowOnce([&] {
-            seams.Dialogs->ShowMessage(FContext.Window(), Text("Title_Warning"),
-                                       Text("String_Update_Check_No_Internet"));
+            seams.Dialogs->ShowMessage(FContext.Window(), LanguageText("Title_Warning"),
+                                       LanguageText("String_Update_Check_No_Internet"));
         });
     }
     seams.NewestMaps->UploadMapReports();

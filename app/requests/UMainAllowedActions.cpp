@@ -13,14 +13,6 @@
 
 #include <algorithm>
 
-namespace {
-
-QString Text(const char* Key) {
-    return TLanguage::Instance()->GetStrRes(QString::fromLatin1(Key));
-}
-
-} // namespace
-
 TMainAllowedActions::TMainAllowedActions(TMainPresenterContext& Context, TMainActionFlags& Flags,
                                          TMainInstallRequests& Install)
     : FContext(Context), FFlags(Flags), FInstall(Install) {}
@@ -165,19 +157,19 @@ void TMainAllowedActions::Warnings(const TCatalogItemList& Items, const TMainRem
     QString moveText;
     if (gpxFrame.Exists() && gpxFrame.Visible()) {
         if (gpxFrame.SelectionHasFilesNotToInstall())
-            installText = Text("String_Conflicting_Install_Selection");
+            installText = LanguageText("String_Conflicting_Install_Selection");
         if (gpxFrame.SelectionHasFilesNotToMove())
-            moveText = Text("String_Conflicting_Move_Selection");
+            moveText = LanguageText("String_Conflicting_Move_Selection");
     } else {
         if (std::any_of(Items.begin(), Items.end(), [](TAbstractCatalogItem* Item) { return !IsObtainable(Item); }))
-            installText = Text("String_Conflicting_Install_Selection");
+            installText = LanguageText("String_Conflicting_Install_Selection");
         // Deletable by each item's own word, as the remove request sees it.
         TCatalogItemList undeletable;
         if (TMainRemoveRequests::GetUndeletableSelectedItems(Worded, undeletable))
-            removeText = Text("String_Conflicting_Remove_Selection");
+            removeText = LanguageText("String_Conflicting_Remove_Selection");
         TCatalogItemList unmovable;
         if (GetUnmovableSelectedItems(Items, unmovable))
-            moveText = Text("String_Conflicting_Move_Selection");
+            moveText = LanguageText("String_Conflicting_Move_Selection");
     }
     c.Views.FMainView->AllowInstallation(f.FInstallationToFlashAllowed || f.FInstallationToSDCardAllowed, installText);
     c.Views.FMainView->AllowRemoveInstalledItems(

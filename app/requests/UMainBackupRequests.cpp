@@ -81,9 +81,8 @@ void TMainBackupRequests::RunBackupManager(TBackupMode Mode) {
         // One backup-manager operation at a time: while one runs, also after its wizard was
         // closed, no wizard opens; the user is told why.
         if (QString busy; !view->IsCloseOK(busy)) {
-            FContext.Seams().Dialogs->ShowMessage(
-                FContext.Window(), TLanguage::Instance()->GetStrRes(QStringLiteral("String_Application_Busy_Caption")),
-                busy);
+            FContext.Seams().Dialogs->ShowMessage(FContext.Window(), LanguageText("String_Application_Busy_Caption"),
+                                                  busy);
             return;
         }
         FContext.Views.FActionsView->AllowBackupManager(false);

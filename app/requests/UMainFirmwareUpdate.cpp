@@ -30,14 +30,6 @@
 #include <algorithm>
 #include <limits>
 
-namespace {
-
-QString Text(const char* Key) {
-    return TLanguage::Instance()->GetStrRes(QString::fromLatin1(Key));
-}
-
-} // namespace
-
 int TimeoutMilliseconds(int Seconds) {
     const qint64 milliseconds = qint64(Seconds) * 1000;
     return int(std::clamp<qint64>(milliseconds, 0, std::numeric_limits<int>::max()));
@@ -102,8 +94,9 @@ void TMainFirmwareUpdate::FreeFirmwareUpdateWindow() {
 }
 
 bool TMainFirmwareUpdate::AskToUpdate() const {
-    return FContext.Seams().Dialogs->ShowYesNoQuestion(Text("String_OSUpdate_Caption"), Text("String_OSUpdate_Text"),
-                                                       Text("String_OSUpdate_Next"), Text("String_OSUpdate_Cancel"));
+    return FContext.Seams().Dialogs->ShowYesNoQuestion(
+        LanguageText("String_OSUpdate_Caption"), LanguageText("String_OSUpdate_Text"),
+        LanguageText("String_OSUpdate_Next"), LanguageText("String_OSUpdate_Cancel"));
 }
 
 void TMainFirmwareUpdate::OpenWindow(const TOSUpdateValues& Values) {
@@ -126,8 +119,8 @@ void TMainFirmwareUpdate::StartFirmwareUpdate(TAbstractCatalogItem* Item) {
     if (FContext.FExited || TForegroundWork::Running(FContext) || !FContext.FJobQueue)
         return;
     if (FContext.FJobQueue->CountAllQueuedJobs().Total() != 0) {
-        FContext.Seams().Dialogs->ShowMessage(FContext.Window(), Text("String_OSUpdate_Denied_Caption"),
-                                              Text("String_OSUpdate_Denied_Text"));
+        FContext.Seams().Dialogs->ShowMessage(FContext.Window(), LanguageText("String_OSUpdate_Denied_Caption"),
+                                              LanguageText("String_OSUpdate_Denied_Text"));
         return;
     }
     IStateSubject& subject = *FContext.Env.Services.StateSubject;
@@ -147,10 +140,10 @@ void TMainFirmwareUpdate::StartFirmwareUpdate(TAbstractCatalogItem* Item) {
         TSpaceFigures figures;
         if (!FInstall.CheckSpaceOnInternalFlash({Item}, figures)) {
             const TMainPresenterSeams& seams = FContext.Seams();
-            if (seams.Dialogs->ShowYesNoQuestion(Text("String_Callback_Insufficient_Memory_Caption"),
-                                                 Text("String_Callback_Insufficient_Memory_Flash_Text"),
-                                                 Text("String_Callback_Insufficient_Memory_Button_Preview"),
-                                                 Text("String_Callback_Insufficient_Memory_Button_Back")))
+            if (seams.Dialogs->ShowYesNoQuestion(LanguageText("String_Callback_Insufficient_Memory_Caption"),
+                                                 LanguageText("String_Callback_Insufficient_Memory_Flash_Text"),
+                                                 LanguageText("String_Callback_Insufficient_Memory_Button_Preview"),
+                                                 LanguageText("String_Callback_Insufficient_Memory_Button_Back")))
                 seams.Dialogs->ShowMemoryPreview(mpCopyPCToFlash, figures.CurrentUsed, figures.CurrentFree,
                                                  figures.PreviewUsed, figures.PreviewFree, false);
             return;
@@ -191,8 +184,9 @@ bool TMainFirmwareUpdate::DownloadPackagesInForeground(const TCatalogItemList& I
             // Nothing to wait for: the window goes at once.
             form.hide();
             FUpdateState.FNoInternetMessage.ShowOnce([this] {
-                FContext.Views.FMainView->ShowAlert(Text("String_No_Internet_Connection_Caption"),
-                                                    Text("String_No_Internet_Connection_Text"), false, true, false);
+                FContext.Views.FMainView->ShowAlert(LanguageText("String_No_Internet_Connection_Caption"),
+                                                    LanguageText("String_No_Internet_Connection_Text"), false, true,
+                                                    false);
             });
             return false;
         }

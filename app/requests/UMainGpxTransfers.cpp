@@ -28,10 +28,6 @@
 
 namespace {
 
-QString Text(const char* Key) {
-    return TLanguage::Instance()->GetStrRes(QString::fromLatin1(Key));
-}
-
 const QString LineBreak = QStringLiteral("\r\n");
 
 // Keeps the frame over the client area above the action panel, as the area and the panel move.
@@ -292,11 +288,13 @@ bool TMainGpxTransfers::GetGpxFilesNotMovable(const std::vector<TGpxFile*>* File
 }
 
 bool TMainGpxTransfers::ConfirmSkippedGpxFiles(const std::vector<TGpxFile*>& List) {
-    QString text = Text("String_Confirm_Move_Warning_Text") + LineBreak + LineBreak;
+    QString text = LanguageText("String_Confirm_Move_Warning_Text") + LineBreak + LineBreak;
     for (const TGpxFile* file : List)
-        text += FormatText(Text("String_Confirm_Move_Warning_Item"), {Paths::fileNameOf(file->FilePath())}) + LineBreak;
-    return FContext.Seams().Dialogs->ShowYesNoQuestion(Text("Title_Note"), text, Text("String_Confirm_Move_OK"),
-                                                       Text("String_Confirm_Move_Cancel"));
+        text += FormatText(LanguageText("String_Confirm_Move_Warning_Item"), {Paths::fileNameOf(file->FilePath())}) +
+                LineBreak;
+    return FContext.Seams().Dialogs->ShowYesNoQuestion(LanguageText("Title_Note"), text,
+                                                       LanguageText("String_Confirm_Move_OK"),
+                                                       LanguageText("String_Confirm_Move_Cancel"));
 }
 
 void TMainGpxTransfers::RemoveGpxFilesFromList(std::vector<TGpxFile*>& Files, const std::vector<TGpxFile*>& List) {
@@ -338,7 +336,7 @@ void TMainGpxTransfers::InstallGpxFiles(TDORequestTarget RequestedTarget) {
     QStringList warnings;
     std::vector<TGpxFile*> notOnPC;
     if (GetGpxFilesNotOnPC(&files, &notOnPC)) {
-        warnings << Text("String_Confirm_Installation_Warning");
+        warnings << LanguageText("String_Confirm_Installation_Warning");
         for (const TGpxFile* file : notOnPC)
             warnings << QStringLiteral("\u2022 ") + Paths::fileNameOf(file->FilePath());
     }
@@ -366,12 +364,12 @@ void TMainGpxTransfers::InstallGpxFiles(TDORequestTarget RequestedTarget) {
                      current->GetAvailableCapacity() + QueuedBalance(current->GetRoot(), mtlExtSD);
         }
         if (!deviceOK)
-            warnings << Text("String_Confirm_Installation_Not_Enough_Memory_On_Device");
+            warnings << LanguageText("String_Confirm_Installation_Not_Enough_Memory_On_Device");
         if (!cardOK)
-            warnings << Text(cardsExist ? "String_Confirm_Installation_Not_Enough_Memory_On_SDCard"
-                                        : "String_Confirm_Installation_No_SDCard_Available");
+            warnings << LanguageText(cardsExist ? "String_Confirm_Installation_Not_Enough_Memory_On_SDCard"
+                                                : "String_Confirm_Installation_No_SDCard_Available");
         TInstallationConfirmation confirmation;
-        confirmation.InstallationText = Text("FormConfirmInstallation_cxLabelConfirmInstallation");
+        confirmation.InstallationText = LanguageText("FormConfirmInstallation_cxLabelConfirmInstallation");
         confirmation.Warnings = warnings;
         confirmation.EnableDevice = deviceOK;
         confirmation.EnableSDCard = cardOK;
@@ -412,8 +410,8 @@ void TMainGpxTransfers::InstallGpxFiles(TDORequestTarget RequestedTarget) {
     if (!where.FileOperation || !ReadyForTransfer())
         return;
     if (free < frame.GetRequiredInstallationSpace(target, where.FileOperation, where.BasePath)) {
-        seams.Dialogs->ShowMessage(FContext.Window(), Text("String_Install_GpxFiles_Not_Enough_Memory_Caption"),
-                                   Text("String_Install_GpxFiles_Not_Enough_Memory_Description"));
+        seams.Dialogs->ShowMessage(FContext.Window(), LanguageText("String_Install_GpxFiles_Not_Enough_Memory_Caption"),
+                                   LanguageText("String_Install_GpxFiles_Not_Enough_Memory_Description"));
         return;
     }
     if (!frame.Install(target, where.FileOperation, where.BasePath, free, nullptr))
@@ -434,22 +432,22 @@ void TMainGpxTransfers::InstallGpxFiles(TDORequestTarget RequestedTarget) {
 void TMainGpxTransfers::ConfirmDeleteSelectionChanged(TFormConfirmDelete* Form) {
     const TDeleteTargets targets = Form->DeleteTargets();
     Form->SetWarningNotAllOnDevice(targets.contains(dtDevice) && !Form->AllOnDevice
-                                       ? Text("String_Confirm_Delete_Ignore_Not_On_Device")
+                                       ? LanguageText("String_Confirm_Delete_Ignore_Not_On_Device")
                                        : QString());
     Form->SetWarningNotAllOnSDCard(targets.contains(dtSDCard) && !Form->AllOnSDCard
-                                       ? Text("String_Confirm_Delete_Ignore_Not_On_SDCard")
+                                       ? LanguageText("String_Confirm_Delete_Ignore_Not_On_SDCard")
                                        : QString());
-    Form->SetWarningNotAllOnPC(targets.contains(dtPC) && !Form->AllOnPC ? Text("String_Confirm_Delete_Ignore_Not_On_PC")
-                                                                        : QString());
+    Form->SetWarningNotAllOnPC(
+        targets.contains(dtPC) && !Form->AllOnPC ? LanguageText("String_Confirm_Delete_Ignore_Not_On_PC") : QString());
 }
 
 bool TMainGpxTransfers::ConfirmGpxDeletion(const QString& TargetText, bool AllThere, const char* NotAllKey) {
-    QString text = FormatText(Text("String_Confirm_Delete_Text"), {TargetText});
+    QString text = FormatText(LanguageText("String_Confirm_Delete_Text"), {TargetText});
     if (!AllThere)
-        text += LineBreak + LineBreak + Text(NotAllKey);
-    return FContext.Seams().Dialogs->ShowYesNoQuestion(Text("String_Confirm_Delete_Heading"), text,
-                                                       Text("String_Confirm_Delete_Yes"),
-                                                       Text("String_Confirm_Delete_No"));
+        text += LineBreak + LineBreak + LanguageText(NotAllKey);
+    return FContext.Seams().Dialogs->ShowYesNoQuestion(LanguageText("String_Confirm_Delete_Heading"), text,
+                                                       LanguageText("String_Confirm_Delete_Yes"),
+                                                       LanguageText("String_Confirm_Delete_No"));
 }
 
 int TMainGpxTransfers::DeleteGpxFilesFrom(TAvailableOn Target, TFormProgress& Window) {
@@ -475,24 +473,25 @@ void TMainGpxTransfers::DeleteGpxFiles(TDORequestTarget RequestedTarget) {
     switch (RequestedTarget) {
     case rtDevice:
         targets = TDeleteTargets{dtDevice};
-        if (!ConfirmGpxDeletion(Text("String_Confirm_Delete_From_Device"), allFlash,
+        if (!ConfirmGpxDeletion(LanguageText("String_Confirm_Delete_From_Device"), allFlash,
                                 "String_Confirm_Delete_Ignore_Not_On_Device"))
             return;
         break;
     case rtSDCard:
         targets = TDeleteTargets{dtSDCard};
-        if (!ConfirmGpxDeletion(Text("String_Confirm_Delete_From_SDCard"), allCard,
+        if (!ConfirmGpxDeletion(LanguageText("String_Confirm_Delete_From_SDCard"), allCard,
                                 "String_Confirm_Delete_Ignore_Not_On_SDCard"))
             return;
         break;
     case rtPC:
         targets = TDeleteTargets{dtPC};
-        if (!ConfirmGpxDeletion(Text("String_Confirm_Delete_From_PC"), allPC, "String_Confirm_Delete_Ignore_Not_On_PC"))
+        if (!ConfirmGpxDeletion(LanguageText("String_Confirm_Delete_From_PC"), allPC,
+                                "String_Confirm_Delete_Ignore_Not_On_PC"))
             return;
         break;
     case rtAuto: {
         TFormConfirmDelete form(FContext.Window());
-        form.SetDeleteText(Text("FormConfirmDelete_cxLabelConfirmDelete"));
+        form.SetDeleteText(LanguageText("FormConfirmDelete_cxLabelConfirmDelete"));
         form.SetEnablePC(onPC);
         form.SetEnableSDCard(onCard);
         form.SetEnableDevice(onFlash);

@@ -22,10 +22,6 @@
 
 namespace {
 
-QString Text(const char* Key) {
-    return TLanguage::Instance()->GetStrRes(QString::fromLatin1(Key));
-}
-
 bool IsOnPCOrCD(const TAbstractCatalogItem* Item) {
     return Item->IsAvailableOn(mtlHDD) || Item->IsAvailableOn(mtlCDROM);
 }
@@ -172,21 +168,21 @@ void TMainInstallRequests::RequestInstallation(TDORequestTarget RequestedTarget)
         break;
     case rtAuto: {
         TInstallationConfirmation confirmation;
-        confirmation.InstallationText = Text("FormConfirmInstallation_cxLabelConfirmInstallation");
+        confirmation.InstallationText = LanguageText("FormConfirmInstallation_cxLabelConfirmInstallation");
         if (!split.Dropped.isEmpty()) {
-            confirmation.Warnings << Text("String_Confirm_Installation_Warning");
+            confirmation.Warnings << LanguageText("String_Confirm_Installation_Warning");
             for (TAbstractCatalogItem* item : split.Dropped)
                 confirmation.Warnings << WarningLine(FContext.Settings(), item);
         }
         if (!deviceOK)
-            confirmation.Warnings << Text("String_Confirm_Installation_Not_Enough_Memory_On_Device");
+            confirmation.Warnings << LanguageText("String_Confirm_Installation_Not_Enough_Memory_On_Device");
         if (!cardsExist) {
-            confirmation.Warnings << Text("String_Confirm_Installation_No_SDCard_Available");
+            confirmation.Warnings << LanguageText("String_Confirm_Installation_No_SDCard_Available");
         } else {
             if (split.Card.size() < split.Device.size())
-                confirmation.Warnings << Text("String_Confirm_Installation_SDCard_Prohibited");
+                confirmation.Warnings << LanguageText("String_Confirm_Installation_SDCard_Prohibited");
             if (!cardOK && !split.Card.isEmpty())
-                confirmation.Warnings << Text("String_Confirm_Installation_Not_Enough_Memory_On_SDCard");
+                confirmation.Warnings << LanguageText("String_Confirm_Installation_Not_Enough_Memory_On_SDCard");
         }
         confirmation.EnableDevice = deviceOK;
         confirmation.EnableSDCard = cardOK;
@@ -219,10 +215,10 @@ void TMainInstallRequests::RequestInstallation(TDORequestTarget RequestedTarget)
         }
         FContext.Views.FDeviceView->ShowSDCardStatus();
         if (!CheckSpaceOnRemovableDrive(card.get(), items, figures)) {
-            if (seams.Dialogs->ShowYesNoQuestion(Text("String_Callback_Insufficient_Memory_Caption"),
-                                                 Text("String_Callback_Insufficient_Memory_Text"),
-                                                 Text("String_Callback_Insufficient_Memory_Button_Preview"),
-                                                 Text("String_Callback_Insufficient_Memory_Button_Back")))
+            if (seams.Dialogs->ShowYesNoQuestion(LanguageText("String_Callback_Insufficient_Memory_Caption"),
+                                                 LanguageText("String_Callback_Insufficient_Memory_Text"),
+                                                 LanguageText("String_Callback_Insufficient_Memory_Button_Preview"),
+                                                 LanguageText("String_Callback_Insufficient_Memory_Button_Back")))
                 seams.Dialogs->ShowMemoryPreview(mpCopyPCToSDCard, figures.CurrentUsed, figures.CurrentFree,
                                                  figures.PreviewUsed, figures.PreviewFree, false);
             return;
@@ -331,7 +327,7 @@ bool TMainInstallRequests::CreateInstallJobs(TAbstractCatalogItem* Item, TInstal
     if (IsDeviceSoftwareItem(Item))
         controller.GetInstalledItems(cicAnnouncer, &settings.PreviouslyInstalledAnnouncers);
 
-    const QString installDescription = FormatText(Text("String_Installing_Item"), {name});
+    const QString installDescription = FormatText(LanguageText("String_Installing_Item"), {name});
     TJobRequest request = MakeInstallJob(Item->Identifier(), installDescription, settings);
     const TJobId installJob = request.Id();
     FJobEvents.AddJob(installJob, CreateJobProgress(Item->Identifier(), installDescription, qtDevice), breaking);
@@ -341,7 +337,7 @@ bool TMainInstallRequests::CreateInstallJobs(TAbstractCatalogItem* Item, TInstal
         download.DestinationPath = FContext.Settings().InternetDownloadDir();
         if (!download.DestinationPath.endsWith('/'))
             download.DestinationPath += '/';
-        const QString downloadDescription = FormatText(Text("String_Downloading_Item"), {name});
+        const QString downloadDescription = FormatText(LanguageText("String_Downloading_Item"), {name});
         TJobRequest head = MakeDownloadJob(Item->Identifier(), downloadDescription, download);
         FJobEvents.AddJob(head.Id(), CreateJobProgress(Item->Identifier(), downloadDescription, qtInternet));
         head.Then(std::move(request));

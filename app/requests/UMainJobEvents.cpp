@@ -24,10 +24,6 @@
 
 namespace {
 
-QString Text(const char* Key) {
-    return TLanguage::Instance()->GetStrRes(QString::fromLatin1(Key));
-}
-
 QString LanguageCode(const TFCParameter& Settings) {
     const auto language = static_cast<size_t>(Settings.LanguageID());
     return language < ApplicationLanguageCodes.size()
@@ -228,14 +224,15 @@ void TMainJobEvents::ShowJobAlert(int LastError, const QString& Name, const char
                                   const char* ErrorKey) {
     // The name is only ever an argument: a catalogue text never becomes a format.
     if (LastError == 0)
-        FContext.Views.FMainView->ShowAlert(Text("Title_Note"), FormatText(Text(SuccessKey), {Name}), false, false,
-                                            false);
+        FContext.Views.FMainView->ShowAlert(LanguageText("Title_Note"), FormatText(LanguageText(SuccessKey), {Name}),
+                                            false, false, false);
     else if (LastError == 1223)
-        FContext.Views.FMainView->ShowAlert(Text("Title_Warning"), FormatText(Text(AbortedKey), {Name}), true, false,
-                                            false);
+        FContext.Views.FMainView->ShowAlert(LanguageText("Title_Warning"), FormatText(LanguageText(AbortedKey), {Name}),
+                                            true, false, false);
     else
-        FContext.Views.FMainView->ShowAlert(
-            Text("Title_Error"), FormatText(Text(ErrorKey), {Name, QString::number(LastError)}), false, true, true);
+        FContext.Views.FMainView->ShowAlert(LanguageText("Title_Error"),
+                                            FormatText(LanguageText(ErrorKey), {Name, QString::number(LastError)}),
+                                            false, true, true);
 }
 
 void TMainJobEvents::DownloadJobFinished(const TPendingJob& Job, int LastError) {
@@ -251,8 +248,9 @@ void TMainJobEvents::DownloadJobFinished(const TPendingJob& Job, int LastError) 
         // Once per run; once shown, no probe runs any more.
         FNoInternetMessage.ShowOnce([&] {
             FContext.Views.FMainView->ShowAlert(
-                Text("Title_Error"),
-                FormatText(Text("String_Download_No_Internet"), {name, QString::number(LastError)}), false, true, true);
+                LanguageText("Title_Error"),
+                FormatText(LanguageText("String_Download_No_Internet"), {name, QString::number(LastError)}), false,
+                true, true);
         });
     } else {
         ShowJobAlert(LastError, name, "String_Download_Successful", "String_Download_Aborted", "String_Download_Error");
@@ -316,8 +314,8 @@ void TMainJobEvents::InstallJobFinished(const TPendingJob& Job, int LastError) {
             }
             if (breaking)
                 FContext.Seams().Dialogs->ShowMessage(FContext.Window(),
-                                                      Text("String_Breaking_Software_Update_Caption"),
-                                                      Text("String_Breaking_Software_Update_Message"));
+                                                      LanguageText("String_Breaking_Software_Update_Caption"),
+                                                      LanguageText("String_Breaking_Software_Update_Message"));
         }
     }
     if (target == mtlExtSD)
@@ -446,8 +444,8 @@ void TMainJobEvents::ShowMissingAnnouncers(TAbstractCatalogItem* Item) {
         return;
     if (!FContext.FCatalogController->GetAvailableCatalogCategory().contains(citAnnouncer))
         return;
-    FContext.Seams().Dialogs->ShowMessage(FContext.Window(), Text("String_Missing_Announcers_Caption"),
-                                          Text("String_Missing_Announcers_Text"));
+    FContext.Seams().Dialogs->ShowMessage(FContext.Window(), LanguageText("String_Missing_Announcers_Caption"),
+                                          LanguageText("String_Missing_Announcers_Text"));
 }
 
 // --- Views

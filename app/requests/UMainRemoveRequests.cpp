@@ -20,10 +20,6 @@
 
 namespace {
 
-QString Text(const char* Key) {
-    return TLanguage::Instance()->GetStrRes(QString::fromLatin1(Key));
-}
-
 const QString LineBreak = QStringLiteral("\r\n");
 
 } // namespace
@@ -38,9 +34,9 @@ bool TMainRemoveRequests::Ready() const {
 
 QString TMainRemoveRequests::MediumText(TMediumTypeLocation Location) const {
     if (Location == mtlPDA)
-        return Text("String_DEVICE");
+        return LanguageText("String_DEVICE");
     if (Location == mtlExtSD)
-        return Text("String_SDCARD");
+        return LanguageText("String_SDCARD");
     return {};
 }
 
@@ -105,11 +101,11 @@ TDeleteNotAllWarnings TMainRemoveRequests::ConfirmDeleteSelectionChanged(TDelete
                                                                          bool AllOnSDCard, bool AllOnPC) {
     TDeleteNotAllWarnings warnings;
     if (Ticked.contains(dtDevice) && !AllOnDevice)
-        warnings.NotAllOnDevice = Text("String_Confirm_Delete_Ignore_Not_On_Device");
+        warnings.NotAllOnDevice = LanguageText("String_Confirm_Delete_Ignore_Not_On_Device");
     if (Ticked.contains(dtSDCard) && !AllOnSDCard)
-        warnings.NotAllOnSDCard = Text("String_Confirm_Delete_Ignore_Not_On_SDCard");
+        warnings.NotAllOnSDCard = LanguageText("String_Confirm_Delete_Ignore_Not_On_SDCard");
     if (Ticked.contains(dtPC) && !AllOnPC)
-        warnings.NotAllOnPC = Text("String_Confirm_Delete_Ignore_Not_On_PC");
+        warnings.NotAllOnPC = LanguageText("String_Confirm_Delete_Ignore_Not_On_PC");
     return warnings;
 }
 
@@ -117,14 +113,14 @@ bool TMainRemoveRequests::ConfirmDeletion(const QString& TargetText, const QStri
                                           const QStringList& Warnings) {
     // Each piece is formatted once, names only ever as arguments or joined lines; the joined body
     // is shown as it is and never formatted again.
-    QString body = FormatBody(Text("String_Confirm_Delete_Text"), {TargetText}).Text();
+    QString body = FormatBody(LanguageText("String_Confirm_Delete_Text"), {TargetText}).Text();
     if (!IgnoreText.isEmpty())
         body += LineBreak + LineBreak + IgnoreText;
     if (!Warnings.isEmpty())
         body += LineBreak + LineBreak + Warnings.join(LineBreak);
-    return FContext.Seams().Dialogs->ShowYesNoQuestion(Text("String_Confirm_Delete_Heading"), body,
-                                                       Text("String_Confirm_Delete_Yes"),
-                                                       Text("String_Confirm_Delete_No"));
+    return FContext.Seams().Dialogs->ShowYesNoQuestion(LanguageText("String_Confirm_Delete_Heading"), body,
+                                                       LanguageText("String_Confirm_Delete_Yes"),
+                                                       LanguageText("String_Confirm_Delete_No"));
 }
 
 void TMainRemoveRequests::RequestRemoveInstalled(TDORequestTarget RequestedTarget) {
@@ -150,7 +146,7 @@ void TMainRemoveRequests::RequestRemoveInstalled(TDORequestTarget RequestedTarge
     TCatalogItemList undeletable;
     QStringList warnings;
     if (GetUndeletableSelectedItems(items, undeletable)) {
-        warnings << Text("String_Confirm_Delete_Warning");
+        warnings << LanguageText("String_Confirm_Delete_Warning");
         for (TAbstractCatalogItem* item : std::as_const(undeletable))
             warnings << TMainInstallRequests::WarningLine(FContext.Settings(), item);
     }
@@ -166,24 +162,25 @@ void TMainRemoveRequests::RequestRemoveInstalled(TDORequestTarget RequestedTarge
     switch (RequestedTarget) {
     case rtDevice:
         targets.include(dtDevice);
-        confirmed =
-            ConfirmDeletion(Text("String_Confirm_Delete_From_Device"),
-                            allOnDevice ? QString() : Text("String_Confirm_Delete_Ignore_Not_On_Device"), warnings);
+        confirmed = ConfirmDeletion(
+            LanguageText("String_Confirm_Delete_From_Device"),
+            allOnDevice ? QString() : LanguageText("String_Confirm_Delete_Ignore_Not_On_Device"), warnings);
         break;
     case rtSDCard:
         targets.include(dtSDCard);
-        confirmed =
-            ConfirmDeletion(Text("String_Confirm_Delete_From_SDCard"),
-                            allOnCard ? QString() : Text("String_Confirm_Delete_Ignore_Not_On_SDCard"), warnings);
+        confirmed = ConfirmDeletion(LanguageText("String_Confirm_Delete_From_SDCard"),
+                                    allOnCard ? QString() : LanguageText("String_Confirm_Delete_Ignore_Not_On_SDCard"),
+                                    warnings);
         break;
     case rtPC:
         targets.include(dtPC);
-        confirmed = ConfirmDeletion(Text("String_Confirm_Delete_From_PC"),
-                                    allOnPC ? QString() : Text("String_Confirm_Delete_Ignore_Not_On_PC"), warnings);
+        confirmed =
+            ConfirmDeletion(LanguageText("String_Confirm_Delete_From_PC"),
+                            allOnPC ? QString() : LanguageText("String_Confirm_Delete_Ignore_Not_On_PC"), warnings);
         break;
     case rtAuto: {
         TDeleteConfirmation confirmation;
-        confirmation.DeleteText = Text("FormConfirmDelete_cxLabelConfirmDelete");
+        confirmation.DeleteText = LanguageText("FormConfirmDelete_cxLabelConfirmDelete");
         confirmation.Warnings = warnings;
         confirmation.EnableDevice = onDevice;
         confirmation.EnableSDCard = onCard;
@@ -253,7 +250,8 @@ void TMainRemoveRequests::CreateDeleteJobs(const TWordedItem& Item, TDeleteTarge
             settings.DeviceInstaller = copy->GetDriveInstallation();
             settings.RemovableDrive = std::move(copy);
         }
-        const QString description = FormatText(Text("String_Deleting_Item"), {name, Text(step.TextKey)});
+        const QString description =
+            FormatText(LanguageText("String_Deleting_Item"), {name, LanguageText(step.TextKey)});
         TJobRequest request = MakeDeleteJob(Item.Item->Identifier(), description, settings);
         FJobEvents.AddJob(request.Id(), CreateJobProgress(Item.Item->Identifier(), description, qtDevice));
         FContext.FJobQueue->Enqueue(std::move(request));
@@ -317,14 +315,15 @@ bool TMainRemoveRequests::GetItemsNotToMove(const TWordedItems& Items, TDOReques
 
 bool TMainRemoveRequests::ConfirmSkippedMoveItems(const TCatalogItemList& List) {
     // As for deletions: each line formatted once with the name as its argument, then joined.
-    QString body = Text("String_Confirm_Move_Warning_Text") + LineBreak + LineBreak;
-    const QString format = Text("String_Confirm_Move_Warning_Item");
+    QString body = LanguageText("String_Confirm_Move_Warning_Text") + LineBreak + LineBreak;
+    const QString format = LanguageText("String_Confirm_Move_Warning_Item");
     for (TAbstractCatalogItem* item : List) {
         const QString name = ItemDisplayName(FContext.Settings(), item) + " (" + item->GetDisplayVersion() + ")";
         body += FormatBody(format, {name}).Text() + LineBreak;
     }
-    return FContext.Seams().Dialogs->ShowYesNoQuestion(Text("Title_Note"), body, Text("String_Confirm_Move_OK"),
-                                                       Text("String_Confirm_Move_Cancel"));
+    return FContext.Seams().Dialogs->ShowYesNoQuestion(LanguageText("Title_Note"), body,
+                                                       LanguageText("String_Confirm_Move_OK"),
+                                                       LanguageText("String_Confirm_Move_Cancel"));
 }
 
 void TMainRemoveRequests::RequestMoveInstalled(TDORequestTarget RequestedTarget) {
@@ -423,8 +422,8 @@ void TMainRemoveRequests::CreateMoveJob(TAbstractCatalogItem* Item, TMediumTypeL
     }
     settings.RemovableDrive = std::move(copy);
     const QString description =
-        FormatText(Text("String_Moving_Item"), {ItemDisplayNameWithVersion(FContext.Settings(), Item),
-                                                MediumText(SourceLocation), MediumText(TargetLocation)});
+        FormatText(LanguageText("String_Moving_Item"), {ItemDisplayNameWithVersion(FContext.Settings(), Item),
+                                                        MediumText(SourceLocation), MediumText(TargetLocation)});
     TJobRequest request = MakeMoveJob(Item->Identifier(), description, settings);
     FJobEvents.AddJob(request.Id(), CreateJobProgress(Item->Identifier(), description, qtDevice));
     FContext.FJobQueue->Enqueue(std::move(request));

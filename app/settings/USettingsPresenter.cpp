@@ -10,10 +10,6 @@
 
 namespace {
 
-QString text(const char* Key) {
-    return TLanguage::Instance()->GetStrRes(QLatin1String(Key));
-}
-
 // The picker answers without a trailing "/"; the settings keep folders with one.
 QString withTrailingSlash(const QString& Folder) {
     return Folder.endsWith(QLatin1Char('/')) ? Folder : Folder + QLatin1Char('/');
@@ -99,8 +95,8 @@ void TSettingsPresenter::SaveSettings() {
 
 void TSettingsPresenter::RequestShowMirtNavigatorUpdatesInfo() {
     const auto keep = weak_from_this().lock();
-    TFormRTFDescription::DescriptionShowModal(nullptr, text("String_Settings_Description"),
-                                              text("String_Settings_RTF_Description_MN_Updates"));
+    TFormRTFDescription::DescriptionShowModal(nullptr, LanguageText("String_Settings_Description"),
+                                              LanguageText("String_Settings_RTF_Description_MN_Updates"));
 }
 
 void TSettingsPresenter::RequestChooseDownloadDir() {
@@ -113,7 +109,7 @@ void TSettingsPresenter::RequestChooseDownloadDir() {
         GetSpecialFolderPath(5, false, start);
     TShellBrowser browser;
     browser.StartDirectory = start;
-    browser.LabelTitle = text("FrameSettings_LabelDownloadDirCaption");
+    browser.LabelTitle = LanguageText("FrameSettings_LabelDownloadDirCaption");
     const bool chosen = browser.Execute();
     // A device event may have left the page while the picker ran.
     if (!chosen || !PageValues(values))
@@ -124,7 +120,7 @@ void TSettingsPresenter::RequestChooseDownloadDir() {
         return;
     FSettingsView->UpdateSettings(&values);
     FSettingsView->ShowWarningDownloadDir(
-        QFileInfo(values.DownloadDirectory.Value).isDir() ? QString() : text("String_DownloadDirDoesNotExist"));
+        QFileInfo(values.DownloadDirectory.Value).isDir() ? QString() : LanguageText("String_DownloadDirDoesNotExist"));
 }
 
 void TSettingsPresenter::RequestUpdateDownloadDir() {
@@ -148,7 +144,7 @@ void TSettingsPresenter::RequestAddSearchPath(const QString& StartPath) {
         return;
     TShellBrowser browser;
     browser.StartDirectory = StartPath;
-    browser.LabelTitle = text("FrameSettings_dxNavBarGroupSearchPaths");
+    browser.LabelTitle = LanguageText("FrameSettings_dxNavBarGroupSearchPaths");
     const bool chosen = browser.Execute();
     if (!chosen || !PageValues(values))
         return;

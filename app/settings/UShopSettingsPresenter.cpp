@@ -4,14 +4,6 @@
 #include "foundation/UParameter.h"
 #include "ui/FCallBackForm.h"
 
-namespace {
-
-QString text(const char* Key) {
-    return TLanguage::Instance()->GetStrRes(QLatin1String(Key));
-}
-
-} // namespace
-
 TShopSettingsPresenter::TShopSettingsPresenter(TFCParameter& Settings, IMessageSubject* StateSubject)
     : TSettingsObserver(StateSubject), FSettings(Settings) {}
 
@@ -53,9 +45,9 @@ void TShopSettingsPresenter::LeavePage() {
 int TShopSettingsPresenter::ExitView(bool Force) {
     if (!Force && FHasPendingChanges && FFrameShopSettings) {
         const auto keep = weak_from_this().lock();
-        const bool leave =
-            ShowYesNoQuestion(text("Title_Warning"), TDialogBody(text("String_Shop_Warning_Settings_Changed")),
-                              text("String_Callback_Yes"), text("String_Callback_No"));
+        const bool leave = ShowYesNoQuestion(LanguageText("Title_Warning"),
+                                             TDialogBody(LanguageText("String_Shop_Warning_Settings_Changed")),
+                                             LanguageText("String_Callback_Yes"), LanguageText("String_Callback_No"));
         // A forced exit during the question has already taken the page.
         if (FFrameShopSettings.isNull())
             return 0;
@@ -68,7 +60,7 @@ int TShopSettingsPresenter::ExitView(bool Force) {
 }
 
 bool TShopSettingsPresenter::IsCloseOK(QString& BusyMessage) {
-    BusyMessage = text("String_Shop_Warning_Settings_Changed");
+    BusyMessage = LanguageText("String_Shop_Warning_Settings_Changed");
     return !FHasPendingChanges;
 }
 

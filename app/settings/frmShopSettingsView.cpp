@@ -27,10 +27,6 @@ template <typename T> T* named(T* Widget, const char* Name) {
     return Widget;
 }
 
-QString text(const char* Key) {
-    return TLanguage::Instance()->GetStrRes(QLatin1String(Key));
-}
-
 QAction* errorMark(QLineEdit* Edit) {
     auto* action =
         Edit->addAction(QIcon(GetGraphicsDirectory() + QStringLiteral("edit_error.png")), QLineEdit::TrailingPosition);
@@ -212,16 +208,16 @@ void TFrameShopSettings::ValidateEmail() {
     const QString email = EditEmail->text();
     QString error;
     if (!email.isEmpty() && !IsValidEmailAddress(email))
-        error = text("String_Shop_Error_Invalid_EMail_Format");
+        error = LanguageText("String_Shop_Error_Invalid_EMail_Format");
     else if (CheckBoxAutoLogin->isChecked() && email.trimmed().isEmpty())
-        error = text("String_Shop_Error_EMail_Empty");
+        error = LanguageText("String_Shop_Error_EMail_Empty");
     setError(FEmailError, error);
     ApplyButtonRule();
 }
 
 void TFrameShopSettings::ValidatePassword() {
     const bool missing = CheckBoxAutoLogin->isChecked() && EditPassword->text().trimmed().isEmpty();
-    setError(FPasswordError, missing ? text("String_Shop_Error_Password_Empty") : QString());
+    setError(FPasswordError, missing ? LanguageText("String_Shop_Error_Password_Empty") : QString());
     ApplyButtonRule();
 }
 

@@ -42,8 +42,7 @@ void showStartFailure(const QString& Message) {
     qCritical().noquote() << "the start failed:" << Message;
     RefuseModalRuns(false);
     const QString text = Message.isEmpty() ? QStringLiteral("Unknown error") : Message;
-    ShowMessageDialog(nullptr, TLanguage::Instance()->GetStrRes(QStringLiteral("Title_Error")), QStringLiteral("%s"),
-                      {text});
+    ShowMessageDialog(nullptr, LanguageText("Title_Error"), QStringLiteral("%s"), {text});
 }
 
 } // namespace
@@ -73,9 +72,7 @@ void ShowLanguageFileMissing(const QString& LanguageCode, const QString& FileNam
 }
 
 void ShowProgramAlreadyRunning() {
-    TLanguage* language = TLanguage::Instance();
-    ShowMessageDialog(nullptr, language->GetStrRes(QStringLiteral("Title_Note")),
-                      language->GetStrRes(QStringLiteral("String_Program_Already_Running")), {});
+    ShowMessageDialog(nullptr, LanguageText("Title_Note"), LanguageText("String_Program_Already_Running"), {});
 }
 
 QString LanguageFileMissingText(const QString& LanguageCode, const QString& FileName) {

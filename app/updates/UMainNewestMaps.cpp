@@ -30,10 +30,6 @@
 
 namespace {
 
-QString Text(const char* Key) {
-    return TLanguage::Instance()->GetStrRes(QString::fromLatin1(Key));
-}
-
 bool IsMap(const TAbstractCatalogItem* Item) {
     return Item->ItemClass() == cicMap || Item->ItemClass() == cicASRMap;
 }
@@ -118,21 +114,22 @@ void TMainNewestMaps::OfferNewestMaps() {
 
     // The policy is a file of the program folder, named by the language file: a plain name only.
     QString policy;
-    const QString policyName = Text("String_Newest_Maps_Filename_Privacy_Policy");
+    const QString policyName = LanguageText("String_Newest_Maps_Filename_Privacy_Policy");
     if (isPlainName(policyName))
         if (const auto joined = Paths::joinRelative(QFileInfo(FContext.Env.ProgramPath).absolutePath(), policyName);
             joined && QFileInfo(*joined).isFile())
             policy = *joined;
 
     // The version and the size enter only as arguments.
-    const TDialogBody dataSize =
-        FormatBody(Text("String_Newest_Maps_Data_Size"), {newestVersion, TFormMemoryPreview::FormatMemoryWithGB(size)});
-    const TDialogBody body(Text("String_Newest_Maps_Description") + QStringLiteral("\r\n\r\n") + dataSize.Text());
+    const TDialogBody dataSize = FormatBody(LanguageText("String_Newest_Maps_Data_Size"),
+                                            {newestVersion, TFormMemoryPreview::FormatMemoryWithGB(size)});
+    const TDialogBody body(LanguageText("String_Newest_Maps_Description") + QStringLiteral("\r\n\r\n") +
+                           dataSize.Text());
     bool accepted = false;
     const bool yes = FContext.Seams().Dialogs->ShowLinkedConsentQuestion(
-        Text("String_Newest_Maps_Download"), body, Text("String_Newest_Maps_Button_Download"),
-        Text("String_Newest_Maps_Button_Cancel"), Text("String_Newest_Maps_Checkbox_Accept"), accepted,
-        Text("String_Newest_Maps_Privacy_Policy"), policy);
+        LanguageText("String_Newest_Maps_Download"), body, LanguageText("String_Newest_Maps_Button_Download"),
+        LanguageText("String_Newest_Maps_Button_Cancel"), LanguageText("String_Newest_Maps_Checkbox_Accept"), accepted,
+        LanguageText("String_Newest_Maps_Privacy_Policy"), policy);
     if (yes && accepted)
         DownloadNewestMaps();
 }
@@ -202,7 +199,7 @@ bool TMainNewestMaps::DownloadNewestMaps() {
         settings.DestinationPath = folder;
         settings.SkipExistingFiles = true;
         settings.Credentials.insert(item, TInternetCredentials{account.LoginName, account.Password});
-        const QString description = FormatText(Text("String_Downloading_NewestMap_Item"), {name});
+        const QString description = FormatText(LanguageText("String_Downloading_NewestMap_Item"), {name});
         TJobRequest request = MakeDownloadJob(item->Identifier(), description, settings);
         FJobEvents.AddJob(request.Id(), CreateJobProgress(item->Identifier(), description, qtInternet));
         FContext.FJobQueue->Enqueue(std::move(request));
@@ -251,26 +248,27 @@ void TMainNewestMaps::ShowNewestMapsResult(int Code) {
     QString text;
     switch (Code) {
     case 1:
-        text = Text("String_Newest_Maps_Already_Downloaded");
+        text = LanguageText("String_Newest_Maps_Already_Downloaded");
         break;
     case 401:
-        text = Text("String_Newest_Maps_Server_Login_Failed");
+        text = LanguageText("String_Newest_Maps_Server_Login_Failed");
         break;
     case 9023:
     case 9024:
-        text = FormatText(Text("String_Newest_Maps_Server_Request_Failed"), {QString::number(Code)});
+        text = FormatText(LanguageText("String_Newest_Maps_Server_Request_Failed"), {QString::number(Code)});
         break;
     case 9025:
-        text = FormatText(Text("String_Newest_Maps_Download_Disk_Full"), {FContext.Settings().InternetDownloadDir()});
+        text = FormatText(LanguageText("String_Newest_Maps_Download_Disk_Full"),
+                          {FContext.Settings().InternetDownloadDir()});
         break;
     case 9028:
-        text = Text("String_Newest_Maps_Server_Download_Incomplete");
+        text = LanguageText("String_Newest_Maps_Server_Download_Incomplete");
         break;
     default:
-        text = FormatText(Text("String_Newest_Maps_Server_Unavailable"), {QString::number(Code)});
+        text = FormatText(LanguageText("String_Newest_Maps_Server_Unavailable"), {QString::number(Code)});
         break;
     }
-    FContext.Views.FMainView->ShowAlert(Text("Title_Error"), text, false, true, true);
+    FContext.Views.FMainView->ShowAlert(LanguageText("Title_Error"), text, false, true, true);
 }
 
 // --- Map reports
@@ -340,8 +338,8 @@ void TMainNewestMaps::ShowResumeMessage() {
     // One message at a time: an older one would stay for ever and its timer close this one.
     CloseResumeMessage();
     auto* form = new TMessageForm(FContext.Window());
-    form->SetHeadline(Text("String_Suspend_Resume_Form_Heading"));
-    form->SetBody(TDialogBody(Text("String_Suspend_Resume_Form_Text")));
+    form->SetHeadline(LanguageText("String_Suspend_Resume_Form_Heading"));
+    form->SetBody(TDialogBody(LanguageText("String_Suspend_Resume_Form_Text")));
     form->cxCheckBox->hide();
     form->OnOKPressed = [this](TMessageForm*) { CloseResumeMessage(); };
     FResumeForm = form;

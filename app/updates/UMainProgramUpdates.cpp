@@ -27,14 +27,6 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 
-namespace {
-
-QString Text(const char* Key) {
-    return TLanguage::Instance()->GetStrRes(QString::fromLatin1(Key));
-}
-
-} // namespace
-
 TMainProgramUpdates::TMainProgramUpdates(IMainPresenterCore& Core, IPresenterMain& Main, TMainUpdateState& UpdateState,
                                          TMainActionFlags& Flags, TMainInstallRequests& Install,
                                          TMainPresenterContext& Context)
@@ -45,7 +37,7 @@ TMainProgramUpdates::TMainProgramUpdates(IMainPresenterCore& Core, IPresenterMai
 TMainProgramUpdates::~TMainProgramUpdates() = default;
 
 void TMainProgramUpdates::ShowMessage(const char* Title, const char* Message) const {
-    FContext.Seams().Dialogs->ShowMessage(FContext.Window(), Text(Title), Text(Message));
+    FContext.Seams().Dialogs->ShowMessage(FContext.Window(), LanguageText(Title), LanguageText(Message));
 }
 
 // --- The program
@@ -118,7 +110,7 @@ bool TMainProgramUpdates::DownloadProgramUpdate(TSoftwareUpdate& Update) {
             const auto controller = std::make_shared<TProgressController>(&form, 1);
             ShowProgressWindow(form, ptSoftwareUpdate);
             // The version is an argument: a text from the server never becomes a format.
-            form.SetInfoText(FormatText(Text("String_Software_Update_Progress"), {Update.Version()}), false);
+            form.SetInfoText(FormatText(LanguageText("String_Software_Update_Progress"), {Update.Version()}), false);
             code = Update.DownloadSoftwareUpdate(controller.get());
             form.AfterProgressFinished(code, false);
             if (code == 0 || code == SoftwareUpdateResult::InvalidInstaller) {
@@ -132,10 +124,11 @@ bool TMainProgramUpdates::DownloadProgramUpdate(TSoftwareUpdate& Update) {
         }
         if (code == 0 || code == SoftwareUpdateResult::InvalidInstaller)
             break;
-        if (!FContext.Seams().Dialogs->ShowYesNoQuestion(Text("String_Software_Update_Callback_Heading"),
-                                                         Text("String_Software_Update_Callback_Text"),
-                                                         Text("String_Software_Update_Callback_Button_OK"),
-                                                         Text("String_Software_Update_Callback_Button_Cancel"))) {
+        if (!FContext.Seams().Dialogs->ShowYesNoQuestion(
+                LanguageText("String_Software_Update_Callback_Heading"),
+                LanguageText("String_Software_Update_Callback_Text"),
+                LanguageText("String_Software_Update_Callback_Button_OK"),
+                LanguageText("String_Software_Update_Callback_Button_Cancel"))) {
             result = false;
             break;
         }
@@ -268,10 +261,11 @@ void TMainProgramUpdates::OfferNavigatorSoftwareUpdate() {
         items->GetAvailableItems(cicSoftware, &software, TAvailableItemsFlags{aifInstalledOnly});
     if (!installed->UpdateAvailable(software) || FContext.FCurrentView == vtSoftware)
         return;
-    if (FContext.Seams().Dialogs->ShowYesNoQuestion(Text("String_New_Navigator_Software_Callback_Heading"),
-                                                    Text("String_New_Navigator_Software_Callback_Text"),
-                                                    Text("String_New_Navigator_Software_Callback_Button_OK"),
-                                                    Text("String_New_Navigator_Software_Callback_Button_Cancel")))
+    if (FContext.Seams().Dialogs->ShowYesNoQuestion(
+            LanguageText("String_New_Navigator_Software_Callback_Heading"),
+            LanguageText("String_New_Navigator_Software_Callback_Text"),
+            LanguageText("String_New_Navigator_Software_Callback_Button_OK"),
+            LanguageText("String_New_Navigator_Software_Callback_Button_Cancel")))
         FMain.ShowSoftware();
 }
 

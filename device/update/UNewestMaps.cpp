@@ -208,9 +208,8 @@ int64_t TNewestMaps::GetTotalDownloadSize(bool* Complete) {
 }
 
 bool TNewestMaps::Report(uint8_t PercentDone) {
-    const QString text =
-        FormatText(TLanguage::Instance()->GetStrRes(QStringLiteral("String_Newest_Maps_Download_Progress")),
-                   {QString::number(FFileCount), QString::number(FFileCountMax)});
+    const QString text = FormatText(LanguageText("String_Newest_Maps_Download_Progress"),
+                                    {QString::number(FFileCount), QString::number(FFileCountMax)});
     if (FProgressEvent) {
         bool aborted = false;
         FProgressEvent->SetProgress(PercentDone, aborted);

@@ -248,7 +248,7 @@ void TProfileChart::DrawGraph() {
     painter.drawLine(width - 8, axis - 4, width - 1, axis);
     painter.drawLine(width - 8, axis + 4, width - 1, axis);
     painter.drawText(QRect(0, axis + textHeight / 2, width - 4, textHeight), Qt::AlignRight | Qt::AlignTop,
-                     TLanguage::Instance()->GetStrRes(QStringLiteral("String_Km")));
+                     LanguageText("String_Km"));
     for (const TSegment& segment : FSegments) {
         painter.drawLine(segment.Left, axis - 3, segment.Left, axis + 3);
         painter.drawText(QRect(segment.Left - 50, axis + 4, 100, textHeight), Qt::AlignHCenter | Qt::AlignTop,
@@ -268,7 +268,7 @@ void TProfileChart::PaintScale(QPainter& Painter) const {
     const int height = FBmpGraph.height();
     const int textHeight = TextHeight();
     Painter.setPen(QPen(Qt::black, 1));
-    const QString format = TLanguage::Instance()->GetStrRes(QLatin1String(FKind.LabelKey));
+    const QString format = LanguageText(QLatin1String(FKind.LabelKey));
     for (const TScaleLabel& label : ScaleLabels(FScale, FRange, height, FKind.ZeroLabel)) {
         Painter.drawLine(TickLeft, label.Row, TickRight, label.Row);
         Painter.drawText(QRect(0, label.Row - textHeight / 2, ScaleWidth - LabelGap, textHeight),

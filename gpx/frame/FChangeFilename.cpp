@@ -12,14 +12,6 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-namespace {
-
-QString languageText(const char* Key) {
-    return TLanguage::Instance()->GetStrRes(QLatin1String(Key));
-}
-
-} // namespace
-
 const QString& InvalidFilenameCharacters() {
     static const QString characters = QStringLiteral("\"*/:<>?\\|");
     return characters;
@@ -86,9 +78,9 @@ void TFormChangeFilename::FormShow() {
     EditFilename->setFocus(Qt::OtherFocusReason);
     EditFilename->selectAll();
     CheckExists();
-    LabelMessage->setText(FormatText(languageText("String_Change_Filename_Already_Exists"), {EditFilename->text()}));
+    LabelMessage->setText(FormatText(LanguageText("String_Change_Filename_Already_Exists"), {EditFilename->text()}));
     LabelError->setText(FindInvalidFilenameCharacter(EditFilename->text()) >= 0
-                            ? languageText("String_Change_Filename_Invalid_Character")
+                            ? LanguageText("String_Change_Filename_Invalid_Character")
                             : QString());
 }
 
@@ -102,7 +94,7 @@ void TFormChangeFilename::EditFilenameChange() {
         return;
     }
     EditFilename->setSelection(invalid, 1);
-    LabelError->setText(languageText("String_Change_Filename_Invalid_Character"));
+    LabelError->setText(LanguageText("String_Change_Filename_Invalid_Character"));
     btnSave->setEnabled(false);
 }
 
@@ -112,7 +104,7 @@ void TFormChangeFilename::CheckExists() {
     btnSave->setEnabled(!name.isEmpty() && !exists && FindInvalidFilenameCharacter(name) < 0 &&
                         !EditFilename->text().trimmed().isEmpty());
     if (exists)
-        LabelError->setText(FormatText(languageText("String_Change_Filename_Already_Exists"), {name}));
+        LabelError->setText(FormatText(LanguageText("String_Change_Filename_Already_Exists"), {name}));
     else
         LabelError->clear();
 }

@@ -20,10 +20,6 @@ constexpr int MinImageCount = 1;
 constexpr int MaxImageCount = 999;
 constexpr int DefaultImageCount = 3;
 
-QString languageText(const char* Key) {
-    return TLanguage::Instance()->GetStrRes(QLatin1String(Key));
-}
-
 } // namespace
 
 TFormInstallGeocacheImages::TFormInstallGeocacheImages(QWidget* Parent) : TFormBaseDlg(Parent) {
@@ -152,9 +148,9 @@ void TFormInstallGeocacheImages::UpdateControls() {
         if (file)
             total += file->CountGeocacheImages(maximum);
     QString hint =
-        FormatText(languageText("String_Install_Geocache_Images_Hint_Total_Number"), {QString::number(total)});
+        FormatText(LanguageText("String_Install_Geocache_Images_Hint_Total_Number"), {QString::number(total)});
     if (maximum != -1)
-        hint += u' ' + FormatText(languageText("String_Install_Geocache_Images_Hint_Number_Per_Cache"),
+        hint += u' ' + FormatText(LanguageText("String_Install_Geocache_Images_Hint_Number_Per_Cache"),
                                   {QString::number(maximum)});
     SetHint(hint);
 }

@@ -23,10 +23,6 @@
 #include <cmath>
 
 namespace {
-QString text(const char* Key) {
-    return TLanguage::Instance()->GetStrRes(QLatin1String(Key));
-}
-
 QString fileNameOf(const TGpxFile& File) {
     return File.FilePath().section(u'/', -1);
 }
@@ -50,9 +46,9 @@ TFrameGpxManager::TFrameGpxManager(const IGpxDeviceAccess& Device, TFCParameter&
     FModel->SetLocationIcons(icons);
 
     TranslateComponent(this);
-    OpenDialogTitle = text("String_Dialog_Import_GpxFile");
-    SplitterTop->handle(1)->setToolTip(text("String_Hide_GPX_Sidebar_Top_Hint"));
-    SplitterBottom->handle(1)->setToolTip(text("String_Hide_GPX_Sidebar_Bottom_Hint"));
+    OpenDialogTitle = LanguageText("String_Dialog_Import_GpxFile");
+    SplitterTop->handle(1)->setToolTip(LanguageText("String_Hide_GPX_Sidebar_Top_Hint"));
+    SplitterBottom->handle(1)->setToolTip(LanguageText("String_Hide_GPX_Sidebar_Bottom_Hint"));
     PanelGpxFiles->installEventFilter(this);
 
     connect(VTGpxFiles->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { SelectionChanged(); });
@@ -108,7 +104,7 @@ void TFrameGpxManager::Initialize() {
     LabelNoInternet->hide();
 
     FListing = true;
-    LabelProgress->setText(text("String_GpxFiles_Search_Files_Text"));
+    LabelProgress->setText(LanguageText("String_GpxFiles_Search_Files_Text"));
     PanelProgress->show();
     PanelProgress->raise();
     CenterProgressPanel();
@@ -152,10 +148,10 @@ void TFrameGpxManager::UpdateLanguage() {
             details[i]->setText(shown[static_cast<int>(i)]);
         MemoDescription->setPlainText(description);
     }
-    FModel->SetHeaders({text("String_GpxFiles_Header_Name"), text("String_GpxFiles_Header_Date"),
-                        text("String_GpxFiles_Header_Size"), text("String_GpxFiles_Header_Location")});
+    FModel->SetHeaders({LanguageText("String_GpxFiles_Header_Name"), LanguageText("String_GpxFiles_Header_Date"),
+                        LanguageText("String_GpxFiles_Header_Size"), LanguageText("String_GpxFiles_Header_Location")});
     if (FListing)
-        LabelProgress->setText(text("String_GpxFiles_Search_Files_Text"));
+        LabelProgress->setText(LanguageText("String_GpxFiles_Search_Files_Text"));
 }
 
 void TFrameGpxManager::FilterGPXFiles(const QString& FilterExpression) {
@@ -392,7 +388,7 @@ void TFrameGpxManager::acEditExecute() {
     const QString oldName = file ? file->Name() : path->Name();
     const QString oldDescription = file ? file->Description() : path->Description();
     TFormEditGpx form(this);
-    form.SetTitle(text(titles[row->Kind]));
+    form.SetTitle(LanguageText(titles[row->Kind]));
     form.SetName(oldName);
     form.SetDescription(oldDescription);
     if (!form.Execute())
@@ -414,7 +410,8 @@ void TFrameGpxManager::acEditExecute() {
     }
     // The file is as it was: so are the texts shown for it.
     apply(oldName, oldDescription);
-    ShowMessageDialog(this, text("Title_Error"), text("String_GpxFile_Edit_Save_Error"), {row->File->FilePath()});
+    ShowMessageDialog(this, LanguageText("Title_Error"), LanguageText("String_GpxFile_Edit_Save_Error"),
+                      {row->File->FilePath()});
 }
 
 void TFrameGpxManager::acShowFolderExecute() {

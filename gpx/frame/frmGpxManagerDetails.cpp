@@ -15,14 +15,10 @@
 #include <cmath>
 
 namespace {
-QString text(const char* Key) {
-    return TLanguage::Instance()->GetStrRes(QLatin1String(Key));
-}
-
 // "Format_String_Duration" with the whole hours and the minute of the hour of a span in days.
 QString durationOf(TDateTime Days) {
     const int64_t minutes = std::llround(std::fabs(Days) * 86400000.0) / 60000;
-    return FormatText(text("Format_String_Duration"),
+    return FormatText(LanguageText("Format_String_Duration"),
                       {QString::number(minutes / 60), QStringLiteral("%1").arg(minutes % 60, 2, 10, QLatin1Char('0'))});
 }
 } // namespace
@@ -55,32 +51,33 @@ void TFrameGpxManager::RefreshFocusedDetails() {
 }
 
 QString TFrameGpxManager::DurationText(const TGeoPath& Path, uint8_t Profile) const {
-    return text("String_GpxFile_Duration_Circa") + u' ' + durationOf(Path.CalculateDuration(Profile)) + u' ' +
-           text(Profile == 0 ? "String_GpxFile_Duration_Pedestrian" : "String_GpxFile_Duration_Cyclist");
+    return LanguageText("String_GpxFile_Duration_Circa") + u' ' + durationOf(Path.CalculateDuration(Profile)) + u' ' +
+           LanguageText(Profile == 0 ? "String_GpxFile_Duration_Pedestrian" : "String_GpxFile_Duration_Cyclist");
 }
 
 void TFrameGpxManager::ShowPathDetails(TGeoPath* Path, bool Track) {
     const QLocale locale;
     MemoDescription->setPlainText(Path->Description());
     LabelTrackDetails->setText(
-        FormatText(text("String_GpxFiles_Track_Details_Caption"),
-                   {Path->Name(), text(Track ? "String_GpxFile_Track" : "String_GpxFile_Route")}));
+        FormatText(LanguageText("String_GpxFiles_Track_Details_Caption"),
+                   {Path->Name(), LanguageText(Track ? "String_GpxFile_Track" : "String_GpxFile_Route")}));
     // Until the points are in, the path's published figures are all 0.
-    LabelLengthValue->setText(FormatText(text("Format_String_Km"), {locale.toString(Path->CalculateLength(), 'f', 1)}));
+    LabelLengthValue->setText(
+        FormatText(LanguageText("Format_String_Km"), {locale.toString(Path->CalculateLength(), 'f', 1)}));
     if (FDevice.HasDevice()) {
         LabelDurationBicycle->setText(DurationText(*Path, 1));
         LabelDurationPedestrian->setText(DurationText(*Path, 0));
     } else {
-        LabelDurationBicycle->setText(text("String_Gpx_Manager_No_Device"));
+        LabelDurationBicycle->setText(LanguageText("String_Gpx_Manager_No_Device"));
         LabelDurationPedestrian->clear();
     }
     const auto* track = dynamic_cast<const TTrack*>(Path);
     LabelTimeNeededValue->setText(track && track->NeededTime() > 0 ? durationOf(track->NeededTime())
                                                                    : QStringLiteral("--"));
     LabelAscentValue->setText(
-        FormatText(text("Format_String_Meter"), {locale.toString(std::round(Path->GetTotalAscent()), 'f', 0)}));
-    LabelDescentValue->setText(
-        FormatText(text("Format_String_Meter"), {locale.toString(std::round(Path->GetTotalDescent()), 'f', 0)}));
+        FormatText(LanguageText("Format_String_Meter"), {locale.toString(std::round(Path->GetTotalAscent()), 'f', 0)}));
+    LabelDescentValue->setText(FormatText(LanguageText("Format_String_Meter"),
+                                          {locale.toString(std::round(Path->GetTotalDescent()), 'f', 0)}));
 }
 
 void TFrameGpxManager::FocusChanging(TGpxTreeRow* OldRow, TGpxTreeRow* NewRow) {

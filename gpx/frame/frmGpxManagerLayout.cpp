@@ -285,5 +285,5 @@ void TFrameGpxManager::SplitterHandleClicked(QSplitter* Splitter, int Panel, con
         }
     }
     Splitter->setSizes(sizes);
-    Splitter->handle(Panel)->setToolTip(TLanguage::Instance()->GetStrRes(key));
+    Splitter->handle(Panel)->setToolTip(LanguageText(key));
 }

@@ -31,10 +31,6 @@
 #include <algorithm>
 
 namespace {
-QString text(const char* Key) {
-    return TLanguage::Instance()->GetStrRes(QLatin1String(Key));
-}
-
 QString bulletLine(const TGpxFile& File) {
     return QStringLiteral("\u2022 ") + Paths::fileNameOf(File.FilePath());
 }
@@ -218,10 +214,10 @@ bool TFrameGpxManager::Install(TAvailableOn ToTarget, IFileOperation* FileOperat
             outcome = WinError::Cancelled;
             earlyEnd = true;
         } else if (needed > AvailableSpaceOnTarget) {
-            if (ShowYesNoQuestion(text("String_Geocache_Images_Not_Enough_Memory_Headline"),
-                                  text("String_Geocache_Images_Not_Enough_Memory_Text"), {},
-                                  text("String_Geocache_Images_Not_Enough_Memory_Button_Preview"),
-                                  text("String_Geocache_Images_Not_Enough_Memory_ButtonClose"))) {
+            if (ShowYesNoQuestion(LanguageText("String_Geocache_Images_Not_Enough_Memory_Headline"),
+                                  LanguageText("String_Geocache_Images_Not_Enough_Memory_Text"), {},
+                                  LanguageText("String_Geocache_Images_Not_Enough_Memory_Button_Preview"),
+                                  LanguageText("String_Geocache_Images_Not_Enough_Memory_ButtonClose"))) {
                 const int64_t capacity = ToTarget == aoPNDFlash ? media.FlashSize : media.CardTotal;
                 const int64_t used = capacity - AvailableSpaceOnTarget;
                 (void)ShowMemoryPreview(this, ToTarget == aoPNDFlash ? mpCopyPCToFlash : mpCopyPCToExternalSDCard, used,
@@ -283,9 +279,10 @@ bool TFrameGpxManager::Install(TAvailableOn ToTarget, IFileOperation* FileOperat
         FGpxManager->DeleteTempImageFiles(&files);
     window->AfterProgressFinished(outcome, true);
     if (outcome == WinError::Success && !faulty.isEmpty()) {
-        AppendProgressInfo(window.get(), QStringLiteral("\r\n") +
-                                             FormatText(text("String_Geocache_Images_Error_Not_All_Images_Transferred"),
-                                                        {QString::number(missing), QString::number(faulty.size())}));
+        AppendProgressInfo(window.get(),
+                           QStringLiteral("\r\n") +
+                               FormatText(LanguageText("String_Geocache_Images_Error_Not_All_Images_Transferred"),
+                                          {QString::number(missing), QString::number(faulty.size())}));
         for (const QString& name : std::as_const(faulty))
             AppendProgressInfo(window.get(), QStringLiteral("\u2022 ") + name);
     }
@@ -392,7 +389,8 @@ int TFrameGpxManager::MoveFilesTo(TAvailableOn ToTarget, const std::vector<TGpxF
     const int64_t available = toFlash ? (Media.DeviceConnected ? Media.FlashFree : 0) : Media.CardAvailable;
     // What needs no room fits, even on a full medium.
     if (needed > 0 && needed > available) {
-        ShowMessageDialog(this, text("Title_Note"), TDialogBody(text("String_Geocache_Images_Not_Enough_Memory")));
+        ShowMessageDialog(this, LanguageText("Title_Note"),
+                          TDialogBody(LanguageText("String_Geocache_Images_Not_Enough_Memory")));
         return WinError::NotEnoughMemory;
     }
     for (auto it = Files.rbegin(); it != Files.rend(); ++it) {
@@ -487,10 +485,11 @@ QString TFrameGpxManager::PCTargetFor(const QString& FileName) {
     const QString target = folder + name;
     if (!QFileInfo::exists(target) && !QFileInfo(target).isSymLink())
         return target;
-    switch (ShowTripleButtonQuestion(
-        text("String_GpxFile_Already_Exists_Caption"), text("String_GpxFile_Already_Exists_Description"), {target},
-        text("String_GpxFile_Already_Exists_Button_Overwrite"), text("String_GpxFile_Already_Exists_Button_Save_As"),
-        text("String_GpxFile_Already_Exists_Button_Cancel"))) {
+    switch (ShowTripleButtonQuestion(LanguageText("String_GpxFile_Already_Exists_Caption"),
+                                     LanguageText("String_GpxFile_Already_Exists_Description"), {target},
+                                     LanguageText("String_GpxFile_Already_Exists_Button_Overwrite"),
+                                     LanguageText("String_GpxFile_Already_Exists_Button_Save_As"),
+                                     LanguageText("String_GpxFile_Already_Exists_Button_Cancel"))) {
     case 6:
         return target;
     case 7: {
@@ -518,8 +517,8 @@ TGpxTreeRow* TFrameGpxManager::CopyIntoPC(
     const int rc = Copy(target, reason, newFile, existing);
     if (rc != WinError::Success || !newFile) {
         // A failed copy leaves the target and its row as they were.
-        ShowMessageDialog(this, text("String_GpxFile_Import_Error_Caption"),
-                          text("String_GpxFile_Import_Error_Description"), {Source, reason});
+        ShowMessageDialog(this, LanguageText("String_GpxFile_Import_Error_Caption"),
+                          LanguageText("String_GpxFile_Import_Error_Description"), {Source, reason});
         return nullptr;
     }
     RemoveRowOfFile(existing.get());
@@ -555,7 +554,7 @@ void TFrameGpxManager::acImportExecute() {
     QFileDialog dialog(this, OpenDialogTitle);
     dialog.setObjectName(QStringLiteral("OpenDialogImport"));
     dialog.setFileMode(QFileDialog::ExistingFiles);
-    dialog.setNameFilter(text("String_Dialog_Import_GpxFile_Filter"));
+    dialog.setNameFilter(LanguageText("String_Dialog_Import_GpxFile_Filter"));
     dialog.setDefaultSuffix(QStringLiteral("gpx"));
     QString documents;
     if (GetSpecialFolderPath(5, false, documents) && !documents.isEmpty())
@@ -576,11 +575,12 @@ void TFrameGpxManager::acBackupFromDeviceExecute() {
     TFCParameter& settings = FSettings;
     if (settings.ShowGPXBackupDirHint()) {
         bool doNotShow = false;
-        ShowMessageDialogWithCheckbox(this, text("String_GpxFiles_Backup_File_Hint"),
-                                      text(rows.size() == 1 ? "String_GpxFiles_Backup_Single_File_Target_Folder"
-                                                            : "String_GpxFiles_Backup_Multiple_Files_Target_Folder"),
+        ShowMessageDialogWithCheckbox(this, LanguageText("String_GpxFiles_Backup_File_Hint"),
+                                      LanguageText(rows.size() == 1
+                                                       ? "String_GpxFiles_Backup_Single_File_Target_Folder"
+                                                       : "String_GpxFiles_Backup_Multiple_Files_Target_Folder"),
                                       {FGpxManager->GetPCImportFolder()},
-                                      text("String_GpxFiles_Backup_Do_Not_Show_Hint_Again"), doNotShow);
+                                      LanguageText("String_GpxFiles_Backup_Do_Not_Show_Hint_Again"), doNotShow);
         settings.SetShowGPXBackupDirHint(!doNotShow);
     }
     const TTransferScope scope(*this, false);

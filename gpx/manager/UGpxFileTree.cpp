@@ -11,10 +11,6 @@
 
 namespace {
 
-QString languageText(const char* Key) {
-    return TLanguage::Instance()->GetStrRes(QLatin1String(Key));
-}
-
 int locationImage(TAvailableOn Location) {
     switch (Location) {
     case aoPNDFlash:
@@ -35,7 +31,7 @@ QString geocachesText(const std::vector<std::unique_ptr<TWayPoint>>* Geocaches) 
             return cache->GroundspeakName().isEmpty() ? cache->Name()
                                                       : cache->Name() + QLatin1String(": ") + cache->GroundspeakName();
     }
-    return FormatText(languageText("Format_String_Geocaches"), {QString::number(Geocaches ? Geocaches->size() : 0)});
+    return FormatText(LanguageText("Format_String_Geocaches"), {QString::number(Geocaches ? Geocaches->size() : 0)});
 }
 
 } // namespace
@@ -71,11 +67,11 @@ QString GpxRowText(const TGpxTreeRow& Row, int Column) {
         if (Column != 0 || !Row.Path())
             return {};
         return Row.Path()->Name() + QLatin1String(" (") +
-               languageText(Row.Kind == TGpxTreeRow::rkTrack ? "String_GpxFile_Track" : "String_GpxFile_Route") + u')';
+               LanguageText(Row.Kind == TGpxTreeRow::rkTrack ? "String_GpxFile_Track" : "String_GpxFile_Route") + u')';
     case TGpxTreeRow::rkWayPoints:
         if (Column != 0)
             return {};
-        return FormatText(languageText("Format_String_Waypoints"),
+        return FormatText(LanguageText("Format_String_Waypoints"),
                           {QString::number(Row.WayPoints ? Row.WayPoints->size() : 0)});
     case TGpxTreeRow::rkGeocaches:
         return Column == 0 ? geocachesText(Row.Geocaches) : QString();

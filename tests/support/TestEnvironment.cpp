@@ -5,6 +5,8 @@
 #include <QFileInfo>
 #include <cstdlib>
 #include <memory>
+#include <thread>
+#include <unistd.h>
 
 namespace {
 std::unique_ptr<QTemporaryDir>& home() {
@@ -39,6 +41,32 @@ QString TestEnvironment::root() {
 
 int TestEnvironment::openDescriptorCount() {
     return int(QDir("/proc/self/fd").entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System).size());
+}
+
+int TestEnvironment::threadCount() {
+    return int(QDir("/proc/self/task").entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());
+}
+
+QStringList TestEnvironment::threadNames() {
+    QStringList names;
+    const QString self = QString::number(gettid());
+    for (const QString& task : QDir("/proc/self/task").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        if (task == self)
+            continue;
+        QFile comm("/proc/self/task/" + task + "/comm");
+        names << (comm.open(QIODevice::ReadOnly) ? QString::fromUtf8(comm.readAll()).trimmed() : task);
+    }
+    return names;
+}
+
+bool TestEnvironment::awaitOtherThreadsEnded(std::chrono::milliseconds Bound) {
+    const auto end = std::chrono::steady_clock::now() + Bound;
+    while (threadCount() > 1) {
+        if (std::chrono::steady_clock::now() >= end)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
 }
 
 ScopedEnv::ScopedEnv(const char* name, const QString& value) : FName(name) {

@@ -1,6 +1,7 @@
 #pragma once
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <chrono>
 #include <optional>
@@ -13,6 +14,12 @@ void isolateProcess();
 QString root();
 // Descriptors this process holds open now: equal before and after an operation, none leaked.
 int openDescriptorCount();
+// Threads of this process, the calling one included.
+int threadCount();
+// The names of the threads other than the calling one.
+QStringList threadNames();
+// Waits until this thread is the process's only one, at most Bound; false when others remain.
+bool awaitOtherThreadsEnded(std::chrono::milliseconds Bound);
 } // namespace TestEnvironment
 
 // How long a test waits for what it expects to happen before it gives up: far beyond what any
