@@ -176,10 +176,6 @@ TJobList::~TJobList() {
         FPanel->deleteLater();
 }
 
-QString TJobList::Text(const char* Key) const {
-    return TLanguage::Instance()->GetStrRes(QLatin1String(Key));
-}
-
 QIcon TJobList::Glyph(int Index) {
     // Read from its file once, not for every job.
     QIcon& glyph = FGlyphs[static_cast<size_t>(Index)];
@@ -220,7 +216,7 @@ void TJobList::CreateProgress(std::unique_ptr<TDOJobProgress> DOJobProgress) {
     auto* button = new QToolButton(store);
     button->setFocusPolicy(Qt::NoFocus);
     button->setAutoRaise(true);
-    button->setToolTip(Text("String_Callback_Abort_Pending_Job_Hint"));
+    button->setToolTip(LanguageText("String_Callback_Abort_Pending_Job_Hint"));
     button->setIconSize(QSize(ButtonSize, ButtonSize));
     button->setIcon(Glyph(2));
     SetMainFont(button);
@@ -258,8 +254,8 @@ void TJobList::UpdateProgress(TDOJobProgress* DOJobProgress) {
         QFont buttonFont = MainWindowFont();
         buttonFont.setBold(DOJobProgress->IsActive);
         SetMainFont(button, buttonFont);
-        button->setToolTip(Text(DOJobProgress->IsActive ? "String_Callback_Abort_Running_Job_Hint"
-                                                        : "String_Callback_Abort_Pending_Job_Hint"));
+        button->setToolTip(LanguageText(DOJobProgress->IsActive ? "String_Callback_Abort_Running_Job_Hint"
+                                                                : "String_Callback_Abort_Pending_Job_Hint"));
         button->setIcon(Glyph(DOJobProgress->IsActive ? 1 : 2));
         mapping->ShowsRunning = DOJobProgress->IsActive;
     }
@@ -402,11 +398,12 @@ void TJobList::ConfirmCancel(quint64 Serial) {
     const bool running = job.IsActive;
     const QString description = job.Description;
     const QPointer<TJobList> alive(this);
-    const bool yes = ShowYesNoQuestion(
-        Text(running ? "String_Callback_Abort_Running_Job_Caption" : "String_Callback_Abort_Pending_Job_Caption"),
-        Text(running ? "String_Callback_Abort_Running_Job_Description"
-                     : "String_Callback_Abort_Pending_Job_Description"),
-        {description}, Text("String_Callback_Yes"), Text("String_Callback_No"));
+    const bool yes =
+        ShowYesNoQuestion(LanguageText(running ? "String_Callback_Abort_Running_Job_Caption"
+                                               : "String_Callback_Abort_Pending_Job_Caption"),
+                          LanguageText(running ? "String_Callback_Abort_Running_Job_Description"
+                                               : "String_Callback_Abort_Pending_Job_Description"),
+                          {description}, LanguageText("String_Callback_Yes"), LanguageText("String_Callback_No"));
     // The window may have closed, or the job ended, while the question was open.
     if (!yes || !alive)
         return;

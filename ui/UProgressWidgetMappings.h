@@ -142,7 +142,6 @@ private:
     // before the question and after the answer, and a vanished entry ends it quietly.
     void CancelPressed(quint64 Serial);
     void ConfirmCancel(quint64 Serial);
-    [[nodiscard]] QString Text(const char* Key) const;
     // The cancel button's glyph: 1 for a running job, 2 for a waiting one.
     [[nodiscard]] QIcon Glyph(int Index);
 
