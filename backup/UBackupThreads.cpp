@@ -299,7 +299,7 @@ int TCopyFilesThread::CopyAll() {
         } else {
             times = readTimes(transfer.SourcePath);
         }
-        if (MakeTargetsWritable && !dynamic_cast<TRemovableDriveFileOperation*>(&targetFiles)) {
+        if (MakeTargetsWritable && !targetFiles.ReplacesReadOnly()) {
             // The same test as the write's own: the owner write bit, whoever runs the program. A
             // drive's write does this itself under the copy's TReplaceReadOnly, with the look at the
             // target it makes anyway.

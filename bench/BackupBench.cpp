@@ -10,9 +10,11 @@
 //                         files, then 50,000, each on a device of its own; it prints both sizes'
 //                         figures and how the times grow from the smaller tree to the larger.
 //
-// Each measure is the best of three, the program and cp taking turns on fresh targets, after the
-// tree was read once. A backup runs from ExecuteBackup to OnFinished (its flush included) with no
-// progress sink; a restore onto the flash emptied but for its identity file.
+// Each measure is the best of five rounds, the program and cp taking turns on fresh targets, after
+// the tree was read once. cp itself varies a lot on a busy machine, so beside the best-of ratios
+// each tree also gets the median of the five rounds' own ratios (the program's time over that of
+// the cp run beside it). A backup runs from ExecuteBackup to OnFinished (its flush included) with
+// no progress sink; a restore onto the flash emptied but for its identity file.
 #include "backup/UBackupFiles.h"
 #include "backup/UBackupManager.h"
 #include "backup/UBackupSet.h"
@@ -35,10 +37,11 @@
 #include <cstdio>
 #include <limits>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
-constexpr int Rounds = 3;
+constexpr int Rounds = 5;
 const QString Serial = QStringLiteral("BENCH-1");
 
 // Map-like bytes that no file system can store in less room than they take.
@@ -183,10 +186,24 @@ void printRatio(const char* Name, double Program, double Cp) {
     std::printf("%s: %.3f\n", Name, Cp > 0 ? Program / Cp : 0.0);
 }
 
+double ratioOf(double Program, double Cp) {
+    return Cp > 0 ? Program / Cp : 0.0;
+}
+
+double median(std::vector<double> Values) {
+    if (Values.empty())
+        return 0.0;
+    std::sort(Values.begin(), Values.end());
+    const std::size_t middle = Values.size() / 2;
+    return Values.size() % 2 ? Values[middle] : (Values[middle - 1] + Values[middle]) / 2;
+}
+
 // The best times of one tree; Result is 0 when both the backup and the restore succeeded.
 struct TFigures {
     int Result = 1;
     double Backup = 0, BackupCp = 0, Restore = 0, RestoreCp = 0;
+    // Medians of the per-round ratios.
+    double BackupMedian = 0, RestoreMedian = 0;
 };
 
 // Tree empty: the default tree, or SmallFiles small files when that is not 0.
@@ -252,7 +269,9 @@ TFigures runBench(const QString& Tree, int SmallFiles) {
     TBackupSet* set = nullptr;
     TRun backup;
     double backupBest = std::numeric_limits<double>::max(), cpBest = backupBest;
+    std::vector<double> backupRatios;
     for (int round = 0; round < Rounds; ++round) {
+        double ours = 0, theirs = 0;
         // The program and cp take turns going first.
         for (int turn = 0; turn < 2; ++turn) {
             if ((turn == 0) == (round % 2 == 0)) {
@@ -267,20 +286,25 @@ TFigures runBench(const QString& Tree, int SmallFiles) {
                     manager.ExecuteBackup(set, flash, device.get(), pc, "%1 / %2", nullptr, nullptr, nullptr);
                 });
                 backupBest = std::min(backupBest, backup.Seconds);
+                ours = backup.Seconds;
                 std::fprintf(stderr, "round %d backup %.3f\n", round, backup.Seconds);
             } else {
                 const double cp = timedCp(flash, work + "cp");
                 cpBest = std::min(cpBest, cp);
+                theirs = cp;
                 std::fprintf(stderr, "round %d cp %.3f\n", round, cp);
             }
         }
+        backupRatios.push_back(ratioOf(ours, theirs));
     }
     qint64 files = 0, bytes = 0;
     readTree(set->PathFlash(), files, bytes);
 
     TRun restore;
     double restoreBest = std::numeric_limits<double>::max(), restoreCpBest = restoreBest;
+    std::vector<double> restoreRatios;
     for (int round = 0; round < Rounds; ++round) {
+        double ours = 0, theirs = 0;
         for (int turn = 0; turn < 2; ++turn) {
             if ((turn == 0) == (round % 2 == 0)) {
                 emptyFlash(flash);
@@ -288,13 +312,16 @@ TFigures runBench(const QString& Tree, int SmallFiles) {
                     manager.ExecuteRestore(set, flash, device.get(), "%1 / %2", nullptr, nullptr, nullptr);
                 });
                 restoreBest = std::min(restoreBest, restore.Seconds);
+                ours = restore.Seconds;
                 std::fprintf(stderr, "round %d restore %.3f\n", round, restore.Seconds);
             } else {
                 const double cp = timedCp(set->PathFlash(), work + "cp");
                 restoreCpBest = std::min(restoreCpBest, cp);
+                theirs = cp;
                 std::fprintf(stderr, "round %d restore cp %.3f\n", round, cp);
             }
         }
+        restoreRatios.push_back(ratioOf(ours, theirs));
     }
     qint64 restoredFiles = 0, restoredBytes = 0;
     readTree(flash, restoredFiles, restoredBytes);
@@ -314,6 +341,8 @@ TFigures runBench(const QString& Tree, int SmallFiles) {
         std::printf("restore_seconds: %.3f\n", restoreBest);
         std::printf("restore_cp_seconds: %.3f\n", restoreCpBest);
         printRatio("restore_ratio", restoreBest, restoreCpBest);
+        std::printf("median_ratio: %.3f\n", median(backupRatios));
+        std::printf("restore_median_ratio: %.3f\n", median(restoreRatios));
     }
 
     ownedSubject.reset();
@@ -323,6 +352,8 @@ TFigures runBench(const QString& Tree, int SmallFiles) {
     out.BackupCp = cpBest;
     out.Restore = restoreBest;
     out.RestoreCp = restoreCpBest;
+    out.BackupMedian = median(backupRatios);
+    out.RestoreMedian = median(restoreRatios);
     return out;
 }
 
@@ -342,6 +373,8 @@ int runSmallFiles() {
         std::printf("small_%d_restore_seconds: %.3f\n", Sizes[i], f.Restore);
         std::printf("small_%d_restore_cp_seconds: %.3f\n", Sizes[i], f.RestoreCp);
         printRatio(qPrintable(QStringLiteral("small_%1_restore_ratio").arg(Sizes[i])), f.Restore, f.RestoreCp);
+        std::printf("small_%d_backup_median_ratio: %.3f\n", Sizes[i], f.BackupMedian);
+        std::printf("small_%d_restore_median_ratio: %.3f\n", Sizes[i], f.RestoreMedian);
     }
     // Linear growth is 4 for four times the files.
     printRatio("small_backup_growth", figures[1].Backup, figures[0].Backup);

@@ -3,14 +3,19 @@
 #include "platform/UTestPoint.h"
 #include "platform/UWriteAll.h"
 
+#include <QFile>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <fcntl.h>
+#include <linux/magic.h>
 #include <mutex>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
+#include <unistd.h>
 
 namespace {
 
@@ -40,10 +45,42 @@ int injected(SafeFile::TFaultPoint Point) {
 // A write past the process's file-size limit ends the process by default, leaving the sibling
 // behind; ignored, the write fails (EFBIG) and the replace is abandoned like any failed one.
 // A handler the program set itself stays.
+// Looked at once per process: a replace per file of a large copy must not pay for it each time.
 void failWritesPastTheSizeLimit() {
-    struct sigaction current {};
-    if (::sigaction(SIGXFSZ, nullptr, &current) == 0 && current.sa_handler == SIG_DFL)
-        ::signal(SIGXFSZ, SIG_IGN);
+    static std::once_flag once;
+    std::call_once(once, [] {
+        struct sigaction current {};
+        if (::sigaction(SIGXFSZ, nullptr, &current) == 0 && current.sa_handler == SIG_DFL)
+            ::signal(SIGXFSZ, SIG_IGN);
+    });
+}
+
+// A file without a name gets one through its descriptor's entry in /proc.
+QByteArray procPathOf(const TFileHandle& File) {
+    return "/proc/self/fd/" + QByteArray::number(File.Get());
+}
+
+// Whether a file without a name can be written into Folder and linked in later: the file system
+// must make such files, and its closing must report no late write fault, since the file is
+// closed only after it got its name. Local disk file systems do both; network and user-space
+// ones keep the sibling and its close before the rename.
+bool unnamedAllowed(const TFileHandle& Folder) {
+    static const bool procThere = ::access("/proc/self/fd", X_OK) == 0;
+    if (!procThere)
+        return false;
+    struct statfs fs {};
+    if (::fstatfs(Folder.Get(), &fs) != 0)
+        return false;
+    switch (static_cast<unsigned long>(fs.f_type)) {
+    case EXT4_SUPER_MAGIC: // also ext2 and ext3
+    case XFS_SUPER_MAGIC:
+    case BTRFS_SUPER_MAGIC:
+    case TMPFS_MAGIC:
+    case F2FS_SUPER_MAGIC:
+        return true;
+    default:
+        return false;
+    }
 }
 
 QString siblingOf(const QString& Name) {
@@ -79,20 +116,31 @@ SafeFile::TFileStatus SafeFile::TAtomicReplace::Begin(const TFileHandle& Folder,
         mode = old.Mode;
         exactMode = false;
     }
-    TFileStatus st(EEXIST);
-    for (int attempt = 0; attempt < 16 && st.Errno() == EEXIST; ++attempt) {
-        FSibling = siblingOf(Name);
-        // Private until its mode is set, so the contents are never readable by more than they will be.
-        st = OpenAt(Folder, FSibling, TOpenKind::okCreateNew, FFile, mode ? 0600 : 0666);
+    // Private until its mode is set, so the contents are never readable by more than they will be.
+    const mode_t createMode = mode ? 0600 : 0666;
+    FUnnamed = false;
+    if (Options.Unnamed && unnamedAllowed(Folder)) {
+        const int fd = ::openat(Folder.Get(), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, createMode);
+        if (fd >= 0) {
+            FFile = TFileHandle(fd);
+            FUnnamed = true;
+        }
     }
-    if (!st.Ok()) {
-        FSibling.clear();
-        return st;
+    if (!FUnnamed) {
+        TFileStatus st(EEXIST);
+        for (int attempt = 0; attempt < 16 && st.Errno() == EEXIST; ++attempt) {
+            FSibling = siblingOf(Name);
+            st = OpenAt(Folder, FSibling, TOpenKind::okCreateNew, FFile, createMode);
+        }
+        if (!st.Ok()) {
+            FSibling.clear();
+            return st;
+        }
+        // A file system without locks (some network shares) still replaces; only the clean-up of a
+        // dead process's sibling cannot tell it from this one there, and leaves both.
+        if (OpenAt(Folder, FSibling, TOpenKind::okRead, FLock).Ok())
+            (void)::flock(FLock.Get(), LOCK_EX | LOCK_NB);
     }
-    // A file system without locks (some network shares) still replaces; only the clean-up of a
-    // dead process's sibling cannot tell it from this one there, and leaves both.
-    if (OpenAt(Folder, FSibling, TOpenKind::okRead, FLock).Ok())
-        (void)::flock(FLock.Get(), LOCK_EX | LOCK_NB);
     if (mode && ::fchmod(FFile.Get(), mode_t(*mode)) != 0 && exactMode) {
         const TFileStatus failed(errno);
         Abandon();
@@ -102,19 +150,20 @@ SafeFile::TFileStatus SafeFile::TAtomicReplace::Begin(const TFileHandle& Folder,
 }
 
 SafeFile::TFileStatus SafeFile::TAtomicReplace::Commit() {
-    if (!FFolder || FSibling.isEmpty())
+    if (!FFolder || (FSibling.isEmpty() && !FUnnamed))
         return TFileStatus(EBADF);
     TFileStatus st;
     if (FOptions.Flush) {
         const int fault = injected(TFaultPoint::fpFlushFile);
         st = fault != 0 ? TFileStatus(fault) : Flush(FFile);
     }
-    if (st.Ok())
+    // A file without a name is closed once it has one (its file system reports nothing late).
+    if (st.Ok() && !FUnnamed)
         st = TFileStatus(FFile.Close());
     if (st.Ok()) {
         TestPoint::Reach("replace:written");
         const int fault = injected(TFaultPoint::fpRename);
-        st = fault != 0 ? TFileStatus(fault) : RenameAt(*FFolder, FSibling, *FFolder, FName);
+        st = fault != 0 ? TFileStatus(fault) : FUnnamed ? LinkUnnamed() : RenameAt(*FFolder, FSibling, *FFolder, FName);
     }
     if (!st.Ok()) {
         Abandon();
@@ -124,11 +173,42 @@ SafeFile::TFileStatus SafeFile::TAtomicReplace::Commit() {
     FLock.Reset();
     FReplaced = true;
     TestPoint::Reach("replace:renamed");
+    if (FUnnamed) {
+        FUnnamed = false;
+        if (const int closed = FFile.Close(); closed != 0)
+            return TFileStatus(closed);
+    }
     return FOptions.Flush ? Flush(*FFolder) : TFileStatus();
 }
 
+SafeFile::TFileStatus SafeFile::TAtomicReplace::LinkUnnamed() {
+    const QByteArray name = QFile::encodeName(FName);
+    if (::linkat(AT_FDCWD, procPathOf(FFile).constData(), FFolder->Get(), name.constData(), AT_SYMLINK_FOLLOW) == 0)
+        return {};
+    if (errno != EEXIST)
+        return TFileStatus(errno);
+    // The name is taken: the file gets a sibling's name, locked as a live replace's sibling is,
+    // and that is renamed over the name.
+    (void)::flock(FFile.Get(), LOCK_EX | LOCK_NB);
+    TFileStatus st(EEXIST);
+    for (int attempt = 0; attempt < 16 && st.Errno() == EEXIST; ++attempt) {
+        FSibling = siblingOf(FName);
+        st = ::linkat(AT_FDCWD, procPathOf(FFile).constData(), FFolder->Get(), QFile::encodeName(FSibling).constData(),
+                      AT_SYMLINK_FOLLOW) == 0
+                 ? TFileStatus()
+                 : TFileStatus(errno);
+    }
+    if (!st.Ok()) {
+        FSibling.clear();
+        return st;
+    }
+    return RenameAt(*FFolder, FSibling, *FFolder, FName);
+}
+
 void SafeFile::TAtomicReplace::Abandon() {
+    // A file without a name goes with its descriptor.
     FFile.Reset();
+    FUnnamed = false;
     if (FFolder && !FSibling.isEmpty())
         (void)RemoveAt(*FFolder, FSibling);
     FSibling.clear();

@@ -19,13 +19,19 @@ struct TReplaceOptions {
     // What a look at Name (not following a link) just found, ekMissing for nothing there: Begin
     // then takes the mode to keep from it instead of looking again.
     std::optional<TFileInfo> Existing;
+    // The new contents stay in a file without a name until Commit links it in, where the file
+    // system can (local ones whose closing reports no late write fault) and the name is free; else
+    // it takes a sibling's name only for the moment of the rename. A failure or a process that dies
+    // then leaves nothing behind, and the replace costs no second descriptor, lock or rename.
+    bool Unnamed = false;
 };
 
 // Replaces one file so that a failure, a cancel or a pulled medium at any point leaves either the
 // old file whole or the new one complete: the data goes to a hidden sibling (".<name>.<n>.tmp")
 // created exclusively in the same folder, which is flushed, renamed over the name, and the folder
 // flushed. A replace that is not committed removes its sibling when it goes, so the old file stays
-// as it was. The folder handle must outlive the object.
+// as it was. The folder handle must outlive the object. TReplaceOptions::Unnamed avoids the
+// sibling where it can.
 class TAtomicReplace {
 public:
     TAtomicReplace() = default;
@@ -44,6 +50,8 @@ public:
     void Abandon();
 
 private:
+    TFileStatus LinkUnnamed();
+
     const TFileHandle* FFolder = nullptr;
     QString FName;
     QString FSibling;
@@ -52,6 +60,8 @@ private:
     // ends, so that a listing can tell a live replace's sibling from a dead process's.
     TFileHandle FLock;
     TReplaceOptions FOptions;
+    // FFile has no name in the folder (yet).
+    bool FUnnamed = false;
     bool FReplaced = false;
 };
 

@@ -40,6 +40,9 @@ public:
         TimesKept = false;
         return WriteFile(FileName, Stream, nullptr);
     }
+    // True when WriteFile itself replaces a file without its owner write bit while the copy on
+    // this thread asks for that (a restore), so the caller need not look at the target first.
+    [[nodiscard]] virtual bool ReplacesReadOnly() const { return false; }
     [[nodiscard]] virtual int ForceDirectories(const QString& RootDir, const QString& DirName) = 0;
     // Removes Folder when it is empty; 0, or a code (145 for a folder that is not empty). This
     // default works on the full path; a drive's own removes below its root and answers 21 when the

@@ -17,6 +17,7 @@
 #include <cerrno>
 #include <cmath>
 #include <mutex>
+#include <unistd.h>
 
 namespace {
 constexpr qint64 CopyBlock = 1 << 20;
@@ -144,11 +145,30 @@ int openParent(const TPlace& Place, const QString& Path, TFileHandle& Folder, QS
 }
 
 // A file opened by ReadFile: a write that copies it checks its drive as well (when it lies on one),
-// and knows its size and times from the stat made when it was opened.
-class TDriveFile : public QFile {
+// and knows its size and times from the stat made when it was opened. It reads at its position
+// with pread, so opening and seeking it cost no system call (a QFile on the descriptor would look
+// at the file and its position again).
+class TDriveFile : public QIODevice {
 public:
+    TDriveFile(TFileHandle File, const SafeFile::TFileInfo& FileInfo) : Handle(std::move(File)), Info(FileInfo) {}
     std::shared_ptr<const TDriveRoot> Source;
+    TFileHandle Handle;
     SafeFile::TFileInfo Info;
+
+    [[nodiscard]] bool isSequential() const override { return false; }
+    [[nodiscard]] qint64 size() const override { return Info.Size; }
+
+protected:
+    qint64 readData(char* Data, qint64 MaxSize) override {
+        for (;;) {
+            const ssize_t n = ::pread(Handle.Get(), Data, size_t(MaxSize), off_t(pos()));
+            if (n >= 0)
+                return qint64(n);
+            if (errno != EINTR)
+                return -1;
+        }
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
 };
 
 // Whether the drives a copy reads from and writes to are both still there.
@@ -270,15 +290,13 @@ int TRemovableDriveFileOperation::ReadFile(const QString& FileName, std::unique_
     TFileHandle handle;
     SafeFile::TFileInfo info;
     if (!place.Drive) {
-        if (const TFileStatus st = SafeFile::StatPath(FileName, info); !st.Ok())
-            return st.Code();
-        if (info.Kind == TEntryKind::ekFolder)
-            return WinError::AccessDenied;
         if (const TFileStatus st = SafeFile::OpenPath(FileName, TOpenKind::okRead, handle); !st.Ok())
             return st.Code();
-        // What was opened, not what the path named a moment before.
+        // What was opened: a folder opens for reading as well, and is refused here.
         if (!SafeFile::Stat(handle, info).Ok())
             return WinError::ReadFault;
+        if (info.Kind == TEntryKind::ekFolder)
+            return WinError::AccessDenied;
     } else {
         if (place.Parts.isEmpty())
             return WinError::AccessDenied;
@@ -289,12 +307,10 @@ int TRemovableDriveFileOperation::ReadFile(const QString& FileName, std::unique_
         if (!SafeFile::Stat(handle, info).Ok() || info.Kind != TEntryKind::ekFile)
             return WinError::AccessDenied;
     }
-    auto file = std::make_unique<TDriveFile>();
+    auto file = std::make_unique<TDriveFile>(std::move(handle), info);
     file->Source = place.Drive;
-    file->Info = info;
-    if (!file->open(handle.Get(), QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
+    if (!file->open(QIODevice::ReadOnly))
         return WinError::AccessDenied;
-    (void)handle.Release(); // the file closes it now
     Stream = std::move(file);
     return WinError::Success;
 }
@@ -367,6 +383,7 @@ int TRemovableDriveFileOperation::Write(const QString& FileName, QIODevice& Stre
     SafeFile::TReplaceOptions options;
     options.Flush = !TFlushBatch::Active();
     options.Existing = old;
+    options.Unnamed = true;
     SafeFile::TAtomicReplace replace;
     if (const TFileStatus st = replace.Begin(folder, name, options); !st.Ok())
         return notReadyOr(place, st.Code());
@@ -375,7 +392,7 @@ int TRemovableDriveFileOperation::Write(const QString& FileName, QIODevice& Stre
     const qint64 size = driveSource ? driveSource->Info.Size : Stream.size();
     // A file source is copied descriptor to descriptor, inside the kernel where it can be.
     auto* file = qobject_cast<QFile*>(&Stream);
-    const int sourceFd = file ? file->handle() : -1;
+    const int sourceFd = driveSource ? driveSource->Handle.Get() : file ? file->handle() : -1;
     QByteArray buffer;
     if (sourceFd < 0)
         buffer = QByteArray(std::min<qint64>(CopyBlock, std::max<qint64>(size, 1)), Qt::Uninitialized);

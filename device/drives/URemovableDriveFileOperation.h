@@ -26,8 +26,9 @@ public:
     int MoveFile(const QString& OldFileName, const QString& NewFileName) override;
     // 2 for a missing file; otherwise the opened file at position 0.
     int ReadFile(const QString& FileName, std::unique_ptr<QIODevice>& Stream, IProgress* Progress) override;
-    // Replaces the file atomically: the copy goes to a hidden sibling that is flushed and then renamed
-    // over the old file, so a failure or cancel leaves the old file as it was. A file stream is copied
+    // Replaces the file atomically: the copy goes to a file without a name (a hidden sibling where
+    // the file system cannot make one) that is linked in or renamed over the old file, so a failure
+    // or cancel leaves the old file as it was. A stream ReadFile opened or another file is copied
     // descriptor to descriptor (inside the kernel where it can be), any other stream in fixed blocks;
     // with a sink, progress and the abort answer are taken after every tenth of the stream.
     // 5 for a read-only file or a folder in the way, 1223 when the sink aborted, 29 for a short copy.
@@ -35,6 +36,8 @@ public:
     // Keeps the access and modification times of a stream ReadFile opened (OpenedInfo); goes
     // through WriteFile.
     int WriteFileKeepingTimes(const QString& FileName, QIODevice& Stream, bool& TimesKept) override;
+    // Under a TReplaceReadOnly.
+    bool ReplacesReadOnly() const override { return true; }
     // What the stat made as ReadFile opened Stream says (size, times); null for any other stream.
     [[nodiscard]] static const SafeFile::TFileInfo* OpenedInfo(const QIODevice& Stream);
     // Never a drive's root itself (5).

@@ -241,6 +241,11 @@ int TDevice::WriteFileKeepingTimes(const QString& FileName, QIODevice& Stream, b
                       : WinError::InvalidDrive;
 }
 
+bool TDevice::ReplacesReadOnly() const {
+    const IFileOperation* files = DeviceFileOperation();
+    return files && files->ReplacesReadOnly();
+}
+
 int TDevice::ForceDirectories(const QString& RootDir, const QString& DirName) {
     IFileOperation* files = DeviceFileOperation();
     const int check = connectionCheck();

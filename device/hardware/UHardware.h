@@ -171,6 +171,7 @@ public:
                                IProgress* Progress) override;
     [[nodiscard]] int WriteFile(const QString& FileName, QIODevice& Stream, IProgress* Progress) override;
     [[nodiscard]] int WriteFileKeepingTimes(const QString& FileName, QIODevice& Stream, bool& TimesKept) override;
+    [[nodiscard]] bool ReplacesReadOnly() const override;
     [[nodiscard]] int ForceDirectories(const QString& RootDir, const QString& DirName) override;
     [[nodiscard]] int RemoveEmptyFolder(const QString& Folder) override;
     [[nodiscard]] bool DirectoryExists(const QString& Dir) override;

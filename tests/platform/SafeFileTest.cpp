@@ -12,9 +12,11 @@
 #include <csignal>
 #include <cstring>
 #include <gtest/gtest.h>
+#include <linux/magic.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 
 namespace {
 
@@ -161,6 +163,70 @@ TEST_F(SafeFileTree, AReplaceThatStopsBeforeTheRenameLeavesTheOldFileWhole) {
     EXPECT_EQ(Temp.read("root/linkToFile"), "replaced");
     EXPECT_FALSE(QFileInfo(Temp.file("root/linkToFile")).isSymLink());
     EXPECT_EQ(Temp.read("outside/secret.txt"), "secret");
+}
+
+// A replace that asks for a file without a name: until its commit the folder shows nothing new, on
+// a file system that can make such files; the commit replaces the name whether it was free, taken
+// from the start, or taken while the contents were written; a replace that fails or is dropped
+// leaves the old file whole and nothing beside it.
+TEST_F(SafeFileTree, AnUnnamedReplaceShowsNothingBeforeItsCommit) {
+    struct statfs fs {};
+    ASSERT_EQ(::statfs(QFile::encodeName(Temp.file("root")).constData(), &fs), 0);
+    const bool localDisk = fs.f_type == EXT4_SUPER_MAGIC || fs.f_type == XFS_SUPER_MAGIC ||
+                           fs.f_type == BTRFS_SUPER_MAGIC || fs.f_type == TMPFS_MAGIC;
+    Temp.write("root/old.bin", "old contents");
+    ASSERT_EQ(::chmod(QFile::encodeName(Temp.file("root/old.bin")).constData(), 0640), 0);
+    const struct {
+        const char* Name;
+        const char* File;
+        bool TakenMeanwhile;
+        unsigned Mode;
+    } cases[] = {{"a free name", "new.bin", false, 0644},
+                 {"a taken name keeps its mode", "old.bin", false, 0640},
+                 {"a name taken while writing", "late.bin", true, 0644},
+                 {"a link in the file's place", "linkToFile", false, 0644}};
+    const mode_t mask = ::umask(022);
+    for (const auto& c : cases) {
+        const QStringList before = entriesOf(Temp.file("root"));
+        SafeFile::TReplaceOptions options;
+        options.Unnamed = true;
+        SafeFile::TAtomicReplace replace;
+        ASSERT_TRUE(replace.Begin(Root.Handle(), c.File, options).Ok()) << c.Name;
+        ASSERT_EQ(WriteAll(replace.File(), "new", 3), 0);
+        if (localDisk) {
+            EXPECT_EQ(entriesOf(Temp.file("root")), before) << c.Name;
+        }
+        if (c.TakenMeanwhile)
+            Temp.write(QStringLiteral("root/") + c.File, "someone else's");
+        ASSERT_TRUE(replace.Commit().Ok()) << c.Name;
+        EXPECT_TRUE(replace.Replaced());
+        EXPECT_EQ(Temp.read(QStringLiteral("root/") + c.File), "new") << c.Name;
+        EXPECT_FALSE(QFileInfo(Temp.file(QStringLiteral("root/") + c.File)).isSymLink()) << c.Name;
+        SafeFile::TFileInfo info;
+        ASSERT_TRUE(SafeFile::StatAt(Root.Handle(), c.File, info).Ok());
+        EXPECT_EQ(info.Mode, c.Mode) << c.Name;
+        EXPECT_TRUE(entriesOf(Temp.file("root")).filter(QRegularExpression("\\.tmp$")).isEmpty()) << c.Name;
+    }
+    ::umask(mask);
+    EXPECT_EQ(Temp.read("outside/secret.txt"), "secret");
+
+    Temp.write("root/kept.bin", "old contents");
+    SafeFile::TReplaceOptions options;
+    options.Unnamed = true;
+    SafeFile::SetFaultInjection(
+        [](SafeFile::TFaultPoint Point) { return Point == SafeFile::TFaultPoint::fpRename ? EIO : 0; });
+    EXPECT_EQ(SafeFile::ReplaceContents(Root.Handle(), "kept.bin", "new contents", options).Errno(), EIO);
+    EXPECT_EQ(SafeFile::ReplaceContents(Root.Handle(), "absent.bin", "new contents", options).Errno(), EIO);
+    SafeFile::SetFaultInjection(nullptr);
+    {
+        SafeFile::TAtomicReplace dropped;
+        ASSERT_TRUE(dropped.Begin(Root.Handle(), "kept.bin", options).Ok());
+        ASSERT_EQ(WriteAll(dropped.File(), "half", 4), 0);
+    }
+    EXPECT_EQ(Temp.read("root/kept.bin"), "old contents");
+    const QStringList left = entriesOf(Temp.file("root"));
+    EXPECT_FALSE(left.contains("absent.bin"));
+    EXPECT_TRUE(left.filter(QRegularExpression("\\.tmp$")).isEmpty()) << qPrintable(left.join(' '));
 }
 
 // A medium that takes only so much: the file-size limit everywhere (EFBIG), and a small tmpfs for
