@@ -78,8 +78,7 @@ void TBackupManager::ExecuteBackup(TBackupSet* BackupSet, const QString& DeviceR
         return;
     }
     if (ProgressInfo)
-        ProgressInfo->SetInfoText(
-            TLanguage::Instance()->GetStrRes(QStringLiteral("String_Backup_Manager_Backup_Search_Files_Text")), false);
+        ProgressInfo->SetInfoText(LanguageText("String_Backup_Manager_Backup_Search_Files_Text"), false);
     QString flash, sd;
     if (const int code = CreateBackupFolders(PCRootDir, *BackupSet, flash, sd); code != 0) {
         FinishLater(code, {}, Progress, ProgressInfo);
@@ -141,8 +140,7 @@ void TBackupManager::ExecuteRestore(TBackupSet* BackupSet, const QString& Device
         return;
     }
     if (ProgressInfo)
-        ProgressInfo->SetInfoText(
-            TLanguage::Instance()->GetStrRes(QStringLiteral("String_Backup_Manager_Restore_Search_Files_Text")), false);
+        ProgressInfo->SetInfoText(LanguageText("String_Backup_Manager_Restore_Search_Files_Text"), false);
     if (!FDevice) {
         FinishLater(WinError::InvalidDrive, {}, Progress, ProgressInfo);
         return;
@@ -306,9 +304,7 @@ void TBackupManager::ExecuteRemove(std::shared_ptr<IBackupSets> BackupSets,
         return;
     }
     if (ProgressInfo)
-        ProgressInfo->SetInfoText(TLanguage::Instance()->GetStrRes(
-                                      QStringLiteral("String_Backup_Manager_Delete_Backup_Sets_Search_Files_Text")),
-                                  false);
+        ProgressInfo->SetInfoText(LanguageText("String_Backup_Manager_Delete_Backup_Sets_Search_Files_Text"), false);
     auto thread = std::make_shared<TDeleteBackupSetsThread>();
     thread->AvailableBackupSets = std::move(BackupSets);
     thread->BackupSetsToDelete.assign(deletable.begin(), deletable.end());
