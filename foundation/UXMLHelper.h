@@ -152,9 +152,14 @@ public:
         // Most nodes differ in the name; the type is asked only of those that match.
         return SameName(Node.name(), Name) && Node.type() == pugi::node_element;
     }
-    // Names mostly differ in the first character, which is compared here; the library's
-    // comparison, fast on whole words, checks the rest.
-    [[nodiscard]] static bool SameName(const char* A, const char* B) { return *A == *B && std::strcmp(A, B) == 0; }
+    // Compared here rather than in a call: names are a few characters long, and readers compare
+    // several with each element they pass.
+    [[nodiscard]] static bool SameName(const char* A, const char* B) {
+        for (; *A == *B; ++A, ++B)
+            if (!*A)
+                return true;
+        return false;
+    }
     // The first child element of each of the names, found in one pass over the children; null
     // where there is none.
     template <size_t N>

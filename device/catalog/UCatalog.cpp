@@ -76,7 +76,7 @@ std::unique_ptr<TAbstractCatalogItem> createItem(const QString& Identifier, pugi
                                      : inGroup<TComponentItem>(Identifier, group);
     if (is("SoftwareItemVersion")) {
         std::unique_ptr<TSoftwareItem> software;
-        if (attribute(E, "osUpdate") == QLatin1String("OsOnly"))
+        if (TXMLHelper::SameName(E.attribute("osUpdate").value(), "OsOnly"))
             software = std::make_unique<TStandAloneOSUpdateItem>(Identifier);
         else
             software = std::make_unique<TSoftwareItem>(Identifier);

@@ -27,12 +27,9 @@ template <typename Visit> void forEachDescendant(pugi::xml_node Root, Visit visi
 }
 
 // Whether two names are equal. The walk compares every name of the document with a few: mostly they
-// differ within the first characters, which are compared here rather than in a call.
+// differ within the first characters.
 bool sameName(const char* A, const char* B) {
-    for (; *A == *B; ++A, ++B)
-        if (!*A)
-            return true;
-    return false;
+    return TXMLHelper::SameName(A, B);
 }
 
 // Whether the node, whose name is NodeName, is an element called Name. Most nodes differ in the

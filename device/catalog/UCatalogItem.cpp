@@ -120,9 +120,6 @@ bool TAbstractCatalogItem::HasLocation(TMediumTypeLocation Location) const {
 void TAbstractCatalogItem::AppendEntry(const QString& Key, TMediumTypeLocation Location) {
     if (IndexOfKey(Key) >= 0)
         return;
-    // Most items end up with a few entries; the first append makes room for them at once.
-    if (FAvailableOnList.capacity() == 0)
-        FAvailableOnList.reserve(4);
     FAvailableOnList.append({Key, Location});
 }
 

@@ -147,11 +147,11 @@ protected:
 private:
     mutable std::recursive_mutex FLock;
     const QString FIdentifier;
+    QStringList FTemplateRef;
     TAvailableOnList FAvailableOnList;
     QByteArray FPassword;
     QString FName;
     TXMLNode FXMLNode;
-    QStringList FTemplateRef;
 };
 
 // Equality of items in item lists: the identifiers, compared with letter case.

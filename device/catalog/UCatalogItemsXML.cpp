@@ -3,13 +3,12 @@
 #include "device/catalog/UCatalogXMLValues.h"
 
 #include <QVarLengthArray>
-#include <cstring>
 
 // Names and values are compared as the UTF-8 bytes of the document: exact comparisons, as of the
 // decoded texts.
 namespace {
 bool equals(const char* text, const char* value) {
-    return std::strcmp(text, value) == 0;
+    return TXMLHelper::SameName(text, value);
 }
 
 TMapType mapTypeOf(const char* value) {

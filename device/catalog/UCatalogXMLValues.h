@@ -50,7 +50,7 @@ public:
     }
 
 private:
-    static constexpr size_t Slots = 32;
+    static constexpr size_t Slots = 128;
     struct TSlot {
         char Text[48];
         // Of the text kept; an empty slot's size matches no text.

@@ -36,7 +36,7 @@ std::unique_ptr<TGenericItemVersion> TGenericItemVersion::Clone() const {
     copy->FTimeStamp = FTimeStamp;
     copy->FDownloadURL = FDownloadURL;
     copy->FSize = FSize;
-    copy->FUninstall = std::move(*Uninstall()->Clone());
+    copy->FUninstall = Uninstall()->Clone();
     copy->FName = FName;
     copy->FXmlNode = FXmlNode;
     copy->FShopUrl = FShopUrl;
@@ -46,24 +46,25 @@ std::unique_ptr<TGenericItemVersion> TGenericItemVersion::Clone() const {
 void TGenericItemVersion::SetUninstall(std::unique_ptr<TUninstall> Uninstall) {
     const std::lock_guard lock(FRulesLock);
     FRulesElement = {};
-    FUninstall = Uninstall ? std::move(*Uninstall) : TUninstall();
+    FUninstall = std::move(Uninstall);
 }
 
 void TGenericItemVersion::SetUninstallElement(pugi::xml_node Element) {
     const std::lock_guard lock(FRulesLock);
-    // A new, empty rule set; the one the record was made with serves while nothing is in it.
-    if (!FUninstall.IsEmpty())
-        FUninstall = TUninstall();
+    // A new, empty rule set, made when first asked for.
+    FUninstall.reset();
     FRulesElement = Element;
 }
 
 TUninstall* TGenericItemVersion::Uninstall() const {
     const std::lock_guard lock(FRulesLock);
+    if (!FUninstall)
+        FUninstall = std::make_unique<TUninstall>();
     if (FRulesElement) {
-        FUninstall.LoadFromElement(FRulesElement);
+        FUninstall->LoadFromElement(FRulesElement);
         FRulesElement = {};
     }
-    return &FUninstall;
+    return FUninstall.get();
 }
 
 bool TGenericItemVersion::LoadFromXML(const TXMLNode& Node) {

@@ -52,12 +52,13 @@ private:
     TDateTime FTimeStamp = 0;
     QString FDownloadURL;
     qint64 FSize = 0;
-    // Part of the record rather than an object of its own: a catalogue makes one record per item.
-    // Most items' rules are never asked for (only removing an item needs them), so they are read
-    // from their element on first use, once, under the lock: items are shared between threads.
+    // Most items' rules are never asked for (only removing an item needs them), so they are made
+    // and read from their element on first use, once, under the lock: items are shared between
+    // threads. A catalogue makes one record per item, and an empty rule set is several times the
+    // size of the pointer.
     mutable std::mutex FRulesLock;
     mutable pugi::xml_node FRulesElement;
-    mutable TUninstall FUninstall;
+    mutable std::unique_ptr<TUninstall> FUninstall;
     QString FName;
     TXMLNode FXmlNode;
     QString FShopUrl;
