@@ -9,10 +9,12 @@
 #include "platform/WinErrors.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/MisbehavingHttpServer.h"
+#include "support/TestEnvironment.h"
 
 #include <QDir>
-#include <barrier>
+#include <condition_variable>
 #include <gtest/gtest.h>
+#include <mutex>
 #include <thread>
 
 namespace {
@@ -128,25 +130,41 @@ TEST_F(DownloadBounds, SameNamedDownloadsAtOnceKeepApart) {
     server.serveSlowly("/second.zip", second, 20000, 2ms);
     const TempFolder other;
     for (int round = 0; round < 10; ++round) {
-        // Both are under way before either goes on.
-        std::barrier meet(2);
+        // Both are under way before either goes on. A download that ends without a block (it
+        // failed) lets the other go on, so a failure shows as its code, never as a hang.
+        struct Meeting {
+            std::mutex Lock;
+            std::condition_variable Changed;
+            int Arrived = 0;
+            int Ended = 0;
+            void Mark(int& Count) {
+                {
+                    std::lock_guard guard(Lock);
+                    ++Count;
+                }
+                Changed.notify_all();
+            }
+        } meet;
         const auto download = [&](const QString& Path, const QString& Folder, int& Code) {
-            class Meeting : public IProgress {
+            class Sink : public IProgress {
             public:
-                explicit Meeting(std::barrier<>& Meet) : FMeet(Meet) {}
+                explicit Sink(Meeting& Meet) : FMeet(Meet) {}
                 void SetProgress(uint8_t, bool&) override {
-                    if (!FMet) {
-                        FMet = true;
-                        FMeet.arrive_and_wait();
-                    }
+                    if (FMet)
+                        return;
+                    FMet = true;
+                    FMeet.Mark(FMeet.Arrived);
+                    std::unique_lock guard(FMeet.Lock);
+                    FMeet.Changed.wait_for(guard, TestPatience, [this] { return FMeet.Arrived + FMeet.Ended >= 2; });
                 }
                 void NextPartition() override {}
 
             private:
-                std::barrier<>& FMeet;
+                Meeting& FMeet;
                 bool FMet = false;
             } sink(meet);
             Code = TDownloadController::GetInternetFileOverTempDir(server.url(Path), Folder + "/", "PKG.zip", &sink);
+            meet.Mark(meet.Ended);
         };
         int a = -1;
         int b = -1;
