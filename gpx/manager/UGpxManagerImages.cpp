@@ -22,8 +22,6 @@
 #include <optional>
 
 namespace {
-constexpr int ImagesNotTransferred = TGpxManager::ImagesNotTransferred;
-constexpr int ImageFolderLeft = TGpxManager::ImageFolderLeft;
 
 // The hourglass while the pictures are fetched; nothing without an application object.
 class TWaitCursor {
