@@ -57,8 +57,8 @@ TEST(CatalogXMLValues, RuleStoragesAndFoldedIdentifiers) {
     const char* storages[] = {"sdcard",
                               "INTERNALFLASH",
                               "assoftware",
-                              "\xC5\xBF"
-                              "dcard",
+                              ("\xC5\xBF"
+                               "dcard"),
                               "SD Card",
                               "",
                               "SDCard "};

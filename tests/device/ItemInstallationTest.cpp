@@ -93,7 +93,8 @@ TEST(CatalogItemInstaller, TakesTheFirstKindThatHoldsDerivedKindsFirst) {
     for (const Case& c : cases) {
         const std::shared_ptr<IItemInstallation> strategy = TCatalogItemInstaller::GetInstallationForItem(c.Item.get());
         ASSERT_TRUE(strategy);
-        EXPECT_EQ(std::type_index(typeid(*strategy)), c.Strategy)
+        const IItemInstallation& chosen = *strategy;
+        EXPECT_EQ(std::type_index(typeid(chosen)), c.Strategy)
             << (c.Item ? c.Item->Identifier() : "nullptr").toStdString();
     }
 }
