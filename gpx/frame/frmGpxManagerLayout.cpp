@@ -190,7 +190,7 @@ void TFrameGpxManager::CreateComponents() {
 
     PopupMenuTreeView = new QMenu(this);
     PopupMenuTreeView->setObjectName(QStringLiteral("PopupMenuTreeView"));
-    const auto item = [this](QMenu* Menu, const char* Name, QAction* Action) {
+    const auto item = [](QMenu* Menu, const char* Name, QAction* Action) {
         QAction* menuItem = Menu->addAction(QString());
         menuItem->setObjectName(QLatin1String(Name));
         connect(menuItem, &QAction::triggered, Action, &QAction::trigger);
