@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <thread>
@@ -59,9 +60,13 @@ QStringList TestEnvironment::threadNames() {
     return names;
 }
 
-bool TestEnvironment::awaitOtherThreadsEnded(std::chrono::milliseconds Bound) {
+bool TestEnvironment::awaitOtherThreadsEnded(std::chrono::milliseconds Bound, const QStringList& Lasting) {
     const auto end = std::chrono::steady_clock::now() + Bound;
-    while (threadCount() > 1) {
+    const auto othersRun = [&Lasting] {
+        const QStringList names = threadNames();
+        return std::any_of(names.begin(), names.end(), [&Lasting](const QString& n) { return !Lasting.contains(n); });
+    };
+    while (othersRun()) {
         if (std::chrono::steady_clock::now() >= end)
             return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(1));

@@ -18,8 +18,9 @@ int openDescriptorCount();
 int threadCount();
 // The names of the threads other than the calling one.
 QStringList threadNames();
-// Waits until this thread is the process's only one, at most Bound; false when others remain.
-bool awaitOtherThreadsEnded(std::chrono::milliseconds Bound);
+// Waits until no thread other than this one runs, apart from threads named in Lasting, at most
+// Bound; false when others remain.
+bool awaitOtherThreadsEnded(std::chrono::milliseconds Bound, const QStringList& Lasting = {});
 } // namespace TestEnvironment
 
 // How long a test waits for what it expects to happen before it gives up: far beyond what any
