@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <functional>
+#include <mutex>
 #include <type_traits>
 #include <variant>
 
@@ -162,6 +163,10 @@ std::unique_ptr<TFCParameter>& TFCParameter::Singleton() {
 }
 
 TFCParameter& TFCParameter::Instance() {
+    // The first call may come from several download threads at once (each reads the proxy group):
+    // one of them loads, the others wait for it, so no second instance is made or refused.
+    static std::mutex creating;
+    const std::lock_guard lock(creating);
     if (!Singleton())
         Singleton().reset(new TFCParameter());
     return *Singleton();

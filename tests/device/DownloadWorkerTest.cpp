@@ -107,7 +107,9 @@ TEST_F(DownloadWorker, AnItemsAccountGoesOnlyWithItsOwnRequest) {
 }
 
 TEST_F(DownloadWorker, AbortingARunningDownloadLeavesNothingBehind) {
-    Server.serveSlowly("/slow.zip", QByteArray(400000, 's'), 4000, std::chrono::milliseconds(20));
+    // The first part arrives, the rest only after the abort could ever come: the download cannot end
+    // by itself before the test aborts it, however slowly the test runs.
+    Server.serveStalled("/slow.zip", QByteArray(4000, 's'), TestPatience, QByteArray(396000, 's'));
     TAbstractCatalogItem* map = served("MAP_EU_2024", "/slow.zip");
     TPendingJob* job = makeJob("download", worker({map}), qtInternet);
     enqueue(job);

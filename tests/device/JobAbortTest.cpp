@@ -117,9 +117,16 @@ TEST_F(JobQueueTest, SecondAbortOfARunningJobNeverRestartsIt) {
 
     job->AbortJob();
     EXPECT_FALSE(job->IsActive());
-    // Several dispatcher rounds: a dispatcher that restarted the job would mark it active again.
-    UiBridge::waitFor([] { return false; }, std::chrono::milliseconds(160));
+    // The dispatcher's round, made here so it surely happens: it finds the job still at the head
+    // and must not start its worker again (which would mark the job active).
+    {
+        const std::lock_guard guard(*Queue);
+        ASSERT_EQ(Queue->GetFirstQueuedJob(qtDevice), job);
+        EXPECT_FALSE(job->StartWorker());
+    }
     EXPECT_FALSE(job->IsActive());
+    // The worker was started once and runs on until allowed to end.
+    ASSERT_TRUE(pumpUntil([&] { return running->Entered.load(); }));
     EXPECT_EQ(running->Executions.load(), 1);
 
     running->allowEnd();

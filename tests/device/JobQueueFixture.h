@@ -1,6 +1,7 @@
 #pragma once
 #include "device/jobs/UJobQueue.h"
 #include "platform/UUiBridge.h"
+#include "support/TestEnvironment.h"
 
 #include <QCoreApplication>
 #include <QThread>
@@ -108,8 +109,6 @@ private:
 // the job, and a test may let go of one earlier with release().
 class TJobHarness {
 public:
-    static constexpr std::chrono::seconds Patience{10};
-
     // A test's own reaction to an event ("A started"), run after it was logged.
     std::function<void(TPendingJob*, const std::string&)> AfterEvent;
 
@@ -144,7 +143,7 @@ public:
         Queue->Enqueue(Job);
     }
 
-    static bool pumpUntil(const std::function<bool()>& Done) { return UiBridge::waitFor(Done, Patience); }
+    static bool pumpUntil(const std::function<bool()>& Done) { return UiBridge::waitFor(Done, TestPatience); }
 
     bool logged(const std::string& Entry) const { return std::find(Log.begin(), Log.end(), Entry) != Log.end(); }
     bool waitLogged(const std::string& Entry) {

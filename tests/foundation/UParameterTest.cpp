@@ -10,6 +10,10 @@
 #include <QFileInfo>
 #include <functional>
 #include <gtest/gtest.h>
+#include <latch>
+#include <string>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -390,6 +394,35 @@ TEST_F(ParameterTest, ThereIsOnlyOneInstance) {
         ADD_FAILURE() << "a second instance was made";
     } catch (const EParameterException& e) {
         EXPECT_STREQ(e.what(), "Direct instantiation of this class is prohibited");
+    }
+}
+
+// The first callers may come from several threads at once (downloads read the proxy settings on
+// their own threads): all get the one instance, none is refused or handed one that is replaced.
+TEST_F(ParameterTest, FirstCallsFromSeveralThreadsAtOnceShareOneInstance) {
+    constexpr int Threads = 8;
+    for (int round = 0; round < 20; ++round) {
+        TFCParameterTestAccess::drop();
+        std::latch start(Threads);
+        std::vector<const TFCParameter*> got(Threads, nullptr);
+        std::vector<std::string> refused(Threads);
+        std::vector<std::thread> callers;
+        for (int t = 0; t < Threads; ++t)
+            callers.emplace_back([&, t] {
+                start.arrive_and_wait();
+                try {
+                    got[size_t(t)] = &TFCParameter::Instance();
+                } catch (const EParameterException& e) {
+                    refused[size_t(t)] = e.what();
+                }
+            });
+        for (std::thread& caller : callers)
+            caller.join();
+        const TFCParameter* instance = &TFCParameter::Instance();
+        for (size_t t = 0; t < size_t(Threads); ++t) {
+            ASSERT_EQ(refused[t], std::string()) << "round " << round << ", thread " << t;
+            ASSERT_EQ(got[t], instance) << "round " << round << ", thread " << t;
+        }
     }
 }
 
