@@ -1,7 +1,6 @@
 #include "backup/FBackupWizardFrames.h"
 #include "backup/UBackupSet.h"
 #include "backup/URegistryBackupSets.h"
-#include "device/dialogs/UDriveRows.h"
 #include "device/drives/URemovableDrive.h"
 #include "foundation/FBaseDialog.h"
 #include "foundation/ULanguage.h"
@@ -9,6 +8,7 @@
 #include "foundation/UTranslateComponent.h"
 #include "platform/UPaths.h"
 #include "platform/WinColor.h"
+#include "ui/dialogs/UDriveRows.h"
 
 #include <QCheckBox>
 #include <QEvent>

@@ -2,7 +2,7 @@
 #include "backup/FBackupWizardFrames.h"
 #include "backup/UBackupManagerPresenter.h"
 #include "foundation/FBaseDialog.h"
-#include "ui/UViewInterfaces.h"
+#include "ui/faces/UViewInterfaces.h"
 
 #include <memory>
 #include <vector>

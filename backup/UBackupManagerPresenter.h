@@ -2,8 +2,8 @@
 #include "device/hardware/UEventTypes.h"
 #include "foundation/UGuiInterfaces.h"
 #include "platform/UKeepAwake.h"
-#include "ui/UPresenterInterfaces.h"
-#include "ui/UViewInterfaces.h"
+#include "ui/faces/UPresenterInterfaces.h"
+#include "ui/faces/UViewInterfaces.h"
 
 #include <QList>
 #include <QString>

@@ -14,7 +14,7 @@
 #include "gpx/frame/UTransferWindow.h"
 #include "gpx/frame/frmGpxManager.h"
 #include "platform/UUiBridge.h"
-#include "ui/FProgress.h"
+#include "ui/dialogs/FProgress.h"
 
 #include <QApplication>
 #include <QDir>

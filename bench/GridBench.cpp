@@ -9,7 +9,7 @@
 #include "foundation/ULanguage.h"
 #include "foundation/USystemRoutines.h"
 #include "support/FakeMainWindowParts.h"
-#include "ui/UCatalogGrid.h"
+#include "ui/window/UCatalogGrid.h"
 
 #include <QApplication>
 #include <QCoreApplication>

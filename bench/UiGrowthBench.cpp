@@ -16,12 +16,12 @@
 #include "foundation/USystemRoutines.h"
 #include "platform/UUiBridge.h"
 #include "support/FakeMainWindowParts.h"
-#include "ui/FProgress.h"
-#include "ui/UCatalogGrid.h"
-#include "ui/UCatalogGridModel.h"
-#include "ui/UCatalogGridView.h"
-#include "ui/UMainWindowActions.h"
-#include "ui/UProgressWidgetMappings.h"
+#include "ui/dialogs/FProgress.h"
+#include "ui/window/UCatalogGrid.h"
+#include "ui/window/UCatalogGridModel.h"
+#include "ui/window/UCatalogGridView.h"
+#include "ui/window/UMainWindowActions.h"
+#include "ui/window/UProgressWidgetMappings.h"
 
 #include <QApplication>
 #include <QCoreApplication>

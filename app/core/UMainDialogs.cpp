@@ -1,14 +1,14 @@
 #include "app/core/UMainDialogs.h"
 
-#include "device/dialogs/FSelectRemovableDriveDlg.h"
 #include "foundation/UModalRunner.h"
 #include "foundation/URtfText.h"
-#include "ui/FCallBackForm.h"
-#include "ui/FCallbackFormLink.h"
-#include "ui/FConfirmDelete.h"
-#include "ui/FConfirmInstallation.h"
-#include "ui/FMemoryPreview.h"
-#include "ui/FMessageForm.h"
+#include "ui/dialogs/FCallBackForm.h"
+#include "ui/dialogs/FCallbackFormLink.h"
+#include "ui/dialogs/FConfirmDelete.h"
+#include "ui/dialogs/FConfirmInstallation.h"
+#include "ui/dialogs/FMemoryPreview.h"
+#include "ui/dialogs/FMessageForm.h"
+#include "ui/dialogs/FSelectRemovableDriveDlg.h"
 
 void TMainDialogs::ShowMessage(QWidget* Owner, const QString& Title, const QString& Text) {
     ShowMessageDialog(Owner, Title, TDialogBody(Text));

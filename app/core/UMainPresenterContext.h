@@ -6,7 +6,7 @@
 #include "app/plugins/UPluginServices.h"
 #include "device/jobs/UJobInterface.h"
 #include "device/jobs/UServices.h"
-#include "ui/UPresenterInterfaces.h"
+#include "ui/faces/UPresenterInterfaces.h"
 
 #include <QString>
 #include <QStringList>

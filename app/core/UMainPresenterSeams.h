@@ -1,11 +1,11 @@
 #pragma once
 #include "device/catalog/UCatalogItem.h"
 #include "foundation/URtfText.h"
-#include "ui/FConfirmDelete.h"
-#include "ui/FConfirmInstallation.h"
-#include "ui/FMemoryPreview.h"
-#include "ui/UOSUpdateWindow.h"
-#include "ui/UViewInterfaces.h"
+#include "ui/dialogs/FConfirmDelete.h"
+#include "ui/dialogs/FConfirmInstallation.h"
+#include "ui/dialogs/FMemoryPreview.h"
+#include "ui/dialogs/UOSUpdateWindow.h"
+#include "ui/faces/UViewInterfaces.h"
 
 #include <QString>
 #include <QStringList>

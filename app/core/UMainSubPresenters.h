@@ -1,5 +1,5 @@
 #pragma once
-#include "ui/UPresenterInterfaces.h"
+#include "ui/faces/UPresenterInterfaces.h"
 
 #include <memory>
 

@@ -8,8 +8,8 @@
 #include "foundation/UWaitCursor.h"
 #include "foundation/UWebServices.h"
 #include "platform/DateTime.h"
-#include "ui/FInfo.h"
-#include "ui/FTheftProtDlg.h"
+#include "ui/dialogs/FInfo.h"
+#include "ui/dialogs/FTheftProtDlg.h"
 
 #include <QFileInfo>
 #include <QLocale>

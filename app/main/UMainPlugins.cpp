@@ -11,9 +11,9 @@
 #include "foundation/UModalRunner.h"
 #include "foundation/UParameter.h"
 #include "foundation/UPluginManager.h"
-#include "ui/FCallBackForm.h"
-#include "ui/FPluginManager.h"
-#include "ui/UUserAccessControl.h"
+#include "ui/dialogs/FCallBackForm.h"
+#include "ui/dialogs/FPluginManager.h"
+#include "ui/dialogs/UUserAccessControl.h"
 
 #include <QCoreApplication>
 #include <QDebug>

@@ -5,7 +5,7 @@
 #include "app/core/UMainUpdateState.h"
 #include "app/plugins/URoutixHost.h"
 #include "device/hardware/UEventTypes.h"
-#include "ui/UPresenterInterfaces.h"
+#include "ui/faces/UPresenterInterfaces.h"
 
 #include <QString>
 #include <memory>

@@ -1,7 +1,7 @@
 #include "app/requests/UForegroundWork.h"
 
 #include "app/core/UMainPresenterContext.h"
-#include "ui/FProgress.h"
+#include "ui/dialogs/FProgress.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>

@@ -1,6 +1,6 @@
 #pragma once
 #include "platform/UKeepAwake.h"
-#include "ui/FProgress.h"
+#include "ui/dialogs/FProgress.h"
 
 #include <QPointer>
 #include <QWidget>

@@ -1,7 +1,7 @@
 #pragma once
 #include "app/core/UMainPresenterSeams.h"
 #include "device/base/UInstallation.h"
-#include "ui/UPresenterInterfaces.h"
+#include "ui/faces/UPresenterInterfaces.h"
 
 #include <QString>
 #include <QStringList>

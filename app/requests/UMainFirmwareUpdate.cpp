@@ -20,7 +20,7 @@
 #include "platform/PlainName.h"
 #include "platform/UPaths.h"
 #include "platform/WinErrors.h"
-#include "ui/FProgress.h"
+#include "ui/dialogs/FProgress.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -18,8 +18,8 @@
 #include "gpx/manager/UGpxDeviceAccess.h"
 #include "platform/UKeepAwake.h"
 #include "platform/UPaths.h"
-#include "ui/FConfirmDelete.h"
-#include "ui/FProgress.h"
+#include "ui/dialogs/FConfirmDelete.h"
+#include "ui/dialogs/FProgress.h"
 
 #include <QBuffer>
 #include <QCoreApplication>

@@ -2,7 +2,7 @@
 #include "app/core/UMainPresenterContext.h"
 #include "device/base/ULocations.h"
 #include "gpx/frame/frmGpxManager.h"
-#include "ui/UCommunicationInterfaces.h"
+#include "ui/faces/UCommunicationInterfaces.h"
 
 #include <QPointer>
 #include <QString>

@@ -4,7 +4,7 @@
 #include "app/core/USpaceAccounting.h"
 #include "app/requests/UMainJobEvents.h"
 #include "device/base/UInstallation.h"
-#include "ui/FConfirmInstallation.h"
+#include "ui/dialogs/FConfirmInstallation.h"
 
 #include <QStringList>
 #include <memory>

@@ -4,7 +4,7 @@
 #include "foundation/ULanguage.h"
 #include "foundation/UParameter.h"
 #include "foundation/USystemRoutines.h"
-#include "ui/UShellBrowser.h"
+#include "ui/dialogs/UShellBrowser.h"
 
 #include <QFileInfo>
 

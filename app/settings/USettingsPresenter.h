@@ -1,6 +1,6 @@
 #pragma once
 #include "app/settings/USettingsPageSupport.h"
-#include "ui/UPresenterInterfaces.h"
+#include "ui/faces/UPresenterInterfaces.h"
 
 #include <QPointer>
 #include <memory>

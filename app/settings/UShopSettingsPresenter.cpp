@@ -2,7 +2,7 @@
 #include "app/settings/frmShopSettingsView.h"
 #include "foundation/ULanguage.h"
 #include "foundation/UParameter.h"
-#include "ui/FCallBackForm.h"
+#include "ui/dialogs/FCallBackForm.h"
 
 TShopSettingsPresenter::TShopSettingsPresenter(TFCParameter& Settings, IMessageSubject* StateSubject)
     : TSettingsObserver(StateSubject), FSettings(Settings) {}

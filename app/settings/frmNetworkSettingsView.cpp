@@ -2,7 +2,7 @@
 #include "app/settings/USettingsPageSupport.h"
 #include "foundation/UPictureBox.h"
 #include "foundation/UTranslateComponent.h"
-#include "ui/UPresenterInterfaces.h"
+#include "ui/faces/UPresenterInterfaces.h"
 
 #include <QCheckBox>
 #include <QLabel>

@@ -3,7 +3,7 @@
 #include "foundation/UPictureBox.h"
 #include "foundation/USystemRoutines.h"
 #include "foundation/UTranslateComponent.h"
-#include "ui/UPresenterInterfaces.h"
+#include "ui/faces/UPresenterInterfaces.h"
 
 #include <QCheckBox>
 #include <QDir>

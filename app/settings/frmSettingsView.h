@@ -1,5 +1,5 @@
 #pragma once
-#include "ui/UViewInterfaces.h"
+#include "ui/faces/UViewInterfaces.h"
 
 #include <QWidget>
 

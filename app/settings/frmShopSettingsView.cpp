@@ -6,7 +6,7 @@
 #include "foundation/USystemRoutines.h"
 #include "foundation/UTranslateComponent.h"
 #include "foundation/UTypingLimit.h"
-#include "ui/UPresenterInterfaces.h"
+#include "ui/faces/UPresenterInterfaces.h"
 
 #include <QAction>
 #include <QCheckBox>

@@ -1,6 +1,6 @@
 #pragma once
 #include "app/core/UMainPresenterSeams.h"
-#include "ui/FMainView.h"
+#include "ui/window/FMainView.h"
 
 #include <functional>
 #include <memory>

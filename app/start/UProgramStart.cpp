@@ -7,9 +7,9 @@
 #include "platform/URegistry.h"
 #include "platform/USessionEnd.h"
 #include "platform/USingleInstance.h"
-#include "ui/FMessageForm.h"
-#include "ui/FSplashScreen.h"
-#include "ui/UCustomNavBar.h"
+#include "ui/dialogs/FMessageForm.h"
+#include "ui/dialogs/FSplashScreen.h"
+#include "ui/navbar/UCustomNavBar.h"
 
 #include <QApplication>
 #include <QDebug>

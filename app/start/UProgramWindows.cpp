@@ -1,11 +1,11 @@
 #include "app/start/UProgramWindows.h"
 
 #include "foundation/UModalRunner.h"
-#include "ui/FDialogFrameBox.h"
-#include "ui/FSplashScreen.h"
-#include "ui/FTheftProtDlg.h"
-#include "ui/UOSUpdateWindow.h"
-#include "ui/frmWelcome.h"
+#include "ui/dialogs/FDialogFrameBox.h"
+#include "ui/dialogs/FSplashScreen.h"
+#include "ui/dialogs/FTheftProtDlg.h"
+#include "ui/dialogs/UOSUpdateWindow.h"
+#include "ui/dialogs/frmWelcome.h"
 
 void TProgramStartScreens::ShowSplash() {
     TFormSplashBox::SplashForm()->ShowMe();

@@ -20,8 +20,8 @@
 #include "foundation/UWaitCursor.h"
 #include "platform/PlainName.h"
 #include "platform/UPaths.h"
-#include "ui/FMemoryPreview.h"
-#include "ui/FMessageForm.h"
+#include "ui/dialogs/FMemoryPreview.h"
+#include "ui/dialogs/FMessageForm.h"
 
 #include <QCheckBox>
 #include <QDir>

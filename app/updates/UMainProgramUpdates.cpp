@@ -21,8 +21,8 @@
 #include "foundation/UParameter.h"
 #include "foundation/UWaitCursor.h"
 #include "platform/UAtomicReplace.h"
-#include "ui/FDlgDownloadDir.h"
-#include "ui/FSoftwareUpdateDlg.h"
+#include "ui/dialogs/FDlgDownloadDir.h"
+#include "ui/dialogs/FSoftwareUpdateDlg.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>

@@ -1,6 +1,6 @@
 #include "gpx/frame/UTransferWindow.h"
 
-#include "ui/FProgress.h"
+#include "ui/dialogs/FProgress.h"
 
 #include <QEventLoop>
 #include <QPointer>

@@ -9,7 +9,7 @@
 #include "gpx/frame/UGpxTreeDelegate.h"
 #include "gpx/manager/UGpxDeviceAccess.h"
 #include "platform/UShowInFolder.h"
-#include "ui/FMessageForm.h"
+#include "ui/dialogs/FMessageForm.h"
 
 #include <QAction>
 #include <QFileInfo>

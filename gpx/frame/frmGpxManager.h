@@ -5,7 +5,7 @@
 #include "gpx/frame/UTransferWindow.h"
 #include "gpx/manager/UGpxFileTree.h"
 #include "gpx/manager/UGpxManager.h"
-#include "ui/UCommunicationInterfaces.h"
+#include "ui/faces/UCommunicationInterfaces.h"
 
 #include <QWidget>
 #include <memory>

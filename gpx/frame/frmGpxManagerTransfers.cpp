@@ -15,11 +15,11 @@
 #include "platform/UKeepAwake.h"
 #include "platform/UPaths.h"
 #include "platform/WinErrors.h"
-#include "ui/FCallBackForm.h"
-#include "ui/FCallBackFormTripleButton.h"
-#include "ui/FMemoryPreview.h"
-#include "ui/FMessageForm.h"
-#include "ui/FProgress.h"
+#include "ui/dialogs/FCallBackForm.h"
+#include "ui/dialogs/FCallBackFormTripleButton.h"
+#include "ui/dialogs/FMemoryPreview.h"
+#include "ui/dialogs/FMessageForm.h"
+#include "ui/dialogs/FProgress.h"
 
 #include <QDragEnterEvent>
 #include <QDropEvent>

@@ -5,8 +5,8 @@
 
 #include "foundation/UInternetInterface.h"
 #include "foundation/UModalRunner.h"
-#include "ui/FInfo.h"
-#include "ui/FTheftProtDlg.h"
+#include "ui/dialogs/FInfo.h"
+#include "ui/dialogs/FTheftProtDlg.h"
 
 #include <QDir>
 #include <QFile>

@@ -10,7 +10,7 @@
 #include "platform/UUiBridge.h"
 #include "support/ScriptedModalRunner.h"
 #include "support/TestEnvironment.h"
-#include "ui/FProgress.h"
+#include "ui/dialogs/FProgress.h"
 
 #include <QCheckBox>
 #include <QDir>

@@ -9,8 +9,8 @@
 #include "device/update/UNewestMaps.h"
 #include "foundation/UWebServices.h"
 #include "support/LoopbackHttpServer.h"
-#include "ui/FMemoryPreview.h"
-#include "ui/FMessageForm.h"
+#include "ui/dialogs/FMemoryPreview.h"
+#include "ui/dialogs/FMessageForm.h"
 
 #include <QCheckBox>
 #include <QFileInfo>

@@ -4,13 +4,13 @@
 // map moves to the installed maps, and it is removed from the card again.
 #include "ProgramRunFixture.h"
 #include "foundation/ULanguage.h"
-#include "ui/FMainView.h"
-#include "ui/FMessageForm.h"
-#include "ui/UCatalogGrid.h"
-#include "ui/UCatalogGridModel.h"
-#include "ui/UCatalogGridView.h"
-#include "ui/UMainWindowActions.h"
-#include "ui/UProgressWidgetMappings.h"
+#include "ui/dialogs/FMessageForm.h"
+#include "ui/window/FMainView.h"
+#include "ui/window/UCatalogGrid.h"
+#include "ui/window/UCatalogGridModel.h"
+#include "ui/window/UCatalogGridView.h"
+#include "ui/window/UMainWindowActions.h"
+#include "ui/window/UProgressWidgetMappings.h"
 
 #include <QAction>
 #include <QProgressBar>

@@ -9,8 +9,8 @@
 #include "support/FCParameterTestAccess.h"
 #include "support/TestEnvironment.h"
 #include "tools/demo/UDemoEnvironment.h"
-#include "ui/FMainView.h"
-#include "ui/FProgress.h"
+#include "ui/dialogs/FProgress.h"
+#include "ui/window/FMainView.h"
 
 #include <QAction>
 #include <QApplication>

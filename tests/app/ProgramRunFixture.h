@@ -10,7 +10,7 @@
 #include "support/RunningMainWindow.h"
 #include "support/TestEnvironment.h"
 #include "tools/demo/UDemoEnvironment.h"
-#include "ui/FMainView.h"
+#include "ui/window/FMainView.h"
 
 #include <QApplication>
 #include <QDialog>

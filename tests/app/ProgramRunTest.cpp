@@ -12,8 +12,8 @@
 #include "support/CryptoApiBlob.h"
 #include "support/LoopbackHttpServer.h"
 #include "tools/signing/UUpdateSigner.h"
-#include "ui/FMessageForm.h"
-#include "ui/frmMenuSidebar.h"
+#include "ui/dialogs/FMessageForm.h"
+#include "ui/navbar/frmMenuSidebar.h"
 
 #include <QCryptographicHash>
 #include <QDeadlineTimer>

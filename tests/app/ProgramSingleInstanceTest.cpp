@@ -4,7 +4,7 @@
 #include "ProgramRunFixture.h"
 #include "foundation/ULanguage.h"
 #include "platform/USingleInstance.h"
-#include "ui/FMessageForm.h"
+#include "ui/dialogs/FMessageForm.h"
 
 #include <QLabel>
 #include <QLockFile>

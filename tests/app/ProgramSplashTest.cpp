@@ -2,7 +2,7 @@
 // command line suppresses it.
 #include "ProgramRunFixture.h"
 #include "foundation/ULanguage.h"
-#include "ui/FSplashScreen.h"
+#include "ui/dialogs/FSplashScreen.h"
 
 #include <QLabel>
 

@@ -7,7 +7,7 @@
 #include "support/MockPresenters.h"
 #include "support/ScriptedModalRunner.h"
 #include "support/TestEnvironment.h"
-#include "ui/FBaseTextDlg.h"
+#include "ui/dialogs/FBaseTextDlg.h"
 
 #include <QApplication>
 #include <QDir>

@@ -4,10 +4,10 @@
 
 #include "app/start/UProgramWindows.h"
 #include "foundation/UModalRunner.h"
-#include "ui/FDialogFrameBox.h"
-#include "ui/FOSUpdate.h"
-#include "ui/FSplashScreen.h"
-#include "ui/frmWelcome.h"
+#include "ui/dialogs/FDialogFrameBox.h"
+#include "ui/dialogs/FOSUpdate.h"
+#include "ui/dialogs/FSplashScreen.h"
+#include "ui/dialogs/frmWelcome.h"
 
 #include <QLabel>
 #include <QPushButton>

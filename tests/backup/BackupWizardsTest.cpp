@@ -5,7 +5,6 @@
 #include "device/DeviceFixture.h"
 #include "device/FakeStateSubject.h"
 #include "device/SignedDevice.h"
-#include "device/dialogs/UDriveRows.h"
 #include "device/drives/URemovableDriveFileOperation.h"
 #include "device/drives/URemovableDrives.h"
 #include "platform/UUiBridge.h"
@@ -14,6 +13,7 @@
 #include "support/ScriptedModalRunner.h"
 #include "support/TestEnvironment.h"
 #include "ui/TranslationCheck.h"
+#include "ui/dialogs/UDriveRows.h"
 
 #include <QAction>
 #include <QCheckBox>

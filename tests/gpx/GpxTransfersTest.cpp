@@ -15,7 +15,7 @@
 #include "support/LoopbackHttpServer.h"
 #include "support/ScriptedModalRunner.h"
 #include "support/TestEnvironment.h"
-#include "ui/FProgress.h"
+#include "ui/dialogs/FProgress.h"
 
 #include <QApplication>
 #include <QCheckBox>

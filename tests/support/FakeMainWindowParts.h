@@ -3,8 +3,8 @@
 // tested without the window: a form with the side bar, the client-area panels, the caption, the
 // three action buttons and image lists over a test folder.
 #include "MockPresenters.h"
-#include "ui/UMainWindowParts.h"
-#include "ui/frmMenuSidebar.h"
+#include "ui/navbar/frmMenuSidebar.h"
+#include "ui/window/UMainWindowParts.h"
 
 #include <QHash>
 #include <QLabel>

@@ -1,7 +1,7 @@
 #pragma once
 // GMock doubles of the backup manager's presenter and wizard faces.
-#include "ui/UPresenterInterfaces.h"
-#include "ui/UViewInterfaces.h"
+#include "ui/faces/UPresenterInterfaces.h"
+#include "ui/faces/UViewInterfaces.h"
 
 #include <gmock/gmock.h>
 

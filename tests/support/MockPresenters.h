@@ -1,6 +1,6 @@
 #pragma once
 // GMock doubles of the presenter interfaces, for tests of the views that report to them.
-#include "ui/UPresenterInterfaces.h"
+#include "ui/faces/UPresenterInterfaces.h"
 
 #include <gmock/gmock.h>
 

@@ -1,7 +1,7 @@
 #pragma once
 // GMock doubles of the view faces and of the side bar's action interface, for presenter tests.
-#include "ui/UCommunicationInterfaces.h"
-#include "ui/UViewInterfaces.h"
+#include "ui/faces/UCommunicationInterfaces.h"
+#include "ui/faces/UViewInterfaces.h"
 
 #include <QPixmap>
 #include <gmock/gmock.h>

@@ -2,8 +2,8 @@
 // the fourth waiting, pin and close, and no focus taken.
 #include "support/FakeMainWindowParts.h"
 #include "support/TestEnvironment.h"
-#include "ui/UAlertWindows.h"
-#include "ui/UMainWindowActions.h"
+#include "ui/window/UAlertWindows.h"
+#include "ui/window/UMainWindowActions.h"
 
 #include <QApplication>
 #include <QCoreApplication>

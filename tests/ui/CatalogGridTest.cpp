@@ -3,10 +3,10 @@
 #include "foundation/ULanguage.h"
 #include "foundation/USystemRoutines.h"
 #include "support/FakeMainWindowParts.h"
-#include "ui/UCatalogGrid.h"
-#include "ui/UCatalogGridModel.h"
-#include "ui/UCatalogGridView.h"
-#include "ui/UNavBar.h"
+#include "ui/navbar/UNavBar.h"
+#include "ui/window/UCatalogGrid.h"
+#include "ui/window/UCatalogGridModel.h"
+#include "ui/window/UCatalogGridView.h"
 
 #include <QActionGroup>
 #include <QApplication>

@@ -1,9 +1,9 @@
 // The installation and deletion confirmations and the memory preview.
 #include "DialogFixture.h"
 #include "foundation/UPictureBox.h"
-#include "ui/FConfirmDelete.h"
-#include "ui/FConfirmInstallation.h"
-#include "ui/FMemoryPreview.h"
+#include "ui/dialogs/FConfirmDelete.h"
+#include "ui/dialogs/FConfirmInstallation.h"
+#include "ui/dialogs/FMemoryPreview.h"
 
 #include <QCheckBox>
 #include <QLabel>

@@ -2,10 +2,10 @@
 // text wider than its button.
 #include "TranslationCheck.h"
 #include "foundation/ULanguage.h"
-#include "ui/FCallBackForm.h"
-#include "ui/FCallBackFormTripleButton.h"
-#include "ui/FCallbackFormLink.h"
-#include "ui/FMessageForm.h"
+#include "ui/dialogs/FCallBackForm.h"
+#include "ui/dialogs/FCallBackFormTripleButton.h"
+#include "ui/dialogs/FCallbackFormLink.h"
+#include "ui/dialogs/FMessageForm.h"
 
 #include <QPushButton>
 #include <gtest/gtest.h>

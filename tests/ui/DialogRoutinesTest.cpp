@@ -1,10 +1,10 @@
 // The six show routines: which answer every way of ending a dialog gives, captions, headings and the
 // check box written back.
 #include "DialogFixture.h"
-#include "ui/FCallBackForm.h"
-#include "ui/FCallBackFormTripleButton.h"
-#include "ui/FCallbackFormLink.h"
-#include "ui/FMessageForm.h"
+#include "ui/dialogs/FCallBackForm.h"
+#include "ui/dialogs/FCallBackFormTripleButton.h"
+#include "ui/dialogs/FCallbackFormLink.h"
+#include "ui/dialogs/FMessageForm.h"
 
 #include <QCheckBox>
 #include <QLabel>

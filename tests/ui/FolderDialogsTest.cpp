@@ -10,9 +10,9 @@
 #include "foundation/UXMLHelper.h"
 #include "platform/UPaths.h"
 #include "platform/UShellFolders.h"
-#include "ui/FDlgDownloadDir.h"
-#include "ui/FSoftwareUpdateDlg.h"
-#include "ui/UShellBrowser.h"
+#include "ui/dialogs/FDlgDownloadDir.h"
+#include "ui/dialogs/FSoftwareUpdateDlg.h"
+#include "ui/dialogs/UShellBrowser.h"
 
 #include <QDir>
 #include <QFile>

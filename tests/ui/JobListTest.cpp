@@ -5,10 +5,10 @@
 #include "support/FakeMainWindowParts.h"
 #include "support/ScriptedModalRunner.h"
 #include "support/TestEnvironment.h"
-#include "ui/FCallBackForm.h"
-#include "ui/UMainWindowActions.h"
-#include "ui/UProgressWidgetMappings.h"
-#include "ui/UScrollBox.h"
+#include "ui/dialogs/FCallBackForm.h"
+#include "ui/faces/UScrollBox.h"
+#include "ui/window/UMainWindowActions.h"
+#include "ui/window/UProgressWidgetMappings.h"
 
 #include <QCoreApplication>
 #include <QImage>

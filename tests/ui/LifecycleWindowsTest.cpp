@@ -3,11 +3,11 @@
 // with the welcome frame.
 #include "DialogFixture.h"
 #include "foundation/UPictureBox.h"
-#include "ui/FDialogFrameBox.h"
-#include "ui/FInfo.h"
-#include "ui/FOSUpdate.h"
-#include "ui/FSplashScreen.h"
-#include "ui/frmWelcome.h"
+#include "ui/dialogs/FDialogFrameBox.h"
+#include "ui/dialogs/FInfo.h"
+#include "ui/dialogs/FOSUpdate.h"
+#include "ui/dialogs/FSplashScreen.h"
+#include "ui/dialogs/frmWelcome.h"
 
 #include <QApplication>
 #include <QLabel>

@@ -4,8 +4,8 @@
 #include "foundation/UPictureBox.h"
 #include "support/FakeMainWindowParts.h"
 #include "support/TestEnvironment.h"
-#include "ui/UMainWindowActions.h"
-#include "ui/UScrollBox.h"
+#include "ui/faces/UScrollBox.h"
+#include "ui/window/UMainWindowActions.h"
 
 #include <QAction>
 #include <QApplication>

@@ -2,7 +2,7 @@
 // Recording stand-ins for the main window's two collaborators: every call the window hands them
 // is written, with its arguments, to one log shared with the test (and with each other, so the
 // order across both shows).
-#include "ui/UMainWindowParts.h"
+#include "ui/window/UMainWindowParts.h"
 
 #include <QStringList>
 #include <QWidget>

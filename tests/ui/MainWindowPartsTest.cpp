@@ -1,6 +1,6 @@
 #include "support/FakeMainWindowParts.h"
 #include "support/TestEnvironment.h"
-#include "ui/UMainWindowParts.h"
+#include "ui/window/UMainWindowParts.h"
 
 #include <QAction>
 #include <QImage>

@@ -10,9 +10,9 @@
 #include "support/MockPresenters.h"
 #include "support/RunningMainWindow.h"
 #include "support/TestEnvironment.h"
-#include "ui/FMainView.h"
-#include "ui/UCustomNavBar.h"
-#include "ui/frmMenuSidebar.h"
+#include "ui/navbar/UCustomNavBar.h"
+#include "ui/navbar/frmMenuSidebar.h"
+#include "ui/window/FMainView.h"
 
 #include <QAction>
 #include <QBuffer>

@@ -1,5 +1,5 @@
 // The navigation bar itself: states under the mouse, what makes a click, and group controls.
-#include "ui/UNavBar.h"
+#include "ui/navbar/UNavBar.h"
 
 #include <QMouseEvent>
 #include <QSignalSpy>

@@ -1,8 +1,8 @@
 // The navigation-bar views: registration, metrics, default styles and the pictures of view 102.
 #include "foundation/USystemRoutines.h"
 #include "support/TestEnvironment.h"
-#include "ui/UCustomNavBar.h"
-#include "ui/UNavBar.h"
+#include "ui/navbar/UCustomNavBar.h"
+#include "ui/navbar/UNavBar.h"
 
 #include <QFileInfo>
 #include <QFontMetrics>

@@ -2,9 +2,9 @@
 #include "foundation/UPluginManager.h"
 #include "support/PluginFixture.h"
 #include "support/ScriptedModalRunner.h"
-#include "ui/FBaseTextDlg.h"
-#include "ui/FPluginManager.h"
-#include "ui/UUserAccessControl.h"
+#include "ui/dialogs/FBaseTextDlg.h"
+#include "ui/dialogs/FPluginManager.h"
+#include "ui/dialogs/UUserAccessControl.h"
 
 #include <QApplication>
 #include <QFileDialog>

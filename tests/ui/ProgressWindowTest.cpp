@@ -2,7 +2,7 @@
 // the buttons, keys and close box in each state.
 #include "DialogFixture.h"
 #include "foundation/UPictureBox.h"
-#include "ui/FProgress.h"
+#include "ui/dialogs/FProgress.h"
 
 #include <QLabel>
 #include <QProgressBar>

@@ -3,9 +3,9 @@
 #include "TranslationCheck.h"
 #include "foundation/UPictureBox.h"
 #include "support/MockViews.h"
-#include "ui/UCustomNavBar.h"
-#include "ui/UScrollBox.h"
-#include "ui/frmMenuSidebar.h"
+#include "ui/faces/UScrollBox.h"
+#include "ui/navbar/UCustomNavBar.h"
+#include "ui/navbar/frmMenuSidebar.h"
 
 #include <QLabel>
 #include <QMainWindow>

@@ -1,9 +1,9 @@
 // The dialog forms themselves: body, buttons, tags, and the message form shown without modality.
 #include "DialogFixture.h"
-#include "ui/FCallBackForm.h"
-#include "ui/FCallBackFormTripleButton.h"
-#include "ui/FCallbackFormLink.h"
-#include "ui/FMessageForm.h"
+#include "ui/dialogs/FCallBackForm.h"
+#include "ui/dialogs/FCallBackFormTripleButton.h"
+#include "ui/dialogs/FCallbackFormLink.h"
+#include "ui/dialogs/FMessageForm.h"
 
 #include <QCheckBox>
 #include <QLabel>

@@ -6,7 +6,7 @@
 #include "device/FakeStateSubject.h"
 #include "foundation/UCryptography.h"
 #include "platform/UAtomicReplace.h"
-#include "ui/FTheftProtDlg.h"
+#include "ui/dialogs/FTheftProtDlg.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,11 +1,11 @@
 // The drive-selection, progress, confirmation and memory-preview dialogs in every language of the
 // program: every key they build exists, nothing shown is blank and no text is cut off.
-#include "device/dialogs/FSelectRemovableDriveDlg.h"
 #include "foundation/ULanguage.h"
-#include "ui/FConfirmDelete.h"
-#include "ui/FConfirmInstallation.h"
-#include "ui/FMemoryPreview.h"
-#include "ui/FProgress.h"
+#include "ui/dialogs/FConfirmDelete.h"
+#include "ui/dialogs/FConfirmInstallation.h"
+#include "ui/dialogs/FMemoryPreview.h"
+#include "ui/dialogs/FProgress.h"
+#include "ui/dialogs/FSelectRemovableDriveDlg.h"
 
 #include <QAbstractButton>
 #include <QCoreApplication>

@@ -5,12 +5,12 @@
 #include "foundation/ULanguage.h"
 #include "foundation/USystemRoutines.h"
 #include "foundation/UTranslateComponent.h"
-#include "ui/UAlertWindows.h"
-#include "ui/UCustomNavBar.h"
-#include "ui/UMainWindowActions.h"
-#include "ui/UProgressWidgetMappings.h"
-#include "ui/UScrollBox.h"
-#include "ui/frmMenuSidebar.h"
+#include "ui/faces/UScrollBox.h"
+#include "ui/navbar/UCustomNavBar.h"
+#include "ui/navbar/frmMenuSidebar.h"
+#include "ui/window/UAlertWindows.h"
+#include "ui/window/UMainWindowActions.h"
+#include "ui/window/UProgressWidgetMappings.h"
 
 #include <QAction>
 #include <QApplication>

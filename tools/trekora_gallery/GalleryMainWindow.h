@@ -1,8 +1,8 @@
 #pragma once
 #include "foundation/USystemRoutines.h"
-#include "ui/FMainView.h"
-#include "ui/UCatalogGrid.h"
-#include "ui/UMainWindowActions.h"
+#include "ui/window/FMainView.h"
+#include "ui/window/UCatalogGrid.h"
+#include "ui/window/UMainWindowActions.h"
 
 #include <QCoreApplication>
 #include <memory>

@@ -1,11 +1,11 @@
 #include "GalleryWorkDialogs.h"
-#include "device/dialogs/FSelectRemovableDriveDlg.h"
 #include "device/drives/URemovableDrives.h"
 #include "foundation/UModalRunner.h"
-#include "ui/FConfirmDelete.h"
-#include "ui/FConfirmInstallation.h"
-#include "ui/FMemoryPreview.h"
-#include "ui/FProgress.h"
+#include "ui/dialogs/FConfirmDelete.h"
+#include "ui/dialogs/FConfirmInstallation.h"
+#include "ui/dialogs/FMemoryPreview.h"
+#include "ui/dialogs/FProgress.h"
+#include "ui/dialogs/FSelectRemovableDriveDlg.h"
 
 #include <QCheckBox>
 #include <QDir>

@@ -10,7 +10,7 @@
 #include "platform/UKeepAwake.h"
 #include "platform/UUiBridge.h"
 #include "tools/gpx/UFolderGpxDevice.h"
-#include "ui/FProgress.h"
+#include "ui/dialogs/FProgress.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>

@@ -5,13 +5,13 @@
 #include "foundation/ULanguage.h"
 #include "foundation/USystemRoutines.h"
 #include "foundation/UTranslateComponent.h"
-#include "ui/FMainView.h"
-#include "ui/UCatalogGrid.h"
-#include "ui/UCatalogGridModel.h"
-#include "ui/UCatalogGridView.h"
-#include "ui/UCustomNavBar.h"
-#include "ui/UMainWindowActions.h"
-#include "ui/frmMenuSidebar.h"
+#include "ui/navbar/UCustomNavBar.h"
+#include "ui/navbar/frmMenuSidebar.h"
+#include "ui/window/FMainView.h"
+#include "ui/window/UCatalogGrid.h"
+#include "ui/window/UCatalogGridModel.h"
+#include "ui/window/UCatalogGridView.h"
+#include "ui/window/UMainWindowActions.h"
 
 #include <QApplication>
 #include <QFileInfo>

@@ -10,13 +10,13 @@
 #include "platform/UVolumes.h"
 #include "tools/signing/UCryptoApiKey.h"
 #include "tools/signing/UDeviceInfoSigner.h"
-#include "ui/FDialogFrameBox.h"
-#include "ui/FInfo.h"
-#include "ui/FMessageForm.h"
-#include "ui/FOSUpdate.h"
-#include "ui/FSplashScreen.h"
-#include "ui/FTheftProtDlg.h"
-#include "ui/frmWelcome.h"
+#include "ui/dialogs/FDialogFrameBox.h"
+#include "ui/dialogs/FInfo.h"
+#include "ui/dialogs/FMessageForm.h"
+#include "ui/dialogs/FOSUpdate.h"
+#include "ui/dialogs/FSplashScreen.h"
+#include "ui/dialogs/FTheftProtDlg.h"
+#include "ui/dialogs/frmWelcome.h"
 
 #include <QCoreApplication>
 #include <QDate>

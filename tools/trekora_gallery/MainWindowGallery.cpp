@@ -2,10 +2,10 @@
 #include "GallerySamples.h"
 #include "foundation/ULanguage.h"
 #include "foundation/USystemRoutines.h"
-#include "ui/FMainView.h"
-#include "ui/UCustomNavBar.h"
-#include "ui/UMainWindowParts.h"
-#include "ui/frmMenuSidebar.h"
+#include "ui/navbar/UCustomNavBar.h"
+#include "ui/navbar/frmMenuSidebar.h"
+#include "ui/window/FMainView.h"
+#include "ui/window/UMainWindowParts.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>

@@ -2,7 +2,7 @@
 #include "foundation/UModalRunner.h"
 #include "foundation/UPluginManager.h"
 #include "platform/URegistry.h"
-#include "ui/FPluginManager.h"
+#include "ui/dialogs/FPluginManager.h"
 
 #include <QListWidget>
 #include <QPushButton>

@@ -13,9 +13,9 @@
 #include "foundation/UModalRunner.h"
 #include "foundation/UParameter.h"
 #include "foundation/UXMLHelper.h"
-#include "ui/FDlgDownloadDir.h"
-#include "ui/FSoftwareUpdateDlg.h"
-#include "ui/UShellBrowser.h"
+#include "ui/dialogs/FDlgDownloadDir.h"
+#include "ui/dialogs/FSoftwareUpdateDlg.h"
+#include "ui/dialogs/UShellBrowser.h"
 
 #include <QApplication>
 #include <QDir>

@@ -2,8 +2,8 @@
 #include "GallerySamples.h"
 #include "foundation/ULanguage.h"
 #include "foundation/UPictureBox.h"
-#include "ui/UCustomNavBar.h"
-#include "ui/frmMenuSidebar.h"
+#include "ui/navbar/UCustomNavBar.h"
+#include "ui/navbar/frmMenuSidebar.h"
 
 #include <QApplication>
 #include <QFileInfo>

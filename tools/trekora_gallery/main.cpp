@@ -27,10 +27,10 @@
 #include "SidebarGallery.h"
 #include "foundation/ULanguage.h"
 #include "foundation/UModalRunner.h"
-#include "ui/FCallBackForm.h"
-#include "ui/FCallBackFormTripleButton.h"
-#include "ui/FCallbackFormLink.h"
-#include "ui/FMessageForm.h"
+#include "ui/dialogs/FCallBackForm.h"
+#include "ui/dialogs/FCallBackFormTripleButton.h"
+#include "ui/dialogs/FCallbackFormLink.h"
+#include "ui/dialogs/FMessageForm.h"
 
 #include <QApplication>
 #include <QCheckBox>

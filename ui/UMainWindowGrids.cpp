@@ -1,9 +1,0 @@
-#include "ui/UCatalogGrid.h"
-#include "ui/UMainWindowParts.h"
-
-// Creation step 4: the catalogue grid inside the window's client area.
-std::unique_ptr<IMainWindowGrids> CreateMainWindowGrids(const TMainWindowParts& Parts) {
-    if (!Parts.Form || !Parts.PanelClientArea)
-        return nullptr;
-    return std::make_unique<TMainWindowGrids>(Parts);
-}

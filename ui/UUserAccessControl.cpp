@@ -1,7 +1,0 @@
-#include "ui/UUserAccessControl.h"
-#include "platform/URegistry.h"
-#include "platform/URegistryHive.h"
-
-bool UserIsAdministrator() {
-    return RegistryHive::writable(TRegistry::HiveFilePath(rkLocalMachine));
-}

@@ -1,0 +1,85 @@
+#include "ui/dialogs/FCallbackFormLink.h"
+#include "foundation/UInternetInterface.h"
+#include "foundation/ULanguage.h"
+#include "foundation/UModalRunner.h"
+#include "foundation/UPictureBox.h"
+#include "foundation/USystemRoutines.h"
+#include "platform/WinColor.h"
+#include "ui/dialogs/FMessageForm.h"
+
+#include <QCheckBox>
+#include <QFrame>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+TFormLinkedCallback::TFormLinkedCallback(QWidget* Parent) : TFormCallBack(Parent, TBuildOnly{}) {
+    setObjectName(QStringLiteral("FormLinkedCallback"));
+    LabelLink = new QLabel(PanelClient);
+    LabelLink->setObjectName(QStringLiteral("LabelLink"));
+    LabelLink->setTextFormat(Qt::PlainText);
+    QFont font = LabelLink->font();
+    font.setBold(true);
+    font.setUnderline(true);
+    LabelLink->setFont(font);
+    QPalette palette = LabelLink->palette();
+    palette.setColor(QPalette::WindowText, WinColor(0x171BC7));
+    LabelLink->setPalette(palette);
+    LabelLink->setCursor(Qt::PointingHandCursor);
+    LabelLink->installEventFilter(this);
+    // The link sits at the bottom of the client panel, above the separator line.
+    ClientLayout->insertWidget(ClientLayout->indexOf(ImageLine), LabelLink, 0, Qt::AlignLeft);
+    connect(cxCheckbox, &QCheckBox::toggled, btnYes, &QPushButton::setEnabled);
+    CallBackFormCreate();
+}
+
+void TFormLinkedCallback::YesClicked() {
+    if (cxCheckbox->isChecked()) {
+        done(6);
+        return;
+    }
+    ShowMessageDialog(nullptr, LanguageText("String_Newest_Maps_Title"),
+                      LanguageText("String_Newest_Maps_Accept_Privacy_Policy"), {});
+}
+
+bool TFormLinkedCallback::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == LabelLink && event->type() == QEvent::MouseButtonRelease) {
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        if (mouse->button() == Qt::LeftButton && LabelLink->rect().contains(mouse->position().toPoint())) {
+            // A local target is an absolute path the caller built from known parts (a file of the
+            // program folder); anything else opens only as an http/https address, never through a
+            // shell.
+            if (!OpenLocalFile(FLink))
+                OpenURL(FLink);
+            return true;
+        }
+    }
+    return TFormCallBack::eventFilter(watched, event);
+}
+
+bool ShowLinkedConsentQuestion(const QString& Heading, const QString& Format, const QList<TFormatArg>& Args,
+                               const QString& YesCaption, const QString& NoCaption, const QString& CheckboxCaption,
+                               bool& Checked, const QString& LinkCaption, const QString& LinkTarget) {
+    return ShowLinkedConsentQuestion(Heading, FormatBody(Format, Args), YesCaption, NoCaption, CheckboxCaption, Checked,
+                                     LinkCaption, LinkTarget);
+}
+
+bool ShowLinkedConsentQuestion(const QString& Heading, const TDialogBody& Body, const QString& YesCaption,
+                               const QString& NoCaption, const QString& CheckboxCaption, bool& Checked,
+                               const QString& LinkCaption, const QString& LinkTarget) {
+    TFormLinkedCallback form;
+    AlignPanelButtonsRight(form.PanelStatus);
+    form.SetHeadline(Heading);
+    form.SetBody(Body);
+    form.btnYes->setText(YesCaption);
+    form.btnNo->setText(NoCaption);
+    form.cxCheckbox->setText(CheckboxCaption);
+    form.cxCheckbox->setChecked(Checked);
+    form.btnYes->setEnabled(Checked);
+    form.LabelLink->setText(LinkCaption);
+    form.FLink = LinkTarget;
+    const bool yes = RunModal(form) == 6;
+    Checked = form.cxCheckbox->isChecked();
+    return yes;
+}
