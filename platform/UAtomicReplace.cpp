@@ -60,11 +60,41 @@ QByteArray procPathOf(const TFileHandle& File) {
     return "/proc/self/fd/" + QByteArray::number(File.Get());
 }
 
+// Links a file without a name in as Name in Folder; false with errno set when that failed. By its
+// descriptor where the system allows it (with privilege, or on newer kernels to the file's own
+// opener), which spares the walk through /proc; once that was refused, through /proc alone.
+bool linkIn(const TFileHandle& File, const TFileHandle& Folder, const QByteArray& Name) {
+    static std::atomic<bool> byDescriptorRefused{false};
+    if (!byDescriptorRefused.load(std::memory_order_relaxed)) {
+        if (::linkat(File.Get(), "", Folder.Get(), Name.constData(), AT_EMPTY_PATH) == 0)
+            return true;
+        if (errno == EEXIST)
+            return false;
+    }
+    if (::linkat(AT_FDCWD, procPathOf(File).constData(), Folder.Get(), Name.constData(), AT_SYMLINK_FOLLOW) != 0)
+        return false;
+    byDescriptorRefused.store(true, std::memory_order_relaxed);
+    return true;
+}
+
+QString siblingOf(const QString& Name) {
+    return "." + Name + "." + QString::number(QRandomGenerator::global()->bounded(1000000)) + ".tmp";
+}
+
+} // namespace
+
+void SafeFile::SetFaultInjection(TFaultInjection Injection) {
+    TFaults& f = faults();
+    const std::lock_guard guard(f.Mutex);
+    f.Armed = bool(Injection);
+    f.Injection = std::move(Injection);
+}
+
 // Whether a file without a name can be written into Folder and linked in later: the file system
 // must make such files, and its closing must report no late write fault, since the file is
 // closed only after it got its name. Local disk file systems do both; network and user-space
 // ones keep the sibling and its close before the rename.
-bool unnamedAllowed(const TFileHandle& Folder) {
+bool SafeFile::TakesUnnamedFiles(const TFileHandle& Folder) {
     static const bool procThere = ::access("/proc/self/fd", X_OK) == 0;
     if (!procThere)
         return false;
@@ -81,19 +111,6 @@ bool unnamedAllowed(const TFileHandle& Folder) {
     default:
         return false;
     }
-}
-
-QString siblingOf(const QString& Name) {
-    return "." + Name + "." + QString::number(QRandomGenerator::global()->bounded(1000000)) + ".tmp";
-}
-
-} // namespace
-
-void SafeFile::SetFaultInjection(TFaultInjection Injection) {
-    TFaults& f = faults();
-    const std::lock_guard guard(f.Mutex);
-    f.Armed = bool(Injection);
-    f.Injection = std::move(Injection);
 }
 
 SafeFile::TAtomicReplace::~TAtomicReplace() {
@@ -119,7 +136,7 @@ SafeFile::TFileStatus SafeFile::TAtomicReplace::Begin(const TFileHandle& Folder,
     // Private until its mode is set, so the contents are never readable by more than they will be.
     const mode_t createMode = mode ? 0600 : 0666;
     FUnnamed = false;
-    if (Options.Unnamed && unnamedAllowed(Folder)) {
+    if (Options.Unnamed && (Options.FolderTakesUnnamed ? *Options.FolderTakesUnnamed : TakesUnnamedFiles(Folder))) {
         const int fd = ::openat(Folder.Get(), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, createMode);
         if (fd >= 0) {
             FFile = TFileHandle(fd);
@@ -182,8 +199,7 @@ SafeFile::TFileStatus SafeFile::TAtomicReplace::Commit() {
 }
 
 SafeFile::TFileStatus SafeFile::TAtomicReplace::LinkUnnamed() {
-    const QByteArray name = QFile::encodeName(FName);
-    if (::linkat(AT_FDCWD, procPathOf(FFile).constData(), FFolder->Get(), name.constData(), AT_SYMLINK_FOLLOW) == 0)
+    if (linkIn(FFile, *FFolder, QFile::encodeName(FName)))
         return {};
     if (errno != EEXIST)
         return TFileStatus(errno);
@@ -193,10 +209,7 @@ SafeFile::TFileStatus SafeFile::TAtomicReplace::LinkUnnamed() {
     TFileStatus st(EEXIST);
     for (int attempt = 0; attempt < 16 && st.Errno() == EEXIST; ++attempt) {
         FSibling = siblingOf(FName);
-        st = ::linkat(AT_FDCWD, procPathOf(FFile).constData(), FFolder->Get(), QFile::encodeName(FSibling).constData(),
-                      AT_SYMLINK_FOLLOW) == 0
-                 ? TFileStatus()
-                 : TFileStatus(errno);
+        st = linkIn(FFile, *FFolder, QFile::encodeName(FSibling)) ? TFileStatus() : TFileStatus(errno);
     }
     if (!st.Ok()) {
         FSibling.clear();

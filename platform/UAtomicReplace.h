@@ -24,7 +24,13 @@ struct TReplaceOptions {
     // it takes a sibling's name only for the moment of the rename. A failure or a process that dies
     // then leaves nothing behind, and the replace costs no second descriptor, lock or rename.
     bool Unnamed = false;
+    // TakesUnnamedFiles of the folder, when the caller asked it already (a copy of many files into
+    // one folder asks once); unset, Begin asks.
+    std::optional<bool> FolderTakesUnnamed;
 };
+
+// Whether a file without a name can be written into Folder and linked in later (see Unnamed).
+[[nodiscard]] bool TakesUnnamedFiles(const TFileHandle& Folder);
 
 // Replaces one file so that a failure, a cancel or a pulled medium at any point leaves either the
 // old file whole or the new one complete: the data goes to a hidden sibling (".<name>.<n>.tmp")

@@ -58,6 +58,16 @@ void afterBlock(int64_t Copied) {
 thread_local TFlushBatch* CurrentBatch = nullptr;
 } // namespace
 
+struct TFlushBatch::TWriteFolder {
+    // The drive it lies on (a root the batch holds), none for a folder of this computer.
+    const TDriveRoot* Drive = nullptr;
+    // Below the drive's root, or the full path.
+    QString Path;
+    TFileHandle Handle;
+    // Whether files without a name can be made in it, once asked.
+    std::optional<bool> TakesUnnamed;
+};
+
 // The drive roots the current thread's batch holds open.
 struct TBatchRoots {
     // The root of Volume that is held open, if any.
@@ -72,6 +82,19 @@ struct TBatchRoots {
     static void keep(std::shared_ptr<TDriveRoot> Root) {
         if (CurrentBatch)
             CurrentBatch->FRoots.push_back(std::move(Root));
+    }
+    // The folder the batch keeps for writes; none outside a batch.
+    static TFlushBatch::TWriteFolder* writeFolder() {
+        if (!CurrentBatch)
+            return nullptr;
+        if (!CurrentBatch->FWriteFolder)
+            CurrentBatch->FWriteFolder = std::make_unique<TFlushBatch::TWriteFolder>();
+        return CurrentBatch->FWriteFolder.get();
+    }
+    // After a rename or a removal the kept folder may no longer be where its path says.
+    static void forgetWriteFolder() {
+        if (CurrentBatch && CurrentBatch->FWriteFolder)
+            *CurrentBatch->FWriteFolder = {};
     }
 };
 
@@ -142,6 +165,52 @@ int openParent(const TPlace& Place, const QString& Path, TFileHandle& Folder, QS
     QStringList parent = Place.Parts;
     Name = parent.takeLast();
     return notReadyOr(Place, Place.Drive->OpenFolder(parent, Folder));
+}
+
+// The folder a write puts its new file into, and the file's name there.
+struct TWriteTarget {
+    const TFileHandle* Folder = nullptr;
+    QString Name;
+    std::optional<bool>* TakesUnnamed = nullptr;
+    TFileHandle Own;
+    std::optional<bool> OwnTakesUnnamed;
+};
+
+// Opens the folder that holds Path for a write. A batch keeps the folder of its last write, so
+// files written one after another into one folder open it once. That is no less safe than opening
+// it per file: on a drive it was opened below the held root, which every write checks before its
+// file takes a name.
+int openWriteFolder(const TPlace& Place, const QString& Path, TWriteTarget& Target) {
+    QString folder;
+    if (Place.Drive) {
+        if (Place.Parts.isEmpty())
+            return WinError::AccessDenied;
+        Target.Name = Place.Parts.last();
+        folder = Place.Parts.mid(0, Place.Parts.size() - 1).join('/');
+    } else {
+        Target.Name = Paths::fileNameOf(Path);
+        folder = Paths::folderOf(Path);
+    }
+    if (Target.Name.isEmpty())
+        return WinError::AccessDenied;
+    auto* kept = TBatchRoots::writeFolder();
+    if (kept && kept->Handle.IsOpen() && kept->Drive == Place.Drive.get() && kept->Path == folder) {
+        Target.Folder = &kept->Handle;
+        Target.TakesUnnamed = &kept->TakesUnnamed;
+        return WinError::Success;
+    }
+    QString name;
+    if (const int rc = openParent(Place, Path, Target.Own, name); rc != WinError::Success)
+        return rc;
+    if (!kept) {
+        Target.Folder = &Target.Own;
+        Target.TakesUnnamed = &Target.OwnTakesUnnamed;
+        return WinError::Success;
+    }
+    *kept = {Place.Drive.get(), folder, std::move(Target.Own), std::nullopt};
+    Target.Folder = &kept->Handle;
+    Target.TakesUnnamed = &kept->TakesUnnamed;
+    return WinError::Success;
 }
 
 // A file opened by ReadFile: a write that copies it checks its drive as well (when it lies on one),
@@ -227,6 +296,7 @@ int TRemovableDriveFileOperation::DeleteFile(const QString& FileName) {
 }
 
 int TRemovableDriveFileOperation::MoveFile(const QString& OldFileName, const QString& NewFileName) {
+    TBatchRoots::forgetWriteFolder();
     TPlace fromPlace, toPlace;
     if (const int rc = locate(FDrive, OldFileName, fromPlace); rc != WinError::Success)
         return rc;
@@ -357,23 +427,29 @@ int TRemovableDriveFileOperation::Write(const QString& FileName, QIODevice& Stre
     const auto* driveSource = dynamic_cast<const TDriveFile*>(&Stream);
     const TDriveRoot* source = driveSource ? driveSource->Source.get() : nullptr;
     const auto stillThere = [&] { return drivesThere(place.Drive.get(), source); };
-    TFileHandle folder;
-    QString name;
-    const int opened = openParent(place, FileName, folder, name);
-    if (name.isEmpty())
-        return WinError::AccessDenied;
-    if (opened != WinError::Success)
+    TWriteTarget target;
+    if (const int opened = openWriteFolder(place, FileName, target); opened != WinError::Success)
         return opened;
+    const TFileHandle& folder = *target.Folder;
+    const QString& name = target.Name;
+    // After a failed write the next one opens its folder anew.
+    struct TKeepFolder {
+        bool Written = false;
+        ~TKeepFolder() {
+            if (!Written)
+                TBatchRoots::forgetWriteFolder();
+        }
+    } keepFolder;
     // An existing read-only file or a folder of that name cannot be opened for writing. One look at
     // the name serves this test and the replace's mode; a link is followed for the test only.
     SafeFile::TFileInfo old;
     (void)SafeFile::StatAt(folder, name, old, SafeFile::TLastLink::llRefuse);
-    SafeFile::TFileInfo target = old;
+    SafeFile::TFileInfo followed = old;
     if (old.Kind == TEntryKind::ekSymLink)
-        (void)SafeFile::StatAt(folder, name, target, SafeFile::TLastLink::llFollow);
-    if (target.Kind == TEntryKind::ekFolder)
+        (void)SafeFile::StatAt(folder, name, followed, SafeFile::TLastLink::llFollow);
+    if (followed.Kind == TEntryKind::ekFolder)
         return WinError::AccessDenied;
-    if (target.Kind == TEntryKind::ekFile && !target.OwnerCanWrite()) {
+    if (followed.Kind == TEntryKind::ekFile && !followed.OwnerCanWrite()) {
         if (!TReplaceReadOnly::Active() || old.Kind != TEntryKind::ekFile)
             return WinError::AccessDenied;
         // As if the owner write bit had been given first: the replacement keeps the mode with it.
@@ -384,6 +460,9 @@ int TRemovableDriveFileOperation::Write(const QString& FileName, QIODevice& Stre
     options.Flush = !TFlushBatch::Active();
     options.Existing = old;
     options.Unnamed = true;
+    if (!*target.TakesUnnamed)
+        *target.TakesUnnamed = SafeFile::TakesUnnamedFiles(folder);
+    options.FolderTakesUnnamed = *target.TakesUnnamed;
     SafeFile::TAtomicReplace replace;
     if (const TFileStatus st = replace.Begin(folder, name, options); !st.Ok())
         return notReadyOr(place, st.Code());
@@ -456,10 +535,13 @@ int TRemovableDriveFileOperation::Write(const QString& FileName, QIODevice& Stre
         (void)SafeFile::SetTimes(replace.File(), driveSource->Info.Accessed, driveSource->Info.Modified);
         KeepTimesRequest.Kept = true;
     }
-    return notReadyOr(place, replace.Commit().Code());
+    rc = notReadyOr(place, replace.Commit().Code());
+    keepFolder.Written = rc == WinError::Success;
+    return rc;
 }
 
 int TRemovableDriveFileOperation::RemoveEmptyFolder(const QString& Folder) {
+    TBatchRoots::forgetWriteFolder();
     const QString path = Paths::excludeTrailingDelimiter(QDir::cleanPath(Folder));
     TPlace place;
     if (const int rc = locate(FDrive, path, place); rc != WinError::Success)

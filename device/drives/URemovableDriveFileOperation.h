@@ -69,7 +69,8 @@ private:
 // batch, so that many files and folders are put on the medium with one flush of its file system
 // instead of one each. The drive roots the file operations open on that thread stay open until the
 // batch ends, so each later operation on a drive checks it with one look at its root instead of
-// opening it anew; outside a batch nothing holds a drive open (it could not be unmounted).
+// opening it anew, and files written one after another into one folder find it open; outside a
+// batch nothing holds a drive open (it could not be unmounted).
 class TFlushBatch {
 public:
     TFlushBatch();
@@ -82,8 +83,11 @@ public:
 
 private:
     friend struct TBatchRoots;
+    struct TWriteFolder;
     TFlushBatch* FOuter;
     std::vector<std::shared_ptr<TDriveRoot>> FRoots;
+    // The folder the last write on this thread went into, kept open for the next file into it.
+    std::unique_ptr<TWriteFolder> FWriteFolder;
 };
 
 // While one lives on a thread, WriteFile on that thread also replaces a regular file without its

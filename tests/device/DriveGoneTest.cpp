@@ -142,4 +142,32 @@ TEST_F(DriveGone, ALargeWriteStopsBetweenBlocks) {
     }
 }
 
+// A batch keeps the folder of its last write open for the next file into it. A card that went
+// between two writes still stops the second before it takes a name, and a folder renamed through
+// the operations is looked up by its path again.
+TEST_F(DriveGone, ABatchKeepsTheLastFolderOnlyWhileItIsWhereItWas) {
+    for (const auto& how : Hows) {
+        SCOPED_TRACE(how.Name);
+        const auto drive = plugCard();
+        IFileOperation& files = *drive->GetDriveFileOperation();
+        TFlushBatch batch;
+        ASSERT_EQ(writeNew(files, Card + "Maps/t1.gpx"), 0);
+        how.Pull(Drives, Moved);
+        EXPECT_EQ(writeNew(files, Card + "Maps/t2.gpx"), WinError::NotReady);
+        EXPECT_EQ(QFileInfo(Card).isDir(), how.BareFolder);
+        if (QFileInfo(Moved).isDir()) {
+            EXPECT_EQ(entriesBelow(Moved), QStringList({"Maps", "Maps/a.map", "Maps/b.map", "Maps/t1.gpx"}));
+        }
+    }
+    const auto drive = plugCard();
+    IFileOperation& files = *drive->GetDriveFileOperation();
+    TFlushBatch batch;
+    ASSERT_EQ(writeNew(files, Card + "Maps/t1.gpx"), 0);
+    ASSERT_EQ(files.MoveFile(Card + "Maps", Card + "Old"), 0);
+    ASSERT_EQ(files.ForceDirectories(Card, Card + "Maps/"), 0);
+    ASSERT_EQ(writeNew(files, Card + "Maps/t2.gpx"), 0);
+    EXPECT_EQ(entriesBelow(Paths::excludeTrailingDelimiter(Card)),
+              QStringList({"Maps", "Maps/t2.gpx", "Old", "Old/a.map", "Old/b.map", "Old/t1.gpx"}));
+}
+
 } // namespace
