@@ -3,6 +3,7 @@
 #include "device/catalog/UCatalogXMLValues.h"
 #include "foundation/UXMLHelper.h"
 
+#include <array>
 #include <cstring>
 #include <utility>
 #include <vector>
@@ -71,6 +72,18 @@ constexpr TTemplateRefElement TemplateRefElements[TemplateRefKindCount] = {
     {"POITemplateRef", "compatiblePOIID"},
     {"TourTemplateRef", "compatibleTourID"},
 };
+// The first letters of the names the walk looks for: anywhere ("CatalogItems", "HardwareIdentifier")
+// and below the items ("Identifier" and the reference elements).
+constexpr unsigned char WatchedAnywhere = 1;
+constexpr unsigned char WatchedInItems = 2;
+constexpr auto WatchedFirst = [] {
+    std::array<unsigned char, 256> table{};
+    table['C'] = table['H'] = WatchedAnywhere;
+    table['I'] = table['A'] = table['M'] = table['P'] = table['T'] = WatchedInItems;
+    return table;
+}();
+static_assert(TemplateRefElements[trkAnnouncer].Name[0] == 'A' && TemplateRefElements[trkMap].Name[0] == 'M' &&
+              TemplateRefElements[trkPOI].Name[0] == 'P' && TemplateRefElements[trkTour].Name[0] == 'T');
 } // namespace
 
 TCatalogIndex::TKey TCatalogIndex::KeyFor(const QByteArray& Text) {
@@ -129,49 +142,70 @@ public:
     bool for_each(pugi::xml_node& Node) override {
         // Text and comments have no name; processing instructions have one but are no elements.
         const char* name = Node.name();
-        if (!name[0])
+        const auto first = static_cast<unsigned char>(name[0]);
+        if (!first)
             return true;
-        if (FInItems)
-            IndexItem(Node, name);
-        else if (FInTemplates)
+        if (!FInItems && FInTemplates)
             IndexTemplate(Node, name);
-        if (named(Node, name, "CatalogItems")) {
-            const pugi::xml_node parent = Node.parent();
-            if (named(parent, parent.name(), "Catalog"))
-                for (const TCategoryElement& category : CategoryElements)
-                    if (Node.child(category.Name))
-                        FOut.Categories.include(category.Category);
-        } else if (name[0] == 'H' && named(Node, name, "HardwareIdentifier")) {
-            FOut.HardwareIdentifiers.emplace_back(KeyFor(KeyOf(Node)), Node);
+        // Most names start with a letter no name looked for starts with: one look at a table sends
+        // them on, where comparing would branch a different way for each of them.
+        const unsigned char watched =
+            WatchedFirst[first] & (FInItems ? WatchedAnywhere | WatchedInItems : WatchedAnywhere);
+        if (!watched)
+            return true;
+        if (watched & WatchedInItems)
+            IndexItem(Node, name);
+        switch (first) {
+        case 'C':
+            if (named(Node, name, "CatalogItems")) {
+                const pugi::xml_node parent = Node.parent();
+                if (named(parent, parent.name(), "Catalog"))
+                    for (const TCategoryElement& category : CategoryElements)
+                        if (Node.child(category.Name))
+                            FOut.Categories.include(category.Category);
+            }
+            break;
+        case 'H':
+            if (named(Node, name, "HardwareIdentifier"))
+                FOut.HardwareIdentifiers.emplace_back(KeyFor(KeyOf(Node)), Node);
+            break;
+        default:
+            break;
         }
         return true;
     }
 
 private:
-    // A named node below /Catalog/CatalogItems.
+    // A named node below /Catalog/CatalogItems. The reference elements' names differ in the first
+    // character, which picks the one name to compare with.
     void IndexItem(pugi::xml_node Node, const char* Name) {
+        TTemplateRefKind kind;
         switch (Name[0]) {
         case 'I':
             if (named(Node, Name, "Identifier"))
                 FOut.Identifiers.emplace_back(KeyFor(KeyOf(Node)), Node);
             return;
         case 'A':
+            kind = trkAnnouncer;
+            break;
         case 'M':
+            kind = trkMap;
+            break;
         case 'P':
+            kind = trkPOI;
+            break;
         case 'T':
+            kind = trkTour;
             break;
         default:
             return;
         }
-        for (int kind = 0; kind < TemplateRefKindCount; ++kind) {
-            const TTemplateRefElement& reference = TemplateRefElements[kind];
-            if (!named(Node, Name, reference.Name))
-                continue;
-            if (const pugi::xml_attribute id = Node.attribute(reference.Attribute)) {
-                const TKey key = KeyFor(view(id.value()));
-                FOut.TemplateRefs.push_back({static_cast<TTemplateRefKind>(kind), id.value(), Node, key.Hash});
-            }
+        const TTemplateRefElement& reference = TemplateRefElements[kind];
+        if (!named(Node, Name, reference.Name))
             return;
+        if (const pugi::xml_attribute id = Node.attribute(reference.Attribute)) {
+            const TKey key = KeyFor(view(id.value()));
+            FOut.TemplateRefs.push_back({kind, id.value(), Node, key.Hash});
         }
     }
 

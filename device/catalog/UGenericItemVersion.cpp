@@ -7,6 +7,50 @@ enum TVersionChild { vcName, vcIdentifier, vcVersion, vcDownloadURL, vcTimestamp
 constexpr std::array<const char*, 8> VersionChildren = {"Name",      "Identifier", "Version",   "DownloadURL",
                                                         "Timestamp", "Size",       "Uninstall", "ShopURL"};
 
+// Which of the version children a name is, or -1. The first character (the second for "Size" and
+// "ShopURL") leaves one name to compare with: a record has about ten children, and comparing each
+// with every name cost more than reading the record's values.
+int versionChild(const char* Name) {
+    int child = -1;
+    switch (Name[0]) {
+    case 'N':
+        child = vcName;
+        break;
+    case 'I':
+        child = vcIdentifier;
+        break;
+    case 'V':
+        child = vcVersion;
+        break;
+    case 'D':
+        child = vcDownloadURL;
+        break;
+    case 'T':
+        child = vcTimestamp;
+        break;
+    case 'S':
+        child = Name[1] == 'i' ? vcSize : vcShopURL;
+        break;
+    case 'U':
+        child = vcUninstall;
+        break;
+    default:
+        return -1;
+    }
+    return TXMLHelper::SameName(Name, VersionChildren[child]) ? child : -1;
+}
+
+// The first child element of each name, as TXMLHelper::ChildElements finds them.
+std::array<pugi::xml_node, VersionChildren.size()> versionChildren(pugi::xml_node Version) {
+    std::array<pugi::xml_node, VersionChildren.size()> found{};
+    for (pugi::xml_node child = Version.first_child(); child; child = child.next_sibling()) {
+        const int which = versionChild(child.name());
+        if (which >= 0 && !found[which] && child.type() == pugi::node_element)
+            found[which] = child;
+    }
+    return found;
+}
+
 // Name/GenericName: the first GenericName of any Name child, which is nearly always the first one's.
 pugi::xml_node genericName(pugi::xml_node version, pugi::xml_node firstName) {
     const pugi::xml_node found = TXMLHelper::ChildElement(firstName, "GenericName");
@@ -71,7 +115,7 @@ bool TGenericItemVersion::LoadFromXML(const TXMLNode& Node) {
     if (!Node)
         return false;
     FXmlNode = Node;
-    const auto children = TXMLHelper::ChildElements(Node.Node(), VersionChildren);
+    const auto children = versionChildren(Node.Node());
     FName = TXMLHelper::NodeText(genericName(Node.Node(), children[vcName]));
     // Many items of a run carry the same version.
     thread_local CatalogXML::TRecentTexts<QString> recentVersions;

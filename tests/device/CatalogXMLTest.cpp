@@ -94,6 +94,28 @@ TEST(CatalogXML, VersionRecord) {
     EXPECT_EQ(missing.MapType(), mtUnknown) << "nothing further is read";
 }
 
+// Each value comes from the first element of exactly its name: names that share a beginning or a
+// first letter with one, a processing instruction of the same name and a later repeat are passed by.
+TEST(CatalogXML, VersionRecordTakesTheFirstElementOfEachName) {
+    TMapItem map("MAP");
+    ASSERT_TRUE(map.LoadFromXML(element(
+        "<MapItem>" +
+        version("<Names><GenericName>Not this</GenericName></Names><N/>"
+                "<Name><GenericName>Generic</GenericName></Name><Name><GenericName>Later</GenericName></Name>"
+                "<?Version 9.9?><Versions>8.8</Versions><Version>2024.1</Version><Version>7.7</Version>"
+                "<Sizes>7</Sizes><Storage>3</Storage><S/><Size>42</Size><Size>99</Size>"
+                "<Shop>http://shop/NOT</Shop><ShopURL>http://shop/MAP</ShopURL><ShopURL>http://shop/LATER</ShopURL>"
+                "<Download>http://host/NOT.zip</Download><DownloadURL>http://host/MAP.zip</DownloadURL>"
+                "<Time>2001-01-01T00:00:00</Time><Timestamp>2019-05-06T10:20:30</Timestamp>") +
+        "</MapItem>")));
+    EXPECT_EQ(map.Name(), "Generic");
+    EXPECT_EQ(map.GetDisplayVersion(), "2024.1");
+    EXPECT_EQ(map.GetSize(), 42);
+    EXPECT_EQ(map.ShopUrl(), "http://shop/MAP");
+    EXPECT_EQ(map.DownloadURL(), "http://host/MAP.zip");
+    EXPECT_EQ(map.TimeStamp(), DateTimeScale::fromQDateTime(QDateTime(QDate(2019, 5, 6), QTime(10, 20, 30))));
+}
+
 TEST(CatalogXML, DownloadAddresses) {
     const QString encrypted = TCryptography::EncryptW("https://host/secret/ENC.zip");
     TAnnouncerItem announcer("ENC");
