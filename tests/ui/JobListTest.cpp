@@ -12,6 +12,7 @@
 
 #include <QCoreApplication>
 #include <QImage>
+#include <QLabel>
 #include <QProgressBar>
 #include <QScrollBar>
 #include <QTest>
@@ -195,6 +196,47 @@ TEST_F(JobListTest, ABarShowsEachNewPositionAsAPlainBarDrawsIt) {
         EXPECT_GE(counter.Paints, 1);
         plain.setValue(percent);
         EXPECT_TRUE(LooksAlike(bar.grab().toImage(), plain.grab().toImage()));
+    }
+}
+
+// The label keeps its line laid out between paints: each text and font it shows, and a text back
+// again after another, looks as a plain label shows it.
+TEST_F(JobListTest, ALabelShowsEachTextAsAPlainLabelDrawsIt) {
+    TDOJobProgress* job = Add(QStringLiteral("first"));
+    QCoreApplication::processEvents();
+    TElidedLabel& label = *Entry(job).ProgressLabel();
+    QLabel plain(label.parentWidget());
+    plain.setTextFormat(Qt::PlainText);
+    plain.setAttribute(Qt::WA_TranslucentBackground);
+    plain.setAlignment(label.alignment());
+    plain.setGeometry(label.geometry());
+    plain.show();
+    const QFont normal = label.font();
+    const QFont bigger = [&label] {
+        QFont font = label.font();
+        font.setPointSize(font.pointSize() + 3);
+        return font;
+    }();
+    const struct {
+        const char* Text;
+        bool Bigger;
+    } cases[] = {{"Map of the Alps", false},
+                 {"Installiere Topo Deutschland S\u00fcd auf das Ger\u00e4t, ein viel zu langer Text", false},
+                 {"<b>Tour</b> & more", false},
+                 {"  spaced out  ", false},
+                 {"Map of the Alps", true},
+                 {"Tabs\tand\nlines", false},
+                 {"Map of the Alps", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Text);
+        label.setFont(c.Bigger ? bigger : normal);
+        plain.setFont(label.font());
+        job->Description = QString::fromUtf8(c.Text);
+        Actions->UpdateProgress(job);
+        plain.setText(label.text());
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(label.text().isEmpty());
+        EXPECT_EQ(label.grab().toImage(), plain.grab().toImage());
     }
 }
 
