@@ -12,13 +12,16 @@
 
 #include <QCoreApplication>
 #include <QImage>
+#include <QLabel>
 #include <QProgressBar>
 #include <QScrollBar>
 #include <QTest>
 #include <QTextEdit>
 #include <QToolButton>
 #include <cstdlib>
+#include <functional>
 #include <gtest/gtest.h>
+#include <string>
 
 using testing::_;
 using testing::Mock;
@@ -198,6 +201,47 @@ TEST_F(JobListTest, ABarShowsEachNewPositionAsAPlainBarDrawsIt) {
     }
 }
 
+// The label keeps its line laid out between paints: each text and font it shows, and a text back
+// again after another, looks as a plain label shows it.
+TEST_F(JobListTest, ALabelShowsEachTextAsAPlainLabelDrawsIt) {
+    TDOJobProgress* job = Add(QStringLiteral("first"));
+    QCoreApplication::processEvents();
+    TElidedLabel& label = *Entry(job).ProgressLabel();
+    QLabel plain(label.parentWidget());
+    plain.setTextFormat(Qt::PlainText);
+    plain.setAttribute(Qt::WA_TranslucentBackground);
+    plain.setAlignment(label.alignment());
+    plain.setGeometry(label.geometry());
+    plain.show();
+    const QFont normal = label.font();
+    const QFont bigger = [&label] {
+        QFont font = label.font();
+        font.setPointSize(font.pointSize() + 3);
+        return font;
+    }();
+    const struct {
+        const char* Text;
+        bool Bigger;
+    } cases[] = {{"Map of the Alps", false},
+                 {"Installiere Topo Deutschland S\u00fcd auf das Ger\u00e4t, ein viel zu langer Text", false},
+                 {"<b>Tour</b> & more", false},
+                 {"  spaced out  ", false},
+                 {"Map of the Alps", true},
+                 {"Tabs\tand\nlines", false},
+                 {"Map of the Alps", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Text);
+        label.setFont(c.Bigger ? bigger : normal);
+        plain.setFont(label.font());
+        job->Description = QString::fromUtf8(c.Text);
+        Actions->UpdateProgress(job);
+        plain.setText(label.text());
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(label.text().isEmpty());
+        EXPECT_EQ(label.grab().toImage(), plain.grab().toImage());
+    }
+}
+
 TEST_F(JobListTest, AnObjectNeverHandedOverChangesNothing) {
     TDOJobProgress* job = Add(QStringLiteral("listed"));
     TDOJobProgress twin = *job;
@@ -324,6 +368,54 @@ const TCancelCase CancelCases[] = {
     {"running, no", true, false, "Stop running?", "Running: Map <1>"},
     {"running, yes", true, true, "Stop running?", "Running: Map <1>"},
 };
+
+// The scroll bar skips the repaint of a change that shows nothing new (a long list keeps its
+// handle at the least length), but every change it shows is painted: the bar's picture after each
+// step differs from the one before only when the step got it a paint.
+TEST_F(JobListTest, TheScrollBarIsRepaintedWheneverWhatItShowsChanges) {
+    std::vector<TDOJobProgress*> jobs;
+    for (int i = 0; i < 300; ++i)
+        jobs.push_back(Add(QStringLiteral("job %1").arg(i)));
+    QCoreApplication::processEvents();
+    QScrollBar* scroll = Box().verticalScrollBar();
+    TPaintCounter counter(scroll);
+    QImage shown = scroll->grab().toImage();
+    int changed = 0;
+    int unchanged = 0;
+    const auto step = [&](const std::string& Name, const std::function<void()>& Change) {
+        SCOPED_TRACE(Name);
+        counter.Paints = 0;
+        Change();
+        QCoreApplication::processEvents();
+        const int paints = counter.Paints;
+        const QImage now = scroll->grab().toImage();
+        // A bar the list does not need is hidden and paints nothing.
+        if (now != shown && scroll->isVisible()) {
+            ++changed;
+            EXPECT_GE(paints, 1);
+        } else if (paints == 0) {
+            ++unchanged;
+        }
+        shown = now;
+    };
+    const auto remove = [&](size_t Job) {
+        Actions->RemoveProgress(jobs[Job]);
+        jobs.erase(jobs.begin() + static_cast<std::ptrdiff_t>(Job));
+    };
+    // From the top, from the bottom while scrolled there, and on down to a short list.
+    for (int i = 0; i < 5; ++i)
+        step("top " + std::to_string(i), [&] { remove(0); });
+    step("to the end", [&] { scroll->setValue(scroll->maximum()); });
+    for (int i = 0; i < 5; ++i)
+        step("end " + std::to_string(i), [&] { remove(jobs.size() - 1); });
+    step("half-way", [&] { scroll->setValue(scroll->maximum() / 2); });
+    while (jobs.size() > 1)
+        step(std::to_string(jobs.size()) + " left", [&] { remove(jobs.size() / 2); });
+    for (int i = 0; i < 20; ++i)
+        step("added " + std::to_string(i), [&] { jobs.push_back(Add(QStringLiteral("new %1").arg(i))); });
+    EXPECT_GT(changed, 10);
+    EXPECT_GT(unchanged, 10);
+}
 
 TEST_F(JobListTest, CancelAsksAfterThePressAndReportsOnlyAYes) {
     for (const TCancelCase& row : CancelCases) {

@@ -12,6 +12,7 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QScrollBar>
+#include <QStyleOption>
 #include <QStyleOptionProgressBar>
 #include <QTextDocument>
 #include <QToolButton>
@@ -39,6 +40,57 @@ void TElidedLabel::Elide() {
     setText(fontMetrics().elidedText(FFullText, Qt::ElideRight, std::max(0, contentsRect().width())));
 }
 
+// Draws as a plain label draws a single line of plain text left and centred in its contents: the
+// line at the left edge, its top where centring the line's height puts it, clipped to the contents
+// only where it overflows them. Anything else (a frame, margins, a second line, tabs, right-to-left
+// text, a disabled label) is left to the plain label.
+void TElidedLabel::paintEvent(QPaintEvent* Event) {
+    const QString& shown = text();
+    const bool plainLine = frameShape() == QFrame::NoFrame && margin() == 0 && indent() <= 0 && isEnabled() &&
+                           !buddy() && alignment() == (Qt::AlignLeft | Qt::AlignVCenter) && !shown.isRightToLeft() &&
+                           std::none_of(shown.begin(), shown.end(), [](QChar c) {
+                               return c == u'\n' || c == u'\r' || c == u'\t' || c == QChar(0x9c) ||
+                                      c == QChar::LineSeparator || c == QChar::ParagraphSeparator;
+                           });
+    if (!plainLine) {
+        QLabel::paintEvent(Event);
+        return;
+    }
+    if (shown.isEmpty())
+        return;
+    QPainter painter(this);
+    if (shown != FLaidText || painter.font() != FLaidFont || FLine.lineCount() != 1) {
+        FLaidText = shown;
+        FLaidFont = painter.font();
+        FLine.clearLayout();
+        FLine.setText(shown);
+        FLine.setFont(FLaidFont);
+        FLine.setCacheEnabled(true);
+        FLine.beginLayout();
+        QTextLine line = FLine.createLine();
+        if (line.isValid()) {
+            line.setLineWidth(0x01000000);
+            line.setPosition(QPointF(0, 0));
+            FLaidHeight = line.ascent() + line.descent();
+        }
+        FLine.endLayout();
+        if (FLine.lineCount() != 1) {
+            painter.end();
+            QLabel::paintEvent(Event);
+            return;
+        }
+    }
+    QStyleOption option;
+    option.initFrom(this);
+    painter.setPen(QPen(option.palette.brush(foregroundRole()), painter.pen().widthF()));
+    const QRectF area = contentsRect();
+    const qreal top = (area.height() - FLaidHeight) / 2;
+    const QTextLine line = FLine.lineAt(0);
+    if (!area.contains(QRectF(area.x(), area.y() + top, line.naturalTextWidth(), FLaidHeight)))
+        painter.setClipRect(area, Qt::IntersectClip);
+    line.draw(&painter, QPointF(area.x(), area.y() + top));
+}
+
 TJobProgressBar::TJobProgressBar(QWidget* Parent) : QProgressBar(Parent) {}
 
 void TJobProgressBar::SetPosition(int Position) {
@@ -58,40 +110,60 @@ void TJobProgressBar::paintEvent(QPaintEvent*) {
     QStyleOptionProgressBar option;
     initStyleOption(&option);
     const qreal ratio = devicePixelRatio();
-    // Everything the style's drawing of groove and contents depends on.
-    const QString key = QStringLiteral("trekora-job-bar:%1x%2@%3:%4/%5-%6:%7:%8:%9:%10:%11:%12")
-                            .arg(option.rect.width())
-                            .arg(option.rect.height())
-                            .arg(ratio)
-                            .arg(option.progress)
-                            .arg(option.minimum)
-                            .arg(option.maximum)
-                            .arg(static_cast<int>(option.state))
-                            .arg(option.palette.cacheKey())
-                            .arg(static_cast<int>(option.palette.currentColorGroup()))
-                            .arg(static_cast<int>(option.direction) * 2 + (option.invertedAppearance ? 1 : 0))
-                            .arg(reinterpret_cast<quintptr>(style()))
-                            .arg(font().key());
-    QPixmap look;
-    if (!QPixmapCache::find(key, &look)) {
-        look = QPixmap(option.rect.size() * ratio);
-        look.setDevicePixelRatio(ratio);
-        look.fill(Qt::transparent);
-        QPainter painter(&look);
-        painter.setFont(font());
-        painter.setPen(QPen(option.palette.brush(foregroundRole()), 1));
-        painter.setLayoutDirection(option.direction);
-        QStyleOptionProgressBar shape = option;
-        shape.textVisible = false;
-        style()->drawControl(QStyle::CE_ProgressBar, &shape, &painter, this);
-        painter.end();
-        QPixmapCache::insert(key, look);
+    TLook look{option.rect,
+               ratio,
+               option.progress,
+               option.minimum,
+               option.maximum,
+               static_cast<int>(option.state),
+               option.palette.cacheKey(),
+               static_cast<int>(option.palette.currentColorGroup()),
+               static_cast<int>(option.direction),
+               option.invertedAppearance,
+               option.textVisible,
+               option.textAlignment,
+               option.text,
+               style(),
+               font()};
+    if (FShape.isNull() || !(look == FLook)) {
+        // Everything the style's drawing of groove and contents depends on.
+        const QString key = QStringLiteral("trekora-job-bar:%1x%2@%3:%4/%5-%6:%7:%8:%9:%10:%11:%12")
+                                .arg(option.rect.width())
+                                .arg(option.rect.height())
+                                .arg(ratio)
+                                .arg(option.progress)
+                                .arg(option.minimum)
+                                .arg(option.maximum)
+                                .arg(static_cast<int>(option.state))
+                                .arg(option.palette.cacheKey())
+                                .arg(static_cast<int>(option.palette.currentColorGroup()))
+                                .arg(static_cast<int>(option.direction) * 2 + (option.invertedAppearance ? 1 : 0))
+                                .arg(reinterpret_cast<quintptr>(style()))
+                                .arg(font().key());
+        QPixmap shape;
+        if (!QPixmapCache::find(key, &shape)) {
+            shape = QPixmap(option.rect.size() * ratio);
+            shape.setDevicePixelRatio(ratio);
+            shape.fill(Qt::transparent);
+            QPainter painter(&shape);
+            painter.setFont(font());
+            painter.setPen(QPen(option.palette.brush(foregroundRole()), 1));
+            painter.setLayoutDirection(option.direction);
+            QStyleOptionProgressBar groove = option;
+            groove.textVisible = false;
+            style()->drawControl(QStyle::CE_ProgressBar, &groove, &painter, this);
+            painter.end();
+            QPixmapCache::insert(key, shape);
+        }
+        FShape = shape;
+        FTextRect = option.textVisible ? style()->subElementRect(QStyle::SE_ProgressBarLabel, &option, this) : QRect();
+        FLook = std::move(look);
     }
     QPainter painter(this);
-    painter.drawPixmap(0, 0, look);
+    painter.drawPixmap(0, 0, FShape);
     if (option.textVisible) {
         QStyleOptionProgressBar text = option;
-        text.rect = style()->subElementRect(QStyle::SE_ProgressBarLabel, &option, this);
+        text.rect = FTextRect;
         style()->drawControl(QStyle::CE_ProgressBarLabel, &text, &painter, this);
     }
 }

@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QProgressBar>
+#include <QTextLayout>
 #include <QToolButton>
 #include <array>
 #include <functional>
@@ -17,7 +18,9 @@ class IPresenterMain;
 class TScrollBox;
 
 // A label that shows its whole text or, when that is too wide, its beginning and an ellipsis.
-// The text is always plain.
+// The text is always plain. The line is laid out once per text and font and drawn from that layout,
+// where a plain label lays it out again at every paint (entries repaint whenever one above them
+// goes); what is drawn is what a plain label draws.
 class TElidedLabel : public QLabel {
 public:
     explicit TElidedLabel(QWidget* Parent = nullptr);
@@ -26,10 +29,16 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* Event) override;
+    void paintEvent(QPaintEvent* Event) override;
 
 private:
     void Elide();
     QString FFullText;
+    // The shown text laid out in the painter's font, and its height as a plain label centres it.
+    QTextLayout FLine;
+    QString FLaidText;
+    QFont FLaidFont;
+    qreal FLaidHeight = 0;
 };
 
 // A job's progress bar. A new position is painted with the next paint of the window instead of at
@@ -45,6 +54,32 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* Event) override;
+
+private:
+    // Everything the style's drawing of the bar depends on. The last one painted, its shape and
+    // its text's place are kept: a bar that only moved (an entry above went) repaints from them
+    // without asking the style or the shared cache.
+    struct TLook {
+        QRect Rect;
+        qreal Ratio = 0;
+        int Progress = 0;
+        int Minimum = 0;
+        int Maximum = 0;
+        int State = 0;
+        qint64 Palette = 0;
+        int ColorGroup = 0;
+        int Direction = 0;
+        bool Inverted = false;
+        bool TextVisible = false;
+        Qt::Alignment TextAlignment;
+        QString Text;
+        const QStyle* Style = nullptr;
+        QFont Font;
+        bool operator==(const TLook&) const = default;
+    };
+    TLook FLook;
+    QPixmap FShape;
+    QRect FTextRect;
 };
 
 // One job of the current-actions list: its data object and its three controls. Each entry has a
