@@ -52,8 +52,8 @@ struct TDriveOperations {
 };
 using TDriveOperationsFactory = std::function<TDriveOperations(TRemovableDrive& Drive, TMediumTypeLocation Location)>;
 
-// Deletes Root/Relative for the cleanup file (Relative already checked); a Windows code. Replaceable
-// so tests can report a file as still in use (32), which Linux never does for an open file.
+// Deletes Root/Relative for the cleanup file (Relative already checked); a Windows code. A test hands
+// its drive one that reports a file as still in use (32), which Linux never does for an open file.
 using TCleanupDeleter = std::function<int(const QString& Root, const QString& Relative)>;
 
 // One removable drive: the device's own flash drive or an SD card in a card reader. The object
@@ -157,7 +157,8 @@ public:
     [[nodiscard]] std::shared_ptr<IDriveDevice> GetDevice() const;
     static void SetDeviceProvider(TDriveDeviceProvider Provider);
     static void SetOperationsFactory(TDriveOperationsFactory Factory);
-    static void SetCleanupDeleter(TCleanupDeleter Deleter);
+    // What this drive's cleanup deletes with (empty: the file system, below the drive's root).
+    void SetCleanupDeleter(TCleanupDeleter Deleter);
 
 private:
     TRemovableDrive(QChar DriveLetter, TMediumTypeLocation MediumTypeLocation, bool Probe);
@@ -189,4 +190,5 @@ private:
     std::optional<TVolume> FVolume;
     bool FDeviceBound = false;
     std::weak_ptr<IDriveDevice> FDevice;
+    TCleanupDeleter FCleanupDeleter;
 };

@@ -15,31 +15,11 @@
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <cstdio>
-#include <mutex>
 
 namespace {
 
 const QString IdentifierFolder = QStringLiteral("MirtIdentifiers");
 const QString CleanupName = QStringLiteral("Cleanup.DLL");
-
-std::mutex& deleterMutex() {
-    static std::mutex m;
-    return m;
-}
-
-TCleanupDeleter& deleterHook() {
-    static TCleanupDeleter d;
-    return d;
-}
-
-int deleteForCleanup(const QString& Root, const QString& Relative) {
-    TCleanupDeleter deleter;
-    {
-        const std::lock_guard guard(deleterMutex());
-        deleter = deleterHook();
-    }
-    return deleter ? deleter(Root, Relative) : Beneath::deleteFile(Root, Relative);
-}
 
 // The name of an existing entry of Folder (an open folder) matching Name ignoring case.
 QString existingName(const QString& FolderPath, const QString& Name, TEntryKind Kind) {
@@ -92,8 +72,8 @@ std::optional<QString> cleanupEntryBelow(const QString& Root, const QString& Lin
 } // namespace
 
 void TRemovableDrive::SetCleanupDeleter(TCleanupDeleter Deleter) {
-    const std::lock_guard guard(deleterMutex());
-    deleterHook() = std::move(Deleter);
+    QMutexLocker lock(&FCS);
+    FCleanupDeleter = std::move(Deleter);
 }
 
 bool TRemovableDrive::RenameSharedFile(const QString& FileName) {
@@ -191,7 +171,9 @@ void TRemovableDrive::ProcessCleanupFile() {
             if (!relative)
                 continue;
             // A file still in use stays listed for the next arrival; any other outcome ends the entry.
-            if (deleteForCleanup(root, *relative) == WinError::SharingViolation)
+            const int deleted =
+                FCleanupDeleter ? FCleanupDeleter(root, *relative) : Beneath::deleteFile(root, *relative);
+            if (deleted == WinError::SharingViolation)
                 kept.prepend(lines[i]);
         }
         if (kept.isEmpty())

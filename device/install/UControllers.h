@@ -38,6 +38,9 @@ private:
     double FFullPartitionRatio = 0;
 };
 
+// The free bytes of the volume holding a path; -1 when unknown.
+using TFreeSpaceProbe = std::function<int64_t(const QString& Path)>;
+
 // Downloads that replace their target only once complete, and the catalogue download.
 class TDownloadController {
 public:
@@ -53,11 +56,12 @@ public:
     // status, a socket error, 1460, 223). An existing read-only target gives 5. Credentials, when
     // given, go with the request as basic authentication. The body may never be larger than MaxBytes
     // (above 0) nor than the free space of the temporary folder's or DestPath's volume: a larger one,
-    // announced or delivered, ends the download with 223 and leaves nothing.
+    // announced or delivered, ends the download with 223 and leaves nothing. FreeSpace, when given,
+    // answers the free bytes of the volume holding a path (-1: unknown) in place of the file system.
     [[nodiscard]] static int GetInternetFileOverTempDir(const QString& SourceURL, const QString& DestPath,
                                                         const QString& FileName, IProgress* Progress,
                                                         const TInternetCredentials& Credentials = {},
-                                                        int64_t MaxBytes = 0);
+                                                        int64_t MaxBytes = 0, const TFreeSpaceProbe& FreeSpace = {});
     // Fetches "Cat5.zip" from CatalogURL and unpacks its "Cat5.xml" into DownloadDir (replacing the
     // old one only with a complete copy). CatalogLastModified is the server's time of the file, or
     // now when the server does not tell. True when the archive arrived, also when it holds no
@@ -69,7 +73,4 @@ public:
     // The cap of a download whose size is announced (a catalogue's Size, an update's download-size):
     // that size with a margin; 0 (no cap of its own) for an unknown size.
     [[nodiscard]] static int64_t AnnouncedSizeCap(int64_t Announced);
-    // For tests: what the free space of the volume holding a path is taken to be (nullptr: the
-    // file system's answer again).
-    static void SetFreeSpaceProbe(std::function<int64_t(const QString& Path)> Probe);
 };

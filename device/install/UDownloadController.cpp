@@ -11,8 +11,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QMutex>
-#include <QMutexLocker>
 #include <QTemporaryFile>
 #include <algorithm>
 #include <initializer_list>
@@ -35,25 +33,10 @@ int moveError(int Error) {
     }
 }
 
-QMutex& probeLock() {
-    static QMutex lock;
-    return lock;
-}
-
-std::function<int64_t(const QString&)>& freeSpaceProbe() {
-    static std::function<int64_t(const QString&)> probe;
-    return probe;
-}
-
 // The free bytes of the volume holding Path; -1 when unknown.
-int64_t freeSpace(const QString& Path) {
-    std::function<int64_t(const QString&)> probe;
-    {
-        QMutexLocker guard(&probeLock());
-        probe = freeSpaceProbe();
-    }
-    if (probe)
-        return probe(Path);
+int64_t freeSpace(const QString& Path, const TFreeSpaceProbe& Probe) {
+    if (Probe)
+        return Probe(Path);
     int64_t total = 0;
     int64_t free = 0;
     return statVolumeSpace(Path, total, free) ? free : -1;
@@ -76,14 +59,10 @@ int64_t TDownloadController::AnnouncedSizeCap(int64_t Announced) {
     return Announced > 0 ? Announced + Announced / 10 + Slack : 0;
 }
 
-void TDownloadController::SetFreeSpaceProbe(std::function<int64_t(const QString& Path)> Probe) {
-    QMutexLocker guard(&probeLock());
-    freeSpaceProbe() = std::move(Probe);
-}
-
 int TDownloadController::GetInternetFileOverTempDir(const QString& SourceURL, const QString& DestPath,
                                                     const QString& FileName, IProgress* Progress,
-                                                    const TInternetCredentials& Credentials, int64_t MaxBytes) {
+                                                    const TInternetCredentials& Credentials, int64_t MaxBytes,
+                                                    const TFreeSpaceProbe& FreeSpace) {
     // The temporary copy lives in this user's private folder, where no one else can plant or read it,
     // under a name no other download uses.
     const QString tempDir = SpecialFolders::privateTempDir();
@@ -98,7 +77,8 @@ int TDownloadController::GetInternetFileOverTempDir(const QString& SourceURL, co
         temp = reserved.fileName();
     }
     // The file lies in the temporary folder first and in DestPath at the end: it must fit on both.
-    const int64_t cap = tightest({MaxBytes > 0 ? MaxBytes : -1, freeSpace(tempDir), freeSpace(DestPath)});
+    const int64_t cap =
+        tightest({MaxBytes > 0 ? MaxBytes : -1, freeSpace(tempDir, FreeSpace), freeSpace(DestPath, FreeSpace)});
 
     int code = WinError::Success;
     bool ok = false;

@@ -49,7 +49,7 @@ protected:
             QTest::keyClicks(Edit, Text);
     }
     void answer(bool Leave) {
-        Runner.Expect("FormCallBack", [this, Leave](QDialog& d) {
+        Runner.Expect("FormCallBack", [Leave](QDialog& d) {
             auto* button = d.findChild<QAbstractButton*>(Leave ? "btnYes" : "btnNo");
             ASSERT_NE(button, nullptr);
             EXPECT_EQ(button->text(), PageText(Leave ? "String_Callback_Yes" : "String_Callback_No"));

@@ -587,8 +587,12 @@ TEST_F(BackupManagerPresenterRestoreTest, RequestWhileAnOperationRunsIsAnswered)
         ON_CALL(Wizard, NotifyRestoreFinished()).WillByDefault([&] { ++Ends; });
         ON_CALL(Wizard, NotifyDeleteFinished()).WillByDefault([&] { ++Ends; });
     };
-    for (const auto& [running, busyText] : modes)
-        for (const auto& [asked, unused] : modes) {
+    // Plain names rather than structured bindings: the lambdas below capture them.
+    for (const auto& runningMode : modes)
+        for (const auto& askedMode : modes) {
+            const TBackupMode running = runningMode.first;
+            const QString& busyText = runningMode.second;
+            const TBackupMode asked = askedMode.first;
             SCOPED_TRACE(testing::Message() << "running " << int(running) << ", asked " << int(asked));
             if (running == TBackupMode::bmDelete)
                 show(TBackupMode::bmBackup, [&](TFakeWizard& wizard) {

@@ -32,11 +32,6 @@ const QString TooLarge = QString::number(WinError::FileTooLarge);
 
 class DownloadBounds : public ::testing::Test {
 protected:
-    void SetUp() override {
-        TDownloadController::SetFreeSpaceProbe([](const QString&) { return FreeSpace; });
-    }
-    void TearDown() override { TDownloadController::SetFreeSpaceProbe(nullptr); }
-
     // Everything in the target folder and the private temporary folder.
     QStringList leftOver() const {
         QStringList all = QDir(Dest.path()).entryList(QDir::Files | QDir::Hidden | QDir::System);
@@ -54,11 +49,11 @@ TEST_F(DownloadBounds, PackagesAndTheCatalogueEndWithTheirCodeAndLeaveNothing) {
     const ScopedRequestLimits limits(ShortTestLimits());
     const struct {
         const char* Name;
-        int64_t Free; // -1: the free space is not known, so the announced size alone caps it
         std::function<QString(const QString& URL, const QString& Dest)> Run;
     } kinds[] = {
-        // A package job or a firmware package in the foreground: its sink never cancels here.
-        {"package", -1,
+        // A package job or a firmware package in the foreground: its sink never cancels here. The
+        // file system's free space is far above the bodies, so the announced size alone caps it.
+        {"package",
          [](const QString& URL, const QString& Dest) {
              TMapItem item("PKG_1");
              item.GenericItemVersion()->SetSize(PackageSize);
@@ -67,11 +62,12 @@ TEST_F(DownloadBounds, PackagesAndTheCatalogueEndWithTheirCodeAndLeaveNothing) {
              return QString::number(DownloadItemPackage(&item, Dest, &sink));
          }},
         // The catalogue archive: no size of its own, only the free space caps it.
-        {"catalogue archive", FreeSpace,
+        {"catalogue archive",
          [](const QString& URL, const QString&) {
              TRecordingProgress sink;
              return QString::number(TDownloadController::GetInternetFileOverTempDir(
-                 URL, SpecialFolders::privateTempDir(), "Cat5.zip", &sink));
+                 URL, SpecialFolders::privateTempDir(), "Cat5.zip", &sink, {}, 0,
+                 [](const QString&) { return FreeSpace; }));
          }},
     };
     const B behaviours[] = {B::Silent,      B::TrickleHeaders,      B::TrickleBody,
@@ -81,7 +77,6 @@ TEST_F(DownloadBounds, PackagesAndTheCatalogueEndWithTheirCodeAndLeaveNothing) {
     const int64_t larger = 2 * 1024 * 1024;
     ASSERT_LT(TDownloadController::AnnouncedSizeCap(PackageSize), larger);
     for (const auto& kind : kinds) {
-        TDownloadController::SetFreeSpaceProbe([free = kind.Free](const QString&) { return free; });
         for (size_t b = 0; b < std::size(behaviours); ++b) {
             const B behaviour = behaviours[b];
             auto server = std::make_unique<MisbehavingHttpServer>(
@@ -110,11 +105,12 @@ TEST_F(DownloadBounds, CapsComeFromTheAnnouncedSizeAndTheFreeSpace) {
     TRecordingProgress sink;
     const QString dest = Dest.path() + "/";
     EXPECT_EQ(TDownloadController::GetInternetFileOverTempDir(server.url("/exact.bin"), dest, "a.bin", &sink, {},
-                                                              TDownloadController::AnnouncedSizeCap(PackageSize)),
+                                                              TDownloadController::AnnouncedSizeCap(PackageSize),
+                                                              [](const QString&) { return FreeSpace; }),
               0);
     EXPECT_EQ(Dest.read("a.bin"), body);
-    TDownloadController::SetFreeSpaceProbe([](const QString&) { return PackageSize - 1; });
-    EXPECT_EQ(TDownloadController::GetInternetFileOverTempDir(server.url("/exact.bin"), dest, "b.bin", &sink),
+    EXPECT_EQ(TDownloadController::GetInternetFileOverTempDir(server.url("/exact.bin"), dest, "b.bin", &sink, {}, 0,
+                                                              [](const QString&) { return PackageSize - 1; }),
               WinError::FileTooLarge);
     EXPECT_EQ(leftOver(), QStringList{"a.bin"});
 }
@@ -122,7 +118,6 @@ TEST_F(DownloadBounds, CapsComeFromTheAnnouncedSizeAndTheFreeSpace) {
 // Two downloads of one file name in flight together (two jobs, or a job and the foreground): each
 // gets its own body, whatever order they end in.
 TEST_F(DownloadBounds, SameNamedDownloadsAtOnceKeepApart) {
-    TDownloadController::SetFreeSpaceProbe(nullptr);
     LoopbackHttpServer server;
     const QByteArray first(200000, '1');
     const QByteArray second(200000, '2');

@@ -18,7 +18,6 @@ protected:
         Drive->SetDevice(Device);
         Root = Drives.root("card");
     }
-    void TearDown() override { TRemovableDrive::SetCleanupDeleter(nullptr); }
     QByteArray cleanupBytes() const { return Drives.folder().read("card/MirtIdentifiers/Cleanup.DLL"); }
     void writeCleanup(const QStringList& lines) const {
         QByteArray b;
@@ -89,7 +88,7 @@ TEST_F(DriveFilesTest, ProcessCleanupFileKeepsFilesInUseAndRefusesForeignEntries
         "\\\\server\\share\\x.1.DELETE",                          // not a drive path
         outside.file("victim.1.DELETE"),                          // a native path
     });
-    TRemovableDrive::SetCleanupDeleter([](const QString& root, const QString& relative) {
+    Drive->SetCleanupDeleter([](const QString& root, const QString& relative) {
         return relative.endsWith("keep.map.7.DELETE") ? 32 : Beneath::deleteFile(root, relative);
     });
 
@@ -104,7 +103,7 @@ TEST_F(DriveFilesTest, ProcessCleanupFileKeepsFilesInUseAndRefusesForeignEntries
     EXPECT_TRUE(QFile::exists(outside.file("sys/passwd.2.DELETE")));
     EXPECT_EQ(cleanupBytes(), "F:\\Maps\\keep.map.7.DELETE\r\n") << "only the entry in use stays";
 
-    TRemovableDrive::SetCleanupDeleter(nullptr);
+    Drive->SetCleanupDeleter(nullptr);
     Drive->ProcessCleanupFile();
     EXPECT_FALSE(QFile::exists(Root + "MirtIdentifiers/Cleanup.DLL"));
 }

@@ -344,7 +344,7 @@ TEST_F(LifecycleTest, FrameDecidesWhetherOkClosesAndEnterOnCancelCancels) {
     EXPECT_FALSE(dialog.ButtonCancel->isHidden());
     EXPECT_TRUE(dialog.ButtonCancel->isEnabled());
     EXPECT_EQ(dialog.height(), 120 + 1 + dialog.PanelHeading->height() + dialog.PanelStatus->height());
-    Runner.Expect("FormFrameDialog", [&frame](QDialog& d) {
+    Runner.Expect("FormFrameDialog", [](QDialog& d) {
         Click(d, "ButtonOK");
         EXPECT_TRUE(d.isVisible()) << "the frame refused";
         PressKey(d, Qt::Key_Return, "ButtonOK");
