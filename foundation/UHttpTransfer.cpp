@@ -325,16 +325,18 @@ QString THttpSession::TrustedCAFile() {
 
 THttpOutcome THttpSession::Perform(const THttpRequest& r) {
     THttpOutcome out;
+    // Taking the handle out of the multi handle may still call the callbacks and write the error
+    // text, so what they point at is made before the handles and outlives them.
+    Exchange x;
+    x.Request = &r;
+    char errorText[CURL_ERROR_SIZE] = {};
     ExchangeHandles handles;
     handles.Multi = FImpl->Multi;
     handles.Easy = curl_easy_init();
     CURL* easy = handles.Easy;
     if (!easy || !handles.Multi)
         throw EInternetError(QStringLiteral("The HTTP library could not start a transfer"));
-    Exchange x;
-    x.Request = &r;
     x.Easy = easy;
-    char errorText[CURL_ERROR_SIZE] = {};
 
     QString user = r.UserName;
     QString password = r.Password;

@@ -7,7 +7,9 @@ class TAbstractCatalogItem;
 class TPendingJob;
 
 // The two queues: work on the device and its SD card, and downloads. They run independently.
-enum TQueueType { qtDevice, qtInternet };
+// The fixed underlying type makes any other value a well-defined unknown queue, which the queue
+// calls answer with -1 or nothing.
+enum TQueueType : int { qtDevice, qtInternet };
 
 // What a job does; jtUpload exists for the values' sake and is never used.
 enum TJobType { jtUnknown, jtInstall, jtDelete, jtMove, jtUpload, jtDownload };
