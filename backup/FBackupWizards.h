@@ -1,7 +1,7 @@
 #pragma once
 #include "backup/FBackupWizardFrames.h"
 #include "backup/UBackupManagerPresenter.h"
-#include "foundation/FBaseDialog.h"
+#include "foundation/widgets/FBaseDialog.h"
 #include "ui/faces/UViewInterfaces.h"
 
 #include <memory>

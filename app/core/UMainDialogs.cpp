@@ -1,7 +1,7 @@
 #include "app/core/UMainDialogs.h"
 
-#include "foundation/UModalRunner.h"
 #include "foundation/URtfText.h"
+#include "foundation/widgets/UModalRunner.h"
 #include "ui/dialogs/FCallBackForm.h"
 #include "ui/dialogs/FCallbackFormLink.h"
 #include "ui/dialogs/FConfirmDelete.h"

@@ -1,8 +1,8 @@
 #include "app/settings/FDescriptionRTF.h"
-#include "foundation/FBaseDialog.h"
-#include "foundation/UModalRunner.h"
 #include "foundation/URtfText.h"
-#include "foundation/USystemRoutines.h"
+#include "foundation/widgets/FBaseDialog.h"
+#include "foundation/widgets/UModalRunner.h"
+#include "foundation/widgets/UWidgetRoutines.h"
 
 #include <QFrame>
 #include <QKeyEvent>

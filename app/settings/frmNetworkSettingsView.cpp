@@ -1,7 +1,7 @@
 #include "app/settings/frmNetworkSettingsView.h"
 #include "app/settings/USettingsPageSupport.h"
-#include "foundation/UPictureBox.h"
-#include "foundation/UTranslateComponent.h"
+#include "foundation/widgets/UPictureBox.h"
+#include "foundation/widgets/UTranslateComponent.h"
 #include "ui/faces/UPresenterInterfaces.h"
 
 #include <QCheckBox>

@@ -1,8 +1,8 @@
 #include "app/settings/frmSettingsView.h"
 #include "app/settings/USettingsPageSupport.h"
-#include "foundation/UPictureBox.h"
 #include "foundation/USystemRoutines.h"
-#include "foundation/UTranslateComponent.h"
+#include "foundation/widgets/UPictureBox.h"
+#include "foundation/widgets/UTranslateComponent.h"
 #include "ui/faces/UPresenterInterfaces.h"
 
 #include <QCheckBox>

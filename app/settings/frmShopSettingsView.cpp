@@ -2,10 +2,10 @@
 #include "app/settings/USettingsPageSupport.h"
 #include "foundation/UInternetInterface.h"
 #include "foundation/ULanguage.h"
-#include "foundation/UPictureBox.h"
 #include "foundation/USystemRoutines.h"
-#include "foundation/UTranslateComponent.h"
-#include "foundation/UTypingLimit.h"
+#include "foundation/widgets/UPictureBox.h"
+#include "foundation/widgets/UTranslateComponent.h"
+#include "foundation/widgets/UTypingLimit.h"
 #include "ui/faces/UPresenterInterfaces.h"
 
 #include <QAction>

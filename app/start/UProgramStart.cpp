@@ -2,8 +2,8 @@
 
 #include "app/core/UTerminateRequest.h"
 #include "foundation/ULanguage.h"
-#include "foundation/UModalRunner.h"
 #include "foundation/UParameter.h"
+#include "foundation/widgets/UModalRunner.h"
 #include "platform/URegistry.h"
 #include "platform/USessionEnd.h"
 #include "platform/USingleInstance.h"

@@ -1,6 +1,6 @@
 #include "app/start/UProgramWindows.h"
 
-#include "foundation/UModalRunner.h"
+#include "foundation/widgets/UModalRunner.h"
 #include "ui/dialogs/FDialogFrameBox.h"
 #include "ui/dialogs/FSplashScreen.h"
 #include "ui/dialogs/FTheftProtDlg.h"

@@ -1,9 +1,9 @@
 #include "gpx/frame/FChangeFilename.h"
 #include "foundation/UFormatText.h"
 #include "foundation/ULanguage.h"
-#include "foundation/UPictureBox.h"
-#include "foundation/USystemRoutines.h"
-#include "foundation/UTranslateComponent.h"
+#include "foundation/widgets/UPictureBox.h"
+#include "foundation/widgets/UTranslateComponent.h"
+#include "foundation/widgets/UWidgetRoutines.h"
 #include "platform/WinColor.h"
 
 #include <QFileInfo>

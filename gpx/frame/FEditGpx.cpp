@@ -1,8 +1,8 @@
 #include "gpx/frame/FEditGpx.h"
-#include "foundation/UPictureBox.h"
-#include "foundation/USystemRoutines.h"
-#include "foundation/UTranslateComponent.h"
-#include "foundation/UTypingLimit.h"
+#include "foundation/widgets/UPictureBox.h"
+#include "foundation/widgets/UTranslateComponent.h"
+#include "foundation/widgets/UTypingLimit.h"
+#include "foundation/widgets/UWidgetRoutines.h"
 
 #include <QLabel>
 #include <QLineEdit>

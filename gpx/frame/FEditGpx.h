@@ -1,5 +1,5 @@
 #pragma once
-#include "foundation/FBaseDialog.h"
+#include "foundation/widgets/FBaseDialog.h"
 
 class QLabel;
 class QLineEdit;

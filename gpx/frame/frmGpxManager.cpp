@@ -4,7 +4,7 @@
 #include "foundation/UInternetInterface.h"
 #include "foundation/ULanguage.h"
 #include "foundation/USystemRoutines.h"
-#include "foundation/UTranslateComponent.h"
+#include "foundation/widgets/UTranslateComponent.h"
 #include "gpx/frame/FEditGpx.h"
 #include "gpx/frame/UGpxTreeDelegate.h"
 #include "gpx/manager/UGpxDeviceAccess.h"

@@ -4,7 +4,7 @@
 #include "MainPresenterFixture.h"
 
 #include "foundation/UInternetInterface.h"
-#include "foundation/UModalRunner.h"
+#include "foundation/widgets/UModalRunner.h"
 #include "ui/dialogs/FInfo.h"
 #include "ui/dialogs/FTheftProtDlg.h"
 

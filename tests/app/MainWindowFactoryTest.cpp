@@ -3,7 +3,7 @@
 #include "MainPresenterFixture.h"
 
 #include "app/start/UMainWindowFactory.h"
-#include "foundation/UPictureBox.h"
+#include "foundation/widgets/UPictureBox.h"
 #include "platform/UPowerEvents.h"
 #include "support/FakeSleepNotices.h"
 

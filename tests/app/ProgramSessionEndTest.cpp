@@ -1,8 +1,8 @@
 // The end of the user's session reaches the real program as a signal: the run ends as a close does,
 // the settings written, on the demo environment.
 #include "ProgramRunFixture.h"
-#include "foundation/UModalRunner.h"
 #include "foundation/UParameter.h"
+#include "foundation/widgets/UModalRunner.h"
 
 #include <QDeadlineTimer>
 #include <csignal>

@@ -3,7 +3,7 @@
 #include "MainPresenterFixture.h"
 
 #include "app/start/UProgramWindows.h"
-#include "foundation/UModalRunner.h"
+#include "foundation/widgets/UModalRunner.h"
 #include "ui/dialogs/FDialogFrameBox.h"
 #include "ui/dialogs/FOSUpdate.h"
 #include "ui/dialogs/FSplashScreen.h"

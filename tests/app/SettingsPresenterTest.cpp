@@ -5,9 +5,9 @@
 #include "app/settings/FDescriptionRTF.h"
 #include "app/settings/USettingsPresenter.h"
 #include "app/settings/frmSettingsView.h"
-#include "foundation/UFolderPicker.h"
 #include "foundation/UParameter.h"
 #include "foundation/USystemRoutines.h"
+#include "foundation/widgets/UFolderPicker.h"
 
 #include <QCheckBox>
 #include <QDir>

@@ -1,7 +1,7 @@
-#include "foundation/FBaseDialog.h"
 #include "foundation/ULanguage.h"
-#include "foundation/UModalRunner.h"
-#include "foundation/UTranslateComponent.h"
+#include "foundation/widgets/FBaseDialog.h"
+#include "foundation/widgets/UModalRunner.h"
+#include "foundation/widgets/UTranslateComponent.h"
 #include "support/ScriptedModalRunner.h"
 #include "support/TestEnvironment.h"
 

@@ -1,4 +1,4 @@
-#include "foundation/UModalRunner.h"
+#include "foundation/widgets/UModalRunner.h"
 #include "support/ScriptedModalRunner.h"
 
 #include <QDialog>

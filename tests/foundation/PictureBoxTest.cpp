@@ -1,5 +1,5 @@
 // Where the picture component draws its picture.
-#include "foundation/UPictureBox.h"
+#include "foundation/widgets/UPictureBox.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,5 @@
 #include "foundation/USystemRoutines.h"
+#include "foundation/widgets/UWidgetRoutines.h"
 #include "platform/UKeepAwake.h"
 #include "support/MockInhibitBus.h"
 #include "support/ScriptedModalRunner.h"

@@ -1,7 +1,7 @@
 #include "QtPrinters.h"
 #include "foundation/ULanguage.h"
 #include "foundation/URtfText.h"
-#include "foundation/UTranslateComponent.h"
+#include "foundation/widgets/UTranslateComponent.h"
 #include "support/TestEnvironment.h"
 
 #include <QAction>

@@ -4,7 +4,7 @@
 // objectName), and the dialog's result is returned once it has ended. A dialog its script leaves
 // open, or one nobody expected, fails the test at once and is closed: no test ever blocks. Nested
 // dialogs (a message shown from a button of another dialog) go through the same runner.
-#include "foundation/UModalRunner.h"
+#include "foundation/widgets/UModalRunner.h"
 
 #include <QAbstractButton>
 #include <QDialog>

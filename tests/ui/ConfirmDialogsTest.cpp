@@ -1,6 +1,6 @@
 // The installation and deletion confirmations and the memory preview.
 #include "DialogFixture.h"
-#include "foundation/UPictureBox.h"
+#include "foundation/widgets/UPictureBox.h"
 #include "ui/dialogs/FConfirmDelete.h"
 #include "ui/dialogs/FConfirmInstallation.h"
 #include "ui/dialogs/FMemoryPreview.h"

@@ -5,9 +5,9 @@
 #include "support/TestEnvironment.h"
 
 #include "device/update/USoftwareUpdate.h"
-#include "foundation/UFolderPicker.h"
 #include "foundation/UParameter.h"
 #include "foundation/UXMLHelper.h"
+#include "foundation/widgets/UFolderPicker.h"
 #include "platform/UPaths.h"
 #include "platform/UShellFolders.h"
 #include "ui/dialogs/FDlgDownloadDir.h"

@@ -2,7 +2,7 @@
 // and licence link, the splash screen's option, status lines and fade-out, and the frame dialog
 // with the welcome frame.
 #include "DialogFixture.h"
-#include "foundation/UPictureBox.h"
+#include "foundation/widgets/UPictureBox.h"
 #include "ui/dialogs/FDialogFrameBox.h"
 #include "ui/dialogs/FInfo.h"
 #include "ui/dialogs/FOSUpdate.h"

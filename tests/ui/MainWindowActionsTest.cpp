@@ -1,7 +1,7 @@
 // The main window's commands on a stand-in window: every action reaches its presenter operation,
 // disabled ones never do (whichever way they are run), the switches of the allowed commands, the
 // plug-in menu, the action buttons and the device panel.
-#include "foundation/UPictureBox.h"
+#include "foundation/widgets/UPictureBox.h"
 #include "support/FakeMainWindowParts.h"
 #include "support/TestEnvironment.h"
 #include "ui/faces/UScrollBox.h"

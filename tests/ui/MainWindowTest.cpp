@@ -3,8 +3,9 @@
 // painting, closing (also at logout) and the power events.
 #include "MainWindowDoubles.h"
 #include "TranslationCheck.h"
-#include "foundation/UPictureBox.h"
 #include "foundation/USystemRoutines.h"
+#include "foundation/widgets/UPictureBox.h"
+#include "foundation/widgets/UWidgetRoutines.h"
 #include "platform/UPowerEvents.h"
 #include "support/FakeSleepNotices.h"
 #include "support/MockPresenters.h"

@@ -1,7 +1,7 @@
 // The progress window: the texts and pictures of each kind, the cancel question, the outcome and
 // the buttons, keys and close box in each state.
 #include "DialogFixture.h"
-#include "foundation/UPictureBox.h"
+#include "foundation/widgets/UPictureBox.h"
 #include "ui/dialogs/FProgress.h"
 
 #include <QLabel>

@@ -1,7 +1,7 @@
 // The side bar: every click becomes one request of the main window's navigation face; the bars
 // are sized to their groups and the job list to the room left.
 #include "TranslationCheck.h"
-#include "foundation/UPictureBox.h"
+#include "foundation/widgets/UPictureBox.h"
 #include "support/MockViews.h"
 #include "ui/faces/UScrollBox.h"
 #include "ui/navbar/UCustomNavBar.h"

@@ -1,7 +1,7 @@
 #pragma once
 // The no-blank check of translated forms and frames, for every language file of this tree.
 #include "foundation/ULanguage.h"
-#include "foundation/UTranslateComponent.h"
+#include "foundation/widgets/UTranslateComponent.h"
 
 #include <QAbstractButton>
 #include <QAction>

@@ -1,6 +1,6 @@
 #include "GalleryWorkDialogs.h"
 #include "device/drives/URemovableDrives.h"
-#include "foundation/UModalRunner.h"
+#include "foundation/widgets/UModalRunner.h"
 #include "ui/dialogs/FConfirmDelete.h"
 #include "ui/dialogs/FConfirmInstallation.h"
 #include "ui/dialogs/FMemoryPreview.h"

@@ -1,7 +1,7 @@
 #include "GpxGallery.h"
 #include "GalleryPicture.h"
 #include "foundation/ULanguage.h"
-#include "foundation/UModalRunner.h"
+#include "foundation/widgets/UModalRunner.h"
 #include "gpx/frame/FChangeFilename.h"
 #include "gpx/frame/FEditGpx.h"
 #include "gpx/frame/FInstallGeocacheImages.h"

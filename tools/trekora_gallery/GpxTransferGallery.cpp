@@ -3,8 +3,8 @@
 // messages of the transfers as they are shown.
 #include "GalleryPicture.h"
 #include "GpxGallery.h"
-#include "foundation/UModalRunner.h"
 #include "foundation/UParameter.h"
+#include "foundation/widgets/UModalRunner.h"
 #include "gpx/frame/UTransferWindow.h"
 #include "gpx/frame/frmGpxManager.h"
 #include "platform/UKeepAwake.h"

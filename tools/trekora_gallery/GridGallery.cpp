@@ -4,7 +4,7 @@
 #include "GallerySamples.h"
 #include "foundation/ULanguage.h"
 #include "foundation/USystemRoutines.h"
-#include "foundation/UTranslateComponent.h"
+#include "foundation/widgets/UTranslateComponent.h"
 #include "ui/navbar/UCustomNavBar.h"
 #include "ui/navbar/frmMenuSidebar.h"
 #include "ui/window/FMainView.h"

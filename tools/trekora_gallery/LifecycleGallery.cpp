@@ -6,7 +6,7 @@
 #include "device/hardware/UHardware.h"
 #include "device/hardware/UMessageHandling.h"
 #include "foundation/ULanguage.h"
-#include "foundation/UModalRunner.h"
+#include "foundation/widgets/UModalRunner.h"
 #include "platform/UVolumes.h"
 #include "tools/signing/UCryptoApiKey.h"
 #include "tools/signing/UDeviceInfoSigner.h"

@@ -1,6 +1,6 @@
 #include "PluginGallery.h"
-#include "foundation/UModalRunner.h"
 #include "foundation/UPluginManager.h"
+#include "foundation/widgets/UModalRunner.h"
 #include "platform/URegistry.h"
 #include "ui/dialogs/FPluginManager.h"
 

@@ -1,7 +1,7 @@
 #include "SidebarGallery.h"
 #include "GallerySamples.h"
 #include "foundation/ULanguage.h"
-#include "foundation/UPictureBox.h"
+#include "foundation/widgets/UPictureBox.h"
 #include "ui/navbar/UCustomNavBar.h"
 #include "ui/navbar/frmMenuSidebar.h"
 

@@ -26,7 +26,7 @@
 #include "SettingsGallery.h"
 #include "SidebarGallery.h"
 #include "foundation/ULanguage.h"
-#include "foundation/UModalRunner.h"
+#include "foundation/widgets/UModalRunner.h"
 #include "ui/dialogs/FCallBackForm.h"
 #include "ui/dialogs/FCallBackFormTripleButton.h"
 #include "ui/dialogs/FCallbackFormLink.h"

@@ -1,6 +1,6 @@
 #pragma once
-#include "foundation/FBaseDialog.h"
 #include "foundation/URtfText.h"
+#include "foundation/widgets/FBaseDialog.h"
 
 class QTextEdit;
 class QVBoxLayout;

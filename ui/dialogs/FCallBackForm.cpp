@@ -1,9 +1,9 @@
 #include "ui/dialogs/FCallBackForm.h"
 #include "foundation/ULanguage.h"
-#include "foundation/UModalRunner.h"
-#include "foundation/UPictureBox.h"
-#include "foundation/USystemRoutines.h"
-#include "foundation/UTranslateComponent.h"
+#include "foundation/widgets/UModalRunner.h"
+#include "foundation/widgets/UPictureBox.h"
+#include "foundation/widgets/UTranslateComponent.h"
+#include "foundation/widgets/UWidgetRoutines.h"
 
 #include <QCheckBox>
 #include <QFrame>

@@ -1,6 +1,6 @@
 #include "ui/dialogs/FCallBackFormTripleButton.h"
-#include "foundation/UModalRunner.h"
-#include "foundation/USystemRoutines.h"
+#include "foundation/widgets/UModalRunner.h"
+#include "foundation/widgets/UWidgetRoutines.h"
 
 #include <QCheckBox>
 #include <QFrame>

@@ -1,9 +1,9 @@
 #include "ui/dialogs/FCallbackFormLink.h"
 #include "foundation/UInternetInterface.h"
 #include "foundation/ULanguage.h"
-#include "foundation/UModalRunner.h"
-#include "foundation/UPictureBox.h"
-#include "foundation/USystemRoutines.h"
+#include "foundation/widgets/UModalRunner.h"
+#include "foundation/widgets/UPictureBox.h"
+#include "foundation/widgets/UWidgetRoutines.h"
 #include "platform/WinColor.h"
 #include "ui/dialogs/FMessageForm.h"
 

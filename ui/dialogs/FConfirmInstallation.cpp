@@ -1,7 +1,7 @@
 #include "ui/dialogs/FConfirmInstallation.h"
 #include "foundation/UFormatText.h"
 #include "foundation/ULanguage.h"
-#include "foundation/USystemRoutines.h"
+#include "foundation/widgets/UWidgetRoutines.h"
 
 #include <QLabel>
 #include <QRadioButton>

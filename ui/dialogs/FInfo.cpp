@@ -1,11 +1,11 @@
 #include "ui/dialogs/FInfo.h"
 #include "device/update/UFileVersion.h"
-#include "foundation/FBaseDialog.h"
 #include "foundation/UInternetInterface.h"
 #include "foundation/ULanguage.h"
-#include "foundation/UPictureBox.h"
-#include "foundation/USystemRoutines.h"
-#include "foundation/UTranslateComponent.h"
+#include "foundation/widgets/FBaseDialog.h"
+#include "foundation/widgets/UPictureBox.h"
+#include "foundation/widgets/UTranslateComponent.h"
+#include "foundation/widgets/UWidgetRoutines.h"
 #include "platform/UPaths.h"
 
 #include <QCoreApplication>

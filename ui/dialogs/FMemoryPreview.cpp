@@ -1,10 +1,11 @@
 #include "ui/dialogs/FMemoryPreview.h"
 #include "foundation/UFormatText.h"
 #include "foundation/ULanguage.h"
-#include "foundation/UModalRunner.h"
-#include "foundation/UPictureBox.h"
 #include "foundation/USystemRoutines.h"
-#include "foundation/UTranslateComponent.h"
+#include "foundation/widgets/UModalRunner.h"
+#include "foundation/widgets/UPictureBox.h"
+#include "foundation/widgets/UTranslateComponent.h"
+#include "foundation/widgets/UWidgetRoutines.h"
 #include "platform/WinColor.h"
 
 #include <QAction>

@@ -1,8 +1,8 @@
 #include "ui/dialogs/FMessageForm.h"
-#include "foundation/UModalRunner.h"
-#include "foundation/UPictureBox.h"
-#include "foundation/USystemRoutines.h"
-#include "foundation/UTranslateComponent.h"
+#include "foundation/widgets/UModalRunner.h"
+#include "foundation/widgets/UPictureBox.h"
+#include "foundation/widgets/UTranslateComponent.h"
+#include "foundation/widgets/UWidgetRoutines.h"
 
 #include <QAction>
 #include <QCheckBox>

@@ -1,8 +1,8 @@
 #include "ui/dialogs/FOSUpdate.h"
 #include "foundation/ULanguage.h"
-#include "foundation/UPictureBox.h"
-#include "foundation/USystemRoutines.h"
-#include "foundation/UTranslateComponent.h"
+#include "foundation/widgets/UPictureBox.h"
+#include "foundation/widgets/UTranslateComponent.h"
+#include "foundation/widgets/UWidgetRoutines.h"
 
 #include <QPointer>
 #include <QPushButton>

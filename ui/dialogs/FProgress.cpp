@@ -1,8 +1,9 @@
 #include "ui/dialogs/FProgress.h"
 #include "foundation/UFormatText.h"
 #include "foundation/ULanguage.h"
-#include "foundation/UPictureBox.h"
 #include "foundation/USystemRoutines.h"
+#include "foundation/widgets/UPictureBox.h"
+#include "foundation/widgets/UWidgetRoutines.h"
 #include "platform/WinColor.h"
 #include "ui/dialogs/FCallBackForm.h"
 

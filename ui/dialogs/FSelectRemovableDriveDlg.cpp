@@ -1,9 +1,9 @@
 #include "ui/dialogs/FSelectRemovableDriveDlg.h"
 #include "device/drives/URemovableDrives.h"
 #include "foundation/ULanguage.h"
-#include "foundation/UPictureBox.h"
-#include "foundation/USystemRoutines.h"
-#include "foundation/UTranslateComponent.h"
+#include "foundation/widgets/UPictureBox.h"
+#include "foundation/widgets/UTranslateComponent.h"
+#include "foundation/widgets/UWidgetRoutines.h"
 #include "ui/dialogs/UDriveRows.h"
 
 #include <QFrame>

@@ -2,8 +2,8 @@
 #include "device/update/USoftwareUpdate.h"
 #include "foundation/ULanguage.h"
 #include "foundation/URtfText.h"
-#include "foundation/USystemRoutines.h"
-#include "foundation/UTranslateComponent.h"
+#include "foundation/widgets/UTranslateComponent.h"
+#include "foundation/widgets/UWidgetRoutines.h"
 
 #include <QFrame>
 #include <QHeaderView>

@@ -1,8 +1,8 @@
 #include "ui/dialogs/FSplashScreen.h"
-#include "foundation/FBaseDialog.h"
-#include "foundation/UPictureBox.h"
-#include "foundation/USystemRoutines.h"
-#include "foundation/UTranslateComponent.h"
+#include "foundation/widgets/FBaseDialog.h"
+#include "foundation/widgets/UPictureBox.h"
+#include "foundation/widgets/UTranslateComponent.h"
+#include "foundation/widgets/UWidgetRoutines.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>

@@ -1,6 +1,6 @@
 #pragma once
 #include "device/hardware/UEventTypes.h"
-#include "foundation/FBaseDialog.h"
+#include "foundation/widgets/FBaseDialog.h"
 
 #include <QByteArray>
 #include <memory>

@@ -1,5 +1,5 @@
 #include "ui/dialogs/UShellBrowser.h"
-#include "foundation/UFolderPicker.h"
+#include "foundation/widgets/UFolderPicker.h"
 #include "platform/UPaths.h"
 #include "platform/UShellFolders.h"
 

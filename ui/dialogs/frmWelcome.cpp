@@ -1,6 +1,6 @@
 #include "ui/dialogs/frmWelcome.h"
-#include "foundation/FBaseDialog.h"
 #include "foundation/ULanguage.h"
+#include "foundation/widgets/FBaseDialog.h"
 
 #include <QLabel>
 #include <QVBoxLayout>

@@ -1,5 +1,5 @@
 #pragma once
-#include "foundation/UTranslateComponent.h"
+#include "foundation/widgets/UTranslateComponent.h"
 #include "ui/navbar/UNavBarView.h"
 
 #include <QAbstractScrollArea>

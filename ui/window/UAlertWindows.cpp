@@ -1,6 +1,6 @@
 #include "ui/window/UAlertWindows.h"
 
-#include "foundation/UPictureBox.h"
+#include "foundation/widgets/UPictureBox.h"
 #include "ui/window/UMainWindowParts.h"
 
 #include <QFontDatabase>

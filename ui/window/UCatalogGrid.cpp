@@ -1,9 +1,9 @@
 #include "ui/window/UCatalogGrid.h"
 
 #include "foundation/ULanguage.h"
-#include "foundation/USystemRoutines.h"
-#include "foundation/UTranslateComponent.h"
 #include "foundation/UWaitCursor.h"
+#include "foundation/widgets/UTranslateComponent.h"
+#include "foundation/widgets/UWidgetRoutines.h"
 #include "ui/faces/UPresenterInterfaces.h"
 #include "ui/navbar/frmMenuSidebar.h"
 #include "ui/window/UCatalogGridModel.h"

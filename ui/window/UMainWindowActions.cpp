@@ -1,6 +1,6 @@
 #include "ui/window/UMainWindowActions.h"
 
-#include "foundation/UPictureBox.h"
+#include "foundation/widgets/UPictureBox.h"
 #include "ui/faces/UPresenterInterfaces.h"
 #include "ui/navbar/UNavBar.h"
 #include "ui/navbar/frmMenuSidebar.h"

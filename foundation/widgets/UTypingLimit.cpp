@@ -1,4 +1,4 @@
-#include "foundation/UTypingLimit.h"
+#include "foundation/widgets/UTypingLimit.h"
 
 #include <QLineEdit>
 #include <QString>

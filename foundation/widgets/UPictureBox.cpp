@@ -1,4 +1,4 @@
-#include "foundation/UPictureBox.h"
+#include "foundation/widgets/UPictureBox.h"
 #include "foundation/USystemRoutines.h"
 
 #include <QPainter>

@@ -1,4 +1,4 @@
-#include "foundation/UTranslateComponent.h"
+#include "foundation/widgets/UTranslateComponent.h"
 
 #include "foundation/ULanguage.h"
 #include "foundation/URtfText.h"

@@ -1,7 +1,7 @@
-#include "foundation/UFolderPicker.h"
-#include "foundation/FBaseDialog.h"
+#include "foundation/widgets/UFolderPicker.h"
 #include "foundation/ULanguage.h"
-#include "foundation/UModalRunner.h"
+#include "foundation/widgets/FBaseDialog.h"
+#include "foundation/widgets/UModalRunner.h"
 #include "platform/UPaths.h"
 #include "platform/UVolumes.h"
 

@@ -1,5 +1,5 @@
-#include "foundation/FBaseDialog.h"
-#include "foundation/UModalRunner.h"
+#include "foundation/widgets/FBaseDialog.h"
+#include "foundation/widgets/UModalRunner.h"
 
 #include <QApplication>
 #include <QFrame>
