@@ -112,7 +112,8 @@ TStateSubject::TStateSubject(TRemovableDrives& Drives)
         GInstance = this;
     }
     // Drives ask the subject for the device they work for unless a worker bound one.
-    TRemovableDrive::SetDeviceProvider([link = Link()]() -> std::shared_ptr<IDriveDevice> { return deviceOf(*link); });
+    FDrives.DriveServices()->SetDeviceProvider(
+        [link = Link()]() -> std::shared_ptr<IDriveDevice> { return deviceOf(*link); });
     // Variable components date their archives through the device this subject holds.
     TVariableComponentItem::SetDateSource(
         {[](const QByteArray& FeatureText) { return TProductConfiguration::ReadProductFeatureTimeStamp(FeatureText); },
@@ -125,7 +126,7 @@ TStateSubject::TStateSubject(TRemovableDrives& Drives)
 }
 
 TStateSubject::~TStateSubject() {
-    TRemovableDrive::SetDeviceProvider({});
+    FDrives.DriveServices()->SetDeviceProvider({});
     TVariableComponentItem::SetDateSource({});
     // The observers are told while the subject still answers their questions.
     for (IObserver* observer : QList<IObserver*>(FObservers))

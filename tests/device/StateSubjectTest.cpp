@@ -291,7 +291,7 @@ TEST_F(StateSubjectTest, TheMonitorReportsByItself) {
 
 TEST_F(StateSubjectTest, WorkersKeepTheirDeviceAfterRemoval) {
     QStringList calls;
-    TRemovableDrive::SetOperationsFactory([&](TRemovableDrive&, TMediumTypeLocation) {
+    TRemovableDrives::Instance().DriveServices()->SetOperationsFactory([&](TRemovableDrive&, TMediumTypeLocation) {
         TDriveOperations ops;
         ops.DriveFileOperation = std::make_unique<TRecordingOperations>(calls);
         return ops;
@@ -328,7 +328,7 @@ TEST_F(StateSubjectTest, WorkersKeepTheirDeviceAfterRemoval) {
     EXPECT_EQ(waitFor(WinError::InvalidDrive), WinError::InvalidDrive);
     stop = true;
     worker.join();
-    TRemovableDrive::SetOperationsFactory(nullptr);
+    TRemovableDrives::Instance().DriveServices()->SetOperationsFactory(nullptr);
     EXPECT_EQ(Subject->Device(), nullptr);
     EXPECT_FALSE(held->IsConnected());
     calls.clear();
