@@ -43,7 +43,7 @@ struct TRegistry::TUpdate {
     std::vector<TChange> Changes;
 };
 
-TRegistry::TRegistry(TRootKey root) : FRoot(root) {}
+TRegistry::TRegistry(TRootKey root, std::chrono::milliseconds lockTimeout) : FRoot(root), FLockTimeout(lockTimeout) {}
 
 TRegistry::~TRegistry() = default;
 
@@ -61,7 +61,7 @@ std::shared_ptr<const THiveData> TRegistry::hive() const {
 
 bool TRegistry::apply(const TChange& change) {
     if (!FUpdate)
-        return RegistryHive::modify(HiveFilePath(FRoot), hiveTitle(FRoot), newFileMode(FRoot), change);
+        return RegistryHive::modify(HiveFilePath(FRoot), hiveTitle(FRoot), newFileMode(FRoot), change, FLockTimeout);
     if (!change(FUpdate->Data))
         return false;
     FUpdate->Changes.push_back(change);
@@ -79,12 +79,15 @@ void TRegistry::CommitUpdate() {
     const std::unique_ptr<TUpdate> update = std::move(FUpdate);
     if (update->Changes.empty())
         return;
-    RegistryHive::modify(HiveFilePath(FRoot), hiveTitle(FRoot), newFileMode(FRoot), [&](THiveData& data) {
-        bool changed = false;
-        for (const TChange& change : update->Changes)
-            changed = change(data) || changed;
-        return changed;
-    });
+    RegistryHive::modify(
+        HiveFilePath(FRoot), hiveTitle(FRoot), newFileMode(FRoot),
+        [&](THiveData& data) {
+            bool changed = false;
+            for (const TChange& change : update->Changes)
+                changed = change(data) || changed;
+            return changed;
+        },
+        FLockTimeout);
 }
 
 void TRegistry::CancelUpdate() {

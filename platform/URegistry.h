@@ -2,6 +2,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <stdexcept>
@@ -46,7 +47,10 @@ struct THiveCheck {
 
 class TRegistry {
 public:
-    explicit TRegistry(TRootKey root = rkCurrentUser);
+    // How long a write waits for another process's lock on the hive before it fails.
+    static constexpr std::chrono::milliseconds DefaultLockTimeout{10000};
+
+    explicit TRegistry(TRootKey root = rkCurrentUser, std::chrono::milliseconds lockTimeout = DefaultLockTimeout);
 
     [[nodiscard]] TRootKey RootKey() const { return FRoot; }
     // Closes the open key.
@@ -116,6 +120,7 @@ private:
     bool apply(const TChange& change);
 
     TRootKey FRoot;
+    std::chrono::milliseconds FLockTimeout;
     QString FCurrentPath;
     bool FOpen = false;
     bool FWritable = false;

@@ -11,7 +11,6 @@
 #include <QHash>
 #include <QMutex>
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -65,8 +64,6 @@ QHash<QString, QString>& damagedCopies() {
     static QHash<QString, QString> c;
     return c;
 }
-
-std::atomic<qint64> lockTimeoutMs{10000};
 
 struct TFileContents {
     QByteArray Bytes;
@@ -124,8 +121,7 @@ void replaceFile(const QString& file, const QByteArray& bytes, int newFileMode) 
         fail("write", file, st.Errno());
 }
 
-void lockExclusively(const TFileHandle& lock, const QString& file) {
-    const auto timeout = std::chrono::milliseconds(lockTimeoutMs.load());
+void lockExclusively(const TFileHandle& lock, const QString& file, std::chrono::milliseconds timeout) {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     auto pause = std::chrono::milliseconds(1);
     while (::flock(lock.Get(), LOCK_EX | LOCK_NB) != 0) {
@@ -209,12 +205,8 @@ QString RegistryHive::takeDamagedCopy(const QString& file) {
     return damagedCopies().take(file);
 }
 
-void RegistryHive::setLockTimeout(std::chrono::milliseconds timeout) {
-    lockTimeoutMs = timeout.count();
-}
-
 bool RegistryHive::modify(const QString& file, const QString& title, int newFileMode,
-                          const std::function<bool(THiveData&)>& change) {
+                          const std::function<bool(THiveData&)>& change, std::chrono::milliseconds lockTimeout) {
     const QFileInfo info(file);
     if (!QDir().mkpath(info.absolutePath()))
         fail("create the folder of", file, QFileInfo(info.absolutePath()).exists() ? ENOTDIR : EACCES);
@@ -225,7 +217,7 @@ bool RegistryHive::modify(const QString& file, const QString& title, int newFile
                                            SafeFile::TLastLink::llRefuse, 0600);
         !st.Ok())
         fail("lock", file, st.Errno());
-    lockExclusively(lock, file);
+    lockExclusively(lock, file, lockTimeout);
     TestPoint::Reach("hive:locked");
 
     THiveData data;

@@ -1,4 +1,5 @@
 #pragma once
+#include "platform/URegistry.h"
 #include "platform/URegistryData.h"
 
 #include <QString>
@@ -23,16 +24,14 @@ namespace RegistryHive {
 // writes the result to a temporary file and renames it over the hive. New files get `newFileMode`.
 // A damaged file is first renamed aside (damagedCopyName) and the change applied to an empty hive.
 // Throws ERegistryException when the folder, lock or file cannot be written, or when another
-// process holds the lock longer than the lock timeout.
-bool modify(const QString& file, const QString& title, int newFileMode, const std::function<bool(THiveData&)>& change);
+// process holds the lock longer than `lockTimeout`.
+bool modify(const QString& file, const QString& title, int newFileMode, const std::function<bool(THiveData&)>& change,
+            std::chrono::milliseconds lockTimeout = TRegistry::DefaultLockTimeout);
 
 // The name a damaged hive is moved to: "<file>.damaged-<yyyyMMdd-hhmmss>", with "-<n>" added when
 // that exists already.
 [[nodiscard]] QString damagedCopyName(const QString& file);
 // Where a damaged copy of the file was moved by this process since the last call ("" when none).
 [[nodiscard]] QString takeDamagedCopy(const QString& file);
-
-// How long a write waits for another process's lock before it fails (10 s; tests shorten it).
-void setLockTimeout(std::chrono::milliseconds timeout);
 
 } // namespace RegistryHive

@@ -49,9 +49,9 @@ void prefetchItem(pugi::xml_node Identifier) {
     ask(Identifier.first_child().value(), 1);
 }
 
-template <typename TItem>
-std::unique_ptr<TAbstractCatalogItem> inGroup(const QString& Identifier, const QString& Group) {
-    auto item = std::make_unique<TItem>(Identifier);
+template <typename TItem, typename... TMore>
+std::unique_ptr<TAbstractCatalogItem> inGroup(const QString& Identifier, const QString& Group, const TMore&... More) {
+    auto item = std::make_unique<TItem>(Identifier, More...);
     item->SetGroup(Group);
     return item;
 }
@@ -59,7 +59,8 @@ std::unique_ptr<TAbstractCatalogItem> inGroup(const QString& Identifier, const Q
 // A new, not yet loaded item of the class the item element E calls for, with what the reader
 // takes from around the element; nullptr for an element that is no item.
 std::unique_ptr<TAbstractCatalogItem> createItem(const QString& Identifier, pugi::xml_node E,
-                                                 const TXMLNode& ElementNode, const QString& group) {
+                                                 const TXMLNode& ElementNode, const QString& group,
+                                                 const std::shared_ptr<const TVariableComponentDateSource>& Dates) {
     if (E.type() != pugi::node_element)
         return nullptr;
     // The name is asked for once: every question of the library is a call.
@@ -72,7 +73,7 @@ std::unique_ptr<TAbstractCatalogItem> createItem(const QString& Identifier, pugi
     if (is("AnnouncerItem"))
         return inGroup<TAnnouncerItem>(Identifier, group);
     if (is("SoftwareComponent"))
-        return variable(ElementNode) ? inGroup<TVariableComponentItem>(Identifier, group)
+        return variable(ElementNode) ? inGroup<TVariableComponentItem>(Identifier, group, Dates)
                                      : inGroup<TComponentItem>(Identifier, group);
     if (is("SoftwareItemVersion")) {
         std::unique_ptr<TSoftwareItem> software;
@@ -95,7 +96,8 @@ std::unique_ptr<TAbstractCatalogItem> createItem(const QString& Identifier, pugi
 }
 } // namespace
 
-TCatalog::TCatalog() = default;
+TCatalog::TCatalog(std::shared_ptr<const TVariableComponentDateSource> DateSource)
+    : FDateSource(std::move(DateSource)) {}
 
 TCatalog::~TCatalog() = default;
 
@@ -197,7 +199,7 @@ std::unique_ptr<TAbstractCatalogItem> TCatalog::BuildCatalogItem(const QString& 
         item = std::move(asr);
     } else {
         element = Wrap(p.parent());
-        item = createItem(Identifier, p.parent(), element, GroupName(p.parent().parent()));
+        item = createItem(Identifier, p.parent(), element, GroupName(p.parent().parent()), FDateSource);
     }
     // A partly read item is still an item: the caller decides what to make of it.
     if (item)

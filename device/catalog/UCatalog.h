@@ -16,6 +16,7 @@ class TAbstractCatalogItem;
 class TCatalogHardwareItem;
 class TProduct;
 class TSoftwareItem;
+struct TVariableComponentDateSource;
 
 // Template identifier -> whether the template fits a software version, ordered by identifier.
 using TCompatibilityList = QMap<QString, bool>;
@@ -32,7 +33,8 @@ using TInstallTargetStorages = QHash<QString, TInstallationStorage>;
 // for the next item is guarded.
 class TCatalog {
 public:
-    TCatalog();
+    // DateSource goes to the variable components it builds (nullptr: their archives have no date).
+    explicit TCatalog(std::shared_ptr<const TVariableComponentDateSource> DateSource = nullptr);
     ~TCatalog();
     TCatalog(const TCatalog&) = delete;
     TCatalog& operator=(const TCatalog&) = delete;
@@ -98,6 +100,7 @@ private:
     // The "name" of a group element, kept for the next item of the same group.
     [[nodiscard]] QString GroupName(pugi::xml_node Group) const;
 
+    const std::shared_ptr<const TVariableComponentDateSource> FDateSource;
     std::unique_ptr<TXMLHelper> FCatalog;
     TCatalogIndex FIndex;
     QString FVersion;

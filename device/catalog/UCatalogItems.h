@@ -134,8 +134,8 @@ protected:
     bool FVariable = false;
 };
 
-// Dates a variable component needs from the device layer. Whoever owns the device object installs
-// them; until then a component's archive has no date (0).
+// Dates a variable component needs from the device layer, handed to it by whoever makes it (the
+// catalogue controller, through its catalogues); without them a component's archive has no date (0).
 struct TVariableComponentDateSource {
     // "Timestamp" of section "General" of a product-feature text (yyyy-mm-dd); 0 when there is none.
     std::function<TDateTime(const QByteArray& FeatureText)> FeatureTimestamp;
@@ -148,13 +148,14 @@ struct TVariableComponentDateSource {
 // of the copy installed on the device.
 class TVariableComponentItem : public TComponentItem, public IUpdateable {
 public:
-    explicit TVariableComponentItem(const QString& Identifier);
+    // DateSource dates the archives found on the PC; nullptr: they have no date.
+    explicit TVariableComponentItem(const QString& Identifier,
+                                    std::shared_ptr<const TVariableComponentDateSource> DateSource = nullptr);
     [[nodiscard]] TCatalogItemClass ItemClass() const override { return cicVariableComponent; }
 
-    static void SetDateSource(TVariableComponentDateSource Source);
     // The new-version date of an archive: its first "*.feature" entry's time stamp, else the
     // archive's last write through the device, in local time and whole days; 0 when unknown.
-    [[nodiscard]] static TDateTime ArchiveDate(const QString& FileName);
+    [[nodiscard]] static TDateTime ArchiveDate(const QString& FileName, const TVariableComponentDateSource& Source);
 
     [[nodiscard]] TDateTime InstalledVersionTimestamp() const;
     void SetInstalledVersionTimestamp(TDateTime Timestamp);
@@ -179,6 +180,7 @@ protected:
 private:
     void Record(const QString& Path, TDateTime Date);
 
+    const std::shared_ptr<const TVariableComponentDateSource> FDateSource;
     TUpdateAvailableOnSet FUpdateAvailableOn;
     TDateTime FInstalledVersionTimestamp = 0;
     TDateTime FNewVersionTimestamp = 0;

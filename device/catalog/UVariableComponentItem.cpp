@@ -4,40 +4,24 @@
 
 #include <QFileInfo>
 #include <cmath>
-#include <mutex>
 
 namespace {
 // A product-feature file is a few lines of INI text; anything larger is not one.
 constexpr qint64 MaxFeatureFileBytes = 1024 * 1024;
-
-std::mutex sourceLock;
-TVariableComponentDateSource& dateSource() {
-    static TVariableComponentDateSource source;
-    return source;
-}
-
-TVariableComponentDateSource currentDateSource() {
-    std::lock_guard<std::mutex> guard(sourceLock);
-    return dateSource();
-}
 } // namespace
 
-TVariableComponentItem::TVariableComponentItem(const QString& Identifier) : TComponentItem(Identifier) {
+TVariableComponentItem::TVariableComponentItem(const QString& Identifier,
+                                               std::shared_ptr<const TVariableComponentDateSource> DateSource)
+    : TComponentItem(Identifier), FDateSource(std::move(DateSource)) {
     FVariable = true;
 }
 
-void TVariableComponentItem::SetDateSource(TVariableComponentDateSource Source) {
-    std::lock_guard<std::mutex> guard(sourceLock);
-    dateSource() = std::move(Source);
-}
-
-TDateTime TVariableComponentItem::ArchiveDate(const QString& FileName) {
+TDateTime TVariableComponentItem::ArchiveDate(const QString& FileName, const TVariableComponentDateSource& Source) {
     const QFileInfo info(FileName);
     const QString name = info.fileName();
     const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
     if (!info.isFile() || dot < 0 || name.mid(dot) != QLatin1String(".zip"))
         return 0;
-    const TVariableComponentDateSource source = currentDateSource();
     {
         const TZipReader reader(FileName);
         if (!reader.IsOpen())
@@ -46,13 +30,13 @@ TDateTime TVariableComponentItem::ArchiveDate(const QString& FileName) {
             if (entry.IsDirectory || !entry.Name.endsWith(QLatin1String(".feature"), Qt::CaseInsensitive))
                 continue;
             const auto text = reader.ReadEntry(entry.Index, MaxFeatureFileBytes);
-            if (!text || !source.FeatureTimestamp)
+            if (!text || !Source.FeatureTimestamp)
                 return 0;
-            return source.FeatureTimestamp(*text);
+            return Source.FeatureTimestamp(*text);
         }
     }
     QDateTime written;
-    if (!source.LastWriteTime || !source.LastWriteTime(FileName, written) || !written.isValid())
+    if (!Source.LastWriteTime || !Source.LastWriteTime(FileName, written) || !written.isValid())
         return 0;
     return std::floor(FileTimeToDateTime(written));
 }
@@ -99,7 +83,7 @@ void TVariableComponentItem::AddAvailableOnFlag(const QString& Path, TMediumType
             return;
     }
     // Dated without the lock (the archive and the device are read); the decision is taken afresh.
-    const TDateTime date = ArchiveDate(Path);
+    const TDateTime date = ArchiveDate(Path, FDateSource ? *FDateSource : TVariableComponentDateSource());
     auto lock = Lock();
     if (!HasLocation(mtlHDD)) {
         Record(Path, date);

@@ -7,6 +7,7 @@
 #include "device/catalog/UCatalogLog.h"
 #include "device/catalog/UProduct.h"
 #include "device/hardware/UHardware.h"
+#include "device/hardware/UProductConfiguration.h"
 #include "device/hardware/UProductFile.h"
 #include "device/hardware/UStateSubjectIntf.h"
 #include "foundation/UFileRoutines.h"
@@ -37,10 +38,11 @@ struct TCatalogCopy {
     bool Parsed = false;
 };
 
-std::optional<TCatalogCopy> loadCopy(const QString& FileName) {
+std::optional<TCatalogCopy> loadCopy(const QString& FileName,
+                                     const std::shared_ptr<const TVariableComponentDateSource>& Dates) {
     if (FileName.isEmpty() || !QFileInfo(FileName).isFile())
         return std::nullopt;
-    TCatalogCopy copy{std::make_shared<TCatalog>(), false};
+    TCatalogCopy copy{std::make_shared<TCatalog>(Dates), false};
     copy.Parsed = copy.Catalog->LoadXMLFile(FileName);
     return copy;
 }
@@ -52,15 +54,34 @@ const TCatalogCopy& newerCopy(const TCatalogCopy& Program, const TCatalogCopy& D
         return Program.Parsed ? Program : Download;
     return Program.Catalog->TimeStamp() > Download.Catalog->TimeStamp() ? Program : Download;
 }
+
+// Variable components date their archives through the device the subject behind Link holds.
+std::shared_ptr<const TVariableComponentDateSource> datesThrough(std::shared_ptr<TStateSubjectLink> Link) {
+    auto source = std::make_shared<TVariableComponentDateSource>();
+    source->FeatureTimestamp = [](const QByteArray& FeatureText) {
+        return TProductConfiguration::ReadProductFeatureTimeStamp(FeatureText);
+    };
+    source->LastWriteTime = [Link = std::move(Link)](const QString& FileName, QDateTime& LastWriteUtc) {
+        std::shared_ptr<TDevice> device;
+        Link->Use([&](IStateSubject& Subject) { device = Subject.Device(); });
+        QDateTime created, accessed;
+        return device && device->IsConnected() &&
+               device->GetFileTimePDA(FileName, created, accessed, LastWriteUtc) == WinError::Success;
+    };
+    return source;
+}
 } // namespace
 
 TCatalogController::TCatalogController(TFCParameter& Settings, IStateSubject& StateSubject,
                                        const QString& ProgramFolder)
     : FSettings(Settings), FStateSubject(StateSubject),
+      FSubjectLink(std::make_shared<TStateSubjectLink>(&StateSubject)), FDateSource(datesThrough(FSubjectLink)),
       FProgramFolder(ProgramFolder.isEmpty() ? Settings.ApplicationPath() : ProgramFolder),
       FAvailableCatalogItems(std::make_unique<TCatalogItems>()) {}
 
-TCatalogController::~TCatalogController() = default;
+TCatalogController::~TCatalogController() {
+    FSubjectLink->Withdraw();
+}
 
 TCatalogController::TView TCatalogController::View() const {
     const std::lock_guard guard(FLock);
@@ -114,8 +135,8 @@ bool TCatalogController::ReplaceMainCatalog() {
         const std::lock_guard guard(FLock);
         FMainCatalog.reset();
     }
-    const std::optional<TCatalogCopy> program = loadCopy(catalogFileIn(FProgramFolder));
-    const std::optional<TCatalogCopy> download = loadCopy(catalogFileIn(DownloadFolder()));
+    const std::optional<TCatalogCopy> program = loadCopy(catalogFileIn(FProgramFolder), FDateSource);
+    const std::optional<TCatalogCopy> download = loadCopy(catalogFileIn(DownloadFolder()), FDateSource);
     const TCatalogCopy* chosen = program && download ? &newerCopy(*program, *download)
                                  : program           ? &*program
                                  : download          ? &*download

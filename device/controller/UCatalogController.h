@@ -16,6 +16,8 @@
 
 class IStateSubject;
 class TCatalog;
+class TStateSubjectLink;
+struct TVariableComponentDateSource;
 class TCatalogHardwareItem;
 class TFCParameter;
 class TCatalogItems;
@@ -47,6 +49,12 @@ public:
     ~TCatalogController();
     TCatalogController(const TCatalogController&) = delete;
     TCatalogController& operator=(const TCatalogController&) = delete;
+
+    // What the variable components of its catalogues are dated with: the device the state subject
+    // holds, while this controller exists.
+    [[nodiscard]] const std::shared_ptr<const TVariableComponentDateSource>& VariableComponentDates() const {
+        return FDateSource;
+    }
 
     // --- Catalogue
 
@@ -204,6 +212,10 @@ private:
 
     TFCParameter& FSettings;
     IStateSubject& FStateSubject;
+    // The subject as the date source reaches it: withdrawn when the controller goes, so items and
+    // catalogues that outlive it no longer ask.
+    const std::shared_ptr<TStateSubjectLink> FSubjectLink;
+    const std::shared_ptr<const TVariableComponentDateSource> FDateSource;
     const QString FProgramFolder;
     mutable std::mutex FLock; // the catalogue and device data below
     std::shared_ptr<const TCatalog> FMainCatalog;

@@ -14,22 +14,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <mutex>
 
 namespace {
 
 constexpr qint64 BlockSize = 32768;
-
-struct THooks {
-    std::mutex Mutex;
-    TDriveDeviceProvider DeviceProvider;
-    TDriveOperationsFactory OperationsFactory;
-};
-
-THooks& hooks() {
-    static THooks h;
-    return h;
-}
 
 QChar checkedLetter(QChar Letter) {
     const char16_t c = Letter.unicode();
@@ -52,11 +40,41 @@ bool sameFolder(const QString& A, const QString& B) {
 
 } // namespace
 
-TRemovableDrive::TRemovableDrive(QChar DriveLetter, TMediumTypeLocation MediumTypeLocation)
-    : TRemovableDrive(checkedLetter(DriveLetter), MediumTypeLocation, true) {}
+void TDriveServices::SetDeviceProvider(TDriveDeviceProvider Provider) {
+    const std::lock_guard guard(FLock);
+    FDeviceProvider = std::move(Provider);
+}
 
-TRemovableDrive::TRemovableDrive(QChar DriveLetter, TMediumTypeLocation MediumTypeLocation, bool Probe)
-    : FMediumTypeLocation(MediumTypeLocation) {
+void TDriveServices::SetOperationsFactory(TDriveOperationsFactory Factory) {
+    const std::lock_guard guard(FLock);
+    FOperationsFactory = std::move(Factory);
+}
+
+std::shared_ptr<IDriveDevice> TDriveServices::Device() const {
+    TDriveDeviceProvider provider;
+    {
+        const std::lock_guard guard(FLock);
+        provider = FDeviceProvider;
+    }
+    return provider ? provider() : nullptr;
+}
+
+TDriveOperations TDriveServices::MakeOperations(TRemovableDrive& Drive, TMediumTypeLocation Location) const {
+    TDriveOperationsFactory factory;
+    {
+        const std::lock_guard guard(FLock);
+        factory = FOperationsFactory;
+    }
+    return factory ? factory(Drive, Location) : CreateDriveOperations(Drive, Location);
+}
+
+TRemovableDrive::TRemovableDrive(QChar DriveLetter, TMediumTypeLocation MediumTypeLocation,
+                                 std::shared_ptr<TDriveServices> Services)
+    : TRemovableDrive(checkedLetter(DriveLetter), MediumTypeLocation, std::move(Services), true) {}
+
+TRemovableDrive::TRemovableDrive(QChar DriveLetter, TMediumTypeLocation MediumTypeLocation,
+                                 std::shared_ptr<TDriveServices> Services, bool Probe)
+    : FMediumTypeLocation(MediumTypeLocation), FServices(std::move(Services)) {
     createOperations();
     SetDirectory(QString(DriveLetter));
     if (!Probe) // a clone takes everything from its source
@@ -79,20 +97,15 @@ TRemovableDrive::TRemovableDrive(QChar DriveLetter, TMediumTypeLocation MediumTy
 TRemovableDrive::~TRemovableDrive() = default;
 
 void TRemovableDrive::createOperations() {
-    TDriveOperationsFactory factory;
-    {
-        const std::lock_guard guard(hooks().Mutex);
-        factory = hooks().OperationsFactory;
-    }
-    TDriveOperations ops =
-        factory ? factory(*this, FMediumTypeLocation) : CreateDriveOperations(*this, FMediumTypeLocation);
+    TDriveOperations ops = FServices ? FServices->MakeOperations(*this, FMediumTypeLocation)
+                                     : CreateDriveOperations(*this, FMediumTypeLocation);
     FDriveInstallation = std::move(ops.DriveInstallation);
     FDriveFileOperation = std::move(ops.DriveFileOperation);
 }
 
 std::unique_ptr<TRemovableDrive> TRemovableDrive::Clone() const {
     QMutexLocker lock(&FCS);
-    std::unique_ptr<TRemovableDrive> c(new TRemovableDrive(GetDriveLetter(), FMediumTypeLocation, false));
+    std::unique_ptr<TRemovableDrive> c(new TRemovableDrive(GetDriveLetter(), FMediumTypeLocation, FServices, false));
     c->FVolume = FVolume;
     c->SetDirectory(GetDirectory());
     c->SetName(GetName());
@@ -242,22 +255,7 @@ std::shared_ptr<IDriveDevice> TRemovableDrive::GetDevice() const {
         if (FDeviceBound)
             return FDevice.lock();
     }
-    TDriveDeviceProvider provider;
-    {
-        const std::lock_guard guard(hooks().Mutex);
-        provider = hooks().DeviceProvider;
-    }
-    return provider ? provider() : nullptr;
-}
-
-void TRemovableDrive::SetDeviceProvider(TDriveDeviceProvider Provider) {
-    const std::lock_guard guard(hooks().Mutex);
-    hooks().DeviceProvider = std::move(Provider);
-}
-
-void TRemovableDrive::SetOperationsFactory(TDriveOperationsFactory Factory) {
-    const std::lock_guard guard(hooks().Mutex);
-    hooks().OperationsFactory = std::move(Factory);
+    return FServices ? FServices->Device() : nullptr;
 }
 
 bool TRemovableDrive::SubstPath(const QString& StoredPath, QString& Dir, QString& RootDir) const {

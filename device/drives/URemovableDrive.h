@@ -11,6 +11,7 @@
 #include <QStringList>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <stdexcept>
 
@@ -44,13 +45,32 @@ private:
 
 class TRemovableDrive;
 
-// The drive's installer and file-operation objects. Without a factory set (tests set one) the
+// The drive's installer and file-operation objects. Without a factory (tests hand one in) the
 // installation module's CreateDriveOperations makes them.
 struct TDriveOperations {
     std::unique_ptr<IInstaller> DriveInstallation;
     std::unique_ptr<IFileOperation> DriveFileOperation;
 };
 using TDriveOperationsFactory = std::function<TDriveOperations(TRemovableDrive& Drive, TMediumTypeLocation Location)>;
+
+// What the drives of one list ask outside themselves: the device an unbound drive works for, and
+// who makes a new drive's operations. The drive list holds one; every drive made with it, and each
+// clone of such a drive, keeps it, so a provider set later reaches the drives made before. Safe to
+// use from any thread.
+class TDriveServices {
+public:
+    // Who answers for the device (the state subject over the list); empty: no device.
+    void SetDeviceProvider(TDriveDeviceProvider Provider);
+    // Who makes the operations of drives made from now on; empty: CreateDriveOperations.
+    void SetOperationsFactory(TDriveOperationsFactory Factory);
+    [[nodiscard]] std::shared_ptr<IDriveDevice> Device() const;
+    [[nodiscard]] TDriveOperations MakeOperations(TRemovableDrive& Drive, TMediumTypeLocation Location) const;
+
+private:
+    mutable std::mutex FLock;
+    TDriveDeviceProvider FDeviceProvider;
+    TDriveOperationsFactory FOperationsFactory;
+};
 
 // Deletes Root/Relative for the cleanup file (Relative already checked); a Windows code. A test hands
 // its drive one that reports a file as still in use (32), which Linux never does for an open file.
@@ -65,9 +85,11 @@ public:
     // 15 MiB of every drive are kept free.
     static constexpr int64_t Reserve = 15 * 1024 * 1024;
 
-    // Binds to the volume the letter names in the last volume scan (see Volumes::rescan).
+    // Binds to the volume the letter names in the last volume scan (see Volumes::rescan). Services
+    // (nullptr: no device provider, the default operations) are kept for the drive's life.
     // Throws ERemovableDrive("Invalid parameter value for DriveLetter!") for anything but A..Z, a..z.
-    TRemovableDrive(QChar DriveLetter, TMediumTypeLocation MediumTypeLocation);
+    TRemovableDrive(QChar DriveLetter, TMediumTypeLocation MediumTypeLocation,
+                    std::shared_ptr<TDriveServices> Services = nullptr);
     ~TRemovableDrive() override;
     TRemovableDrive(const TRemovableDrive&) = delete;
     TRemovableDrive& operator=(const TRemovableDrive&) = delete;
@@ -151,17 +173,16 @@ public:
     [[nodiscard]] int DeleteFilesThroughDevice(const QStringList& Files, const QStringList& Folders);
 
     // The device this drive works for. A worker binds the device it was handed, so nothing on its
-    // thread asks for the live one; an unbound drive asks the registered provider. A bound device
-    // that has since been freed counts as no device.
+    // thread asks for the live one; an unbound drive asks the provider of its services. A bound
+    // device that has since been freed counts as no device.
     void SetDevice(const std::shared_ptr<IDriveDevice>& Device);
     [[nodiscard]] std::shared_ptr<IDriveDevice> GetDevice() const;
-    static void SetDeviceProvider(TDriveDeviceProvider Provider);
-    static void SetOperationsFactory(TDriveOperationsFactory Factory);
     // What this drive's cleanup deletes with (empty: the file system, below the drive's root).
     void SetCleanupDeleter(TCleanupDeleter Deleter);
 
 private:
-    TRemovableDrive(QChar DriveLetter, TMediumTypeLocation MediumTypeLocation, bool Probe);
+    TRemovableDrive(QChar DriveLetter, TMediumTypeLocation MediumTypeLocation, std::shared_ptr<TDriveServices> Services,
+                    bool Probe);
     void createOperations();
     // The live volume holding Path: this drive's own, or another one the volume table knows (the
     // flash, for items that live there); nullopt when Path lies on no live volume.
@@ -187,6 +208,7 @@ private:
     std::unique_ptr<IInstaller> FDriveInstallation;
     std::unique_ptr<IFileOperation> FDriveFileOperation;
     TMediumTypeLocation FMediumTypeLocation;
+    const std::shared_ptr<TDriveServices> FServices;
     std::optional<TVolume> FVolume;
     bool FDeviceBound = false;
     std::weak_ptr<IDriveDevice> FDevice;

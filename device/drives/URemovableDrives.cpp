@@ -109,7 +109,7 @@ void TRemovableDrives::RefreshRemovableDrives() {
         const auto volume = Volumes::byLetter(QChar(c));
         if (!volume || volume->Kind != vkRemovable || byLetter(QChar(c)))
             continue;
-        auto drive = std::make_unique<TRemovableDrive>(QChar(c), mtlExtSD);
+        auto drive = std::make_unique<TRemovableDrive>(QChar(c), mtlExtSD, FDriveServices);
         int64_t total = -1, available = -1;
         if (drive->QuerySize(total, available) && total / (1024 * 1024) >= MinimumMiB)
             FContainer.push_back(std::move(drive));

@@ -39,6 +39,10 @@ public:
     // under its letter, and fires OnMediaRemoved before OnMediaAdded.
     void RefreshRemovableDrives();
 
+    // What the list's drives ask outside themselves; the state subject over the list sets the device
+    // provider, tests the operations factory. Drives made elsewhere for the same purpose take it too.
+    [[nodiscard]] const std::shared_ptr<TDriveServices>& DriveServices() const { return FDriveServices; }
+
     // Open drive-selection dialogs rebuild their lists on every refresh, before the events fire.
     void RegisterSelectionDialog(const void* MediaSelectionDialog, std::function<void()> RebuildDriveList);
     void UnRegisterSelectionDialog(const void* MediaSelectionDialog);
@@ -56,6 +60,7 @@ private:
     };
     [[nodiscard]] TRemovableDrive* byLetter(QChar Letter) const;
 
+    const std::shared_ptr<TDriveServices> FDriveServices = std::make_shared<TDriveServices>();
     std::vector<std::unique_ptr<TRemovableDrive>> FContainer;
     TRemovableDrive* FCurrentRemovableDrive = nullptr;
     TNotifyEvent FOnMediaAdded;

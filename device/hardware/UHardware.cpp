@@ -32,7 +32,8 @@ TDevice::TDevice(std::unique_ptr<TDeviceInfo> DeviceInfo, TDeviceServices Servic
         throw EAccessViolation("[TWin32Device.Create] DeviceInfo not assigned");
     FSDCard.PathName = QStringLiteral("n/a");
     FDeviceInfo = std::move(DeviceInfo);
-    FRemovableDrive = std::make_unique<TRemovableDrive>(letterOfVolumeHolding(FDeviceInfo->DeviceInfoFile()), mtlPDA);
+    FRemovableDrive = std::make_unique<TRemovableDrive>(letterOfVolumeHolding(FDeviceInfo->DeviceInfoFile()), mtlPDA,
+                                                        FServices.Drives ? FServices.Drives->DriveServices() : nullptr);
     FProductConfiguration = std::make_shared<TProductConfiguration>(this);
 }
 

@@ -42,8 +42,9 @@ struct TDeviceServices {
     // The subject that holds the device: the application states Connect and Disconnect set, and
     // the connection check of the operations. Without one the check answers 15.
     std::shared_ptr<TStateSubjectLink> Subject;
-    // The drive list whose current card's cleanup file UpdateDevice runs; nullptr: the flash only.
-    // It outlives every device object.
+    // The drive list whose current card's cleanup file UpdateDevice runs and whose drive services
+    // the flash drive is made with; nullptr: the flash only, with its default operations. It
+    // outlives every device object.
     TRemovableDrives* Drives = nullptr;
 };
 

@@ -1,6 +1,5 @@
 #include "device/hardware/UMessageHandling.h"
 
-#include "device/catalog/UCatalogItems.h"
 #include "device/drives/URemovableDrives.h"
 #include "device/hardware/UDeviceInfo.h"
 #include "device/hardware/UDeviceLog.h"
@@ -9,7 +8,6 @@
 #include "foundation/USystemRoutines.h"
 #include "platform/UVolumeMonitor.h"
 #include "platform/UVolumes.h"
-#include "platform/WinErrors.h"
 
 #include <algorithm>
 
@@ -112,21 +110,12 @@ TStateSubject::TStateSubject(TRemovableDrives& Drives)
         GInstance = this;
     }
     // Drives ask the subject for the device they work for unless a worker bound one.
-    TRemovableDrive::SetDeviceProvider([link = Link()]() -> std::shared_ptr<IDriveDevice> { return deviceOf(*link); });
-    // Variable components date their archives through the device this subject holds.
-    TVariableComponentItem::SetDateSource(
-        {[](const QByteArray& FeatureText) { return TProductConfiguration::ReadProductFeatureTimeStamp(FeatureText); },
-         [link = Link()](const QString& FileName, QDateTime& LastWriteUtc) {
-             const std::shared_ptr<TDevice> device = deviceOf(*link);
-             QDateTime created, accessed;
-             return device && device->IsConnected() &&
-                    device->GetFileTimePDA(FileName, created, accessed, LastWriteUtc) == WinError::Success;
-         }});
+    FDrives.DriveServices()->SetDeviceProvider(
+        [link = Link()]() -> std::shared_ptr<IDriveDevice> { return deviceOf(*link); });
 }
 
 TStateSubject::~TStateSubject() {
-    TRemovableDrive::SetDeviceProvider({});
-    TVariableComponentItem::SetDateSource({});
+    FDrives.DriveServices()->SetDeviceProvider({});
     // The observers are told while the subject still answers their questions.
     for (IObserver* observer : QList<IObserver*>(FObservers))
         DetachObserver(observer);

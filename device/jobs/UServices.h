@@ -21,9 +21,9 @@ class TRemovableDrives;
 //   state subject over that drive list itself and hands both on.
 // - TLanguage::Instance(): the one string table, filled before any other thread starts and read by
 //   every form's localisation and by progress texts (the newest-maps offer) from any thread.
-// - While it exists, the state subject registers two callbacks below it: the drives' device
-//   provider and the variable components' date source. They reach the subject through its link
-//   and find nothing once it is gone.
+// The drives' device provider lives on the drive list (the state subject over it sets it) and the
+// variable components' date source with the catalogue controller that makes them; both reach the
+// subject through a link and find nothing once it is gone.
 struct TServices {
     TFCParameter* Settings = nullptr;
     IStateSubject* StateSubject = nullptr;

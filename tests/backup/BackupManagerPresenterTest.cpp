@@ -125,12 +125,13 @@ protected:
     void SetUp() override {
         DeviceFixture::SetUp();
         // The device's files are reached for real.
-        TRemovableDrive::SetOperationsFactory([this](TRemovableDrive&, TMediumTypeLocation) {
-            TDriveOperations result;
-            result.DriveInstallation = std::make_unique<TRecordingOperations>(Calls);
-            result.DriveFileOperation = std::make_unique<TFlakyFileOperation>(FFailRead);
-            return result;
-        });
+        TRemovableDrives::Instance().DriveServices()->SetOperationsFactory(
+            [this](TRemovableDrive&, TMediumTypeLocation) {
+                TDriveOperations result;
+                result.DriveInstallation = std::make_unique<TRecordingOperations>(Calls);
+                result.DriveFileOperation = std::make_unique<TFlakyFileOperation>(FFailRead);
+                return result;
+            });
         QDir().mkpath(FPC.file("reg"));
         QByteArray keys;
         for (const char* key : {"String_Backup_Manager_Backup_Successful",

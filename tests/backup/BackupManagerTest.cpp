@@ -377,10 +377,10 @@ protected:
         FFlash = Drives.root("flash");
         FCardRoot = Drives.root("card");
         // The card's own operations read and write below its root.
-        TRemovableDrive::SetOperationsFactory(nullptr);
+        TRemovableDrives::Instance().DriveServices()->SetOperationsFactory(nullptr);
         Drives.folder().write("card/Tracks/2024/t.gpx", "track");
         QDir().mkpath(FCardRoot + "Empty");
-        FCard = std::make_unique<TRemovableDrive>(QChar('F'), mtlExtSD);
+        FCard = std::make_unique<TRemovableDrive>(QChar('F'), mtlExtSD, TRemovableDrives::Instance().DriveServices());
         ASSERT_EQ(FCard->GetRoot(), FCardRoot);
         auto set =
             std::make_unique<TBackupSet>(true, "SN-1", FDevice->GetUUIDString(), "P",
@@ -439,7 +439,7 @@ TEST_F(CardTest, CardNoLongerMountedIsRefused) {
         Drives.unplug("card");
         plugVolume(Drives, "card", ini, {{"Maps/a.map", "map"}});
         Volumes::rescan();
-        TRemovableDrive card('F', mtlExtSD);
+        TRemovableDrive card('F', mtlExtSD, TRemovableDrives::Instance().DriveServices());
         ASSERT_TRUE(card.IsLive());
         c.Change();
         const bool present = QFileInfo(FCardRoot).isDir();

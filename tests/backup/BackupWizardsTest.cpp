@@ -92,12 +92,13 @@ protected:
 
     void SetUp() override {
         DeviceFixture::SetUp();
-        TRemovableDrive::SetOperationsFactory([this](TRemovableDrive&, TMediumTypeLocation) {
-            TDriveOperations result;
-            result.DriveInstallation = std::make_unique<TRecordingOperations>(Calls);
-            result.DriveFileOperation = std::make_unique<TRemovableDriveFileOperation>();
-            return result;
-        });
+        TRemovableDrives::Instance().DriveServices()->SetOperationsFactory(
+            [this](TRemovableDrive&, TMediumTypeLocation) {
+                TDriveOperations result;
+                result.DriveInstallation = std::make_unique<TRecordingOperations>(Calls);
+                result.DriveFileOperation = std::make_unique<TRemovableDriveFileOperation>();
+                return result;
+            });
         QDir().mkpath(FPC.file("reg"));
         QDir().mkpath(FPC.file("Backup"));
         LoadProgramLanguage("en");

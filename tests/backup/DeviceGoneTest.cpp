@@ -78,7 +78,7 @@ protected:
     void SetUp() override {
         DeviceFixture::SetUp();
         // The drives' real operations: each knows its own root.
-        TRemovableDrive::SetOperationsFactory(nullptr);
+        TRemovableDrives::Instance().DriveServices()->SetOperationsFactory(nullptr);
         QDir().mkpath(FPC.file("reg"));
         FFlash = Drives.root("flash");
         FMoved = Drives.folder().file("moved");

@@ -75,12 +75,13 @@ private:
 class DeviceFixture : public ::testing::Test {
 protected:
     void SetUp() override {
-        TRemovableDrive::SetOperationsFactory([this](TRemovableDrive&, TMediumTypeLocation) {
-            TDriveOperations result;
-            result.DriveInstallation = std::make_unique<TRecordingOperations>(Calls);
-            result.DriveFileOperation = std::make_unique<TRecordingOperations>(Calls);
-            return result;
-        });
+        TRemovableDrives::Instance().DriveServices()->SetOperationsFactory(
+            [this](TRemovableDrive&, TMediumTypeLocation) {
+                TDriveOperations result;
+                result.DriveInstallation = std::make_unique<TRecordingOperations>(Calls);
+                result.DriveFileOperation = std::make_unique<TRecordingOperations>(Calls);
+                return result;
+            });
         Key.plugDevice(Drives, "flash", "Letter=E\nCapacity=100M\nFree=60M\nUsb=mirt\n", "MIRT-OUTDOOR-5");
         plugVolume(Drives, "card", "Letter=F\nCapacity=64M\nUsb=reader\n", {{"Maps/a.map", "map"}});
         Volumes::rescan();
@@ -89,7 +90,7 @@ protected:
     }
     void TearDown() override {
         OwnedSubject.reset();
-        TRemovableDrive::SetOperationsFactory(nullptr);
+        TRemovableDrives::Instance().DriveServices()->SetOperationsFactory(nullptr);
         // The drive list outlives the test: no drive object may keep operations that record here.
         TRemovableDrives::Instance().SetCurrentDrive(nullptr);
         TRemovableDrives::Instance().RefreshRemovableDrives();

@@ -12,7 +12,8 @@ class DeviceInstall : public DeviceFixture {
 protected:
     void SetUp() override {
         DeviceFixture::SetUp();
-        TRemovableDrive::SetOperationsFactory(nullptr); // the drives' own installer and file operations
+        TRemovableDrives::Instance().DriveServices()->SetOperationsFactory(
+            nullptr); // the drives' own installer and file operations
     }
     TempFolder Packages;
     TRecordingProgress Sink;

@@ -169,7 +169,8 @@ TEST_F(DeviceTest, OperationsForwardToTheFlashDrive) {
 TEST_F(DeviceTest, TheSubjectHandedInDecidesAndOutlivedSubjectsAreNone) {
     TFakeStateSubject fake;
     const auto link = std::make_shared<TStateSubjectLink>(&fake);
-    const auto device = TDevice::Create(TDeviceController::CreateConnectedMassStorageDeviceInfo(), {link});
+    const auto device = TDevice::Create(TDeviceController::CreateConnectedMassStorageDeviceInfo(),
+                                        {link, &TRemovableDrives::Instance()});
     ASSERT_NE(device, nullptr);
     ASSERT_TRUE(device->Connect());
     EXPECT_TRUE(fake.HasApplicationState(asDeviceConnected));

@@ -36,7 +36,7 @@ class MapReporterTest : public DeviceFixture {
 protected:
     void SetUp() override {
         DeviceFixture::SetUp();
-        TRemovableDrive::SetOperationsFactory([](TRemovableDrive&, TMediumTypeLocation) {
+        TRemovableDrives::Instance().DriveServices()->SetOperationsFactory([](TRemovableDrive&, TMediumTypeLocation) {
             TDriveOperations result;
             result.DriveFileOperation = std::make_unique<TPlainFileOperations>();
             return result;

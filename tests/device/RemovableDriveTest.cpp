@@ -20,18 +20,15 @@ protected:
         Drives.plug("flash", "Letter=E\nCapacity=1G\n", {"deviceinfo.TXT"});
         Device->Flash = Drives.root("flash");
     }
-    void TearDown() override {
-        TRemovableDrive::SetDeviceProvider(nullptr);
-        TRemovableDrive::SetOperationsFactory(nullptr);
-    }
     std::unique_ptr<TRemovableDrive> card() {
-        auto d = std::make_unique<TRemovableDrive>('f', mtlExtSD);
+        auto d = std::make_unique<TRemovableDrive>('f', mtlExtSD, Services);
         d->SetDevice(Device);
         return d;
     }
 
     TSimDrives Drives;
     std::shared_ptr<TFakeDevice> Device = std::make_shared<TFakeDevice>();
+    std::shared_ptr<TDriveServices> Services = std::make_shared<TDriveServices>();
 };
 
 TEST_F(RemovableDriveTest, CreateTakesTheVolumeUnderTheLetter) {
@@ -98,7 +95,7 @@ TEST_F(RemovableDriveTest, CloneKeepsStateAndVolume) {
         TRemovableDrive* Drive = nullptr;
         TMediumTypeLocation Location = mtlWeb;
     };
-    TRemovableDrive::SetOperationsFactory([](TRemovableDrive& drive, TMediumTypeLocation location) {
+    Services->SetOperationsFactory([](TRemovableDrive& drive, TMediumTypeLocation location) {
         auto installer = std::make_unique<TFakeInstaller>();
         installer->Drive = &drive;
         installer->Location = location;
@@ -179,10 +176,10 @@ TEST_F(RemovableDriveTest, SubstPathHeads) {
 }
 
 TEST_F(RemovableDriveTest, UnboundDriveAsksTheProviderBoundOneNever) {
-    TRemovableDrive d('F', mtlExtSD);
+    TRemovableDrive d('F', mtlExtSD, Services);
     QString dir, rootDir;
     EXPECT_FALSE(d.SubstPath("InternalFlash\\x", dir, rootDir));
-    TRemovableDrive::SetDeviceProvider([this] { return std::static_pointer_cast<IDriveDevice>(Device); });
+    Services->SetDeviceProvider([this] { return std::static_pointer_cast<IDriveDevice>(Device); });
     EXPECT_TRUE(d.SubstPath("InternalFlash\\x", dir, rootDir));
     EXPECT_EQ(dir, Drives.root("flash") + "x");
 

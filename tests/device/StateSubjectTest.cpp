@@ -2,8 +2,10 @@
 #include "QtPrinters.h"
 #include "ZipFixture.h"
 #include "device/catalog/UCatalogItems.h"
+#include "device/controller/UCatalogController.h"
 #include "device/hardware/UHardwareController.h"
 #include "foundation/UFileRoutines.h"
+#include "foundation/UParameter.h"
 #include "platform/UVolumeMonitor.h"
 #include "platform/WinErrors.h"
 #include "support/TestEnvironment.h"
@@ -232,11 +234,14 @@ TEST_F(StateSubjectTest, VariableComponentsAreDatedThroughTheDevice) {
     QFile file(plain);
     ASSERT_TRUE(file.open(QIODevice::ReadWrite) && file.setFileTime(when, QFileDevice::FileModificationTime));
     file.close();
+    TCatalogController controller(TFCParameter::Instance(), *Subject);
+    const TVariableComponentDateSource& dates = *controller.VariableComponentDates();
 
-    EXPECT_EQ(TVariableComponentItem::ArchiveDate(withFeature), double(QDate(1899, 12, 30).daysTo(QDate(2019, 5, 6))));
-    EXPECT_EQ(TVariableComponentItem::ArchiveDate(plain), 0.0) << "no connected device";
+    EXPECT_EQ(TVariableComponentItem::ArchiveDate(withFeature, dates),
+              double(QDate(1899, 12, 30).daysTo(QDate(2019, 5, 6))));
+    EXPECT_EQ(TVariableComponentItem::ArchiveDate(plain, dates), 0.0) << "no connected device";
     step([&] { plugDevice(); });
-    EXPECT_EQ(TVariableComponentItem::ArchiveDate(plain), std::floor(FileTimeToDateTime(when)));
+    EXPECT_EQ(TVariableComponentItem::ArchiveDate(plain, dates), std::floor(FileTimeToDateTime(when)));
 }
 
 TEST(MessageReceiver, VolumeChangesBecomeEventsInSystemOrder) {
@@ -291,7 +296,7 @@ TEST_F(StateSubjectTest, TheMonitorReportsByItself) {
 
 TEST_F(StateSubjectTest, WorkersKeepTheirDeviceAfterRemoval) {
     QStringList calls;
-    TRemovableDrive::SetOperationsFactory([&](TRemovableDrive&, TMediumTypeLocation) {
+    TRemovableDrives::Instance().DriveServices()->SetOperationsFactory([&](TRemovableDrive&, TMediumTypeLocation) {
         TDriveOperations ops;
         ops.DriveFileOperation = std::make_unique<TRecordingOperations>(calls);
         return ops;
@@ -328,7 +333,7 @@ TEST_F(StateSubjectTest, WorkersKeepTheirDeviceAfterRemoval) {
     EXPECT_EQ(waitFor(WinError::InvalidDrive), WinError::InvalidDrive);
     stop = true;
     worker.join();
-    TRemovableDrive::SetOperationsFactory(nullptr);
+    TRemovableDrives::Instance().DriveServices()->SetOperationsFactory(nullptr);
     EXPECT_EQ(Subject->Device(), nullptr);
     EXPECT_FALSE(held->IsConnected());
     calls.clear();

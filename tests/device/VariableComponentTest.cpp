@@ -18,7 +18,7 @@ QByteArray feature(const char* date) {
 class VariableComponent : public ::testing::Test {
 protected:
     void SetUp() override {
-        TVariableComponentDateSource source;
+        TVariableComponentDateSource& source = *Dates;
         source.FeatureTimestamp = [](const QByteArray& text) -> TDateTime {
             const auto m = QRegularExpression("Timestamp=(\\d{4}-\\d\\d-\\d\\d)").match(QString::fromLatin1(text));
             return m.hasMatch() ? DateTimeScale::fromQDateTime(
@@ -29,9 +29,7 @@ protected:
             written = DeviceFileTime;
             return DeviceConnected;
         };
-        TVariableComponentItem::SetDateSource(source);
     }
-    void TearDown() override { TVariableComponentItem::SetDateSource({}); }
 
     QString archive(const QString& name, const char* date) {
         const QString path = Dir.file(name);
@@ -40,29 +38,31 @@ protected:
     }
 
     TempFolder Dir;
+    std::shared_ptr<TVariableComponentDateSource> Dates = std::make_shared<TVariableComponentDateSource>();
     bool DeviceConnected = false;
     QDateTime DeviceFileTime;
 };
 } // namespace
 
 TEST_F(VariableComponent, ArchiveDateRules) {
-    EXPECT_EQ(TVariableComponentItem::ArchiveDate(archive("a.zip", "2020-05-06")), day(2020, 5, 6));
-    EXPECT_EQ(TVariableComponentItem::ArchiveDate(archive("b.ZIP", "2020-05-06")), 0) << "extension is exact";
-    EXPECT_EQ(TVariableComponentItem::ArchiveDate(Dir.file("missing.zip")), 0);
-    EXPECT_EQ(TVariableComponentItem::ArchiveDate(Dir.write("bad.zip", "junk")), 0);
+    EXPECT_EQ(TVariableComponentItem::ArchiveDate(archive("a.zip", "2020-05-06"), *Dates), day(2020, 5, 6));
+    EXPECT_EQ(TVariableComponentItem::ArchiveDate(archive("b.ZIP", "2020-05-06"), *Dates), 0) << "extension is exact";
+    EXPECT_EQ(TVariableComponentItem::ArchiveDate(Dir.file("missing.zip"), *Dates), 0);
+    EXPECT_EQ(TVariableComponentItem::ArchiveDate(Dir.write("bad.zip", "junk"), *Dates), 0);
 
     // Without a feature entry the archive's own time counts, through the device, in whole days.
     const QString plain = Dir.file("plain.zip");
     ASSERT_TRUE(writeZip(plain, {{"x.bin", "x"}}));
-    EXPECT_EQ(TVariableComponentItem::ArchiveDate(plain), 0) << "no device connected";
+    EXPECT_EQ(TVariableComponentItem::ArchiveDate(plain, *Dates), 0) << "no device connected";
     DeviceConnected = true;
     DeviceFileTime = QDateTime(QDate(2021, 3, 4), QTime(12, 30), Qt::UTC);
     const QDate localDay = DeviceFileTime.toLocalTime().date();
-    EXPECT_EQ(TVariableComponentItem::ArchiveDate(plain), day(localDay.year(), localDay.month(), localDay.day()));
+    EXPECT_EQ(TVariableComponentItem::ArchiveDate(plain, *Dates),
+              day(localDay.year(), localDay.month(), localDay.day()));
 }
 
 TEST_F(VariableComponent, NewestArchiveIsOfferedAndWithdrawn) {
-    TVariableComponentItem component("VC");
+    TVariableComponentItem component("VC", Dates);
     const QString first = archive("first/VC.zip", "2020-01-01");
     const QString second = archive("second/VC.zip", "2021-01-01");
 
@@ -104,7 +104,7 @@ TEST_F(VariableComponent, NewestArchiveIsOfferedAndWithdrawn) {
 }
 
 TEST_F(VariableComponent, IsNewVersion) {
-    TVariableComponentItem component("VC");
+    TVariableComponentItem component("VC", Dates);
     EXPECT_TRUE(component.IsNewVersion(0));
     component.SetInstalledVersionTimestamp(day(2020, 1, 1));
     EXPECT_FALSE(component.IsNewVersion(day(2020, 1, 1)));

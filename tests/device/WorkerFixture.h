@@ -51,7 +51,7 @@ class WorkerOnDevice : public DeviceFixture, public TJobHarness, public TCatalog
 protected:
     void SetUp() override {
         DeviceFixture::SetUp();
-        TRemovableDrive::SetOperationsFactory(nullptr);
+        TRemovableDrives::Instance().DriveServices()->SetOperationsFactory(nullptr);
         Device = connectedDevice();
         ASSERT_NE(Device, nullptr);
         Flash = Device->GetInternalFlashPath();
@@ -80,7 +80,9 @@ protected:
         return QString::fromLatin1(readFile(Root + "MirtIdentifiers/Version.DLL")).split("\r\n", Qt::SkipEmptyParts);
     }
     // A copy of the card's drive object, as the presenter hands one to a job.
-    static std::shared_ptr<TRemovableDrive> cardCopy() { return std::make_shared<TRemovableDrive>('F', mtlExtSD); }
+    static std::shared_ptr<TRemovableDrive> cardCopy() {
+        return std::make_shared<TRemovableDrive>('F', mtlExtSD, TRemovableDrives::Instance().DriveServices());
+    }
     // Logs "<job> available <identifier>" for the job's availability events.
     TJobItemAvailabilityChangedEvent availabilityLog() {
         return [this](TPendingJob* Job, TAbstractCatalogItem* Item) {

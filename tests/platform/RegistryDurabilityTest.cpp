@@ -24,10 +24,7 @@ const QString MainKey = QStringLiteral("\\Software\\Trekora\\Trekora");
 
 class RegistryDurability : public ::testing::Test {
 protected:
-    void TearDown() override {
-        TestPoint::SetHook(nullptr);
-        RegistryHive::setLockTimeout(std::chrono::seconds(10));
-    }
+    void TearDown() override { TestPoint::SetHook(nullptr); }
     QString hive() const { return TRegistry::HiveFilePath(rkCurrentUser); }
     QByteArray hiveBytes() const { return FDir.read("HKCU.reg"); }
     QStringList folder() const { return QDir(FDir.path()).entryList(QDir::Files | QDir::Hidden); }
@@ -288,8 +285,7 @@ TEST_F(RegistryDurability, AWriteWaitsForAnotherWritersLockOnlySoLong) {
     const int held = ::open(QFile::encodeName(FDir.file(".HKCU.reg.lock")).constData(), O_RDWR);
     ASSERT_GE(held, 0);
     ASSERT_EQ(::flock(held, LOCK_EX), 0);
-    RegistryHive::setLockTimeout(std::chrono::milliseconds(50));
-    TRegistry reg;
+    TRegistry reg(rkCurrentUser, std::chrono::milliseconds(50));
     ASSERT_TRUE(reg.OpenKey(MainKey, false));
     try {
         reg.WriteString("A", "2");
