@@ -5,6 +5,7 @@
 // "ratio: X" (slowest show / scan).
 #include "GeneratedCatalog.h"
 #include "app/core/UMainPresenterSeams.h"
+#include "app/core/UNullMainView.h"
 #include "app/main/UCatalogViewItems.h"
 #include "device/catalog/UCatalogItemsList.h"
 #include "device/controller/UCatalogController.h"

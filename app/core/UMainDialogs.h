@@ -1,5 +1,7 @@
 #pragma once
-#include "app/core/UMainPresenterSeams.h"
+#include "app/core/UMainDialogFaces.h"
+
+class TRemovableDrives;
 
 // The program's dialogs: the message and question routines of the dialog module and the
 // drive-selection dialog over the drive list, shown through the one modal runner.

@@ -66,9 +66,9 @@ struct TMainPresenterEnvironment {
     void FillDefaults();
 };
 
-// The main presenter's state, shared by its collaborators (start and exit, device events, content
-// views and the later parts), each in its own files. The view faces are never null: before the
-// window exists and after the presenter let go of it they are faces that do nothing.
+// What the main presenter's collaborators share: the environment's services, the services the
+// presenter makes (catalogue controller, job queue and its progress mappings), the view faces and
+// the sub-presenters. State that one part changes lives with that part, the others read it.
 struct TMainPresenterContext {
     explicit TMainPresenterContext(TMainPresenterEnvironment Environment);
     ~TMainPresenterContext();
@@ -86,16 +86,6 @@ struct TMainPresenterContext {
     TMainSubPresenters SubPresenters;
     // Freed by ExitView (or, when that never ran, with the presenter).
     std::unique_ptr<TCatalogController> FCatalogController;
-    QString FHardwareIdentifier;
-    // The state subject while attached.
-    IStateSubject* FStateSubject = nullptr;
-    TAvailableViewTypes FCurrentView = vtSoftware;
     std::unique_ptr<IJobQueue> FJobQueue;
     std::unique_ptr<TAvailableJobProgressMappingItems> FAvailableJobProgressMappingItems;
-    std::unique_ptr<QStringList> FNewestMapsItemsToDownload;
-
-    // ExitView ran: from then on every operation does nothing.
-    bool FExited = false;
-    // Foreground work under a progress window runs (see TForegroundWork).
-    int FForegroundWork = 0;
 };

@@ -7,10 +7,17 @@
 
 class IPresenterMain;
 
+// Whether the main presenter's run ended (ExitView ran): from then on every operation does nothing.
+class IMainPresenterExit {
+public:
+    virtual ~IMainPresenterExit() = default;
+    [[nodiscard]] virtual bool Exited() const = 0;
+};
+
 // What the main presenter's parts ask of the presenter core: the refreshes of the window, the
 // device events in their order and the backup condition. The parts hold this, not the presenter,
 // so none of them depends on the others through it. Everything runs on the user-interface thread.
-class IMainPresenterCore {
+class IMainPresenterCore : public IMainPresenterExit {
 public:
     virtual ~IMainPresenterCore() = default;
     // Shows the current content view again, then passes the selection on.
@@ -29,6 +36,10 @@ public:
     virtual int ExitView(bool Force) = 0;
     // A device on mass storage, no firmware-update window and both queues empty.
     [[nodiscard]] virtual bool IsBackupAllowed() const = 0;
+    // The content view shown last.
+    [[nodiscard]] virtual TAvailableViewTypes CurrentView() const = 0;
+    // The connected device's hardware identifier is forgotten (the next connection reads it anew).
+    virtual void ForgetHardwareIdentifier() = 0;
     // The presenter as the window and the program hold it (a counted reference), and as the state
     // subject's observer.
     [[nodiscard]] virtual std::shared_ptr<IPresenterMain> SharedMain() = 0;

@@ -47,33 +47,6 @@ void TMainPresenterSeams::FillDefaults(TRemovableDrives* Drives) {
         OSUpdateWindowFactory = [](QWidget*) -> IOSUpdateWindow* { return nullptr; };
 }
 
-TMainViewFaces TNullMainView::Faces() {
-    return {this, this, this, this, this, this};
-}
-
-TMainViewFaces NullMainViewFaces() {
-    // Stateless: one for the whole run.
-    static TNullMainView view;
-    return view.Faces();
-}
-
-bool IMainDialogs::ShowYesNoQuestion(const QString&, const QString&, const QString&, const QString&) {
-    return false;
-}
-
-TInstallationTarget IMainDialogs::ShowConfirmInstallation(const TInstallationConfirmation&) {
-    return itNone;
-}
-
-bool IMainDialogs::ShowMemoryPreview(TMemoryPreviewType, qint64, qint64, qint64, qint64, bool) {
-    return false;
-}
-
-bool IMainDialogs::ShowConfirmDelete(const TDeleteConfirmation&, TDeleteTargets& Targets) {
-    Targets = {};
-    return false;
-}
-
 void IProgramUpdates::StartFirmwareUpdate(TAbstractCatalogItem*) {}
 void IProgramUpdates::RecordBreakingUpdate(TAbstractCatalogItem*) {}
 void IProgramUpdates::OfferFirmwareUpdateOfSoftware(TAbstractCatalogItem*) {}
@@ -100,8 +73,3 @@ bool IGpxManagerFrame::SelectionHasFilesNotToMove() {
 }
 void IAllowedActions::ApplyAllowedActions(quint32) {}
 void IAllowedActions::UpdateSelectionWarnings() {}
-
-bool IMainDialogs::ShowLinkedConsentQuestion(const QString&, const TDialogBody&, const QString&, const QString&,
-                                             const QString&, bool&, const QString&, const QString&) {
-    return false;
-}

@@ -1,5 +1,7 @@
 #include "app/core/UMainViews.h"
 
+#include "app/core/UNullMainView.h"
+
 TMainViews::TMainViews() {
     SetFaces(NullMainViewFaces());
 }

@@ -1,5 +1,5 @@
 #pragma once
-#include "app/core/UMainPresenterSeams.h"
+#include "app/core/UMainViewFaces.h"
 
 // The main window's six faces as the main presenter holds them. They are never null: before the
 // window exists and after the presenter let go of it they are faces that do nothing.

@@ -1,5 +1,5 @@
 #pragma once
-#include "app/core/UMainPresenterSeams.h"
+#include "app/core/UMainViewFaces.h"
 
 // A main window of six faces that do nothing and answer empty. It stands in for the window until
 // one exists and after the presenter let go of it.
@@ -94,3 +94,7 @@ public:
     void UpdateProgress(TDOJobProgress*) override {}
     void RemoveProgress(TDOJobProgress*) override {}
 };
+
+// The main window's faces that do nothing: the presenter's faces before the window exists and
+// after it let go of them, so no caller tests for null.
+[[nodiscard]] TMainViewFaces NullMainViewFaces();

@@ -68,7 +68,7 @@ TMainContentViews::TMainContentViews(IMainPresenterCore& Core, IPresenterMain& M
     : FCore(Core), FMain(Main), FContext(Context) {}
 
 void TMainContentViews::RefreshCurrentView() {
-    switch (FContext.FCurrentView) {
+    switch (FCurrentView) {
     case vtSoftware:
         FMain.ShowSoftware();
         break;
@@ -139,20 +139,21 @@ void TMainContentViews::ShowSettings() {
         // While the presenter lives, so do its context and this part.
         const std::weak_ptr<IPresenterMain> presenter = FCore.SharedMain();
         TMainPresenterContext* context = &FContext;
+        const IMainPresenterExit* exit = &FCore;
         settings->SetOnDownloadDirChanged(
-            [presenter, context](IPresenterSettings* Sender, const QString& OldPath, const QString& NewPath) {
-                if (const std::shared_ptr<IPresenterMain> main = presenter.lock(); main && !context->FExited)
+            [presenter, context, exit](IPresenterSettings* Sender, const QString& OldPath, const QString& NewPath) {
+                if (const std::shared_ptr<IPresenterMain> main = presenter.lock(); main && !exit->Exited())
                     context->Seams().Backup->DownloadDirChanged(Sender, OldPath, NewPath);
             });
         settings->SetOnSearchPathsChanged(
-            [presenter, context](IPresenterSettings* Sender, const QStringList& NewPaths) {
-                if (const std::shared_ptr<IPresenterMain> main = presenter.lock(); main && !context->FExited)
+            [presenter, context, exit](IPresenterSettings* Sender, const QStringList& NewPaths) {
+                if (const std::shared_ptr<IPresenterMain> main = presenter.lock(); main && !exit->Exited())
                     context->Seams().Backup->SearchPathsChanged(Sender, NewPaths);
             });
     }
     if (FContext.SubPresenters.FSettings)
         FContext.SubPresenters.FSettings->Show(FContext.Views.FView->GetClientArea());
-    FContext.FCurrentView = vtSettings;
+    FCurrentView = vtSettings;
 }
 
 void TMainContentViews::ShowNetworkSettings() {
@@ -161,7 +162,7 @@ void TMainContentViews::ShowNetworkSettings() {
     FContext.Views.FMainView->DisplayNetworkSettings();
     if (FContext.SubPresenters.FNetworkSettings)
         FContext.SubPresenters.FNetworkSettings->Show(FContext.Views.FView->GetClientArea());
-    FContext.FCurrentView = vtNetworkSettings;
+    FCurrentView = vtNetworkSettings;
 }
 
 void TMainContentViews::ShowShopSettings() {
@@ -170,7 +171,7 @@ void TMainContentViews::ShowShopSettings() {
     FContext.Views.FMainView->DisplayShopSettings();
     if (FContext.SubPresenters.FShopSettings)
         FContext.SubPresenters.FShopSettings->Show(FContext.Views.FView->GetClientArea());
-    FContext.FCurrentView = vtShopSettings;
+    FCurrentView = vtShopSettings;
 }
 
 void TMainContentViews::ShowCatalogView(TAvailableViewTypes View) {
@@ -183,7 +184,7 @@ void TMainContentViews::ShowCatalogView(TAvailableViewTypes View) {
     Populate(FContext, *entry, LanguageCode());
     (FContext.Views.FMainView->*entry->Display)();
     SelectionChanged();
-    FContext.FCurrentView = View;
+    FCurrentView = View;
 }
 
 void TMainContentViews::PopulateCatalogView(TAvailableViewTypes View) {
@@ -208,7 +209,7 @@ void TMainContentViews::ShowGPXManager() {
     view->AllowGpxFileEdit(true);
     view->AllowGpxFileShowFolder(true);
     FContext.Views.FMainView->DisplayGPXManager();
-    FContext.FCurrentView = vtGPXManager;
+    FCurrentView = vtGPXManager;
 }
 
 QString TMainContentViews::LanguageCode() const {

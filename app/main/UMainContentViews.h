@@ -28,6 +28,11 @@ public:
     void PopulateCatalogView(TAvailableViewTypes View);
     void ShowGPXManager();
 
+    // The view shown last; only the switches above change it.
+    [[nodiscard]] TAvailableViewTypes CurrentView() const { return FCurrentView; }
+    // Marks View as the one shown without showing anything (for tests that start from a view).
+    void SetCurrentView(TAvailableViewTypes View) { FCurrentView = View; }
+
     // The settings' language in lower case, for the texts of items.
     [[nodiscard]] QString LanguageCode() const;
 
@@ -35,4 +40,5 @@ private:
     IMainPresenterCore& FCore;
     IPresenterMain& FMain;
     TMainPresenterContext& FContext;
+    TAvailableViewTypes FCurrentView = vtSoftware;
 };

@@ -61,7 +61,7 @@ void TMainDeviceEvents::PostMediaChange() {
 }
 
 void TMainDeviceEvents::Post(const TEntry& Entry) {
-    if (FContext.FExited)
+    if (FCore.Exited())
         return;
     FQueue.push_back(Entry);
     Drain();
@@ -71,7 +71,7 @@ void TMainDeviceEvents::Drain() {
     if (FDraining)
         return;
     FDraining = true;
-    while (!FQueue.empty() && !FContext.FExited) {
+    while (!FQueue.empty() && !FCore.Exited()) {
         const TEntry entry = FQueue.front();
         FQueue.pop_front();
         try {
@@ -155,13 +155,13 @@ bool TMainDeviceEvents::Connection() {
 
     std::shared_ptr<TDevice> device = subject.Device();
     if (device && device->IsConnected()) {
-        FContext.FHardwareIdentifier = device->GetHardwareIdentifier();
+        FHardwareIdentifier = device->GetHardwareIdentifier();
         const std::shared_ptr<const TCatalogHardwareItem> held = controller.CatalogHardwareItem();
         // A built model never carries the identifier it was looked up by, so every arrival builds
         // it anew; it is complete before the controller publishes it.
-        if (!held || held->HardwareID() != FContext.FHardwareIdentifier) {
+        if (!held || held->HardwareID() != FHardwareIdentifier) {
             controller.SetCatalogHardwareItem(nullptr);
-            std::unique_ptr<TCatalogHardwareItem> model = controller.BuildHardwareItem(FContext.FHardwareIdentifier);
+            std::unique_ptr<TCatalogHardwareItem> model = controller.BuildHardwareItem(FHardwareIdentifier);
             if (model) {
                 device->UpdateDevice(*model);
                 if (subject.ConnectionType() == ctMassStorage) {
@@ -378,12 +378,12 @@ void TMainDeviceEvents::UpdateUI(bool CheckPC, bool CheckExtSD, bool Forced) {
         subject.AddApplicationState(asDeviceIdentifierOK);
     else
         subject.RemoveApplicationState(asDeviceIdentifierOK);
-    FContext.FHardwareIdentifier = hardwareIdentifier;
+    FHardwareIdentifier = hardwareIdentifier;
 
     view.SetProductName(LanguageText("String_No_Device"));
     view.SetDeviceImage(QPixmap::fromImage(GetDeviceImage(QStringLiteral("n/a"))));
 
-    if (!FContext.FHardwareIdentifier.isEmpty()) {
+    if (!FHardwareIdentifier.isEmpty()) {
         // Frees every drive object: the current drive is read again afterwards.
         drives.RefreshRemovableDrives();
         TSoftwareItem* software = controller ? controller->InstalledSoftwareItem() : nullptr;
@@ -418,7 +418,7 @@ void TMainDeviceEvents::UpdateUI(bool CheckPC, bool CheckExtSD, bool Forced) {
                 ClearSDCardPanel();
                 ShowSDCardPanel(false);
             }
-            FContext.Settings().SetHardwareGUID(FContext.FHardwareIdentifier);
+            FContext.Settings().SetHardwareGUID(FHardwareIdentifier);
             FContext.Settings().SetSoftwareGUID(software ? software->Identifier() : QString());
         } else {
             subject.RemoveApplicationState(asDeviceIdentifierOK);
@@ -463,11 +463,11 @@ QImage TMainDeviceEvents::GetDeviceImage(const QString& ProductID) {
 QImage TMainDeviceEvents::PictureOf(const QString& ProductID, const TProduct* Product) {
     const TDevicePictureFolders folders{FContext.Env.GraphicsDirectory, FContext.Env.LocalAppDataDirectory};
     QImage picture = ::GetDeviceImage(ProductID, Product, folders);
-    if (picture.isNull() && !FContext.FExited) {
+    if (picture.isNull() && !FCore.Exited()) {
         if (!FPictures)
             FPictures = std::make_unique<TDevicePictureFetcher>([this](const QString&) {
                 // Whatever the panel shows now gets its picture, if that is the one that came.
-                if (!FContext.FExited)
+                if (!FCore.Exited())
                     UpdateProductDisplay();
             });
         FPictures->Fetch(DevicePictureSource(ProductID, Product, folders));

@@ -47,6 +47,10 @@ public:
     void AddInstalledItemsOfMedium(const QString& BasePath, IFileOperation& FileAccess,
                                    TMediumTypeLocation AvailableOn);
     void LoadKMLPOICatalogs();
+    // The connected device's hardware identifier as last read; empty when none was read since the
+    // start or the last suspend.
+    [[nodiscard]] const QString& HardwareIdentifier() const { return FHardwareIdentifier; }
+    void ForgetHardwareIdentifier() { FHardwareIdentifier.clear(); }
     // The picture as it lies in the cache; a missing one is fetched in the background and the panel
     // shows it when it has come.
     [[nodiscard]] QImage GetDeviceImage(const QString& ProductID);
@@ -76,6 +80,7 @@ private:
     IPresenterMain& FMain;
     TMainActionFlags& FFlags;
     TMainPresenterContext& FContext;
+    QString FHardwareIdentifier;
     std::deque<TEntry> FQueue;
     bool FDraining = false;
     std::unique_ptr<TDevicePictureFetcher> FPictures;

@@ -1,7 +1,9 @@
 // The way out: IsCloseOK, CloseRequest, ExitView and the ordered destruction.
+#include "app/core/UForegroundWorkCount.h"
 #include "app/core/UMainPresenterCore.h"
 #include "app/core/UMainPresenterLog.h"
 #include "app/core/UMainUpdateState.h"
+#include "app/core/UNullMainView.h"
 #include "app/main/UMainLifecycle.h"
 #include "device/controller/UCatalogController.h"
 #include "device/drives/URemovableDrives.h"
@@ -16,7 +18,7 @@
 
 bool TMainLifecycle::IsCloseOK(QString& BusyMessage) {
     BusyMessage.clear();
-    const bool foregroundWork = FContext.FForegroundWork > 0;
+    const bool foregroundWork = FForegroundWork.Running();
     if (!foregroundWork && (!FContext.FJobQueue || FContext.FJobQueue->CountAllQueuedJobs().Total() == 0))
         return true;
     BusyMessage = LanguageText("String_Application_Busy");
@@ -24,7 +26,7 @@ bool TMainLifecycle::IsCloseOK(QString& BusyMessage) {
 }
 
 bool TMainLifecycle::CloseRequest(QObject*) {
-    if (FContext.FExited)
+    if (FExited)
         return true;
     QString busyMessage;
     const bool closeOK = IsCloseOK(busyMessage);
@@ -42,11 +44,11 @@ bool TMainLifecycle::CloseRequest(QObject*) {
 }
 
 int TMainLifecycle::ExitView() {
-    if (FContext.FExited)
+    if (FExited)
         return 0;
     // Nothing from outside reaches a presenter on its way out.
     DetachEvents();
-    FContext.FExited = true;
+    FExited = true;
 
     if (FContext.FJobQueue) {
         FContext.FJobQueue->StopQueues();
@@ -95,10 +97,10 @@ void TMainLifecycle::AbortListedJobs() {
 }
 
 void TMainLifecycle::DetachEvents() {
-    if (IStateSubject* subject = FContext.FStateSubject) {
+    if (IStateSubject* subject = FStateSubject) {
         // Tells this presenter through RemoveSubject, which lets go of the subject.
         subject->DetachObserver(&FCore.Observer());
-        FContext.FStateSubject = nullptr;
+        FStateSubject = nullptr;
     }
     if (TRemovableDrives* drives = FContext.Env.Services.Drives) {
         drives->SetOnMediaAdded(nullptr);
@@ -111,9 +113,14 @@ void TMainLifecycle::DetachEvents() {
 
 TMainLifecycle::~TMainLifecycle() = default;
 
+void TMainLifecycle::RemoveSubject(ISubject* Subject) {
+    if (Subject != nullptr && Subject == static_cast<ISubject*>(FStateSubject))
+        FStateSubject = nullptr;
+}
+
 void TMainLifecycle::Destroy() {
     DetachEvents();
-    FContext.FExited = true;
+    FExited = true;
     const TMainPresenterSeams& seams = FContext.Seams();
     FContext.FAvailableJobProgressMappingItems.reset();
     FContext.FJobQueue.reset();
@@ -121,7 +128,6 @@ void TMainLifecycle::Destroy() {
     seams.Plugins->ReleaseHost();
     FUpdateState.FUpdateInfos.reset();
     FUpdateState.FTimerOSUpdate.reset();
-    FContext.FNewestMapsItemsToDownload.reset();
     seams.NewestMaps->Release();
     seams.Plugins->ReleasePluginManager();
     FRegMonitor.reset();

@@ -1,27 +1,29 @@
 #pragma once
+#include "app/core/UMainPresenterCore.h"
 #include "ui/faces/UPresenterInterfaces.h"
 
 #include <QString>
 #include <QTimer>
 #include <memory>
 
+class ISubject;
+class IStateSubject;
 class QObject;
+class TForegroundWorkCount;
 class TRegMonitor;
-class IMainPresenterCore;
-class IPresenterMain;
 struct TMainUpdateState;
 struct TMainPresenterContext;
 
 // The main presenter's way in and out: construction with the first half of the start sequence,
 // Show with the second half, the first start, the handlers for removable media, registry changes
 // and idle time, and IsCloseOK, CloseRequest, ExitView and the ordered destruction.
-class TMainLifecycle {
+class TMainLifecycle : public IMainPresenterExit {
 public:
     ~TMainLifecycle();
     TMainLifecycle(const TMainLifecycle&) = delete;
     TMainLifecycle& operator=(const TMainLifecycle&) = delete;
     TMainLifecycle(IMainPresenterCore& Core, IPresenterMain& Main, TMainUpdateState& UpdateState,
-                   TMainPresenterContext& Context);
+                   const TForegroundWorkCount& ForegroundWork, TMainPresenterContext& Context);
 
     // Steps 1 and 2 of the construction; then InitializeApplication.
     void Construct();
@@ -45,6 +47,12 @@ public:
     [[nodiscard]] const TRegMonitor* RegMonitor() const { return FRegMonitor.get(); }
     // A changed search-folder list waits for the idle-time work.
     [[nodiscard]] bool SearchPathChanged() const { return FSearchPathChanged; }
+    // The state subject while attached: from the start sequence until the way out or the subject's
+    // own going (RemoveSubject).
+    [[nodiscard]] IStateSubject* StateSubject() const { return FStateSubject; }
+    void RemoveSubject(ISubject* Subject);
+    // Set by ExitView and the destruction, never cleared.
+    [[nodiscard]] bool Exited() const override { return FExited; }
 
 private:
     void InitializeApplication();
@@ -61,10 +69,14 @@ private:
     IMainPresenterCore& FCore;
     IPresenterMain& FMain;
     TMainUpdateState& FUpdateState;
+    const TForegroundWorkCount& FForegroundWork;
     TMainPresenterContext& FContext;
+    IStateSubject* FStateSubject = nullptr;
     TPresenterCloseEvent FOnClose;
     std::unique_ptr<TRegMonitor> FRegMonitor;
     bool FSearchPathChanged = false;
+    // ExitView ran: from then on every operation does nothing.
+    bool FExited = false;
     // Runs the idle-time work once the events queued now are handled.
     QTimer FIdleTimer;
 };

@@ -1,6 +1,7 @@
 #include "app/main/UMainPlugins.h"
 
 #include "app/core/UMainPresenterContext.h"
+#include "app/core/UMainPresenterCore.h"
 #include "app/plugins/URoutixHost.h"
 #include "device/catalog/UProduct.h"
 #include "device/controller/UCatalogController.h"
@@ -52,8 +53,9 @@ TPluginServices& services(TMainPresenterContext& Context) {
 
 } // namespace
 
-TMainPlugins::TMainPlugins(IRoutixHostPresenter& Presenter, TMainPresenterContext& Context)
-    : FPresenter(Presenter), FContext(Context), FRegistry(services(Context).Registry) {}
+TMainPlugins::TMainPlugins(IRoutixHostPresenter& Presenter, const IMainPresenterExit& Exit,
+                           TMainPresenterContext& Context)
+    : FPresenter(Presenter), FExit(Exit), FContext(Context), FRegistry(services(Context).Registry) {}
 
 TMainPlugins::~TMainPlugins() = default;
 
@@ -180,7 +182,7 @@ void TMainPlugins::ShowPluginManager() {
 }
 
 void TMainPlugins::RunEntry(const std::function<void()>& Entry) {
-    if (FContext.FExited)
+    if (FExit.Exited())
         return;
     QString message;
     try {

@@ -7,6 +7,8 @@
 #include <functional>
 #include <memory>
 
+class IMainPresenterExit;
+
 class IRoutixHostPresenter;
 class TPluginManager;
 class TRoutixHost;
@@ -23,7 +25,7 @@ struct TMainPresenterContext;
 // nothing. User-interface thread only.
 class TMainPlugins final : public IPluginHosting {
 public:
-    TMainPlugins(IRoutixHostPresenter& Presenter, TMainPresenterContext& Context);
+    TMainPlugins(IRoutixHostPresenter& Presenter, const IMainPresenterExit& Exit, TMainPresenterContext& Context);
     ~TMainPlugins() override;
     TMainPlugins(const TMainPlugins&) = delete;
     TMainPlugins& operator=(const TMainPlugins&) = delete;
@@ -60,6 +62,7 @@ private:
     [[nodiscard]] QString StartValue(const QString& Name) const;
 
     IRoutixHostPresenter& FPresenter;
+    const IMainPresenterExit& FExit;
     TMainPresenterContext& FContext;
     TPluginManager* FRegistry;
     std::unique_ptr<TRoutixHost> FHost;

@@ -26,10 +26,11 @@ std::shared_ptr<TMainPresenter> TMainPresenter::Create(TMainPresenterEnvironment
 
 TMainPresenter::TMainPresenter(TMakeKey, TMainPresenterEnvironment Environment, TPresenterCloseEvent OnClose)
     : FContext(std::move(Environment)), FActionFlags(FContext.Views, [this] { return IsBackupAllowed(); }),
-      FLifecycle(std::make_unique<TMainLifecycle>(*this, *this, FUpdateState, FContext)),
+      FLifecycle(std::make_unique<TMainLifecycle>(*this, *this, FUpdateState, FForegroundWork, FContext)),
       FDeviceEvents(std::make_unique<TMainDeviceEvents>(*this, *this, FActionFlags, FContext)),
       FContentViews(std::make_unique<TMainContentViews>(*this, *this, FContext)),
-      FPlugins(std::make_shared<TMainPlugins>(*this, FContext)), FCommands(std::make_unique<TMainCommands>(FContext)),
+      FPlugins(std::make_shared<TMainPlugins>(*this, *FLifecycle, FContext)),
+      FCommands(std::make_unique<TMainCommands>(FContext)),
       FJobEvents(std::make_unique<TMainJobEvents>(*this, FActionFlags, FUpdateState.FNoInternetMessage, FContext)),
       FInstallRequests(std::make_unique<TMainInstallRequests>(*this, FContext, *FJobEvents)) {
     FLifecycle->SetOnClose(std::move(OnClose));
@@ -39,18 +40,31 @@ TMainPresenter::TMainPresenter(TMakeKey, TMainPresenterEnvironment Environment, 
         FContext.Env.Seams.Backup = std::make_shared<TMainBackupRequests>(*this, FActionFlags, FContext);
     if (!FContext.Env.Seams.NewestMaps)
         FContext.Env.Seams.NewestMaps = std::make_shared<TMainNewestMaps>(*this, FContext, *FJobEvents);
-    FRemoveRequests = std::make_unique<TMainRemoveRequests>(*this, FContext, *FInstallRequests, *FJobEvents);
+    FRemoveRequests =
+        std::make_unique<TMainRemoveRequests>(*this, *FLifecycle, FContext, *FInstallRequests, *FJobEvents);
     if (!FContext.Env.Seams.AllowedActions)
         FContext.Env.Seams.AllowedActions =
-            std::make_shared<TMainAllowedActions>(FContext, FActionFlags, *FInstallRequests);
+            std::make_shared<TMainAllowedActions>(*FLifecycle, FContext, FActionFlags, *FInstallRequests);
     if (!FContext.Env.Seams.Updates)
-        FContext.Env.Seams.Updates = std::make_shared<TMainProgramUpdates>(*this, *this, FUpdateState, FActionFlags,
-                                                                           *FInstallRequests, FContext);
+        FContext.Env.Seams.Updates = std::make_shared<TMainProgramUpdates>(*this, *this, FUpdateState, FForegroundWork,
+                                                                           FActionFlags, *FInstallRequests, FContext);
     if (!FContext.Env.Seams.GpxManager)
         FContext.Env.Seams.GpxManager = std::make_shared<TMainGpxTransfers>(FContext);
     FLifecycle->Construct();
     FJobEvents->SetInstallRequests(FInstallRequests.get());
     FJobEvents->Attach();
+}
+
+bool TMainPresenter::Exited() const {
+    return FLifecycle->Exited();
+}
+
+TAvailableViewTypes TMainPresenter::CurrentView() const {
+    return FContentViews->CurrentView();
+}
+
+void TMainPresenter::ForgetHardwareIdentifier() {
+    FDeviceEvents->ForgetHardwareIdentifier();
 }
 
 TMainPresenter::~TMainPresenter() {
@@ -68,104 +82,104 @@ void TMainPresenter::SetOnClose(TPresenterCloseEvent CloseEvent) {
 // --- Content views
 
 void TMainPresenter::ShowSettings() {
-    if (!FContext.FExited)
+    if (!FLifecycle->Exited())
         FContentViews->ShowSettings();
 }
 
 void TMainPresenter::ShowNetworkSettings() {
-    if (!FContext.FExited)
+    if (!FLifecycle->Exited())
         FContentViews->ShowNetworkSettings();
 }
 
 void TMainPresenter::ShowShopSettings() {
-    if (!FContext.FExited)
+    if (!FLifecycle->Exited())
         FContentViews->ShowShopSettings();
 }
 
 void TMainPresenter::ShowPOIs() {
-    if (!FContext.FExited)
+    if (!FLifecycle->Exited())
         FContentViews->ShowCatalogView(vtPOIs);
 }
 
 void TMainPresenter::ShowInstalledMaps() {
-    if (!FContext.FExited)
+    if (!FLifecycle->Exited())
         FContentViews->ShowCatalogView(vtInstalledMaps);
 }
 
 void TMainPresenter::ShowAvailableMaps() {
-    if (!FContext.FExited)
+    if (!FLifecycle->Exited())
         FContentViews->ShowCatalogView(vtAvailableMaps);
 }
 
 void TMainPresenter::ShowAdditionalMaps() {
-    if (!FContext.FExited)
+    if (!FLifecycle->Exited())
         FContentViews->ShowCatalogView(vtAdditionalMaps);
 }
 
 void TMainPresenter::ShowSoftware() {
-    if (!FContext.FExited)
+    if (!FLifecycle->Exited())
         FContentViews->ShowCatalogView(vtSoftware);
 }
 
 void TMainPresenter::ShowTours() {
-    if (!FContext.FExited)
+    if (!FLifecycle->Exited())
         FContentViews->ShowCatalogView(vtTours);
 }
 
 void TMainPresenter::ShowAnnouncers() {
-    if (!FContext.FExited)
+    if (!FLifecycle->Exited())
         FContentViews->ShowCatalogView(vtAnnouncers);
 }
 
 void TMainPresenter::ShowGPXManager() {
-    if (!FContext.FExited)
+    if (!FLifecycle->Exited())
         FContentViews->ShowGPXManager();
 }
 
 // --- Commands and links
 
 void TMainPresenter::ShowURL(const QString& URL) {
-    if (!FContext.FExited)
+    if (!FLifecycle->Exited())
         FCommands->ShowURL(URL);
 }
 
 void TMainPresenter::ShowAboutBox() {
-    if (!FContext.FExited)
+    if (!FLifecycle->Exited())
         FCommands->ShowAboutBox();
 }
 
 void TMainPresenter::ShowApplicationHelp() {
-    if (!FContext.FExited)
+    if (!FLifecycle->Exited())
         FCommands->ShowApplicationHelp();
 }
 
 void TMainPresenter::ShowSoftwareManuals() {
-    if (!FContext.FExited)
+    if (!FLifecycle->Exited())
         FCommands->ShowPage(TWebPage::SoftwareManuals);
 }
 
 void TMainPresenter::ShowSupport() {
-    if (!FContext.FExited)
+    if (!FLifecycle->Exited())
         FCommands->ShowPage(TWebPage::Support);
 }
 
 void TMainPresenter::ShowTourPortal() {
-    if (!FContext.FExited)
+    if (!FLifecycle->Exited())
         FCommands->ShowPage(TWebPage::TourPortal);
 }
 
 void TMainPresenter::ShowMirtShop() {
-    if (!FContext.FExited)
+    if (!FLifecycle->Exited())
         FCommands->ShowPage(TWebPage::MirtShop);
 }
 
 void TMainPresenter::ShowTheftProtectionSettings() {
-    if (!FContext.FExited)
+    if (!FLifecycle->Exited())
         FCommands->ShowTheftProtectionSettings();
 }
 
 void TMainPresenter::UpdateSoftware() {
-    if (!FContext.FExited)
+    if (!FLifecycle->Exited())
         FContext.Seams().Updates->CheckSoftwareUpdate(false);
 }
 
@@ -192,53 +206,53 @@ bool TMainPresenter::CloseRequest(QObject* Sender) {
 }
 
 void TMainPresenter::SelectionChanged() {
-    if (!FContext.FExited)
+    if (!FLifecycle->Exited())
         FContentViews->SelectionChanged();
 }
 
 // --- Requests, jobs, plug-ins, newest maps and standby come with their parts.
 
 void TMainPresenter::RequestInstallation(TDORequestTarget RequestedTarget) {
-    if (!FContext.FExited)
+    if (!FLifecycle->Exited())
         FInstallRequests->RequestInstallation(RequestedTarget);
 }
 
 void TMainPresenter::RequestRemoveInstalled(TDORequestTarget RequestedTarget) {
-    if (!FContext.FExited)
+    if (!FLifecycle->Exited())
         FRemoveRequests->RequestRemoveInstalled(RequestedTarget);
 }
 
 void TMainPresenter::RequestMoveInstalled(TDORequestTarget RequestedTarget) {
-    if (!FContext.FExited)
+    if (!FLifecycle->Exited())
         FRemoveRequests->RequestMoveInstalled(RequestedTarget);
 }
 
 void TMainPresenter::RequestInstallationPreview(TDORequestTarget RequestedTarget) {
-    if (!FContext.FExited)
+    if (!FLifecycle->Exited())
         FRemoveRequests->RequestInstallationPreview(RequestedTarget);
 }
 
 void TMainPresenter::RequestRemoveInstalledPreview(TDORequestTarget RequestedTarget) {
-    if (!FContext.FExited)
+    if (!FLifecycle->Exited())
         FRemoveRequests->RequestRemoveInstalledPreview(RequestedTarget);
 }
 void TMainPresenter::ProgressAborted(TDOJobProgress* DOJobProgress) {
-    if (!FContext.FExited)
+    if (!FLifecycle->Exited())
         FJobEvents->ProgressAborted(DOJobProgress);
 }
 
 void TMainPresenter::RequestDeviceBackup() {
-    if (!FContext.FExited)
+    if (!FLifecycle->Exited())
         FContext.Seams().Backup->RequestDeviceBackup();
 }
 
 void TMainPresenter::RequestDeviceRestore() {
-    if (!FContext.FExited)
+    if (!FLifecycle->Exited())
         FContext.Seams().Backup->RequestDeviceRestore();
 }
 
 void TMainPresenter::RequestDeleteBackupSets() {
-    if (!FContext.FExited)
+    if (!FLifecycle->Exited())
         FContext.Seams().Backup->RequestDeleteBackupSets();
 }
 
@@ -246,24 +260,24 @@ void TMainPresenter::RequestAvailablePlugins() {
     FPlugins->RunEntry([this] { FPlugins->RequestAvailablePlugins(); });
 }
 void TMainPresenter::RequestNewestMaps() {
-    if (!FContext.FExited)
+    if (!FLifecycle->Exited())
         FContext.Seams().NewestMaps->OfferNewestMaps();
 }
 
 void TMainPresenter::APMSuspendDetected() {
-    if (!FContext.FExited)
+    if (!FLifecycle->Exited())
         FContext.Seams().NewestMaps->APMSuspendDetected();
 }
 
 void TMainPresenter::APMResumeDetected() {
-    if (!FContext.FExited)
+    if (!FLifecycle->Exited())
         FContext.Seams().NewestMaps->APMResumeDetected();
 }
 
 // --- IPresenter
 
 void TMainPresenter::Show(QWidget*) {
-    if (!FContext.FExited)
+    if (!FLifecycle->Exited())
         FLifecycle->Show();
 }
 
@@ -281,18 +295,17 @@ bool TMainPresenter::IsCloseOK(QString& BusyMessage) {
 // --- IObserver
 
 void TMainPresenter::UpdateObserver() {
-    if (FContext.FExited)
+    if (FLifecycle->Exited())
         return;
     QChar drive(' ');
     TEventTypes event = etUnknown;
-    if (FContext.FStateSubject)
-        event = FContext.FStateSubject->GetLatestEvent(drive);
+    if (IStateSubject* subject = FLifecycle->StateSubject())
+        event = subject->GetLatestEvent(drive);
     HandleDeviceEvent(event, drive);
 }
 
 void TMainPresenter::RemoveSubject(ISubject* Subject) {
-    if (Subject != nullptr && Subject == static_cast<ISubject*>(FContext.FStateSubject))
-        FContext.FStateSubject = nullptr;
+    FLifecycle->RemoveSubject(Subject);
 }
 
 // --- Accessors
@@ -323,7 +336,7 @@ TRemovableDrive* TMainPresenter::SelectRemovableDrive(bool ShowVersionDLLOnly) {
 // --- Shared with the collaborators
 
 void TMainPresenter::RefreshCurrentView() {
-    if (!FContext.FExited)
+    if (!FLifecycle->Exited())
         FContentViews->RefreshCurrentView();
 }
 
@@ -336,17 +349,17 @@ void TMainPresenter::RemovableMediaChanged() {
 }
 
 void TMainPresenter::UpdateUI(bool CheckPC, bool CheckExtSD, bool Forced) {
-    if (!FContext.FExited)
+    if (!FLifecycle->Exited())
         FDeviceEvents->UpdateUI(CheckPC, CheckExtSD, Forced);
 }
 
 void TMainPresenter::SelectExternalSDCard() {
-    if (!FContext.FExited)
+    if (!FLifecycle->Exited())
         FDeviceEvents->SelectExternalSDCard();
 }
 
 void TMainPresenter::PopulateCatalogView(TAvailableViewTypes View) {
-    if (!FContext.FExited)
+    if (!FLifecycle->Exited())
         FContentViews->PopulateCatalogView(View);
 }
 
@@ -355,7 +368,7 @@ bool TMainPresenter::ExitSubViews(bool Force) {
 }
 
 bool TMainPresenter::IsBackupAllowed() const {
-    if (FContext.FExited || !FContext.FJobQueue)
+    if (FLifecycle->Exited() || !FContext.FJobQueue)
         return false;
     bool hasDevice = false;
     TConnectionType type = ctNone;
@@ -370,6 +383,6 @@ bool TMainPresenter::HandleFirstStart() {
 }
 
 void TMainPresenter::UpdateProductDisplay() {
-    if (!FContext.FExited)
+    if (!FLifecycle->Exited())
         FDeviceEvents->UpdateProductDisplay();
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include "app/core/UForegroundWorkCount.h"
 #include "app/core/UMainActionFlags.h"
 #include "app/core/UMainPresenterContext.h"
 #include "app/core/UMainPresenterCore.h"
@@ -171,6 +172,9 @@ public:
     bool ExitSubViews(bool Force) override;
     // A device on mass storage, no firmware-update window and both queues empty.
     [[nodiscard]] bool IsBackupAllowed() const override;
+    [[nodiscard]] bool Exited() const override;
+    [[nodiscard]] TAvailableViewTypes CurrentView() const override;
+    void ForgetHardwareIdentifier() override;
     // The first start's welcome, settings and backup offer; the FirstStart setting as it was.
     bool HandleFirstStart();
     // The device panel's product name, picture and space figures.
@@ -186,11 +190,14 @@ public:
     [[nodiscard]] TMainActionFlags& ActionFlags() { return FActionFlags; }
     [[nodiscard]] TMainUpdateState& UpdateState() { return FUpdateState; }
     [[nodiscard]] const TMainLifecycle& Lifecycle() const { return *FLifecycle; }
+    [[nodiscard]] TMainContentViews& ContentViews() { return *FContentViews; }
+    [[nodiscard]] const TMainDeviceEvents& DeviceEvents() const { return *FDeviceEvents; }
 
 private:
     TMainPresenterContext FContext;
     TMainActionFlags FActionFlags;
     TMainUpdateState FUpdateState;
+    TForegroundWorkCount FForegroundWork;
     std::unique_ptr<TMainLifecycle> FLifecycle;
     std::unique_ptr<TMainDeviceEvents> FDeviceEvents;
     std::unique_ptr<TMainContentViews> FContentViews;

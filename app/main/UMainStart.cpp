@@ -29,8 +29,8 @@ const QString SettingsKey = QStringLiteral("Software\\Trekora\\Trekora");
 } // namespace
 
 TMainLifecycle::TMainLifecycle(IMainPresenterCore& Core, IPresenterMain& Main, TMainUpdateState& UpdateState,
-                               TMainPresenterContext& Context)
-    : FCore(Core), FMain(Main), FUpdateState(UpdateState), FContext(Context) {}
+                               const TForegroundWorkCount& ForegroundWork, TMainPresenterContext& Context)
+    : FCore(Core), FMain(Main), FUpdateState(UpdateState), FForegroundWork(ForegroundWork), FContext(Context) {}
 
 void TMainLifecycle::Construct() {
     FUpdateState.FTimerOSUpdate = std::make_unique<QTimer>();
@@ -38,7 +38,6 @@ void TMainLifecycle::Construct() {
     FContext.FJobQueue = FContext.Env.MakeJobQueue();
     FContext.Env.Services.JobQueue = FContext.FJobQueue.get();
     FContext.FAvailableJobProgressMappingItems = std::make_unique<TAvailableJobProgressMappingItems>();
-    FContext.FNewestMapsItemsToDownload = std::make_unique<QStringList>();
 
     // Qt has no idle event: a zero-interval single shot runs once the events queued now are done.
     FIdleTimer.setSingleShot(true);
@@ -58,7 +57,7 @@ void TMainLifecycle::InitializeApplication() {
     FContext.FCatalogController =
         std::make_unique<TCatalogController>(FContext.Settings(), *services.StateSubject, FContext.Env.ProgramFolder);
     services.CatalogController = FContext.FCatalogController.get();
-    FContext.FHardwareIdentifier.clear();
+    FCore.ForgetHardwareIdentifier();
 
     seams.StartScreens->ShowSplash();
     seams.StartScreens->SplashInformation(LanguageText("String_Splash_Screen_Check_Catalog"));
@@ -81,8 +80,8 @@ void TMainLifecycle::InitializeApplication() {
     seams.Plugins->CreateHost();
     seams.Plugins->RefreshPluginList();
 
-    FContext.FStateSubject = services.StateSubject;
-    FContext.FStateSubject->AttachObserver(&FCore.Observer());
+    FStateSubject = services.StateSubject;
+    FStateSubject->AttachObserver(&FCore.Observer());
 
     StartRegistryMonitor();
 }
@@ -241,7 +240,7 @@ bool TMainLifecycle::HandleFirstStart() {
 }
 
 void TMainLifecycle::RegistryChanged() {
-    if (FContext.FExited)
+    if (FExited)
         return;
     QStringList fresh;
     TCatalogController::GetSearchPathsFromRegistry(&fresh);
@@ -252,7 +251,7 @@ void TMainLifecycle::RegistryChanged() {
 }
 
 void TMainLifecycle::ApplicationIdle() {
-    if (FContext.FExited || !FSearchPathChanged)
+    if (FExited || !FSearchPathChanged)
         return;
     TWaitCursor wait;
     if (FContext.FCatalogController)

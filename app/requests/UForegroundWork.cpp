@@ -14,9 +14,9 @@ std::function<void(TFormProgress&)>& waitHook() {
 }
 } // namespace
 
-TForegroundWork::TForegroundWork(TMainPresenterContext& Context)
-    : FContext(Context), FWindow(Context.Window()), FKeepAwake(Context.Env.MakeInhibitBus()) {
-    ++FContext.FForegroundWork;
+TForegroundWork::TForegroundWork(TForegroundWorkCount& Count, TMainPresenterContext& Context)
+    : FCount(Count), FWindow(Context.Window()), FKeepAwake(Context.Env.MakeInhibitBus()) {
+    ++FCount.FForegroundWork;
     if (FWindow)
         FWindow->setEnabled(false);
     FKeepAwake.disableStandby();
@@ -24,12 +24,8 @@ TForegroundWork::TForegroundWork(TMainPresenterContext& Context)
 
 TForegroundWork::~TForegroundWork() {
     FKeepAwake.enableStandby();
-    if (--FContext.FForegroundWork == 0 && FWindow)
+    if (--FCount.FForegroundWork == 0 && FWindow)
         FWindow->setEnabled(true);
-}
-
-bool TForegroundWork::Running(const TMainPresenterContext& Context) {
-    return Context.FForegroundWork > 0;
 }
 
 void WaitForClose(TFormProgress& Form) {

@@ -1,4 +1,5 @@
 #pragma once
+#include "app/core/UForegroundWorkCount.h"
 #include "platform/UKeepAwake.h"
 #include "ui/dialogs/FProgress.h"
 
@@ -15,16 +16,13 @@ struct TMainPresenterContext;
 // which leaves the job queue's request alone.
 class TForegroundWork {
 public:
-    explicit TForegroundWork(TMainPresenterContext& Context);
+    TForegroundWork(TForegroundWorkCount& Count, TMainPresenterContext& Context);
     ~TForegroundWork();
     TForegroundWork(const TForegroundWork&) = delete;
     TForegroundWork& operator=(const TForegroundWork&) = delete;
 
-    // Some foreground work runs.
-    [[nodiscard]] static bool Running(const TMainPresenterContext& Context);
-
 private:
-    TMainPresenterContext& FContext;
+    TForegroundWorkCount& FCount;
     QPointer<QWidget> FWindow;
     TKeepAwake FKeepAwake;
 };

@@ -2,6 +2,7 @@
 
 #include "app/core/UMainActionFlags.h"
 #include "app/core/UMainPresenterContext.h"
+#include "app/core/UMainPresenterCore.h"
 #include "app/requests/UMainInstallRequests.h"
 #include "device/catalog/UCatalogItemsList.h"
 #include "device/catalog/UProduct.h"
@@ -13,9 +14,9 @@
 
 #include <algorithm>
 
-TMainAllowedActions::TMainAllowedActions(TMainPresenterContext& Context, TMainActionFlags& Flags,
-                                         TMainInstallRequests& Install)
-    : FContext(Context), FFlags(Flags), FInstall(Install) {}
+TMainAllowedActions::TMainAllowedActions(const IMainPresenterExit& Exit, TMainPresenterContext& Context,
+                                         TMainActionFlags& Flags, TMainInstallRequests& Install)
+    : FExit(Exit), FContext(Context), FFlags(Flags), FInstall(Install) {}
 
 TCatalogItemList TMainAllowedActions::ItemsOf(const QStringList& Selection) const {
     TCatalogItemList result;
@@ -44,7 +45,7 @@ TItemActionFlags TMainAllowedActions::SelectionFlags(const TMainRemoveRequests::
 }
 
 void TMainAllowedActions::UpdateAllowedActions(const QStringList& Selection) {
-    if (FContext.FExited)
+    if (FExit.Exited())
         return;
     // The items and their words are found once for the flags and the warnings alike.
     const TCatalogItemList items = ItemsOf(Selection);
@@ -54,7 +55,7 @@ void TMainAllowedActions::UpdateAllowedActions(const QStringList& Selection) {
 }
 
 void TMainAllowedActions::ApplyAllowedActions(quint32 Flags) {
-    if (FContext.FExited)
+    if (FExit.Exited())
         return;
     TCatalogItemList selected;
     FInstall.GetSelectedItems(selected);
@@ -62,7 +63,7 @@ void TMainAllowedActions::ApplyAllowedActions(quint32 Flags) {
 }
 
 void TMainAllowedActions::UpdateSelectionWarnings() {
-    if (FContext.FExited)
+    if (FExit.Exited())
         return;
     TCatalogItemList selected;
     FInstall.GetSelectedItems(selected);

@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+class IMainPresenterExit;
+
 class TMainActionFlags;
 class TMainInstallRequests;
 struct TMainPresenterContext;
@@ -19,7 +21,8 @@ struct TMainPresenterContext;
 class TMainAllowedActions : public IAllowedActions {
 public:
     // Writes the selection's flags into Flags.
-    TMainAllowedActions(TMainPresenterContext& Context, TMainActionFlags& Flags, TMainInstallRequests& Install);
+    TMainAllowedActions(const IMainPresenterExit& Exit, TMainPresenterContext& Context, TMainActionFlags& Flags,
+                        TMainInstallRequests& Install);
 
     void UpdateAllowedActions(const QStringList& Selection) override;
     void ApplyAllowedActions(quint32 Flags) override;
@@ -44,6 +47,7 @@ private:
     void Warnings(const TCatalogItemList& Items, const TMainRemoveRequests::TWordedItems& Worded);
     [[nodiscard]] TMainRemoveRequests::TWordedItems WordsOf(const TCatalogItemList& Items) const;
 
+    const IMainPresenterExit& FExit;
     TMainPresenterContext& FContext;
     TMainActionFlags& FFlags;
     TMainInstallRequests& FInstall;

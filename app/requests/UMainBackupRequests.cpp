@@ -54,17 +54,17 @@ TMainBackupRequests::TMainBackupRequests(IMainPresenterCore& Core, const TMainAc
 // --- The backup manager
 
 void TMainBackupRequests::RequestDeviceBackup() {
-    if (!FContext.FExited && FFlags.BackupManagerAllowed())
+    if (!FCore.Exited() && FFlags.BackupManagerAllowed())
         RunBackupManager(TBackupMode::bmBackup);
 }
 
 void TMainBackupRequests::RequestDeviceRestore() {
-    if (!FContext.FExited && FFlags.BackupManagerAllowed())
+    if (!FCore.Exited() && FFlags.BackupManagerAllowed())
         RunBackupManager(TBackupMode::bmRestore);
 }
 
 void TMainBackupRequests::RequestDeleteBackupSets() {
-    if (!FContext.FExited)
+    if (!FCore.Exited())
         RunBackupManager(TBackupMode::bmDelete);
 }
 
@@ -131,7 +131,7 @@ void TMainBackupRequests::RunBackupManager(TBackupMode Mode) {
 }
 
 void TMainBackupRequests::DefaultBackupPathChanged(IPresenterBackupManager*, const QString& NewBackupPath) {
-    if (!FContext.FExited)
+    if (!FCore.Exited())
         FContext.Settings().SetDefaultBackupDir(NewBackupPath);
 }
 
@@ -141,7 +141,7 @@ QString TMainBackupRequests::ProvideProductName(const QString& ProductID) const 
 }
 
 void TMainBackupRequests::DeviceRestoreFinished(IPresenterBackupManager*) {
-    if (FContext.FExited)
+    if (FCore.Exited())
         return;
     FDeviceRestored = true;
     // A restore that ends after its wizard was closed is followed at once; otherwise when it closes.
@@ -151,7 +151,7 @@ void TMainBackupRequests::DeviceRestoreFinished(IPresenterBackupManager*) {
 
 void TMainBackupRequests::ReconnectAfterRestore() {
     FDeviceRestored = false;
-    if (FContext.FExited)
+    if (FCore.Exited())
         return;
     IStateSubject& subject = *FContext.Env.Services.StateSubject;
     {
@@ -189,7 +189,7 @@ void TMainBackupRequests::UpdateBreaking() {
 }
 
 void TMainBackupRequests::DownloadDirChanged(IPresenterSettings*, const QString& OldPath, const QString& NewPath) {
-    if (FContext.FExited || OldPath == NewPath)
+    if (FCore.Exited() || OldPath == NewPath)
         return;
     guarded("change of the download folder", [&] { MoveDownloadDir(OldPath, NewPath); });
 }
@@ -214,7 +214,7 @@ void TMainBackupRequests::MoveDownloadDir(const QString& OldPath, const QString&
 }
 
 void TMainBackupRequests::SearchPathsChanged(IPresenterSettings*, const QStringList& NewPaths) {
-    if (FContext.FExited)
+    if (FCore.Exited())
         return;
     guarded("change of the search folders", [&] { ApplySearchPaths(NewPaths); });
 }

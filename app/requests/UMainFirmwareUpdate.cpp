@@ -35,11 +35,6 @@ int TimeoutMilliseconds(int Seconds) {
     return int(std::clamp<qint64>(milliseconds, 0, std::numeric_limits<int>::max()));
 }
 
-bool GetSelectedStandAloneOSUpdate(const TCatalogItemList& Selection, TStandAloneOSUpdateItem*& Item) {
-    Item = Selection.size() == 1 ? dynamic_cast<TStandAloneOSUpdateItem*>(Selection.front()) : nullptr;
-    return Item != nullptr;
-}
-
 // What the device events see of the open window.
 class TMainFirmwareUpdate::TWindowFace : public IFirmwareUpdateWindow {
 public:
@@ -59,9 +54,10 @@ private:
 };
 
 TMainFirmwareUpdate::TMainFirmwareUpdate(IMainPresenterCore& Core, IPresenterMain& Main, TMainUpdateState& UpdateState,
-                                         TMainActionFlags& Flags, TMainInstallRequests& Install,
-                                         TMainPresenterContext& Context)
-    : FCore(Core), FMain(Main), FUpdateState(UpdateState), FFlags(Flags), FInstall(Install), FContext(Context) {}
+                                         TForegroundWorkCount& ForegroundWork, TMainActionFlags& Flags,
+                                         TMainInstallRequests& Install, TMainPresenterContext& Context)
+    : FCore(Core), FMain(Main), FUpdateState(UpdateState), FForegroundWork(ForegroundWork), FFlags(Flags),
+      FInstall(Install), FContext(Context) {}
 
 TMainFirmwareUpdate::~TMainFirmwareUpdate() {
     // The window goes with its owner; a window without one goes with the presenter.
@@ -116,7 +112,7 @@ void TMainFirmwareUpdate::OpenWindow(const TOSUpdateValues& Values) {
 // --- Stand-alone firmware
 
 void TMainFirmwareUpdate::StartFirmwareUpdate(TAbstractCatalogItem* Item) {
-    if (FContext.FExited || TForegroundWork::Running(FContext) || !FContext.FJobQueue)
+    if (FCore.Exited() || FForegroundWork.Running() || !FContext.FJobQueue)
         return;
     if (FContext.FJobQueue->CountAllQueuedJobs().Total() != 0) {
         FContext.Seams().Dialogs->ShowMessage(FContext.Window(), LanguageText("String_OSUpdate_Denied_Caption"),
@@ -131,8 +127,8 @@ void TMainFirmwareUpdate::StartFirmwareUpdate(TAbstractCatalogItem* Item) {
 
     TOSUpdateValues values;
     {
-        const TForegroundWork work(FContext);
-        if (!DownloadFirmwarePackages(Item) || FContext.FExited)
+        const TForegroundWork work(FForegroundWork, FContext);
+        if (!DownloadFirmwarePackages(Item) || FCore.Exited())
             return;
         const std::shared_ptr<TDevice> device = subject.Device();
         if (!device || !device->IsConnected())
@@ -148,7 +144,7 @@ void TMainFirmwareUpdate::StartFirmwareUpdate(TAbstractCatalogItem* Item) {
                                                  figures.PreviewUsed, figures.PreviewFree, false);
             return;
         }
-        if (InstallFirmwarePackage(Item) != WinError::Success || FContext.FExited)
+        if (InstallFirmwarePackage(Item) != WinError::Success || FCore.Exited())
             return;
         values.UUID = device->GetUUIDString();
         values.Identifier = Item->Identifier();
@@ -166,7 +162,7 @@ bool TMainFirmwareUpdate::DownloadFirmwarePackages(TAbstractCatalogItem* Item) {
 }
 
 bool TMainFirmwareUpdate::DownloadPackagesInForeground(const TCatalogItemList& Items, const QString& Folder) {
-    const TForegroundWork work(FContext);
+    const TForegroundWork work(FForegroundWork, FContext);
     TFormProgress form(FContext.Window());
     const auto controller = std::make_shared<TProgressController>(&form, uint32_t(Items.size()));
     form.SetProgessController(controller);
@@ -208,7 +204,7 @@ int TMainFirmwareUpdate::InstallFirmwarePackage(TAbstractCatalogItem* Item) {
     const std::shared_ptr<TDevice> device = subject.Device();
     if (!device)
         return WinError::InvalidDrive;
-    const TForegroundWork work(FContext);
+    const TForegroundWork work(FForegroundWork, FContext);
     TFormProgress form(FContext.Window());
     const auto controller = std::make_shared<TProgressController>(&form, 1);
     form.SetProgessController(controller);
@@ -245,7 +241,7 @@ int TMainFirmwareUpdate::InstallFirmwarePackage(TAbstractCatalogItem* Item) {
 void TMainFirmwareUpdate::OfferFirmwareUpdateOfSoftware(TAbstractCatalogItem* Software, const QString& InstallationPath,
                                                         TMediumTypeLocation Medium) {
     const auto* software = dynamic_cast<const TSoftwareItem*>(Software);
-    if (FContext.FExited || !software || !software->ContainsOsUpdate() || FirmwareUpdateWindow())
+    if (FCore.Exited() || !software || !software->ContainsOsUpdate() || FirmwareUpdateWindow())
         return;
     const std::shared_ptr<TDevice> device = FContext.Env.Services.StateSubject->Device();
     if (!device || !device->IsConnected() || !AskToUpdate())
@@ -288,7 +284,7 @@ void TMainFirmwareUpdate::FirmwareUpdateTimeout() {
 }
 
 void TMainFirmwareUpdate::FirmwareUpdateFinished() {
-    if (FContext.FExited)
+    if (FCore.Exited())
         return;
     bool success = false;
     if (FirmwareUpdateWindow()) {

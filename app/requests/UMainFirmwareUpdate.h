@@ -8,6 +8,7 @@
 
 class IMainPresenterCore;
 class IPresenterMain;
+class TForegroundWorkCount;
 class TMainActionFlags;
 struct TMainUpdateState;
 class TMainInstallRequests;
@@ -17,9 +18,6 @@ struct TMainPresenterContext;
 // The timer's interval for a time-out in seconds, computed in 64 bits and clamped to what a
 // timer takes (0 .. INT_MAX milliseconds).
 [[nodiscard]] int TimeoutMilliseconds(int Seconds);
-
-// The selection is exactly one item and that is a stand-alone firmware update: it is Item.
-bool GetSelectedStandAloneOSUpdate(const TCatalogItemList& Selection, TStandAloneOSUpdateItem*& Item);
 
 // The main presenter's firmware updates of the device. They run in the foreground, never through
 // the job queues, and only while both queues are empty: the package is downloaded and copied onto
@@ -31,7 +29,8 @@ bool GetSelectedStandAloneOSUpdate(const TCatalogItemList& Selection, TStandAlon
 class TMainFirmwareUpdate {
 public:
     TMainFirmwareUpdate(IMainPresenterCore& Core, IPresenterMain& Main, TMainUpdateState& UpdateState,
-                        TMainActionFlags& Flags, TMainInstallRequests& Install, TMainPresenterContext& Context);
+                        TForegroundWorkCount& ForegroundWork, TMainActionFlags& Flags, TMainInstallRequests& Install,
+                        TMainPresenterContext& Context);
     ~TMainFirmwareUpdate();
     TMainFirmwareUpdate(const TMainFirmwareUpdate&) = delete;
     TMainFirmwareUpdate& operator=(const TMainFirmwareUpdate&) = delete;
@@ -72,6 +71,7 @@ private:
     IMainPresenterCore& FCore;
     IPresenterMain& FMain;
     TMainUpdateState& FUpdateState;
+    TForegroundWorkCount& FForegroundWork;
     TMainActionFlags& FFlags;
     TMainInstallRequests& FInstall;
     TMainPresenterContext& FContext;

@@ -1,7 +1,6 @@
 #include "app/requests/UMainInstallRequests.h"
 
 #include "app/core/UMainPresenterCore.h"
-#include "app/requests/UMainFirmwareUpdate.h"
 #include "app/requests/UMainJobEvents.h"
 #include "device/catalog/UCatalogHardwareItem.h"
 #include "device/catalog/UCatalogItems.h"
@@ -27,6 +26,11 @@ bool IsOnPCOrCD(const TAbstractCatalogItem* Item) {
 }
 
 } // namespace
+
+bool GetSelectedStandAloneOSUpdate(const TCatalogItemList& Selection, TStandAloneOSUpdateItem*& Item) {
+    Item = Selection.size() == 1 ? dynamic_cast<TStandAloneOSUpdateItem*>(Selection.front()) : nullptr;
+    return Item != nullptr;
+}
 
 TCardIdentity TCardIdentity::Of(const TRemovableDrive& Drive) {
     return {Drive.GetDriveLetter(), Drive.GetRoot(), Drive.GetDriveSerialID()};
@@ -238,7 +242,7 @@ void TMainInstallRequests::RequestInstallation(TDORequestTarget RequestedTarget)
         if (software && !firmware)
             seams.Backup->RequestDeviceBackup();
     }
-    if (FContext.FExited || !FContext.FCatalogController || !FContext.FJobQueue)
+    if (FCore.Exited() || !FContext.FCatalogController || !FContext.FJobQueue)
         return;
     // The medium must still be the one the request was about.
     if (target == itSDCard ? !IsCurrentCard(cardIdentity) : !IsSameFlash(flashKey))
@@ -283,7 +287,7 @@ bool TMainInstallRequests::CreateInstallJobs(TAbstractCatalogItem* Item, TInstal
                                              const TRemovableDrive* Drive) {
     if (!Item || (Target != itDevice && Target != itSDCard) || (Target == itSDCard && !Drive))
         return false;
-    if (FContext.FExited || !FContext.FCatalogController || !FContext.FJobQueue)
+    if (FCore.Exited() || !FContext.FCatalogController || !FContext.FJobQueue)
         return false;
     TCatalogController& controller = *FContext.FCatalogController;
     const IStateSubject& subject = *FContext.Env.Services.StateSubject;

@@ -11,6 +11,10 @@
 
 class IMainPresenterCore;
 class TRemovableDrive;
+class TStandAloneOSUpdateItem;
+
+// The selection is exactly one item and that is a stand-alone firmware update: it is Item.
+bool GetSelectedStandAloneOSUpdate(const TCatalogItemList& Selection, TStandAloneOSUpdateItem*& Item);
 
 // What identifies the card a request is about, so that it is found again after a modal step.
 struct TCardIdentity {

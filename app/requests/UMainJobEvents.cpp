@@ -4,6 +4,7 @@
 #include "app/core/UMainActionFlags.h"
 #include "app/core/UMainPresenterCore.h"
 #include "app/core/UNoInternetMessage.h"
+#include "app/core/UNullMainView.h"
 #include "device/catalog/UCatalogIndex.h"
 #include "device/catalog/UCatalogItems.h"
 #include "device/catalog/UCatalogItemsList.h"
@@ -178,7 +179,7 @@ void TMainJobEvents::RunDue() {
     const bool actions = std::exchange(FActionsDue, false);
     const bool standby = std::exchange(FStandbyDue, false);
     const bool backup = std::exchange(FBackupDue, false);
-    if (FContext.FExited)
+    if (FCore.Exited())
         return;
     if (actions) {
         if (!unselect.isEmpty())

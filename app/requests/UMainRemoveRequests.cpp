@@ -24,12 +24,13 @@ const QString LineBreak = QStringLiteral("\r\n");
 
 } // namespace
 
-TMainRemoveRequests::TMainRemoveRequests(IPresenterMain& Main, TMainPresenterContext& Context,
-                                         TMainInstallRequests& Install, TMainJobEvents& JobEvents)
-    : FMain(Main), FContext(Context), FInstall(Install), FJobEvents(JobEvents) {}
+TMainRemoveRequests::TMainRemoveRequests(IPresenterMain& Main, const IMainPresenterExit& Exit,
+                                         TMainPresenterContext& Context, TMainInstallRequests& Install,
+                                         TMainJobEvents& JobEvents)
+    : FMain(Main), FExit(Exit), FContext(Context), FInstall(Install), FJobEvents(JobEvents) {}
 
 bool TMainRemoveRequests::Ready() const {
-    return !FContext.FExited && FContext.FCatalogController && FContext.FJobQueue;
+    return !FExit.Exited() && FContext.FCatalogController && FContext.FJobQueue;
 }
 
 QString TMainRemoveRequests::MediumText(TMediumTypeLocation Location) const {

@@ -8,6 +8,8 @@
 #include <QStringList>
 #include <memory>
 
+class IMainPresenterExit;
+
 class TMainInstallRequests;
 class TMainJobEvents;
 class IPresenterMain;
@@ -24,8 +26,8 @@ class TRemovableDrive;
 // checked to be still the ones the request was about, else no job is made.
 class TMainRemoveRequests {
 public:
-    TMainRemoveRequests(IPresenterMain& Main, TMainPresenterContext& Context, TMainInstallRequests& Install,
-                        TMainJobEvents& JobEvents);
+    TMainRemoveRequests(IPresenterMain& Main, const IMainPresenterExit& Exit, TMainPresenterContext& Context,
+                        TMainInstallRequests& Install, TMainJobEvents& JobEvents);
 
     void RequestRemoveInstalled(TDORequestTarget RequestedTarget);
     void RequestMoveInstalled(TDORequestTarget RequestedTarget);
@@ -81,6 +83,7 @@ private:
     [[nodiscard]] bool Ready() const;
 
     IPresenterMain& FMain;
+    const IMainPresenterExit& FExit;
     TMainPresenterContext& FContext;
     TMainInstallRequests& FInstall;
     TMainJobEvents& FJobEvents;

@@ -51,7 +51,8 @@ QObject* MakeResumeTimer(int Milliseconds, std::function<void()> OnTimeout) {
 } // namespace
 
 TMainNewestMaps::TMainNewestMaps(IMainPresenterCore& Core, TMainPresenterContext& Context, TMainJobEvents& JobEvents)
-    : FCore(Core), FContext(Context), FJobEvents(JobEvents), FResumeTimerFactory(MakeResumeTimer) {
+    : FCore(Core), FContext(Context), FJobEvents(JobEvents),
+      FNewestMapsItemsToDownload(std::make_unique<QStringList>()), FResumeTimerFactory(MakeResumeTimer) {
     FSuspendRefresh.setSingleShot(true);
     FSuspendRefresh.setInterval(0);
     QObject::connect(&FSuspendRefresh, &QTimer::timeout, [this] { FCore.UpdateUI(false, false, true); });
@@ -68,6 +69,7 @@ TMessageForm* TMainNewestMaps::ResumeForm() const {
 }
 
 void TMainNewestMaps::Release() {
+    FNewestMapsItemsToDownload.reset();
     FSuspendRefresh.stop();
     FreeNewestMaps();
 }
@@ -84,7 +86,7 @@ void TMainNewestMaps::FreeNewestMaps() {
 // --- The offer
 
 void TMainNewestMaps::OfferNewestMaps() {
-    if (FContext.FExited || !FContext.FCatalogController || !FContext.FJobQueue)
+    if (FCore.Exited() || !FContext.FCatalogController || !FContext.FJobQueue)
         return;
     // A new offer would forget the downloads of the last one that are still running, and with them
     // their results: the user is shown those downloads instead.
@@ -135,7 +137,7 @@ void TMainNewestMaps::OfferNewestMaps() {
 }
 
 bool TMainNewestMaps::OfferStillDownloading() const {
-    const QStringList* listed = FContext.FNewestMapsItemsToDownload.get();
+    const QStringList* listed = FNewestMapsItemsToDownload.get();
     if (!FNewestMaps || !listed || listed->isEmpty() || !FContext.FJobQueue)
         return false;
     // A failed download stays listed after its end: only jobs still queued count.
@@ -147,8 +149,8 @@ bool TMainNewestMaps::OfferStillDownloading() const {
 
 bool TMainNewestMaps::DownloadNewestMaps() {
     // The question's event loop may have delivered a removal, another device or the way out.
-    if (FContext.FExited || !FNewestMaps || !FContext.FCatalogController || !FContext.FJobQueue ||
-        !FContext.FNewestMapsItemsToDownload)
+    if (FCore.Exited() || !FNewestMaps || !FContext.FCatalogController || !FContext.FJobQueue ||
+        !FNewestMapsItemsToDownload)
         return false;
     TCatalogController& controller = *FContext.FCatalogController;
     const std::shared_ptr<TDevice> device = FContext.Env.Services.StateSubject->Device();
@@ -157,7 +159,7 @@ bool TMainNewestMaps::DownloadNewestMaps() {
     if (!device || !device->IsConnected() || !product || product->ProductID() != FOfferedProductID || !items)
         return false;
 
-    QStringList& listed = *FContext.FNewestMapsItemsToDownload;
+    QStringList& listed = *FNewestMapsItemsToDownload;
     listed.clear();
     TCatalogItemList downloads;
     TNewestMapsAccount account;
@@ -208,7 +210,7 @@ bool TMainNewestMaps::DownloadNewestMaps() {
 }
 
 bool TMainNewestMaps::CountNewestMapDownload(TAbstractCatalogItem* Item, int Code) {
-    QStringList* listed = FContext.FNewestMapsItemsToDownload.get();
+    QStringList* listed = FNewestMapsItemsToDownload.get();
     if (!FNewestMaps || !Item || !listed || !listed->contains(Item->Identifier()))
         return false;
     // Not found and "nothing new" end the download as well as a success does.
@@ -217,10 +219,10 @@ bool TMainNewestMaps::CountNewestMapDownload(TAbstractCatalogItem* Item, int Cod
     if (Code != 0)
         return false;
     Item->SetDownloadURL(QString());
-    const bool map = IsMap(Item) && FContext.FCurrentView == vtAdditionalMaps;
-    const bool poi = IsPOI(Item) && FContext.FCurrentView == vtPOIs;
+    const bool map = IsMap(Item) && FCore.CurrentView() == vtAdditionalMaps;
+    const bool poi = IsPOI(Item) && FCore.CurrentView() == vtPOIs;
     if (map || poi)
-        FCore.PopulateCatalogView(FContext.FCurrentView);
+        FCore.PopulateCatalogView(FCore.CurrentView());
     listed->removeOne(Item->Identifier());
     return listed->isEmpty();
 }
@@ -236,8 +238,7 @@ void TMainNewestMaps::NewestMapsDownloadFinished(TAbstractCatalogItem* Item, int
             ShowNewestMapsResult(LastError);
         }
         offer.reset();
-    } else if (Item && FContext.FNewestMapsItemsToDownload &&
-               FContext.FNewestMapsItemsToDownload->contains(Item->Identifier())) {
+    } else if (Item && FNewestMapsItemsToDownload && FNewestMapsItemsToDownload->contains(Item->Identifier())) {
         ShowNewestMapsResult(LastError);
     }
 }
@@ -313,7 +314,7 @@ void TMainNewestMaps::APMSuspendDetected() {
         controller->SetCatalogHardwareItem(nullptr);
         controller->SetProduct(nullptr);
     }
-    FContext.FHardwareIdentifier.clear();
+    FCore.ForgetHardwareIdentifier();
     if (const std::shared_ptr<TDevice> device = FContext.Env.Services.StateSubject->Device();
         device && device->IsConnected())
         device->Disconnect();

@@ -17,7 +17,7 @@ class TNewestMaps;
 // when the computer goes to sleep and wakes up again.
 //
 // The offer object lives from the offer until the last of its downloads has ended; the identifiers
-// of the items still being downloaded are the context's list. Everything runs on the
+// of the items still being downloaded are listed here. Everything runs on the
 // user-interface thread.
 class TMainNewestMaps : public INewestMapsAndReports {
 public:
@@ -50,6 +50,8 @@ public:
     void UploadMapReportsFor(const QString& SubPath);
 
     [[nodiscard]] TNewestMaps* NewestMaps() const { return FNewestMaps.get(); }
+    // The identifiers of the offer's items still being downloaded (tests arrange it directly).
+    [[nodiscard]] QStringList& ItemsToDownload() { return *FNewestMapsItemsToDownload; }
     [[nodiscard]] TMessageForm* ResumeForm() const;
     [[nodiscard]] QObject* ResumeTimer() const { return FResumeTimer; }
     void SetResumeTimerFactory(TResumeTimerFactory Factory) { FResumeTimerFactory = std::move(Factory); }
@@ -64,6 +66,8 @@ private:
     TMainPresenterContext& FContext;
     TMainJobEvents& FJobEvents;
     std::unique_ptr<TNewestMaps> FNewestMaps;
+    // Made with this part, freed by Release.
+    std::unique_ptr<QStringList> FNewestMapsItemsToDownload;
     // The product the offer was made for, to find it again after the consent question.
     QString FOfferedProductID;
     QPointer<TMessageForm> FResumeForm;

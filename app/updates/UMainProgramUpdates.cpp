@@ -28,11 +28,12 @@
 #include <QFileInfo>
 
 TMainProgramUpdates::TMainProgramUpdates(IMainPresenterCore& Core, IPresenterMain& Main, TMainUpdateState& UpdateState,
-                                         TMainActionFlags& Flags, TMainInstallRequests& Install,
-                                         TMainPresenterContext& Context)
-    : FCore(Core), FMain(Main), FUpdateState(UpdateState), FContext(Context),
+                                         TForegroundWorkCount& ForegroundWork, TMainActionFlags& Flags,
+                                         TMainInstallRequests& Install, TMainPresenterContext& Context)
+    : FCore(Core), FMain(Main), FUpdateState(UpdateState), FForegroundWork(ForegroundWork), FContext(Context),
       FBreaking(std::make_unique<TBreakingFile>(Context)),
-      FFirmware(std::make_unique<TMainFirmwareUpdate>(Core, Main, UpdateState, Flags, Install, Context)) {}
+      FFirmware(
+          std::make_unique<TMainFirmwareUpdate>(Core, Main, UpdateState, ForegroundWork, Flags, Install, Context)) {}
 
 TMainProgramUpdates::~TMainProgramUpdates() = default;
 
@@ -43,7 +44,7 @@ void TMainProgramUpdates::ShowMessage(const char* Title, const char* Message) co
 // --- The program
 
 bool TMainProgramUpdates::CheckSoftwareUpdate(bool Silent) {
-    if (FContext.FExited || TForegroundWork::Running(FContext))
+    if (FCore.Exited() || FForegroundWork.Running())
         return false;
     TSoftwareUpdate update(FContext.Settings());
     int code = 0;
@@ -105,7 +106,7 @@ bool TMainProgramUpdates::DownloadProgramUpdate(TSoftwareUpdate& Update) {
     bool result = false;
     for (;;) {
         {
-            const TForegroundWork work(FContext);
+            const TForegroundWork work(FForegroundWork, FContext);
             TFormProgress form(FContext.Window());
             const auto controller = std::make_shared<TProgressController>(&form, 1);
             ShowProgressWindow(form, ptSoftwareUpdate);
@@ -159,7 +160,7 @@ bool TMainProgramUpdates::IsCatalogUpdateNeeded() {
 
 bool TMainProgramUpdates::RunCatalogUpdate() {
     TCatalogController* controller = FContext.FCatalogController.get();
-    if (FContext.FExited || !controller)
+    if (FCore.Exited() || !controller)
         return false;
     TFCParameter& settings = FContext.Settings();
     if (!QFileInfo(settings.InternetDownloadDir()).isDir()) {
@@ -173,7 +174,7 @@ bool TMainProgramUpdates::RunCatalogUpdate() {
     SafeFile::RemoveStaleReplaceSiblings(settings.InternetDownloadDir());
     TDateTime lastModified = 0;
     if (!DownloadCatalog(controller->GetCatalogDownloadURL(), settings.InternetDownloadDir(), lastModified) ||
-        FContext.FExited)
+        FCore.Exited())
         return false;
     settings.SetCatalogLastModified(lastModified);
 
@@ -184,7 +185,7 @@ bool TMainProgramUpdates::RunCatalogUpdate() {
         // queue, which is idle here, so each is handled in order inside the reload.
         const bool loaded = controller->LoadMainCatalog(
             [this](TEventTypes EventType) { FCore.HandleDeviceEvent(EventType, QChar(' ')); });
-        if (loaded && !FContext.FExited) {
+        if (loaded && !FCore.Exited()) {
             if (TSoftwareItem* software = controller->InstalledSoftwareItem())
                 if (const std::shared_ptr<TDevice> device = FContext.Env.Services.StateSubject->Device())
                     device->SetSubstDirSoftware(software->GetInstallationPath());
@@ -202,7 +203,7 @@ bool TMainProgramUpdates::RunCatalogUpdate() {
 bool TMainProgramUpdates::DownloadCatalog(const QString& URL, const QString& Folder, TDateTime& LastModified) {
     // The download runs on this thread: the window's progress calls keep the events running, and
     // a slow or silent server can be left with its Cancel.
-    const TForegroundWork work(FContext);
+    const TForegroundWork work(FForegroundWork, FContext);
     TFormProgress form(FContext.Window());
     const auto controller = std::make_shared<TProgressController>(&form, 1);
     ShowProgressWindow(form, ptUpdateCatalog);
@@ -233,13 +234,13 @@ void TMainProgramUpdates::ChooseDownloadDirectory() {
 void TMainProgramUpdates::CheckDeviceAndSoftware() {
     IStateSubject& subject = *FContext.Env.Services.StateSubject;
     const TCatalogController* controller = FContext.FCatalogController.get();
-    if (FContext.FExited || !controller)
+    if (FCore.Exited() || !controller)
         return;
     if (const std::shared_ptr<TDevice> device = subject.Device();
         device && device->IsConnected() && controller->InstalledSoftwareItem())
         return;
     RunCatalogUpdate();
-    if (FContext.FExited)
+    if (FCore.Exited())
         return;
     const std::shared_ptr<TDevice> device = subject.Device();
     if (!device)
@@ -254,12 +255,12 @@ void TMainProgramUpdates::OfferNavigatorSoftwareUpdate() {
     TCatalogController* controller = FContext.FCatalogController.get();
     TSoftwareItem* installed = controller ? controller->InstalledSoftwareItem() : nullptr;
     const std::shared_ptr<TDevice> device = FContext.Env.Services.StateSubject->Device();
-    if (FContext.FExited || !installed || !device || !device->IsConnected())
+    if (FCore.Exited() || !installed || !device || !device->IsConnected())
         return;
     TCatalogItemDictionary software;
     if (TCatalogItems* items = controller->AvailableCatalogItems())
         items->GetAvailableItems(cicSoftware, &software, TAvailableItemsFlags{aifInstalledOnly});
-    if (!installed->UpdateAvailable(software) || FContext.FCurrentView == vtSoftware)
+    if (!installed->UpdateAvailable(software) || FCore.CurrentView() == vtSoftware)
         return;
     if (FContext.Seams().Dialogs->ShowYesNoQuestion(
             LanguageText("String_New_Navigator_Software_Callback_Heading"),

@@ -5,6 +5,7 @@
 #include <memory>
 
 class TBreakingFile;
+class TForegroundWorkCount;
 class TMainFirmwareUpdate;
 class IMainPresenterCore;
 class IPresenterMain;
@@ -27,7 +28,8 @@ struct TMainPresenterContext;
 class TMainProgramUpdates final : public IProgramUpdates {
 public:
     TMainProgramUpdates(IMainPresenterCore& Core, IPresenterMain& Main, TMainUpdateState& UpdateState,
-                        TMainActionFlags& Flags, TMainInstallRequests& Install, TMainPresenterContext& Context);
+                        TForegroundWorkCount& ForegroundWork, TMainActionFlags& Flags, TMainInstallRequests& Install,
+                        TMainPresenterContext& Context);
     ~TMainProgramUpdates() override;
     TMainProgramUpdates(const TMainProgramUpdates&) = delete;
     TMainProgramUpdates& operator=(const TMainProgramUpdates&) = delete;
@@ -75,6 +77,7 @@ private:
     IMainPresenterCore& FCore;
     IPresenterMain& FMain;
     TMainUpdateState& FUpdateState;
+    TForegroundWorkCount& FForegroundWork;
     TMainPresenterContext& FContext;
     std::unique_ptr<TBreakingFile> FBreaking;
     std::unique_ptr<TMainFirmwareUpdate> FFirmware;

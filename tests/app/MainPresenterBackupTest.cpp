@@ -2,6 +2,7 @@
 // and the settings page's changes of the download and search folders.
 #include "MainPresenterFixture.h"
 
+#include "app/main/UMainContentViews.h"
 #include "app/requests/UMainBackupRequests.h"
 #include "backup/UBackupManagerPresenter.h"
 #include "backup/URegistryBackupSets.h"
@@ -352,7 +353,7 @@ TEST_F(MainPresenterBackupTest, DroppedSearchFolderLosesOnlyItsPackages) {
     createRecorded();
     Presenter->Show(nullptr);
     ASSERT_TRUE(onPC("MAP_ALPS") && onPC("MAP_EU_2_10", folders[1] + "MAP_EU_2_10.zip"));
-    context().FCurrentView = vtTours;
+    Presenter->ContentViews().SetCurrentView(vtTours);
     EXPECT_CALL(Window->MainView, DisplayTours()).Times(1);
 
     Presenter->Context().Seams().Backup->SearchPathsChanged(nullptr, {folders[0], folders[2]});

@@ -26,7 +26,7 @@ TEST_F(MainPresenterTest, ConstructionRunsTheFirstHalfInOrder) {
     EXPECT_EQ(Plugins->Calls, (QStringList{"CreateHost", "RefreshPluginList"}));
     ASSERT_NE(context().FCatalogController, nullptr);
     EXPECT_TRUE(subject().HasApplicationState(asCatalogLoaded));
-    EXPECT_EQ(context().FStateSubject, &subject());
+    EXPECT_EQ(Presenter->Lifecycle().StateSubject(), &subject());
     EXPECT_NE(Presenter->UpdateState().FUpdateInfos, nullptr);
     ASSERT_NE(Presenter->UpdateState().FTimerOSUpdate, nullptr);
     EXPECT_FALSE(Presenter->UpdateState().FTimerOSUpdate->isActive());
@@ -60,7 +60,7 @@ TEST_F(MainPresenterTest, MissingCatalogueEndsTheRunWithoutWindowObserverOrThrea
     EXPECT_EQ(Dialogs->Shown[0].Text, Text("String_Error_NoCatalogFile"));
     EXPECT_FALSE(Dialogs->Shown[0].Text.isEmpty());
     EXPECT_TRUE(IsApplicationTerminateRequested());
-    EXPECT_EQ(context().FStateSubject, nullptr);
+    EXPECT_EQ(Presenter->Lifecycle().StateSubject(), nullptr);
     EXPECT_EQ(Presenter->Lifecycle().RegMonitor(), nullptr);
     EXPECT_TRUE(Plugins->Calls.isEmpty());
     EXPECT_EQ(Window->Created, 0);
@@ -115,7 +115,7 @@ TEST_F(MainPresenterTest, OperatingSystemWarning) {
         EXPECT_EQ(TFCParameter::Instance().IgnoreOSWarning(), c.IgnoreAfterwards);
         EXPECT_EQ(IsApplicationTerminateRequested(), !c.RunsOn);
         EXPECT_EQ(context().FCatalogController != nullptr, c.RunsOn);
-        EXPECT_EQ(context().FStateSubject != nullptr, c.RunsOn);
+        EXPECT_EQ(Presenter->Lifecycle().StateSubject() != nullptr, c.RunsOn);
         if (!c.RunsOn) {
             EXPECT_EQ(Screens->Calls, QStringList{"fade out"});
             EXPECT_EQ(Window->Hides, c.WindowExists ? 1 : 0);
@@ -140,6 +140,6 @@ TEST_F(MainPresenterTest, UnwritableHiveRunsOnWithoutMonitor) {
     EXPECT_FALSE(IsApplicationTerminateRequested());
     ASSERT_NE(Presenter->Lifecycle().RegMonitor(), nullptr);
     EXPECT_FALSE(Presenter->Lifecycle().RegMonitor()->Active());
-    EXPECT_EQ(context().FStateSubject, &subject());
+    EXPECT_EQ(Presenter->Lifecycle().StateSubject(), &subject());
     EXPECT_NE(context().FCatalogController, nullptr);
 }

@@ -3,6 +3,7 @@
 #include "LatchedInstallation.h"
 #include "MainPresenterFixture.h"
 
+#include "app/main/UMainContentViews.h"
 #include "app/main/UMainDeviceEvents.h"
 
 #include "app/core/UMainDialogs.h"
@@ -70,7 +71,7 @@ protected:
 TEST_F(MainPresenterDeviceTest, ArrivalConnectsTheDeviceToTheCatalogue) {
     supportedDevice();
     create();
-    context().FCurrentView = vtTours;
+    Presenter->ContentViews().SetCurrentView(vtTours);
     EXPECT_CALL(Window->DeviceView, SetProductName(_)).Times(AnyNumber());
     EXPECT_CALL(Window->DeviceView, SetProductName(QString("Velonix 2 Plus"))).Times(::testing::AtLeast(1));
     Presenter->Show(nullptr);
@@ -89,7 +90,7 @@ TEST_F(MainPresenterDeviceTest, ArrivalConnectsTheDeviceToTheCatalogue) {
     EXPECT_TRUE(item("MAP_EU_2_9")->IsAvailableOn(mtlPDA, model->InternalFlashPath()));
     EXPECT_EQ(item("NOT_IN_CATALOG"), nullptr);
     // The arrival shows the software view.
-    EXPECT_EQ(context().FCurrentView, vtSoftware);
+    EXPECT_EQ(Presenter->ContentViews().CurrentView(), vtSoftware);
     EXPECT_EQ(TFCParameter::Instance().HardwareGUID(), device->GetHardwareIdentifier());
     EXPECT_FALSE(TFCParameter::Instance().HardwareGUID().isEmpty());
     ASSERT_NE(controller.InstalledSoftwareItem(), nullptr);

@@ -127,7 +127,7 @@ TEST_F(MainPresenterExitTest, NothingReachesAnExitedPresenter) {
     shown();
     ASSERT_TRUE(Presenter->Lifecycle().RegMonitor()->Active());
     Presenter->ExitView(false);
-    EXPECT_EQ(context().FStateSubject, nullptr);
+    EXPECT_EQ(Presenter->Lifecycle().StateSubject(), nullptr);
     EXPECT_FALSE(Presenter->Lifecycle().RegMonitor()->Active());
     Allowed->Selections.clear();
 

@@ -3,6 +3,8 @@
 #include "InstallJobsFixture.h"
 #include "LatchedInstallation.h"
 
+#include "app/main/UMainContentViews.h"
+#include "app/main/UMainDeviceEvents.h"
 #include "app/updates/UMainNewestMaps.h"
 #include "device/catalog/UProduct.h"
 #include "device/controller/UCatalogController.h"
@@ -117,7 +119,7 @@ protected:
         return text;
     }
     TMainNewestMaps& own() { return *std::dynamic_pointer_cast<TMainNewestMaps>(context().Env.Seams.NewestMaps); }
-    QStringList listed() { return *context().FNewestMapsItemsToDownload; }
+    QStringList listed() { return own().ItemsToDownload(); }
     static QString unavailable(int Code) {
         return alert("Title_Error", "String_Newest_Maps_Server_Unavailable", {QString::number(Code)}, false, true);
     }
@@ -297,13 +299,13 @@ TEST_F(MainPresenterNewestMapsTest, EachEndedDownloadIsCountedAndTheLastShowsThe
                                                     .toStdString();
                         Presenter->RequestNewestMaps();
                         ASSERT_NE(own().NewestMaps(), nullptr) << row;
-                        QStringList& list = *context().FNewestMapsItemsToDownload;
+                        QStringList& list = own().ItemsToDownload();
                         list.clear();
                         if (isListed)
                             list << id;
                         if (!last)
                             list << "MAP_EU_2_10";
-                        context().FCurrentView = view;
+                        Presenter->ContentViews().SetCurrentView(view);
                         TAbstractCatalogItem* item = find(id);
                         const int maps = mapRefills, pois = poiRefills;
                         Alerts.clear();
@@ -420,7 +422,7 @@ TEST_F(MainPresenterNewestMapsTest, SuspendForgetsTheDeviceAtOnceAndRefreshesThe
     EXPECT_EQ(controller.InstalledSoftwareItem(), nullptr);
     EXPECT_EQ(controller.CatalogHardwareItem(), nullptr);
     EXPECT_EQ(controller.Product(), nullptr);
-    EXPECT_TRUE(context().FHardwareIdentifier.isEmpty());
+    EXPECT_TRUE(Presenter->DeviceEvents().HardwareIdentifier().isEmpty());
     EXPECT_FALSE(subject().Device()->IsConnected());
 
     EXPECT_CALL(Window->DeviceView, SetProductName(Text("String_No_Device"))).Times(::testing::AtLeast(1));

@@ -1,5 +1,6 @@
 // The main presenter's view switches: who is asked to leave, what reaches the view in which order.
 #include "MainPresenterFixture.h"
+#include "app/main/UMainContentViews.h"
 #include "support/MockPresenters.h"
 
 using ::testing::_;
@@ -102,12 +103,12 @@ TEST_F(MainPresenterViewsTest, ShopSettingsThatStayKeepThePageAndTheCurrentView)
     make();
     ON_CALL(*BackupManager, IsCloseOK(_)).WillByDefault(Return(true));
     Presenter->ShowShopSettings();
-    ASSERT_EQ(context().FCurrentView, vtShopSettings);
+    ASSERT_EQ(Presenter->ContentViews().CurrentView(), vtShopSettings);
     EXPECT_CALL(*Shop, ExitView(false)).WillOnce(Return(170));
     EXPECT_CALL(Window->MainView, PopulateInstalledMaps(_)).Times(0);
     EXPECT_CALL(Window->MainView, DisplayInstalledMaps()).Times(0);
     Presenter->ShowInstalledMaps();
-    EXPECT_EQ(context().FCurrentView, vtShopSettings);
+    EXPECT_EQ(Presenter->ContentViews().CurrentView(), vtShopSettings);
 }
 
 TEST_F(MainPresenterViewsTest, SettingsPageGetsTheEventsAndTheClientArea) {
@@ -124,7 +125,7 @@ TEST_F(MainPresenterViewsTest, SettingsPageGetsTheEventsAndTheClientArea) {
         EXPECT_CALL(*Settings, Show(area));
     }
     Presenter->ShowSettings();
-    EXPECT_EQ(context().FCurrentView, vtSettings);
+    EXPECT_EQ(Presenter->ContentViews().CurrentView(), vtSettings);
     ASSERT_TRUE(downloadDir && searchPaths);
     // Once the presenter is gone the handlers do nothing.
     Presenter->ExitView(false);
@@ -203,9 +204,9 @@ TEST_F(MainPresenterViewsTest, CatalogueViewsPopulateThenEnableThenDisplayThenRe
         }
         if (c.View != vtPOIs)
             EXPECT_CALL(view, EnablePOIDescription(_)).Times(0);
-        context().FCurrentView = vtGPXManager;
+        Presenter->ContentViews().SetCurrentView(vtGPXManager);
         (Presenter.get()->*c.Show)();
-        EXPECT_EQ(context().FCurrentView, c.View);
+        EXPECT_EQ(Presenter->ContentViews().CurrentView(), c.View);
         ::testing::Mock::VerifyAndClearExpectations(&view);
     }
 }
@@ -225,7 +226,7 @@ TEST_F(MainPresenterViewsTest, GpxManagerIsShownAllowedAndDisplayedWithoutSelect
     EXPECT_CALL(Window->MainView, GetSelection(_)).Times(0);
     Presenter->ShowGPXManager();
     EXPECT_EQ(Gpx->Calls, (QStringList{"hide", "show", "initialize"}));
-    EXPECT_EQ(context().FCurrentView, vtGPXManager);
+    EXPECT_EQ(Presenter->ContentViews().CurrentView(), vtGPXManager);
     EXPECT_EQ(Allowed->Selections.size(), selections);
 }
 
@@ -234,10 +235,10 @@ TEST_F(MainPresenterViewsTest, RefreshShowsEachViewAgain) {
     ON_CALL(*BackupManager, IsCloseOK(_)).WillByDefault(Return(true));
     for (int v = vtSoftware; v <= vtGPXManager; ++v) {
         SCOPED_TRACE(v);
-        context().FCurrentView = static_cast<TAvailableViewTypes>(v);
+        Presenter->ContentViews().SetCurrentView(static_cast<TAvailableViewTypes>(v));
         const size_t before = Allowed->Selections.size();
         Presenter->RefreshCurrentView();
-        EXPECT_EQ(context().FCurrentView, v);
+        EXPECT_EQ(Presenter->ContentViews().CurrentView(), v);
         // The refresh passes the selection on; the catalogue views once more themselves.
         const bool catalogue = (v >= vtInstalledMaps && v <= vtAnnouncers) || v == vtSoftware;
         EXPECT_EQ(Allowed->Selections.size() - before, catalogue ? 2u : 1u);
@@ -255,7 +256,7 @@ TEST_F(MainPresenterViewsTest, FirstStartEndsOnTheSettingsPageAfterTheWelcomeAnd
     EXPECT_EQ(Screens->Calls.count("welcome"), 1);
     EXPECT_EQ(Backup->Calls, QStringList{"backup"});
     // The software view does not come back over the settings page.
-    EXPECT_EQ(context().FCurrentView, vtSettings);
+    EXPECT_EQ(Presenter->ContentViews().CurrentView(), vtSettings);
 }
 
 } // namespace

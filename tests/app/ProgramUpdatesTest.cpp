@@ -4,6 +4,8 @@
 #include "InstallJobsFixture.h"
 
 #include "TrekoraVersion.h"
+#include "app/main/UMainContentViews.h"
+#include "app/main/UMainLifecycle.h"
 #include "app/requests/UForegroundWork.h"
 #include "app/updates/UMainProgramUpdates.h"
 #include "device/update/USoftwareUpdate.h"
@@ -277,7 +279,7 @@ TEST_F(ProgramUpdatesTest, StartWithANewerVersionInstallsWithoutAskingAndEndsThe
 
     start();
     EXPECT_TRUE(IsApplicationTerminateRequested());
-    EXPECT_TRUE(context().FExited) << "the run was ended as a closed window ends it";
+    EXPECT_TRUE(Presenter->Lifecycle().Exited()) << "the run was ended as a closed window ends it";
     EXPECT_TRUE(InstallDialogs->Shown.empty());
     EXPECT_TRUE(InstallDialogs->Questions.isEmpty());
     EXPECT_TRUE(RunUntil([&] { return QFileInfo(marker).size() > 0; })) << "the installer did not run";
@@ -499,18 +501,18 @@ TEST_F(ProgramUpdatesTest, DeviceAndSoftwareChecksAndTheNewerSoftwareOffer) {
         newer->AddAvailableOnFlag(Search.file("SW_B.zip"), mtlHDD);
         if (c.NewerOnDevice)
             newer->AddAvailableOnFlag(flashKey(), mtlPDA);
-        context().FCurrentView = c.View;
+        Presenter->ContentViews().SetCurrentView(c.View);
         InstallDialogs->Questions.clear();
         InstallDialogs->QuestionYes = false;
         updates().OfferNavigatorSoftwareUpdate();
         EXPECT_EQ(!InstallDialogs->Questions.isEmpty(), c.Asked) << c.Name;
     }
     // Yes opens the software view.
-    context().FCurrentView = vtInstalledMaps;
+    Presenter->ContentViews().SetCurrentView(vtInstalledMaps);
     InstallDialogs->QuestionYes = true;
     newer->AddAvailableOnFlag(flashKey(), mtlPDA);
     updates().OfferNavigatorSoftwareUpdate();
-    EXPECT_EQ(context().FCurrentView, vtSoftware);
+    EXPECT_EQ(Presenter->ContentViews().CurrentView(), vtSoftware);
 
     // A connected device with its software known: no catalogue update and no message.
     InstallDialogs->Shown.clear();
