@@ -1,12 +1,15 @@
 #pragma once
 #include "app/core/UMainPresenterSeams.h"
+#include "foundation/UInternetSettings.h"
 
 // The program's dialogs: the message and question routines of the dialog module and the
 // drive-selection dialog over the drive list, shown through the one modal runner.
 class TMainDialogs : public IMainDialogs {
 public:
     // Drives: the list the drive dialog shows (nullptr: no drive is ever chosen); it outlives this.
-    explicit TMainDialogs(TRemovableDrives* Drives = nullptr) : FDrives(Drives) {}
+    // Opener opens the consent question's link (not set: the desktop's handler).
+    explicit TMainDialogs(TRemovableDrives* Drives = nullptr, TURLOpener Opener = {})
+        : FDrives(Drives), FOpener(std::move(Opener)) {}
 
     void ShowMessage(QWidget* Owner, const QString& Title, const QString& Text) override;
     void ShowMessageWithCheckbox(QWidget* Owner, const QString& Title, const QString& Text,
@@ -27,4 +30,5 @@ public:
 
 private:
     TRemovableDrives* FDrives;
+    TURLOpener FOpener;
 };

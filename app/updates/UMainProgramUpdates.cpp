@@ -45,7 +45,7 @@ void TMainProgramUpdates::ShowMessage(const char* Title, const char* Message) co
 bool TMainProgramUpdates::CheckSoftwareUpdate(bool Silent) {
     if (FContext.FExited || TForegroundWork::Running(FContext))
         return false;
-    TSoftwareUpdate update(FContext.Settings());
+    TSoftwareUpdate update(FContext.Settings(), FContext.Env.Services.Internet);
     int code = 0;
     {
         TWaitCursor wait;
@@ -206,7 +206,8 @@ bool TMainProgramUpdates::DownloadCatalog(const QString& URL, const QString& Fol
     TFormProgress form(FContext.Window());
     const auto controller = std::make_shared<TProgressController>(&form, 1);
     ShowProgressWindow(form, ptUpdateCatalog);
-    const bool arrived = TDownloadController::GetLatestCatalog(URL, Folder, LastModified, controller.get());
+    const bool arrived = TDownloadController::GetLatestCatalog(FContext.Env.Services.Internet, URL, Folder,
+                                                               LastModified, controller.get());
     controller->SetProgressHandler(nullptr);
     form.hide();
     QCoreApplication::processEvents();
