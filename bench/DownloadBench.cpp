@@ -65,7 +65,7 @@ int main(int argc, char** argv) {
         int code = -1;
         QElapsedTimer timer;
         timer.start();
-        const bool ok = DownloadFileFromURL(url, ours, &progress, code);
+        const bool ok = DownloadFileFromURL(TInternetServices{}, url, ours, &progress, code);
         const qint64 ms = timer.elapsed();
         if (!ok || !checkFile(ours, size, "TInternetInterface")) {
             std::fprintf(stderr, "download failed with %d\n", code);

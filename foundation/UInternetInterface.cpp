@@ -54,7 +54,7 @@ void boundUncancellable(THttpRequest& r, const TRequestLimits& limits) {
 
 } // namespace
 
-TInternetInterface::TInternetInterface() = default;
+TInternetInterface::TInternetInterface(TInternetServices Services) : FServices(std::move(Services)) {}
 TInternetInterface::~TInternetInterface() = default;
 
 THttpRequest TInternetInterface::BuildRequest(THttpMethod method, const QString& URL,
@@ -76,7 +76,7 @@ THttpRequest TInternetInterface::BuildRequest(THttpMethod method, const QString&
     r.OnWork = OnWork;
     r.OnWorkEnd = OnWorkEnd;
     r.Method = method;
-    const TRequestLimits limits = RequestLimits();
+    const TRequestLimits& limits = FServices.Limits;
     r.MinimumBytesPerSecond = limits.MinimumBytesPerSecond;
     r.MinimumSpeedWindowMs = limits.MinimumSpeedWindowMilliSeconds;
     switch (method) {
@@ -134,7 +134,7 @@ bool isSocketFailure(const THttpOutcome& o) {
 } // namespace
 
 void TInternetInterface::BoundRequestTime() {
-    const TRequestBounds b = BoundedRequestTimeouts();
+    const TRequestBounds b = BoundedRequestTimeouts(FServices.CurrentSettings());
     ConnectionTimeout = b.ConnectionTimeoutMilliSeconds;
     ReadTimeout = b.ReadTimeoutMilliSeconds;
 }
@@ -145,12 +145,12 @@ bool TInternetInterface::GetData(const QString& URL, QIODevice* ResponseStream, 
         ErrorCode = WinError::InvalidData;
         return false;
     }
-    THttpRequest r = BuildRequest(THttpMethod::Get, URL, CurrentInternetSettings());
+    THttpRequest r = BuildRequest(THttpMethod::Get, URL, FServices.CurrentSettings());
     r.Body = ResponseStream;
     r.MaxBodyBytes = MaxDownloadBytes;
     if (!Progress) {
         // Without a sink nothing can cancel it: a small document with deadlines.
-        const TRequestLimits limits = RequestLimits();
+        const TRequestLimits& limits = FServices.Limits;
         boundUncancellable(r, limits);
         if (r.MaxBodyBytes <= 0)
             r.MaxBodyBytes = limits.SmallDocumentMaxBytes;
@@ -179,8 +179,8 @@ bool TInternetInterface::GetData(const QString& URL, QIODevice* ResponseStream) 
 }
 
 THttpOutcome TInternetInterface::Head(const QString& URL, bool basicAtOnce) {
-    THttpRequest r = BuildRequest(THttpMethod::Head, URL, CurrentInternetSettings());
-    boundUncancellable(r, RequestLimits());
+    THttpRequest r = BuildRequest(THttpMethod::Head, URL, FServices.CurrentSettings());
+    boundUncancellable(r, FServices.Limits);
     if (basicAtOnce)
         r.AuthMode = THttpAuthMode::BasicAtOnce;
     THttpOutcome o = Run(r);
@@ -217,8 +217,8 @@ bool TInternetInterface::PostData(const QString& URL, const TMultiPartFormData* 
     if (URL.length() < MinimumURLLength || !Data)
         return false;
     // Posts keep the client's own time-outs; the settings' values are for downloads.
-    THttpRequest r = BuildRequest(THttpMethod::Post, URL, CurrentInternetSettings());
-    const TRequestLimits limits = RequestLimits();
+    THttpRequest r = BuildRequest(THttpMethod::Post, URL, FServices.CurrentSettings());
+    const TRequestLimits& limits = FServices.Limits;
     boundUncancellable(r, limits);
     r.Form = Data;
     r.Body = ResponseStream;

@@ -3,6 +3,7 @@
 #include "foundation/UHttpResponse.h"
 #include "foundation/UHttpTransfer.h"
 #include "foundation/UInternetErrors.h"
+#include "foundation/UInternetSettings.h"
 #include "foundation/UMultiPartFormData.h"
 #include "platform/DateTime.h"
 
@@ -27,7 +28,10 @@ using TNotifyEvent = std::function<void()>;
 // and multipart posts, with the proxy and time-out settings applied to every request. One object
 // is used by one thread at a time; its events and the progress sink run in that thread.
 //
-// Every request ends: each keeps the minimum speed of RequestLimits(), and one that nothing can
+// The proxy and time-out values and the bounds every request keeps come from the services handed
+// to the constructor; the settings are read afresh for each request.
+//
+// Every request ends: each keeps the minimum speed of the services' Limits, and one that nothing can
 // cancel (HEAD, POST, a GET without progress sink) also its connect and overall deadlines; a bound
 // that is hit ends the request with 1460. Post replies and GETs without sink take small documents only.
 //
@@ -36,7 +40,7 @@ using TNotifyEvent = std::function<void()>;
 // http/https, 38 for a body cut short, 12175 for a failed TLS check, else the socket error code.
 class TInternetInterface {
 public:
-    TInternetInterface();
+    explicit TInternetInterface(TInternetServices Services);
     ~TInternetInterface();
     TInternetInterface(const TInternetInterface&) = delete;
     TInternetInterface& operator=(const TInternetInterface&) = delete;
@@ -78,12 +82,12 @@ public:
     // The client's own time-outs in milliseconds; 0 or less: no limit of its own.
     int ConnectionTimeout = 0;
     int ReadTimeout = 0;
-    // Sets both time-outs to BoundedRequestTimeouts(): for requests made on the user-interface thread,
-    // which must end even where the settings leave the time-outs open (HEAD and POST read only these).
+    // Sets both time-outs to BoundedRequestTimeouts() of the current settings: for requests made on the user-interface
+    // thread, which must end even where the settings leave the time-outs open (HEAD and POST read only these).
     void BoundRequestTime();
     // Above 0: GetData refuses a body larger than this many bytes (223), stopping as soon as the
     // answer announces or delivers more. Without it, a GET without progress sink takes a small
-    // document at most (RequestLimits()).
+    // document at most (the services' Limits).
     int64_t MaxDownloadBytes = 0;
 
     TWorkBeginEvent OnWorkBegin;
@@ -101,6 +105,7 @@ private:
     void NoteSocketFailure();
     THttpOutcome Head(const QString& URL, bool basicAtOnce);
 
+    TInternetServices FServices;
     THttpSession FSession;
     THTTPResponse FResponse;
     QStringList FCookieManager;
@@ -115,33 +120,28 @@ struct TInternetCredentials {
     [[nodiscard]] bool IsEmpty() const { return Username.isEmpty() && Password.isEmpty(); }
 };
 
-// Free routines over temporary clients. Result codes as above; DownloadFileFromURL adds 2 (the
+// Free routines over temporary clients made with Net. Result codes as above; DownloadFileFromURL adds 2 (the
 // target could not be opened), 5 (it could not be created) and 1392 (any other file error).
 
 // Writes to a temporary sibling and puts it in place only when the download is complete: a failed
 // or cancelled download leaves an existing file of that name untouched and no partial file behind.
 // MaxBytes above 0 refuses a larger body (223) as soon as it is announced or delivered.
-bool DownloadFileFromURL(const QString& URL, const QString& FileName, IProgress* Progress, int& ErrorCode,
-                         const TInternetCredentials& Credentials = {}, int64_t MaxBytes = 0);
+bool DownloadFileFromURL(const TInternetServices& Net, const QString& URL, const QString& FileName, IProgress* Progress,
+                         int& ErrorCode, const TInternetCredentials& Credentials = {}, int64_t MaxBytes = 0);
 // Redirects followed, basic authentication sent at once (Credentials, else the address's user info).
-bool DownloadStreamFromURL(const QString& URL, QIODevice* Stream, IProgress* Progress, int& ErrorCode,
-                           const TInternetCredentials& Credentials = {}, int64_t MaxBytes = 0);
-[[nodiscard]] bool CheckURLExists(const QString& URL);
-bool GetInternetFileTime(const QString& SourceURL, TDateTime& FileDateTime);
-// The system reports a network connection and the maker's home page answers.
-[[nodiscard]] bool IsInternetConnected();
-// Opens an http/https address ("www." gets "http://") with the desktop's handler; any other scheme
+bool DownloadStreamFromURL(const TInternetServices& Net, const QString& URL, QIODevice* Stream, IProgress* Progress,
+                           int& ErrorCode, const TInternetCredentials& Credentials = {}, int64_t MaxBytes = 0);
+[[nodiscard]] bool CheckURLExists(const TInternetServices& Net, const QString& URL);
+bool GetInternetFileTime(const TInternetServices& Net, const QString& SourceURL, TDateTime& FileDateTime);
+// The system (Net's ConnectionState) reports a network connection and the maker's home page answers.
+[[nodiscard]] bool IsInternetConnected(const TInternetServices& Net);
+// Opens an http/https address ("www." gets "http://") with Opener (not set: the desktop's handler); any other scheme
 // and any local file is refused. For addresses from data. True when the desktop accepted it.
-bool OpenURL(const QString& URL);
-// Opens an existing local file or folder, named by an absolute path, with the desktop's handler.
+bool OpenURL(const TURLOpener& Opener, const QString& URL);
+// Opens an existing local file or folder, named by an absolute path, the same way.
 // Only for paths the program builds from its own parts (its help file, its licence, a folder it
 // lists), never for text from data. True when the desktop accepted it.
-bool OpenLocalFile(const QString& Path);
+bool OpenLocalFile(const TURLOpener& Opener, const QString& Path);
 // Starts with "http://", "https://" or "www." (in this letter case) and holds no blank.
 [[nodiscard]] bool IsValidURL(const QString& Text);
 [[nodiscard]] bool IsValidEmailAddress(const QString& Text);
-
-// Test hooks: where IsInternetConnected asks for the system's connection state, and what OpenURL and
-// OpenLocalFile hand an address to (nullptr: the real ones again).
-void SetConnectionStateProbe(std::function<bool()> probe);
-void SetURLOpener(std::function<bool(const QUrl&)> opener);

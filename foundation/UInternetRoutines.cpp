@@ -7,41 +7,19 @@
 
 #include <QDesktopServices>
 #include <QFileInfo>
-#include <QMutex>
-#include <QMutexLocker>
 #include <QSaveFile>
 #include <cerrno>
 
 namespace {
 
-QMutex& hookLock() {
-    static QMutex lock;
-    return lock;
-}
-
-std::function<bool()>& connectionProbe() {
-    static std::function<bool()> fn;
-    return fn;
-}
-
-std::function<bool(const QUrl&)>& urlOpener() {
-    static std::function<bool(const QUrl&)> fn;
-    return fn;
-}
-
-bool openWithDesktop(const QUrl& url) {
-    std::function<bool(const QUrl&)> fn;
-    {
-        QMutexLocker guard(&hookLock());
-        fn = urlOpener();
-    }
-    return fn ? fn(url) : QDesktopServices::openUrl(url);
+bool openWith(const TURLOpener& Opener, const QUrl& url) {
+    return Opener ? Opener(url) : QDesktopServices::openUrl(url);
 }
 
 } // namespace
 
-bool DownloadFileFromURL(const QString& URL, const QString& FileName, IProgress* Progress, int& ErrorCode,
-                         const TInternetCredentials& Credentials, int64_t MaxBytes) {
+bool DownloadFileFromURL(const TInternetServices& Net, const QString& URL, const QString& FileName, IProgress* Progress,
+                         int& ErrorCode, const TInternetCredentials& Credentials, int64_t MaxBytes) {
     ErrorCode = WinError::Success;
     // An existing target that cannot be written "could not be opened"; putting the new file in
     // place by rename must not get round that.
@@ -56,7 +34,7 @@ bool DownloadFileFromURL(const QString& URL, const QString& FileName, IProgress*
         ErrorCode = WinError::AccessDenied;
         return false;
     }
-    if (!DownloadStreamFromURL(URL, &file, Progress, ErrorCode, Credentials, MaxBytes)) {
+    if (!DownloadStreamFromURL(Net, URL, &file, Progress, ErrorCode, Credentials, MaxBytes)) {
         file.cancelWriting();
         return false;
     }
@@ -68,9 +46,9 @@ bool DownloadFileFromURL(const QString& URL, const QString& FileName, IProgress*
     return true;
 }
 
-bool DownloadStreamFromURL(const QString& URL, QIODevice* Stream, IProgress* Progress, int& ErrorCode,
-                           const TInternetCredentials& Credentials, int64_t MaxBytes) {
-    TInternetInterface client;
+bool DownloadStreamFromURL(const TInternetServices& Net, const QString& URL, QIODevice* Stream, IProgress* Progress,
+                           int& ErrorCode, const TInternetCredentials& Credentials, int64_t MaxBytes) {
+    TInternetInterface client(Net);
     client.MaxDownloadBytes = MaxBytes;
     client.HandleRedirects = true;
     client.BasicAuthentication = true;
@@ -79,45 +57,40 @@ bool DownloadStreamFromURL(const QString& URL, QIODevice* Stream, IProgress* Pro
     return client.GetData(URL, Stream, Progress, ErrorCode);
 }
 
-bool CheckURLExists(const QString& URL) {
-    TInternetInterface client;
+bool CheckURLExists(const TInternetServices& Net, const QString& URL) {
+    TInternetInterface client(Net);
     client.HandleRedirects = true;
     client.BoundRequestTime();
     return client.URLExists(URL);
 }
 
-bool GetInternetFileTime(const QString& SourceURL, TDateTime& FileDateTime) {
+bool GetInternetFileTime(const TInternetServices& Net, const QString& SourceURL, TDateTime& FileDateTime) {
     FileDateTime = 0;
     if (SourceURL.isEmpty())
         return false;
-    TInternetInterface client;
+    TInternetInterface client(Net);
     client.BoundRequestTime();
     return client.GetINetFileTime(SourceURL, FileDateTime);
 }
 
-bool IsInternetConnected() {
-    std::function<bool()> probe;
-    {
-        QMutexLocker guard(&hookLock());
-        probe = connectionProbe();
-    }
-    const bool systemConnected = probe ? probe() : NetworkState::hasDefaultRoute();
+bool IsInternetConnected(const TInternetServices& Net) {
+    const bool systemConnected = Net.ConnectionState ? Net.ConnectionState() : NetworkState::hasDefaultRoute();
     // The existence check decides what counts as an answer of the home page.
-    return systemConnected && CheckURLExists(WebServices::HomePageURL());
+    return systemConnected && CheckURLExists(Net, WebServices::HomePageURL());
 }
 
-bool OpenURL(const QString& URL) {
+bool OpenURL(const TURLOpener& Opener, const QString& URL) {
     // Addresses come from data (catalogues, server texts): a name that happens to be a file's in the
     // working folder is still an address here, never a file.
     const std::optional<QUrl> web = UrlOpener::webUrl(URL);
-    return web && openWithDesktop(*web);
+    return web && openWith(Opener, *web);
 }
 
-bool OpenLocalFile(const QString& Path) {
+bool OpenLocalFile(const TURLOpener& Opener, const QString& Path) {
     const QFileInfo local(Path);
     if (Path.isEmpty() || !local.isAbsolute() || !local.exists())
         return false;
-    return openWithDesktop(QUrl::fromLocalFile(local.absoluteFilePath()));
+    return openWith(Opener, QUrl::fromLocalFile(local.absoluteFilePath()));
 }
 
 bool IsValidURL(const QString& Text) {
@@ -132,14 +105,4 @@ bool IsValidEmailAddress(const QString& Text) {
         return false;
     const qsizetype dot = Text.indexOf(QLatin1Char('.'), at);
     return dot >= at + 2 && dot < Text.length() - 1;
-}
-
-void SetConnectionStateProbe(std::function<bool()> probe) {
-    QMutexLocker guard(&hookLock());
-    connectionProbe() = std::move(probe);
-}
-
-void SetURLOpener(std::function<bool(const QUrl&)> opener) {
-    QMutexLocker guard(&hookLock());
-    urlOpener() = std::move(opener);
 }

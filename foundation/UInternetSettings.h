@@ -1,6 +1,9 @@
 #pragma once
 #include <QString>
 #include <cstdint>
+#include <functional>
+
+class QUrl;
 
 // The proxy and time-out values the HTTP client reads from the settings object before every request.
 struct TInternetSettings {
@@ -19,9 +22,6 @@ struct TInternetSettings {
     int ReadTimeoutMilliSeconds = -1;
 };
 
-// The values as they stand in TFCParameter now, one consistent copy taken under its lock.
-[[nodiscard]] TInternetSettings CurrentInternetSettings();
-
 // A request that blocks the user-interface thread must end: the settings' time-outs where they set
 // values (0 and above), else DefaultRequestBoundMilliSeconds for connecting and for reading.
 inline constexpr int DefaultRequestBoundMilliSeconds = 15000;
@@ -30,7 +30,6 @@ struct TRequestBounds {
     int ReadTimeoutMilliSeconds = DefaultRequestBoundMilliSeconds;
 };
 [[nodiscard]] TRequestBounds BoundedRequestTimeouts(const TInternetSettings& settings);
-[[nodiscard]] TRequestBounds BoundedRequestTimeouts();
 
 // Bounds every request keeps whatever the settings say, so that each one ends and none grows
 // without limit. The defaults are the program's; tests shorten them.
@@ -46,9 +45,25 @@ struct TRequestLimits {
     // The largest small document (update information, existence replies, post replies, signatures).
     int64_t SmallDocumentMaxBytes = 4 * 1024 * 1024;
 };
-[[nodiscard]] TRequestLimits RequestLimits();
-// For tests: every later request keeps these bounds.
-void SetRequestLimits(const TRequestLimits& Limits);
+
+// Hands an address or a local file to whatever opens it; True when it was accepted.
+using TURLOpener = std::function<bool(const QUrl&)>;
+
+// What the HTTP client and the download routines are handed: the program's assembly fills Settings
+// from the settings object and passes the whole on; tests hand in their own values. A copy is cheap
+// and may travel to other threads.
+struct TInternetServices {
+    // The proxy and time-out values, read once per request as one consistent copy, on the thread
+    // that makes the request. Not set: no proxy and the client's own time-outs.
+    std::function<TInternetSettings()> Settings;
+    TRequestLimits Limits;
+    // Whether the system reports a network connection; not set: the system is asked.
+    std::function<bool()> ConnectionState;
+    // What opens addresses and local files; not set: the desktop's handler.
+    TURLOpener URLOpener;
+
+    [[nodiscard]] TInternetSettings CurrentSettings() const { return Settings ? Settings() : TInternetSettings{}; }
+};
 
 // The proxy a request goes through; an empty Server means a direct connection.
 struct TProxyChoice {

@@ -366,3 +366,9 @@ void TFCParameter::SetInternetSettings(const TInternetSettings& value) {
     FConnectionTimeoutMilliSeconds = value.ConnectionTimeoutMilliSeconds;
     FReadTimeoutMilliSeconds = value.ReadTimeoutMilliSeconds;
 }
+
+TInternetServices InternetServicesFrom(const TFCParameter& Settings) {
+    TInternetServices internet;
+    internet.Settings = [&Settings] { return Settings.InternetSettings(); };
+    return internet;
+}

@@ -39,8 +39,8 @@ class TFCParameter {
 public:
     // Creates the settings object and loads it on the first call. Only the program's assembly
     // (TProgramPresenterFactory), tests and tools call it; everything else receives the settings
-    // object through its constructor. One exception is left: the HTTP client's proxy and time-out
-    // group (CurrentInternetSettings) is still read from here for every request.
+    // object through its constructor, and the HTTP client reads the proxy and time-out group
+    // through the TInternetServices the assembly fills from InternetSettings.
     static TFCParameter& Instance();
 
     TFCParameter(const TFCParameter&) = delete;
@@ -196,3 +196,8 @@ private:
     bool FShopSaveLoginData;
     bool FShopAutoLogin;
 };
+
+// The HTTP client's services over the settings object: each request takes the proxy and time-out
+// group afresh, one consistent copy (InternetSettings); bounds, connection probe and address opener
+// are the system's. The settings object outlives every copy.
+[[nodiscard]] TInternetServices InternetServicesFrom(const TFCParameter& Settings);

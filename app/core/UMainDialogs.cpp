@@ -58,7 +58,7 @@ bool TMainDialogs::ShowLinkedConsentQuestion(const QString& Heading, const TDial
                                              const QString& NoCaption, const QString& CheckboxCaption, bool& Checked,
                                              const QString& LinkCaption, const QString& LinkTarget) {
     return ::ShowLinkedConsentQuestion(Heading, Body, YesCaption, NoCaption, CheckboxCaption, Checked, LinkCaption,
-                                       LinkTarget);
+                                       LinkTarget, FOpener);
 }
 
 bool TMainDialogs::ShowConfirmDelete(const TDeleteConfirmation& Confirmation, TDeleteTargets& Targets) {

@@ -1,5 +1,6 @@
 #pragma once
 #include "app/core/UMainDialogFaces.h"
+#include "foundation/UInternetSettings.h"
 
 class TRemovableDrives;
 
@@ -8,7 +9,9 @@ class TRemovableDrives;
 class TMainDialogs : public IMainDialogs {
 public:
     // Drives: the list the drive dialog shows (nullptr: no drive is ever chosen); it outlives this.
-    explicit TMainDialogs(TRemovableDrives* Drives = nullptr) : FDrives(Drives) {}
+    // Opener opens the consent question's link (not set: the desktop's handler).
+    explicit TMainDialogs(TRemovableDrives* Drives = nullptr, TURLOpener Opener = {})
+        : FDrives(Drives), FOpener(std::move(Opener)) {}
 
     void ShowMessage(QWidget* Owner, const QString& Title, const QString& Text) override;
     void ShowMessageWithCheckbox(QWidget* Owner, const QString& Title, const QString& Text,
@@ -29,4 +32,5 @@ public:
 
 private:
     TRemovableDrives* FDrives;
+    TURLOpener FOpener;
 };

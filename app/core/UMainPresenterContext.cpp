@@ -24,12 +24,12 @@ void TMainPresenterEnvironment::FillDefaults() {
     if (!IsOSSupported)
         IsOSSupported = [] { return IsWindowsXPOrLater(); };
     if (!IsInternetConnected)
-        IsInternetConnected = [] { return ::IsInternetConnected(); };
+        IsInternetConnected = [Internet = Services.Internet] { return ::IsInternetConnected(Internet); };
     if (!MakeJobQueue)
         MakeJobQueue = []() -> std::unique_ptr<IJobQueue> { return std::make_unique<TJobQueueWrapper>(); };
     if (!MakeInhibitBus)
         MakeInhibitBus = [] { return MakeDBusInhibitBus(); };
-    Seams.FillDefaults(Services.Drives);
+    Seams.FillDefaults(Services.Drives, Services.Internet);
 }
 
 TMainPresenterContext::TMainPresenterContext(TMainPresenterEnvironment Environment) : Env(std::move(Environment)) {

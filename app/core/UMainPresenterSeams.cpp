@@ -27,7 +27,11 @@ public:
 
 class TServerAddressProbe : public IAddressProbe {
 public:
-    bool CheckURLExists(const QString& URL) override { return ::CheckURLExists(URL); }
+    explicit TServerAddressProbe(TInternetServices Internet) : FInternet(std::move(Internet)) {}
+    bool CheckURLExists(const QString& URL) override { return ::CheckURLExists(FInternet, URL); }
+
+private:
+    TInternetServices FInternet;
 };
 
 template <typename TDefault, typename TSeam> void fill(std::shared_ptr<TSeam>& Seam) {
@@ -37,12 +41,13 @@ template <typename TDefault, typename TSeam> void fill(std::shared_ptr<TSeam>& S
 
 } // namespace
 
-void TMainPresenterSeams::FillDefaults(TRemovableDrives* Drives) {
+void TMainPresenterSeams::FillDefaults(TRemovableDrives* Drives, const TInternetServices& Internet) {
     fill<TNoMainWindow>(WindowFactory);
     if (!Dialogs)
-        Dialogs = std::make_shared<TMainDialogs>(Drives);
+        Dialogs = std::make_shared<TMainDialogs>(Drives, Internet.URLOpener);
     fill<TNoStartScreens>(StartScreens);
-    fill<TServerAddressProbe>(AddressProbe);
+    if (!AddressProbe)
+        AddressProbe = std::make_shared<TServerAddressProbe>(Internet);
     if (!OSUpdateWindowFactory)
         OSUpdateWindowFactory = [](QWidget*) -> IOSUpdateWindow* { return nullptr; };
 }

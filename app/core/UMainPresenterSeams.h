@@ -15,6 +15,7 @@ class TRemovableDrives;
 class TSoftwareItem;
 class QWidget;
 class IAddressProbe;
+struct TInternetServices;
 
 // The places where the main presenter reaches the windows, dialogs and engines built beside it.
 // Each is an interface with a default that does nothing (or answers "none"), so the presenter runs
@@ -195,8 +196,9 @@ struct TMainPresenterSeams {
     // Makes the firmware-update window; by default none is made (nullptr).
     TOSUpdateWindowFactory OSUpdateWindowFactory;
 
-    // Fills every seam not set with its default; the drive dialog lists Drives.
-    void FillDefaults(TRemovableDrives* Drives);
+    // Fills every seam not set with its default; the drive dialog lists Drives, the address probe
+    // asks through Internet.
+    void FillDefaults(TRemovableDrives* Drives, const TInternetServices& Internet);
 };
 
 // Whether a failed download's address answers at all.

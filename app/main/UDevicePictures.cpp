@@ -46,7 +46,8 @@ QImage GetDeviceImage(const QString& ProductID, const TProduct* Product, const T
 // One picture's download. It stops within a moment when terminated, also while the server is silent.
 class TDevicePictureDownload final : public TWorkerThread, private IProgress {
 public:
-    explicit TDevicePictureDownload(TDevicePictureSource Source) : FSource(std::move(Source)) {}
+    TDevicePictureDownload(TInternetServices Internet, TDevicePictureSource Source)
+        : FInternet(std::move(Internet)), FSource(std::move(Source)) {}
     [[nodiscard]] bool Arrived() const { return FArrived; }
 
 protected:
@@ -56,7 +57,8 @@ protected:
             return;
         int error = 0;
         FArrived =
-            DownloadFileFromURL(FSource.URL, FSource.FileName, this, error, {}, MaxDevicePictureBytes) && !Terminated();
+            DownloadFileFromURL(FInternet, FSource.URL, FSource.FileName, this, error, {}, MaxDevicePictureBytes) &&
+            !Terminated();
         // An error page sent as 200, or a cut-off picture, is not kept as the picture.
         if (FArrived && !IsUsableDevicePicture(FSource.FileName)) {
             QFile::remove(FSource.FileName);
@@ -68,12 +70,14 @@ private:
     void SetProgress(uint8_t, bool& Aborted) override { Aborted = Terminated(); }
     void NextPartition() override {}
 
+    TInternetServices FInternet;
     TDevicePictureSource FSource;
     bool FArrived = false;
 };
 
-TDevicePictureFetcher::TDevicePictureFetcher(std::function<void(const QString& FileName)> Arrived)
-    : FArrived(std::move(Arrived)) {}
+TDevicePictureFetcher::TDevicePictureFetcher(TInternetServices Internet,
+                                             std::function<void(const QString& FileName)> Arrived)
+    : FInternet(std::move(Internet)), FArrived(std::move(Arrived)) {}
 
 TDevicePictureFetcher::~TDevicePictureFetcher() {
     // The end handlers that still run while we wait find the fetcher gone.
@@ -95,7 +99,7 @@ void TDevicePictureFetcher::Fetch(const TDevicePictureSource& Source) {
         // A damaged copy would stay for good: it goes, and the picture is fetched again.
         QFile::remove(Source.FileName);
     }
-    auto download = std::make_shared<TDevicePictureDownload>(Source);
+    auto download = std::make_shared<TDevicePictureDownload>(FInternet, Source);
     const QString file = Source.FileName;
     download->SetOnTerminate([this, alive = std::weak_ptr<bool>(FAlive), file](TWorkerThread* Sender) {
         const std::shared_ptr<bool> living = alive.lock();

@@ -1,4 +1,6 @@
 #pragma once
+#include "foundation/UInternetSettings.h"
+
 #include <QImage>
 #include <QString>
 
@@ -47,10 +49,10 @@ inline constexpr int64_t MaxDevicePictureBytes = 4 * 1024 * 1024;
 // server never holds up the user-interface thread. A failed fetch leaves no file and is tried again
 // at the next Fetch of that file. Arrived runs on the user-interface thread after each file that
 // came. Destroying the fetcher stops the fetches still running and waits for them; Arrived is not
-// called any more then. User-interface thread only.
+// called any more then. The downloads go through Internet. User-interface thread only.
 class TDevicePictureFetcher {
 public:
-    explicit TDevicePictureFetcher(std::function<void(const QString& FileName)> Arrived);
+    TDevicePictureFetcher(TInternetServices Internet, std::function<void(const QString& FileName)> Arrived);
     ~TDevicePictureFetcher();
     TDevicePictureFetcher(const TDevicePictureFetcher&) = delete;
     TDevicePictureFetcher& operator=(const TDevicePictureFetcher&) = delete;
@@ -63,6 +65,7 @@ public:
 private:
     void Finished(const QString& FileName, bool Arrived);
 
+    TInternetServices FInternet;
     std::function<void(const QString& FileName)> FArrived;
     std::map<QString, std::shared_ptr<TDevicePictureDownload>> FRunning;
     std::shared_ptr<bool> FAlive = std::make_shared<bool>(true);

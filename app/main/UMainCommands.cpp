@@ -44,7 +44,7 @@ QString HelpFileName(const QString& ProgramPath, const QString& LanguageID) {
 
 void TMainCommands::ShowURL(const QString& URL) {
     if (IsValidURL(URL))
-        OpenURL(URL);
+        OpenURL(FContext.Env.Services.Internet.URLOpener, URL);
 }
 
 void TMainCommands::ShowPage(TWebPage Page) {
@@ -52,7 +52,8 @@ void TMainCommands::ShowPage(TWebPage Page) {
 }
 
 void TMainCommands::ShowAboutBox() {
-    TFormInfo info(nullptr, {}, QFileInfo(FContext.Env.ProgramPath).absolutePath());
+    TFormInfo info(nullptr, {}, QFileInfo(FContext.Env.ProgramPath).absolutePath(),
+                   FContext.Env.Services.Internet.URLOpener);
     const TCatalogController* controller = FContext.FCatalogController.get();
     const TDateTime stamp = controller ? controller->GetCatalogTimeStamp() : 0;
     if (stamp > 0)
@@ -66,7 +67,7 @@ void TMainCommands::ShowApplicationHelp() {
     bool opened = false;
     {
         TWaitCursor wait;
-        opened = QFileInfo(help).isFile() && OpenLocalFile(help);
+        opened = QFileInfo(help).isFile() && OpenLocalFile(FContext.Env.Services.Internet.URLOpener, help);
     }
     if (!opened)
         FContext.Seams().Dialogs->ShowMessage(FContext.Window(), LanguageText("String_Help_File_Missing_Heading"),

@@ -465,7 +465,7 @@ QImage TMainDeviceEvents::PictureOf(const QString& ProductID, const TProduct* Pr
     QImage picture = ::GetDeviceImage(ProductID, Product, folders);
     if (picture.isNull() && !FCore.Exited()) {
         if (!FPictures)
-            FPictures = std::make_unique<TDevicePictureFetcher>([this](const QString&) {
+            FPictures = std::make_unique<TDevicePictureFetcher>(FContext.Env.Services.Internet, [this](const QString&) {
                 // Whatever the panel shows now gets its picture, if that is the one that came.
                 if (!FCore.Exited())
                     UpdateProductDisplay();

@@ -71,7 +71,7 @@ void TMainLifecycle::InitializeApplication() {
     seams.Updates->UpdateBreakingFromDevice();
     seams.Updates->CleanBreakingEntriesOfLocalItems();
 
-    FUpdateState.FUpdateInfos = std::make_unique<TUpdateInfos>(FContext.Settings());
+    FUpdateState.FUpdateInfos = std::make_unique<TUpdateInfos>(FContext.Settings(), FContext.Env.Services.Internet);
     seams.StartScreens->SplashInformation(LanguageText("String_Splash_Screen_Start"));
 
     services.Drives->SetOnMediaAdded([this](TRemovableDrives*) { FCore.RemovableMediaChanged(); });

@@ -171,7 +171,7 @@ bool TMainFirmwareUpdate::DownloadPackagesInForeground(const TCatalogItemList& I
     int code = WinError::Success;
     for (TAbstractCatalogItem* item : Items) {
         AddProgressInfoLine(form, QStringLiteral("\u2022 ") + ItemDisplayName(FContext.Settings(), item));
-        code = DownloadItemPackage(item, Folder, controller.get());
+        code = DownloadItemPackage(FContext.Env.Services.Internet, item, Folder, controller.get());
         if (code == WinError::Success)
             item->AddAvailableOnFlag(ItemPackagePath(item, Folder), mtlHDD);
         if (code != WinError::Success && code != 200 && code != 401 && code != 404 &&

@@ -94,7 +94,7 @@ void TMainGpxTransfers::SetGpxManagerVisible(bool Visible) {
         const TWaitCursor wait;
         QWidget* area = FContext.Views.FView->GetClientArea();
         auto* frame = new TFrameGpxManager(*FDeviceAccess, *FContext.Env.Services.Settings,
-                                           FContext.Env.Services.StateSubject, area);
+                                           FContext.Env.Services.Internet, FContext.Env.Services.StateSubject, area);
         if (area)
             new TClientAreaFit(frame, area);
         frame->setAcceptDrops(true);

@@ -341,6 +341,7 @@ bool TMainInstallRequests::CreateInstallJobs(TAbstractCatalogItem* Item, TInstal
         download.DestinationPath = FContext.Settings().InternetDownloadDir();
         if (!download.DestinationPath.endsWith('/'))
             download.DestinationPath += '/';
+        download.Internet = FContext.Env.Services.Internet;
         const QString downloadDescription = FormatText(LanguageText("String_Downloading_Item"), {name});
         TJobRequest head = MakeDownloadJob(Item->Identifier(), downloadDescription, download);
         FJobEvents.AddJob(head.Id(), CreateJobProgress(Item->Identifier(), downloadDescription, qtInternet));

@@ -4,8 +4,9 @@
 #include "foundation/UParameter.h"
 #include "ui/dialogs/FCallBackForm.h"
 
-TShopSettingsPresenter::TShopSettingsPresenter(TFCParameter& Settings, IMessageSubject* StateSubject)
-    : TSettingsObserver(StateSubject), FSettings(Settings) {}
+TShopSettingsPresenter::TShopSettingsPresenter(TFCParameter& Settings, IMessageSubject* StateSubject,
+                                               TURLOpener LinkOpener)
+    : TSettingsObserver(StateSubject), FSettings(Settings), FLinkOpener(std::move(LinkOpener)) {}
 
 TShopSettingsPresenter::~TShopSettingsPresenter() {
     LeavePage();
@@ -13,7 +14,7 @@ TShopSettingsPresenter::~TShopSettingsPresenter() {
 
 void TShopSettingsPresenter::Show(QWidget* Parent) {
     if (FFrameShopSettings.isNull()) {
-        auto* frame = new TFrameShopSettings;
+        auto* frame = new TFrameShopSettings(nullptr, FLinkOpener);
         FFrameShopSettings = frame;
         frame->setParent(Parent);
         frame->InitFrame();

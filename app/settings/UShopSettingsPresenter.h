@@ -1,5 +1,6 @@
 #pragma once
 #include "app/settings/USettingsPageSupport.h"
+#include "foundation/UInternetSettings.h"
 #include "ui/faces/UPresenterInterfaces.h"
 
 #include <QPointer>
@@ -18,7 +19,8 @@ class TShopSettingsPresenter : public std::enable_shared_from_this<TShopSettings
                                public IPresenterShopSettings,
                                public IPresenter {
 public:
-    TShopSettingsPresenter(TFCParameter& Settings, IMessageSubject* StateSubject);
+    // LinkOpener opens the page's shop links.
+    TShopSettingsPresenter(TFCParameter& Settings, IMessageSubject* StateSubject, TURLOpener LinkOpener);
     ~TShopSettingsPresenter() override;
 
     void Show(QWidget* Parent) override;
@@ -34,6 +36,7 @@ private:
     void LeavePage();
 
     TFCParameter& FSettings;
+    TURLOpener FLinkOpener;
     IView* FView = nullptr;
     IViewShopSettings* FShopSettingsView = nullptr;
     QPointer<TFrameShopSettings> FFrameShopSettings;

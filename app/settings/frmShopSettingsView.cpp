@@ -57,7 +57,8 @@ QString ShopLinkAddress(const QString& BaseURL, const QString& Path, const QStri
                          .arg(LanguageID.toLower() == QLatin1String("de") ? QLatin1Char('1') : QLatin1Char('0'));
 }
 
-TFrameShopSettings::TFrameShopSettings(QWidget* Parent) : QWidget(Parent) {
+TFrameShopSettings::TFrameShopSettings(QWidget* Parent, TURLOpener LinkOpener)
+    : QWidget(Parent), FLinkOpener(std::move(LinkOpener)) {
     setObjectName(QStringLiteral("FrameShopSettings"));
     LabelAccountData = named(new QLabel(this), "LabelAccountData");
     QFont bold = LabelAccountData->font();
@@ -260,7 +261,7 @@ void TFrameShopSettings::OpenLink(QLabel* Link) {
         return;
     const QString address = ShopLinkAddress(FShopBaseURL, path, TLanguage::Instance()->LanguageID());
     if (!address.isEmpty())
-        OpenURL(address);
+        OpenURL(FLinkOpener, address);
 }
 
 bool TFrameShopSettings::eventFilter(QObject* Watched, QEvent* Event) {

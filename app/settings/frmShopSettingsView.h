@@ -1,4 +1,5 @@
 #pragma once
+#include "foundation/UInternetSettings.h"
 #include "ui/faces/UViewInterfaces.h"
 
 #include <QWidget>
@@ -20,7 +21,8 @@ class TPictureBox;
 class TFrameShopSettings : public QWidget, public IViewShopSettings, public IView {
     Q_OBJECT
 public:
-    explicit TFrameShopSettings(QWidget* Parent = nullptr);
+    // LinkOpener opens the shop links (not set: the desktop's handler).
+    explicit TFrameShopSettings(QWidget* Parent = nullptr, TURLOpener LinkOpener = {});
 
     void InitFrame();
     // The shop's base address the links are built on.
@@ -73,6 +75,7 @@ private:
 
     IPresenterShopSettings* FPresenter = nullptr;
     QString FShopBaseURL;
+    TURLOpener FLinkOpener;
     QAction* FEmailError = nullptr;
     QAction* FPasswordError = nullptr;
     bool FLoginChanged = false;

@@ -19,7 +19,8 @@
 #include <QApplication>
 #include <utility>
 
-TProgramPresenterFactory::TProgramPresenterFactory(QString ProgramPath) : FProgramPath(std::move(ProgramPath)) {}
+TProgramPresenterFactory::TProgramPresenterFactory(QString ProgramPath, TInternetServices Internet)
+    : FProgramPath(std::move(ProgramPath)), FInternet(std::move(Internet)) {}
 
 TProgramPresenterFactory::~TProgramPresenterFactory() = default;
 
@@ -33,6 +34,12 @@ TFCParameter& TProgramPresenterFactory::ProgramSettings() {
     return TFCParameter::Instance();
 }
 
+TInternetServices TProgramPresenterFactory::Internet() {
+    TInternetServices internet = FInternet;
+    internet.Settings = InternetServicesFrom(ProgramSettings()).Settings;
+    return internet;
+}
+
 TSubPresenters TProgramPresenterFactory::CreateSubPresenters() {
     TFCParameter& settings = TFCParameter::Instance();
     TStateSubject& subject = StateSubject();
@@ -43,7 +50,7 @@ TSubPresenters TProgramPresenterFactory::CreateSubPresenters() {
     auto network = std::make_shared<TNetworkSettingsPresenter>(settings, &subject);
     subs.NetworkSettings = network;
     subs.NetworkSettingsPresenter = network;
-    auto shop = std::make_shared<TShopSettingsPresenter>(settings, &subject);
+    auto shop = std::make_shared<TShopSettingsPresenter>(settings, &subject, Internet().URLOpener);
     subs.ShopSettings = shop;
     subs.ShopSettingsPresenter = shop;
     auto backup = std::make_shared<TBackupManagerPresenter>(&subject, TRemovableDrives::Instance(),
@@ -56,6 +63,7 @@ TSubPresenters TProgramPresenterFactory::CreateSubPresenters() {
 TMainPresenterFaces TProgramPresenterFactory::CreateMainPresenter(TPresenterCloseEvent OnClose) {
     TMainPresenterEnvironment environment;
     environment.Services.Settings = &TFCParameter::Instance();
+    environment.Services.Internet = Internet();
     environment.Services.StateSubject = &StateSubject();
     environment.Services.Drives = &TRemovableDrives::Instance();
     environment.ProgramPath = FProgramPath;

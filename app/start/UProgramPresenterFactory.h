@@ -1,5 +1,6 @@
 #pragma once
 #include "app/start/UProgramStart.h"
+#include "foundation/UInternetSettings.h"
 
 #include <QString>
 #include <memory>
@@ -12,8 +13,10 @@ class TStateSubject;
 // plug-in registry; it makes the one state subject over that drive list and hands it on.
 class TProgramPresenterFactory : public IProgramPresenterFactory {
 public:
-    // ProgramPath: the program file (the help file and the licence lie beside it).
-    explicit TProgramPresenterFactory(QString ProgramPath);
+    // ProgramPath: the program file (the help file and the licence lie beside it). Internet: the
+    // connection probe, address opener and request bounds of the program's HTTP client (not set:
+    // the system's); its proxy and time-out values always come from the settings object.
+    explicit TProgramPresenterFactory(QString ProgramPath, TInternetServices Internet = {});
     ~TProgramPresenterFactory() override;
 
     TFCParameter& ProgramSettings() override;
@@ -29,7 +32,11 @@ private:
     // The subject over the drive list, made on first use and freed in FreeServices.
     TStateSubject& StateSubject();
 
+    // Every service of the program's HTTP client; Settings reads the settings object.
+    [[nodiscard]] TInternetServices Internet();
+
     QString FProgramPath;
+    TInternetServices FInternet;
     std::unique_ptr<TStateSubject> FStateSubject;
     // Shared with the main presenter's seams; the window holds the presenter, so it is destroyed
     // here once the presenter is gone.

@@ -106,7 +106,7 @@ void TMainNewestMaps::OfferNewestMaps() {
     int64_t size = 0;
     {
         TWaitCursor wait;
-        FNewestMaps = std::make_unique<TNewestMaps>(controller, FContext.Settings());
+        FNewestMaps = std::make_unique<TNewestMaps>(controller, FContext.Settings(), FContext.Env.Services.Internet);
         FOfferedProductID = product->ProductID();
         // The answer does not decide whether the offer is made; an incomplete sum is shown as summed.
         TNewestMapLocation foundOn = nlNotFound;
@@ -200,6 +200,7 @@ bool TMainNewestMaps::DownloadNewestMaps() {
         settings.DownloadItems = {item};
         settings.DestinationPath = folder;
         settings.SkipExistingFiles = true;
+        settings.Internet = FContext.Env.Services.Internet;
         settings.Credentials.insert(item, TInternetCredentials{account.LoginName, account.Password});
         const QString description = FormatText(LanguageText("String_Downloading_NewestMap_Item"), {name});
         TJobRequest request = MakeDownloadJob(item->Identifier(), description, settings);
@@ -296,7 +297,7 @@ void TMainNewestMaps::UploadMapReportsFor(const QString& SubPath) {
         !configuration->GetSoftwarePath(FContext.FCatalogController->InstalledSoftwareItem(), SubPath, softwarePath))
         return;
     // Reports that did not go stay on the device for the next start; nothing is shown.
-    TMapReporter reporter(subject, softwarePath, folder);
+    TMapReporter reporter(subject, softwarePath, folder, FContext.Env.Services.Internet);
     (void)reporter.UploadMapReporterData();
 }
 

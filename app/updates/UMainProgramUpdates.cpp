@@ -46,7 +46,7 @@ void TMainProgramUpdates::ShowMessage(const char* Title, const char* Message) co
 bool TMainProgramUpdates::CheckSoftwareUpdate(bool Silent) {
     if (FCore.Exited() || FForegroundWork.Running())
         return false;
-    TSoftwareUpdate update(FContext.Settings());
+    TSoftwareUpdate update(FContext.Settings(), FContext.Env.Services.Internet);
     int code = 0;
     {
         TWaitCursor wait;
@@ -207,7 +207,8 @@ bool TMainProgramUpdates::DownloadCatalog(const QString& URL, const QString& Fol
     TFormProgress form(FContext.Window());
     const auto controller = std::make_shared<TProgressController>(&form, 1);
     ShowProgressWindow(form, ptUpdateCatalog);
-    const bool arrived = TDownloadController::GetLatestCatalog(URL, Folder, LastModified, controller.get());
+    const bool arrived = TDownloadController::GetLatestCatalog(FContext.Env.Services.Internet, URL, Folder,
+                                                               LastModified, controller.get());
     controller->SetProgressHandler(nullptr);
     form.hide();
     QCoreApplication::processEvents();

@@ -49,6 +49,8 @@ public:
     static constexpr int MoveFailed = 10001;
     static constexpr int DownloadCancelled = 10002;
 
+    // Net: the HTTP client's services for every request of these routines.
+    //
     // Downloads SourceURL into the program's private temporary folder (under a name of its own, so
     // downloads of one name at the same time never share it), then replaces DestPath + FileName with
     // it (DestPath ends with "/"); a failed or cancelled download leaves an existing target as it
@@ -58,8 +60,9 @@ public:
     // (above 0) nor than the free space of the temporary folder's or DestPath's volume: a larger one,
     // announced or delivered, ends the download with 223 and leaves nothing. FreeSpace, when given,
     // answers the free bytes of the volume holding a path (-1: unknown) in place of the file system.
-    [[nodiscard]] static int GetInternetFileOverTempDir(const QString& SourceURL, const QString& DestPath,
-                                                        const QString& FileName, IProgress* Progress,
+    [[nodiscard]] static int GetInternetFileOverTempDir(const TInternetServices& Net, const QString& SourceURL,
+                                                        const QString& DestPath, const QString& FileName,
+                                                        IProgress* Progress,
                                                         const TInternetCredentials& Credentials = {},
                                                         int64_t MaxBytes = 0, const TFreeSpaceProbe& FreeSpace = {});
     // Fetches "Cat5.zip" from CatalogURL and unpacks its "Cat5.xml" into DownloadDir (replacing the
@@ -67,8 +70,9 @@ public:
     // now when the server does not tell. True when the archive arrived, also when it holds no
     // catalogue; false when the download or the unpacking failed. The archive comes with Progress,
     // whose cancel ends it.
-    [[nodiscard]] static bool GetLatestCatalog(const QString& CatalogURL, const QString& DownloadDir,
-                                               TDateTime& CatalogLastModified, IProgress* Progress = nullptr);
+    [[nodiscard]] static bool GetLatestCatalog(const TInternetServices& Net, const QString& CatalogURL,
+                                               const QString& DownloadDir, TDateTime& CatalogLastModified,
+                                               IProgress* Progress = nullptr);
 
     // The cap of a download whose size is announced (a catalogue's Size, an update's download-size):
     // that size with a margin; 0 (no cap of its own) for an unknown size.

@@ -59,10 +59,10 @@ int64_t TDownloadController::AnnouncedSizeCap(int64_t Announced) {
     return Announced > 0 ? Announced + Announced / 10 + Slack : 0;
 }
 
-int TDownloadController::GetInternetFileOverTempDir(const QString& SourceURL, const QString& DestPath,
-                                                    const QString& FileName, IProgress* Progress,
-                                                    const TInternetCredentials& Credentials, int64_t MaxBytes,
-                                                    const TFreeSpaceProbe& FreeSpace) {
+int TDownloadController::GetInternetFileOverTempDir(const TInternetServices& Net, const QString& SourceURL,
+                                                    const QString& DestPath, const QString& FileName,
+                                                    IProgress* Progress, const TInternetCredentials& Credentials,
+                                                    int64_t MaxBytes, const TFreeSpaceProbe& FreeSpace) {
     // The temporary copy lives in this user's private folder, where no one else can plant or read it,
     // under a name no other download uses.
     const QString tempDir = SpecialFolders::privateTempDir();
@@ -83,7 +83,7 @@ int TDownloadController::GetInternetFileOverTempDir(const QString& SourceURL, co
     int code = WinError::Success;
     bool ok = false;
     try {
-        ok = DownloadFileFromURL(SourceURL, temp, Progress, code, Credentials, cap);
+        ok = DownloadFileFromURL(Net, SourceURL, temp, Progress, code, Credentials, cap);
     } catch (const std::exception&) {
         ok = false;
         code = DownloadFailed;
@@ -114,13 +114,14 @@ int TDownloadController::GetInternetFileOverTempDir(const QString& SourceURL, co
     return WinError::Success;
 }
 
-bool TDownloadController::GetLatestCatalog(const QString& CatalogURL, const QString& DownloadDir,
-                                           TDateTime& CatalogLastModified, IProgress* Progress) {
+bool TDownloadController::GetLatestCatalog(const TInternetServices& Net, const QString& CatalogURL,
+                                           const QString& DownloadDir, TDateTime& CatalogLastModified,
+                                           IProgress* Progress) {
     TDateTime modified = 0;
-    CatalogLastModified = GetInternetFileTime(CatalogURL, modified) ? modified : DateTimeScale::now();
+    CatalogLastModified = GetInternetFileTime(Net, CatalogURL, modified) ? modified : DateTimeScale::now();
 
     const QString tempDir = SpecialFolders::privateTempDir();
-    if (GetInternetFileOverTempDir(CatalogURL, tempDir, CatalogArchive, Progress) != WinError::Success)
+    if (GetInternetFileOverTempDir(Net, CatalogURL, tempDir, CatalogArchive, Progress) != WinError::Success)
         return false;
     const QString archivePath = tempDir + CatalogArchive;
     if (!QFileInfo(archivePath).isFile())

@@ -34,5 +34,6 @@ int TDownloadItemThread::ExecuteJob() {
 
 int TDownloadItemThread::DownloadItem(TAbstractCatalogItem* Item, IProgress* Progress) {
     const TInternetCredentials credentials = Item ? Get(FSettings.Credentials).value(Item) : TInternetCredentials();
-    return DownloadItemPackage(Item, DestinationPath(), Progress, credentials, SkipExistingFiles());
+    return DownloadItemPackage(Get(FSettings.Internet), Item, DestinationPath(), Progress, credentials,
+                               SkipExistingFiles());
 }

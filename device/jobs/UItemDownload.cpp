@@ -15,8 +15,8 @@ QString ItemPackagePath(const TAbstractCatalogItem* Item, const QString& Folder)
     return Paths::includeTrailingDelimiter(Folder) + Item->Identifier() + QStringLiteral(".zip");
 }
 
-int DownloadItemPackage(const TAbstractCatalogItem* Item, const QString& Folder, IProgress* Progress,
-                        const TInternetCredentials& Credentials, bool SkipExisting) {
+int DownloadItemPackage(const TInternetServices& Net, const TAbstractCatalogItem* Item, const QString& Folder,
+                        IProgress* Progress, const TInternetCredentials& Credentials, bool SkipExisting) {
     if (Item == nullptr)
         return WinError::InvalidParameter;
     // The identifier names the file: one that is no plain name would put it somewhere else.
@@ -30,8 +30,8 @@ int DownloadItemPackage(const TAbstractCatalogItem* Item, const QString& Folder,
             // A body larger than the catalogue's size of the package is not that package.
             const auto* versioned = dynamic_cast<const TVersionedCatalogItem*>(Item);
             const int64_t cap = TDownloadController::AnnouncedSizeCap(versioned ? versioned->CatalogSize() : 0);
-            const int result = TDownloadController::GetInternetFileOverTempDir(Item->DownloadURL(), folder, fileName,
-                                                                               Progress, Credentials, cap);
+            const int result = TDownloadController::GetInternetFileOverTempDir(Net, Item->DownloadURL(), folder,
+                                                                               fileName, Progress, Credentials, cap);
             if (result != WinError::Success)
                 return result;
         }

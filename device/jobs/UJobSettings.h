@@ -73,4 +73,6 @@ struct TDownloadJobSettings {
     bool SkipExistingFiles = false;
     // The account an item's server wants, sent with that item's request only.
     QHash<const TAbstractCatalogItem*, TInternetCredentials> Credentials;
+    // The HTTP client's services the packages are fetched through.
+    TInternetServices Internet;
 };

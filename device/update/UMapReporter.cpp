@@ -25,10 +25,11 @@ bool onFlash(const TDevice& device, const QString& path) {
 
 } // namespace
 
-TMapReporter::TMapReporter(const IStateSubject& StateSubject, const QString& SoftwarePath, const QString& PCTempDir)
+TMapReporter::TMapReporter(const IStateSubject& StateSubject, const QString& SoftwarePath, const QString& PCTempDir,
+                           TInternetServices Internet)
     : FStateSubject(StateSubject),
       FSoftwarePath(SoftwarePath.isEmpty() ? QString() : Paths::includeTrailingDelimiter(SoftwarePath)),
-      FTempDir(Paths::includeTrailingDelimiter(PCTempDir)) {
+      FTempDir(Paths::includeTrailingDelimiter(PCTempDir)), FInternet(std::move(Internet)) {
     if (const auto device = FStateSubject.Device())
         if (const auto configuration = device->GetProductConfiguration())
             configuration->LoadMapReporterConfig(FSoftwarePath);
@@ -72,7 +73,7 @@ int TMapReporter::UploadFile(const QString& FileName) const {
             result = ReadFailed;
     }
     if (result == WinError::Success) {
-        TInternetInterface client;
+        TInternetInterface client(FInternet);
         // The post blocks the calling thread (the user-interface thread at start): it must end even
         // when the service accepts the connection and never answers.
         client.BoundRequestTime();

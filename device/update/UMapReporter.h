@@ -24,9 +24,10 @@ public:
     static constexpr int NoAnswer = InternetError::WSANotConnected; // the post got no answer at all (no connection)
 
     // StateSubject: holds the device object (it outlives the reporter); SoftwarePath: the device's
-    // software folder; PCTempDir: where the local copies go. Loads the device's map-report
-    // configuration from the software folder when there is a device object.
-    TMapReporter(const IStateSubject& StateSubject, const QString& SoftwarePath, const QString& PCTempDir);
+    // software folder; PCTempDir: where the local copies go; Internet: what the posts go through. Loads the device's
+    // map-report configuration from the software folder when there is a device object.
+    TMapReporter(const IStateSubject& StateSubject, const QString& SoftwarePath, const QString& PCTempDir,
+                 TInternetServices Internet);
 
     // Told once per run of failed connections.
     void SetOnConnectionFailed(TNotifyEvent Event) { FOnConnectionFailed = std::move(Event); }
@@ -42,5 +43,6 @@ private:
     const IStateSubject& FStateSubject;
     QString FSoftwarePath;
     QString FTempDir;
+    TInternetServices FInternet;
     TNotifyEvent FOnConnectionFailed;
 };

@@ -62,8 +62,9 @@ QString TNewestMapItem::ItemIdentifier() const {
     return isPlainName(name) ? name : QString();
 }
 
-TNewestMaps::TNewestMaps(const ICatalogController& CatalogController, const TFCParameter& Settings)
-    : FInternetInterface(std::make_unique<TInternetInterface>()), FProduct(CatalogController.Product()),
+TNewestMaps::TNewestMaps(const ICatalogController& CatalogController, const TFCParameter& Settings,
+                         const TInternetServices& Internet)
+    : FInternetInterface(std::make_unique<TInternetInterface>(Internet)), FProduct(CatalogController.Product()),
       FAvailableItems(CatalogController.AvailableCatalogItems()), FCatalogController(CatalogController) {
     FInternetInterface->ContentEncoding = QStringLiteral("text/xml; charset=utf-8");
     FInternetInterface->ConnectionTimeout = 15000;

@@ -1,5 +1,6 @@
 #pragma once
 #include "foundation/UHttpTransfer.h"
+#include "foundation/UInternetSettings.h"
 #include "platform/DateTime.h"
 
 #include <QList>
@@ -74,9 +75,10 @@ public:
 
     // Takes a counted reference to the controller's product (kept whole when the controller takes
     // another) and its item container (not owned), and loads the offer; a controller without a
-    // product gives an empty offer. Settings: the download account. The controller and the
-    // settings outlive the offer.
-    TNewestMaps(const ICatalogController& CatalogController, const TFCParameter& Settings);
+    // product gives an empty offer. Settings: the download account; Internet: what the offer's
+    // requests go through. The controller and the settings outlive the offer.
+    TNewestMaps(const ICatalogController& CatalogController, const TFCParameter& Settings,
+                const TInternetServices& Internet);
     ~TNewestMaps();
     TNewestMaps(const TNewestMaps&) = delete;
     TNewestMaps& operator=(const TNewestMaps&) = delete;

@@ -90,7 +90,8 @@ private:
 
 } // namespace
 
-TSoftwareUpdate::TSoftwareUpdate(const TFCParameter& Settings) : FSettings(Settings) {}
+TSoftwareUpdate::TSoftwareUpdate(const TFCParameter& Settings, TInternetServices Internet)
+    : FSettings(Settings), FInternet(std::move(Internet)) {}
 
 QString TSoftwareUpdate::InstallerPath() {
     return GetTempDirectory() + QLatin1String(InstallerFileName);
@@ -105,14 +106,14 @@ int TSoftwareUpdate::DownloadSoftwareUpdateInformation() {
     int code = WinError::Success;
     // Asked at every start on the user-interface thread: the request must end even where the
     // settings leave the time-outs open.
-    TInternetInterface client;
+    TInternetInterface client(FInternet);
     client.HandleRedirects = true;
     client.BasicAuthentication = true;
     client.BoundRequestTime();
     if (!client.GetData(url, &received, nullptr, code)) {
         if (code == 404)
             return NoInformation;
-        return CheckURLExists(url) ? DownloadFailed : NoConnection;
+        return CheckURLExists(FInternet, url) ? DownloadFailed : NoConnection;
     }
 
     const QString folder = GetTempDirectory();
@@ -172,7 +173,8 @@ int TSoftwareUpdate::Download(const QString& SourceURL, const QString& FileName,
     const QString folder = GetTempDirectory();
     if (folder.isEmpty())
         return WinError::PathNotFound;
-    return TDownloadController::GetInternetFileOverTempDir(SourceURL, folder, FileName, Progress, {}, MaxBytes);
+    return TDownloadController::GetInternetFileOverTempDir(FInternet, SourceURL, folder, FileName, Progress, {},
+                                                           MaxBytes);
 }
 
 bool TSoftwareUpdate::SignatureVerifies(const QString& Installer, const QString& Signature) const {
@@ -207,7 +209,7 @@ int TSoftwareUpdate::DownloadSoftwareUpdate(IProgress* Progress) {
     if (Progress)
         signatureProgress.emplace(*Progress);
     code = Download(FDownloadURL + QStringLiteral(".sig"), QLatin1String(InstallerSignatureFileName),
-                    signatureProgress ? &*signatureProgress : nullptr, RequestLimits().SmallDocumentMaxBytes);
+                    signatureProgress ? &*signatureProgress : nullptr, FInternet.Limits.SmallDocumentMaxBytes);
     if (code != WinError::Success) {
         removeFile(installer);
         removeFile(signature);

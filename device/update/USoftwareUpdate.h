@@ -1,4 +1,5 @@
 #pragma once
+#include "foundation/UInternetSettings.h"
 #include "foundation/UXMLHelper.h"
 
 #include <QList>
@@ -56,8 +57,9 @@ using TLocalizedTexts = QList<QPair<QString, TLocalizedText>>;
 // Used on one thread (the user-interface thread).
 class TSoftwareUpdate {
 public:
-    // Settings: the address of the update information; it outlives this object.
-    explicit TSoftwareUpdate(const TFCParameter& Settings);
+    // Settings: the address of the update information; it outlives this object. Internet: what
+    // every download and existence check of the update goes through.
+    TSoftwareUpdate(const TFCParameter& Settings, TInternetServices Internet);
 
     // Downloads and reads the update information: 0, 9000 to 9003, or a file error (2, 3, 5, 13,
     // 29, else 10000) of storing it. The temporary file never stays behind.
@@ -96,6 +98,7 @@ private:
     [[nodiscard]] bool SignatureVerifies(const QString& Installer, const QString& Signature) const;
 
     const TFCParameter& FSettings;
+    TInternetServices FInternet;
     TLocalizedTexts FName;
     QString FVersion;
     QString FId;

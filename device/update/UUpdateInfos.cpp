@@ -8,7 +8,7 @@ bool TUpdateInfos::GatherUpdateInformation(const ICatalogController* CatalogCont
     if (!CatalogController)
         return false;
     TDateTime serverTime = 0;
-    FCatalogLastModified = GetInternetFileTime(CatalogController->GetCatalogDownloadURL(), serverTime)
+    FCatalogLastModified = GetInternetFileTime(FInternet, CatalogController->GetCatalogDownloadURL(), serverTime)
                                ? serverTime
                                : FSettings.CatalogTimestamp();
     FGathered = true;

@@ -1,4 +1,5 @@
 #pragma once
+#include "foundation/UInternetSettings.h"
 #include "platform/DateTime.h"
 
 class ICatalogController;
@@ -8,8 +9,10 @@ class TFCParameter;
 // the presenter can tell whether a newer catalogue is there.
 class TUpdateInfos {
 public:
-    // Settings: the stored catalogue time stamp; it outlives this object.
-    explicit TUpdateInfos(const TFCParameter& Settings) : FSettings(Settings) {}
+    // Settings: the stored catalogue time stamp; it outlives this object. Internet: what the
+    // server is asked through.
+    TUpdateInfos(const TFCParameter& Settings, TInternetServices Internet)
+        : FSettings(Settings), FInternet(std::move(Internet)) {}
 
     // False for nullptr. Otherwise CatalogLastModified becomes the modification time the server
     // reports for the controller's catalogue address (HEAD: Last-Modified, else Date), or, when that
@@ -21,6 +24,7 @@ public:
 
 private:
     const TFCParameter& FSettings;
+    TInternetServices FInternet;
     TDateTime FCatalogLastModified = 0;
     bool FGathered = false;
 };

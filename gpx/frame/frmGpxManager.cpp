@@ -29,9 +29,10 @@ QString fileNameOf(const TGpxFile& File) {
 } // namespace
 
 TFrameGpxManager::TFrameGpxManager(const IGpxDeviceAccess& Device, TFCParameter& Settings,
-                                   IMessageSubject* StateSubject, QWidget* Parent)
-    : QWidget(Parent), FDevice(Device), FGpxManager(std::make_unique<TGpxManager>(Device, TLanguage::Instance())),
-      FSettings(Settings), FStateSubject(StateSubject) {
+                                   const TInternetServices& Internet, IMessageSubject* StateSubject, QWidget* Parent)
+    : QWidget(Parent), FDevice(Device),
+      FGpxManager(std::make_unique<TGpxManager>(Device, TLanguage::Instance(), Internet)), FSettings(Settings),
+      FLinkOpener(Internet.URLOpener), FStateSubject(StateSubject) {
     setObjectName(QStringLiteral("FrameGpxManager"));
     FModel = new TGpxFileTreeModel(this);
     FGpxManager->SetOnFileReleasing([this](const TGpxFile* File) {
@@ -420,7 +421,7 @@ void TFrameGpxManager::acShowFolderExecute() {
         return;
     const QString path = rows.front()->File->FilePath();
     if (!ShowInFolder::showItem(path))
-        (void)OpenLocalFile(QFileInfo(path).absolutePath());
+        (void)OpenLocalFile(FLinkOpener, QFileInfo(path).absolutePath());
 }
 
 void TFrameGpxManager::resizeEvent(QResizeEvent* Event) {

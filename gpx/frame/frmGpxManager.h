@@ -46,9 +46,9 @@ public:
     // The device access, the subject and the language table outlive the frame; the subject may be
     // nullptr (no device events).
     // Settings: the program's settings object (the backup-folder hint is remembered there); it
-    // outlives the frame.
-    TFrameGpxManager(const IGpxDeviceAccess& Device, TFCParameter& Settings, IMessageSubject* StateSubject,
-                     QWidget* Parent = nullptr);
+    // outlives the frame. Internet: what geocache pictures are fetched and folders opened through.
+    TFrameGpxManager(const IGpxDeviceAccess& Device, TFCParameter& Settings, const TInternetServices& Internet,
+                     IMessageSubject* StateSubject, QWidget* Parent = nullptr);
     // Detaches from the subject and waits for a running detail load.
     ~TFrameGpxManager() override;
 
@@ -279,6 +279,7 @@ private:
     std::shared_ptr<IVelocityProfile> FVelocityProfile;
     INotifyStateChange* FNotifyStateChange = nullptr;
     TFCParameter& FSettings;
+    TURLOpener FLinkOpener;
     IMessageSubject* FStateSubject = nullptr;
     QString FCurrentFilterExpression;
     std::shared_ptr<TLoadGpxFileDetailsThread> FLoadDetailsThread;

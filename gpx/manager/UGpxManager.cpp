@@ -16,8 +16,8 @@
 #include <QFileInfo>
 #include <algorithm>
 
-TGpxManager::TGpxManager(const IGpxDeviceAccess& Device, const TLanguage* Language)
-    : FDevice(Device), FLanguage(Language) {}
+TGpxManager::TGpxManager(const IGpxDeviceAccess& Device, const TLanguage* Language, TInternetServices Internet)
+    : FDevice(Device), FLanguage(Language), FInternet(std::move(Internet)) {}
 
 TGpxManager::~TGpxManager() {
     FAlive.reset();

@@ -1,6 +1,7 @@
 #pragma once
 #include "device/base/ULocations.h"
 #include "foundation/UGuiInterfaces.h"
+#include "foundation/UInternetSettings.h"
 #include "gpx/manager/UGpxLoaders.h"
 
 #include <QString>
@@ -30,8 +31,9 @@ public:
     static constexpr int ImagesNotTransferred = 9002;
     static constexpr int ImageFolderLeft = 9003;
 
-    // Both outlive the manager; Language may be nullptr (texts are then empty).
-    TGpxManager(const IGpxDeviceAccess& Device, const TLanguage* Language);
+    // Both outlive the manager; Language may be nullptr (texts are then empty). Internet: what the
+    // geocache pictures are fetched through.
+    TGpxManager(const IGpxDeviceAccess& Device, const TLanguage* Language, TInternetServices Internet);
     // Stops a running file-list loader and waits for it.
     ~TGpxManager();
     TGpxManager(const TGpxManager&) = delete;
@@ -125,6 +127,7 @@ private:
 
     const IGpxDeviceAccess& FDevice;
     const TLanguage* FLanguage;
+    TInternetServices FInternet;
     TGpxFileList FGpxFiles;
     TFilesLoadedEvent FOnFilesLoaded;
     std::function<void(const TGpxFile*)> FOnFileReleasing;

@@ -187,7 +187,7 @@ int TGpxManager::PopulateGeocacheImages(const std::vector<TGpxFile*>* SelectedFi
                 std::optional<TDownloadSink> sink;
                 if (Progress)
                     sink.emplace(*Progress, percent());
-                const int rc = image->Download(sink ? &*sink : nullptr);
+                const int rc = image->Download(FInternet, sink ? &*sink : nullptr);
                 if (sink && sink->Aborted())
                     return WinError::Cancelled;
                 if (rc != WinError::Success) {

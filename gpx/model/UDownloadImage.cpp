@@ -16,7 +16,7 @@ QString TDownloadImage::DownloadFolder() {
     return temp.isEmpty() ? QString() : Paths::includeTrailingDelimiter(temp) + QStringLiteral("Trekora/");
 }
 
-int TDownloadImage::Download(IProgress* Progress) {
+int TDownloadImage::Download(const TInternetServices& Net, IProgress* Progress) {
     if (FURL.isEmpty())
         return WinError::InvalidData;
     // The name is the reference's last part; anything that is not one plain name (an address
@@ -35,7 +35,7 @@ int TDownloadImage::Download(IProgress* Progress) {
     int code = WinError::Success;
     bool done = false;
     try {
-        done = DownloadFileFromURL(address, local, Progress, code, {}, MaxDownloadBytes);
+        done = DownloadFileFromURL(Net, address, local, Progress, code, {}, MaxDownloadBytes);
     } catch (const std::exception&) {
         done = false;
         if (code == WinError::Success)

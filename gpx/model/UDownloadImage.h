@@ -1,4 +1,6 @@
 #pragma once
+#include "foundation/UInternetSettings.h"
+
 #include <QString>
 #include <cstdint>
 
@@ -22,11 +24,11 @@ public:
     // empty when there is none.
     [[nodiscard]] static QString DownloadFolder();
 
-    // Fetches the picture into the download folder under the reference's file name, made unique;
+    // Fetches the picture through Net into the download folder under the reference's file name, made unique;
     // 0 and LocalPath set, or the error with no file left: 13 for an empty reference or a file
     // name that is no plain name, 82 when the folder cannot be made, else the download's code
     // (1223 when the sink aborted, 223 for a picture above MaxDownloadBytes).
-    [[nodiscard]] int Download(IProgress* Progress);
+    [[nodiscard]] int Download(const TInternetServices& Net, IProgress* Progress);
     // Whether the picture must become a JPEG first: a GIF or a bitmap. Without a picture the local
     // file's extension decides, else the reference's.
     [[nodiscard]] bool ConversionNeeded(const TPicture* Picture) const;

@@ -74,7 +74,7 @@ TEST_F(DevicePicturesTest, ThePictureIsTakenFromTheCacheAndNeverFetchedOnTheCall
 TEST_F(DevicePicturesTest, AMissingPictureIsFetchedOnceInTheBackgroundAndAnnouncedWhenItCame) {
     Server.serveFile("/wayhub/device/Velonix2P.png", png(Qt::red), "image/png");
     const TProduct product("Velonix2P");
-    TDevicePictureFetcher fetcher([this](const QString& File) { Arrived << File; });
+    TDevicePictureFetcher fetcher(TInternetServices{}, [this](const QString& File) { Arrived << File; });
     const TDevicePictureSource source = DevicePictureSource("Velonix2P", &product, folders());
     EXPECT_EQ(source.FileName, cached("Velonix2P.png"));
     fetcher.Fetch(source);
@@ -90,7 +90,7 @@ TEST_F(DevicePicturesTest, AMissingPictureIsFetchedOnceInTheBackgroundAndAnnounc
 TEST_F(DevicePicturesTest, AFailedOrOversizedFetchLeavesNoFileAndAnnouncesNothing) {
     Server.serveStatus("/wayhub/device/Gone.png", 404);
     Server.serveGenerated("/wayhub/device/Huge.png", MaxDevicePictureBytes + 1);
-    TDevicePictureFetcher fetcher([this](const QString& File) { Arrived << File; });
+    TDevicePictureFetcher fetcher(TInternetServices{}, [this](const QString& File) { Arrived << File; });
     for (const char* id : {"Gone", "Huge"}) {
         SCOPED_TRACE(id);
         const TProduct product(id);
@@ -111,7 +111,7 @@ TEST_F(DevicePicturesTest, ASilentServerHoldsOnlyTheFetchWhichEndsWithTheFetcher
     const TProduct product("Silent");
     const TDevicePictureSource source = DevicePictureSource("Silent", &product, folders());
     {
-        TDevicePictureFetcher fetcher([this](const QString& File) { Arrived << File; });
+        TDevicePictureFetcher fetcher(TInternetServices{}, [this](const QString& File) { Arrived << File; });
         fetcher.Fetch(source);
         // The caller goes on at once while the fetch waits for the server.
         EXPECT_TRUE(fetcher.IsFetching(source.FileName));
@@ -140,7 +140,7 @@ TEST_F(DevicePicturesTest, NoDevicePictureShippedOrFetchedOutsideTheCache) {
     const TDevicePictureSource fetched = DevicePictureSource("n/a", nullptr, folders());
     EXPECT_EQ(fetched.FileName, Local.file("graphics/nodevice.png"));
     {
-        TDevicePictureFetcher fetcher([this](const QString& File) { Arrived << File; });
+        TDevicePictureFetcher fetcher(TInternetServices{}, [this](const QString& File) { Arrived << File; });
         fetcher.Fetch(fetched);
         ASSERT_TRUE(serveUntil([&] { return !Arrived.isEmpty(); }));
     }
@@ -158,7 +158,7 @@ TEST_F(DevicePicturesTest, OnlyAPictureThatDecodesIsKeptAndADamagedOneIsFetchedA
     Server.serveFile("/wayhub/device/Page.png", "<html>Service unavailable</html>", "text/html");
     Server.serveFile("/wayhub/device/Cut.png", png(Qt::red).left(20), "image/png");
     Server.serveFile("/wayhub/device/Fine.png", png(Qt::red), "image/png");
-    TDevicePictureFetcher fetcher([this](const QString& File) { Arrived << File; });
+    TDevicePictureFetcher fetcher(TInternetServices{}, [this](const QString& File) { Arrived << File; });
     for (const char* id : {"Page", "Cut"}) {
         SCOPED_TRACE(id);
         const TProduct product(id);

@@ -32,14 +32,13 @@ protected:
     void SetUp() override {
         MainPresenterTest::SetUp();
         TFCParameter::Instance().SetFirstStart(false);
-        SetURLOpener([this](const QUrl& Url) {
+        URLOpener = [this](const QUrl& Url) {
             Opened << Url;
             OpenedUnderWaitCursor << (QGuiApplication::overrideCursor() != nullptr);
             return OpenerAnswer;
-        });
+        };
     }
     void TearDown() override {
-        SetURLOpener(nullptr);
         SetModalRunner(nullptr);
         TLanguage::Instance()->SetLanguageID(QStringLiteral("EN"));
         MainPresenterTest::TearDown();

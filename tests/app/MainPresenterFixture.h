@@ -67,6 +67,8 @@ protected:
     TMainPresenterEnvironment environment() {
         TMainPresenterEnvironment env;
         env.Services.Settings = &TFCParameter::Instance();
+        env.Services.Internet = InternetServicesFrom(*env.Services.Settings);
+        env.Services.Internet.URLOpener = URLOpener;
         env.Services.StateSubject = &subject();
         env.Services.Drives = &TRemovableDrives::Instance();
         env.ProgramFolder = Program.path() + "/";
@@ -107,6 +109,8 @@ protected:
     QList<int> Sleeps;
     bool OSSupported = true;
     bool Internet = true;
+    // What the presenter opens addresses and files with (not set: the desktop's handler).
+    TURLOpener URLOpener;
     TQueuedJobCounts InitialCounts;
     std::shared_ptr<TFakeWindowFactory> Window = std::make_shared<TFakeWindowFactory>();
     std::shared_ptr<TFakeDialogs> Dialogs = std::make_shared<TFakeDialogs>();

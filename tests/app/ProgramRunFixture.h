@@ -86,7 +86,7 @@ protected:
         });
         watchdog.start(TestPatience);
         const QString program = QCoreApplication::applicationDirPath() + "/trekora";
-        TProgramPresenterFactory factory(program);
+        TProgramPresenterFactory factory(program, Internet);
         const int result = RunProgram(application(), program, Arguments, factory);
         SetModalRunner(previous);
         EXPECT_FALSE(watchdogFired);
@@ -106,6 +106,8 @@ protected:
     const QString Home = Root.file(QStringLiteral("home"));
     const ScopedEnv Drives{"TREKORA_DRIVES", Demo + "drives"};
     const ScopedEnv Keys{"TREKORA_KEY_DIR", Demo + "keys"};
+    // The program's HTTP client's probe, opener and bounds (not set: the system's).
+    TInternetServices Internet;
     const ScopedEnv Registry{"TREKORA_REGISTRY_DIR", Demo + "registry"};
     const ScopedEnv HomeEnv{"HOME", Home};
     const ScopedEnv Config{"XDG_CONFIG_HOME", Demo + "home/.config"};

@@ -120,7 +120,7 @@ TEST_F(ProgramRun, ANewerVersionAtStartIsInstalledSilentlyAndTheRunEndsWithoutIt
     server.serveFile(QStringLiteral("/wayhub/update/wayhub_update.xml"), info, "text/xml");
     // The machine is online: the home page answers.
     server.serveStatus(QStringLiteral("/"), 200);
-    SetConnectionStateProbe([] { return true; });
+    Internet.ConnectionState = [] { return true; };
     WebServices::SetBaseAddress(server.baseUrl());
     {
         // The demo's administrator points the update address nowhere; here it is the server's.
@@ -141,7 +141,6 @@ TEST_F(ProgramRun, ANewerVersionAtStartIsInstalledSilentlyAndTheRunEndsWithoutIt
         return int(QDialog::Rejected);
     });
     WebServices::SetBaseAddress({});
-    SetConnectionStateProbe(nullptr);
 
     EXPECT_EQ(result, 0) << shown.join(' ').toStdString();
     // The installer runs on its own.

@@ -536,7 +536,7 @@ TEST_F(ProgramUpdatesTest, TheCatalogueComesUnderAProgressWindowWhoseCancelEndsI
     start();
     publishCatalog("2031-01-01T00:00:00");
     const TDateTime loaded = context().FCatalogController->GetCatalogTimeStamp();
-    const ScopedRequestLimits limits(farBounds());
+    context().Env.Services.Internet.Limits = farBounds();
     Stalled = true;
     TScriptedModalRunner runner;
     runner.Expect("FormCallBack", [](QDialog& Dialog) { ModalScript::Click(Dialog, "btnYes"); });
@@ -569,7 +569,7 @@ TEST_F(ProgramUpdatesTest, CancelEndsTheSignatureDownload) {
     setInfo(200,
             updateDocument(versionWithBuild(TREKORA_VERSION_BUILD + 1), Server->url("/files/s.bin"),
                            QString::fromLatin1(QCryptographicHash::hash(installer, QCryptographicHash::Md5).toHex())));
-    const ScopedRequestLimits limits(farBounds());
+    context().Env.Services.Internet.Limits = farBounds();
     Stalled = true;
     TScriptedModalRunner runner;
     runner.Expect("FormCallBack", [](QDialog& Dialog) { ModalScript::Click(Dialog, "btnYes"); });

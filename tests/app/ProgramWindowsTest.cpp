@@ -96,13 +96,13 @@ TEST_F(ProgramWindowsTest, TheftProtectionSeamAsksTheDeviceForTheProgram) {
 TEST_F(ProgramWindowsTest, FirmwareWindowFactoryMakesTheProgramsWindowOnlyWhenChosen) {
     QWidget owner;
     TMainPresenterSeams defaults;
-    defaults.FillDefaults(&TRemovableDrives::Instance());
+    defaults.FillDefaults(&TRemovableDrives::Instance(), TInternetServices{});
     ASSERT_TRUE(defaults.OSUpdateWindowFactory);
     EXPECT_EQ(defaults.OSUpdateWindowFactory(&owner), nullptr);
     EXPECT_EQ(dynamic_cast<TProgramStartScreens*>(defaults.StartScreens.get()), nullptr);
 
     TMainPresenterSeams seams = programSeams();
-    seams.FillDefaults(&TRemovableDrives::Instance());
+    seams.FillDefaults(&TRemovableDrives::Instance(), TInternetServices{});
     IOSUpdateWindow* window = seams.OSUpdateWindowFactory(&owner);
     ASSERT_NE(window, nullptr);
     EXPECT_NE(dynamic_cast<TFormOSUpdate*>(window), nullptr);

@@ -26,17 +26,15 @@ protected:
         Settings->SetShopSaveLoginData(false);
         Settings->SetShopAutoLogin(false);
         Settings->SetShopBaseURL("https://shop.example");
-        SetURLOpener([this](const QUrl& Url) {
+        Presenter = std::make_shared<TShopSettingsPresenter>(*Settings, &Subject, [this](const QUrl& Url) {
             Opened << Url.toString();
             return true;
         });
-        Presenter = std::make_shared<TShopSettingsPresenter>(*Settings, &Subject);
         Presenter->Show(&Parent);
         ASSERT_NE(Presenter->Frame(), nullptr);
     }
     void TearDown() override {
         Presenter.reset();
-        SetURLOpener(nullptr);
         SettingsPagesTest::TearDown();
     }
     TFrameShopSettings& page() { return *Presenter->Frame(); }

@@ -46,7 +46,8 @@ protected:
 } // namespace
 
 TEST_F(DownloadBounds, PackagesAndTheCatalogueEndWithTheirCodeAndLeaveNothing) {
-    const ScopedRequestLimits limits(ShortTestLimits());
+    TInternetServices net;
+    net.Limits = ShortTestLimits();
     const struct {
         const char* Name;
         std::function<QString(const QString& URL, const QString& Dest)> Run;
@@ -54,19 +55,19 @@ TEST_F(DownloadBounds, PackagesAndTheCatalogueEndWithTheirCodeAndLeaveNothing) {
         // A package job or a firmware package in the foreground: its sink never cancels here. The
         // file system's free space is far above the bodies, so the announced size alone caps it.
         {"package",
-         [](const QString& URL, const QString& Dest) {
+         [&net](const QString& URL, const QString& Dest) {
              TMapItem item("PKG_1");
              item.GenericItemVersion()->SetSize(PackageSize);
              item.SetDownloadURL(URL);
              TRecordingProgress sink;
-             return QString::number(DownloadItemPackage(&item, Dest, &sink));
+             return QString::number(DownloadItemPackage(net, &item, Dest, &sink));
          }},
         // The catalogue archive: no size of its own, only the free space caps it.
         {"catalogue archive",
-         [](const QString& URL, const QString&) {
+         [&net](const QString& URL, const QString&) {
              TRecordingProgress sink;
              return QString::number(TDownloadController::GetInternetFileOverTempDir(
-                 URL, SpecialFolders::privateTempDir(), "Cat5.zip", &sink, {}, 0,
+                 net, URL, SpecialFolders::privateTempDir(), "Cat5.zip", &sink, {}, 0,
                  [](const QString&) { return FreeSpace; }));
          }},
     };
@@ -104,12 +105,13 @@ TEST_F(DownloadBounds, CapsComeFromTheAnnouncedSizeAndTheFreeSpace) {
     server.serveFile("/exact.bin", body);
     TRecordingProgress sink;
     const QString dest = Dest.path() + "/";
-    EXPECT_EQ(TDownloadController::GetInternetFileOverTempDir(server.url("/exact.bin"), dest, "a.bin", &sink, {},
-                                                              TDownloadController::AnnouncedSizeCap(PackageSize),
-                                                              [](const QString&) { return FreeSpace; }),
+    EXPECT_EQ(TDownloadController::GetInternetFileOverTempDir(
+                  TInternetServices{}, server.url("/exact.bin"), dest, "a.bin", &sink, {},
+                  TDownloadController::AnnouncedSizeCap(PackageSize), [](const QString&) { return FreeSpace; }),
               0);
     EXPECT_EQ(Dest.read("a.bin"), body);
-    EXPECT_EQ(TDownloadController::GetInternetFileOverTempDir(server.url("/exact.bin"), dest, "b.bin", &sink, {}, 0,
+    EXPECT_EQ(TDownloadController::GetInternetFileOverTempDir(TInternetServices{}, server.url("/exact.bin"), dest,
+                                                              "b.bin", &sink, {}, 0,
                                                               [](const QString&) { return PackageSize - 1; }),
               WinError::FileTooLarge);
     EXPECT_EQ(leftOver(), QStringList{"a.bin"});
@@ -158,7 +160,8 @@ TEST_F(DownloadBounds, SameNamedDownloadsAtOnceKeepApart) {
                 Meeting& FMeet;
                 bool FMet = false;
             } sink(meet);
-            Code = TDownloadController::GetInternetFileOverTempDir(server.url(Path), Folder + "/", "PKG.zip", &sink);
+            Code = TDownloadController::GetInternetFileOverTempDir(TInternetServices{}, server.url(Path), Folder + "/",
+                                                                   "PKG.zip", &sink);
             meet.Mark(meet.Ended);
         };
         int a = -1;

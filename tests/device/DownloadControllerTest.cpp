@@ -19,8 +19,8 @@ protected:
         Server.serveSlowly("/slow.zip", Body, 20000, std::chrono::milliseconds(5));
     }
     int download(const QString& path, IProgress* progress = nullptr) const {
-        return TDownloadController::GetInternetFileOverTempDir(Server.url(path), Dest.path() + "/", "item.zip",
-                                                               progress);
+        return TDownloadController::GetInternetFileOverTempDir(TInternetServices{}, Server.url(path), Dest.path() + "/",
+                                                               "item.zip", progress);
     }
     // Nothing may be left beside the target or in the private temporary folder.
     QStringList leftovers() const {
@@ -66,8 +66,8 @@ TEST_F(DownloadController, ATargetThatCannotGoIsReported) {
     ASSERT_EQ(::chmod(QFile::encodeName(Dest.file("item.zip")).constData(), 0444), 0);
     EXPECT_EQ(download("/item.zip"), WinError::AccessDenied);
     EXPECT_EQ(Dest.read("item.zip"), "read-only");
-    EXPECT_EQ(TDownloadController::GetInternetFileOverTempDir(Server.url("/item.zip"), Dest.file("none/"), "item.zip",
-                                                              nullptr),
+    EXPECT_EQ(TDownloadController::GetInternetFileOverTempDir(TInternetServices{}, Server.url("/item.zip"),
+                                                              Dest.file("none/"), "item.zip", nullptr),
               WinError::PathNotFound);
     EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(' ').toStdString();
 }
@@ -75,9 +75,11 @@ TEST_F(DownloadController, ATargetThatCannotGoIsReported) {
 TEST_F(DownloadController, CredentialsTravelAsBasicAuthenticationOnly) {
     Server.serveWithBasicAuth("/account/item.zip", "walker", "s3cret", Body);
     const QString url = Server.url("/account/item.zip");
-    EXPECT_EQ(TDownloadController::GetInternetFileOverTempDir(url, Dest.path() + "/", "item.zip", nullptr), 401);
-    EXPECT_EQ(TDownloadController::GetInternetFileOverTempDir(url, Dest.path() + "/", "item.zip", nullptr,
-                                                              {"walker", "s3cret"}),
+    EXPECT_EQ(TDownloadController::GetInternetFileOverTempDir(TInternetServices{}, url, Dest.path() + "/", "item.zip",
+                                                              nullptr),
+              401);
+    EXPECT_EQ(TDownloadController::GetInternetFileOverTempDir(TInternetServices{}, url, Dest.path() + "/", "item.zip",
+                                                              nullptr, {"walker", "s3cret"}),
               0);
     EXPECT_EQ(Dest.read("item.zip"), Body);
     const LoopbackRequest request = Server.lastRequest("/account/item.zip");
@@ -95,21 +97,25 @@ TEST_F(DownloadController, LatestCatalogUnpacksCat5Xml) {
     Server.serveFile("/broken/Cat5.zip", packages.read("cat.zip").left(40));
 
     TDateTime modified = 0;
-    ASSERT_TRUE(TDownloadController::GetLatestCatalog(Server.url("/Cat5.zip"), Dest.path() + "/", modified));
+    ASSERT_TRUE(TDownloadController::GetLatestCatalog(TInternetServices{}, Server.url("/Cat5.zip"), Dest.path() + "/",
+                                                      modified));
     EXPECT_EQ(Dest.read("Cat5.xml"), "<Catalog/>");
     EXPECT_NEAR(modified, utc(2015, 10, 21, 7, 28, 0), 1e-6);
     EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(' ').toStdString();
 
     // No catalogue in the archive: still a success, and the old catalogue stays.
-    EXPECT_TRUE(TDownloadController::GetLatestCatalog(Server.url("/empty/Cat5.zip"), Dest.path() + "/", modified));
+    EXPECT_TRUE(TDownloadController::GetLatestCatalog(TInternetServices{}, Server.url("/empty/Cat5.zip"),
+                                                      Dest.path() + "/", modified));
     EXPECT_EQ(Dest.read("Cat5.xml"), "<Catalog/>");
     // A damaged archive is a failure that keeps the old catalogue.
-    EXPECT_FALSE(TDownloadController::GetLatestCatalog(Server.url("/broken/Cat5.zip"), Dest.path() + "/", modified));
+    EXPECT_FALSE(TDownloadController::GetLatestCatalog(TInternetServices{}, Server.url("/broken/Cat5.zip"),
+                                                       Dest.path() + "/", modified));
     EXPECT_EQ(Dest.read("Cat5.xml"), "<Catalog/>");
 
     // Without an answer to the time query the time is now.
     modified = 0;
-    EXPECT_FALSE(TDownloadController::GetLatestCatalog(Server.url("/missing.zip"), Dest.path() + "/", modified));
+    EXPECT_FALSE(TDownloadController::GetLatestCatalog(TInternetServices{}, Server.url("/missing.zip"),
+                                                       Dest.path() + "/", modified));
     EXPECT_LT(std::abs(modified - DateTimeScale::now()), 1.0 / 24 / 60);
     EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(' ').toStdString();
 }

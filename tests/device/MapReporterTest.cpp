@@ -57,7 +57,7 @@ protected:
     }
     int upload() {
         Device = connectedDevice();
-        TMapReporter reporter(*Subject, flash() + "Navigator/", Local.path());
+        TMapReporter reporter(*Subject, flash() + "Navigator/", Local.path(), TInternetServices{});
         return reporter.UploadMapReporterData();
     }
     // File name and content of every report the service received, in order.
@@ -115,7 +115,7 @@ TEST_F(MapReporterTest, WithoutAnyAnswerEveryReportStays) {
         WebServices::SetBaseAddress(closed.baseUrl());
     }
     Device = connectedDevice();
-    TMapReporter reporter(*Subject, flash() + "Navigator/", Local.path());
+    TMapReporter reporter(*Subject, flash() + "Navigator/", Local.path(), TInternetServices{});
     reporter.SetOnConnectionFailed([&] { ++failures; });
     const int result = reporter.UploadMapReporterData();
     EXPECT_NE(result, 0);
@@ -166,7 +166,7 @@ TEST_F(MapReporterTest, LinksInTheReportFolderAreNeitherSentNorDeleted) {
 
 TEST_F(MapReporterTest, WithoutAConnectedDeviceTheResultIsFive) {
     writeOnFlash("MapReports/a.csv", "report");
-    TMapReporter reporter(*Subject, flash() + "Navigator/", Local.path());
+    TMapReporter reporter(*Subject, flash() + "Navigator/", Local.path(), TInternetServices{});
     EXPECT_EQ(reporter.UploadMapReporterData(), TMapReporter::NoDevice);
 }
 

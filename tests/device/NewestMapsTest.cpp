@@ -98,7 +98,7 @@ public:
 
 TEST_F(NewestMapsTest, TheOfferHoldsTheTemplatesFilledDownloadsInOrder) {
     useProduct({"NM1", "EMPTY", "NM2", "NM1\"]/../NewestMapsTemplate[@newestMapsID=\"NM2", "MISSING"});
-    TNewestMaps offer(Controller, Settings);
+    TNewestMaps offer(Controller, Settings, TInternetServices{});
     QStringList offered;
     for (const TNewestMapItem& item : offer.NewestMapItems())
         offered << item.GroupRef() + " " + item.NewestMapsURL();
@@ -107,7 +107,7 @@ TEST_F(NewestMapsTest, TheOfferHoldsTheTemplatesFilledDownloadsInOrder) {
                                     "Tatra http://maps.invalid/newest/TATRA_5.zip"}));
 
     TFakeCatalogController none;
-    EXPECT_TRUE(TNewestMaps(none, Settings).NewestMapItems().isEmpty());
+    EXPECT_TRUE(TNewestMaps(none, Settings, TInternetServices{}).NewestMapItems().isEmpty());
 }
 
 TEST_F(NewestMapsTest, IdentifiersFromAddressesArePlainNames) {
@@ -132,7 +132,7 @@ TEST_F(NewestMapsTest, NewerMapsAreFoundInTheCatalogue) {
     useProduct({"NM1"});
     addMap("ALPS_1", "Alps", "2019.1", {mtlPDA});
     addMap("ALPS_2", "Alps", "2019.2", {mtlWeb});
-    TNewestMaps offer(Controller, Settings);
+    TNewestMaps offer(Controller, Settings, TInternetServices{});
     const TAnswer answer = ask(offer);
     EXPECT_TRUE(answer.Newer);
     EXPECT_EQ(answer.Version, "2019.2");
@@ -204,7 +204,7 @@ TEST_F(NewestMapsTest, TheNewestLocalEditionAndWhereItLies) {
         Controller = TFakeCatalogController();
         useProduct({"NM1", "NM2"});
         c.maps(*this);
-        TNewestMaps offer(Controller, Settings);
+        TNewestMaps offer(Controller, Settings, TInternetServices{});
         const TAnswer answer = ask(offer);
         EXPECT_EQ(answer.Newer, c.expected.Newer) << c.name;
         EXPECT_EQ(answer.Version, c.expected.Version) << c.name;
@@ -213,7 +213,7 @@ TEST_F(NewestMapsTest, TheNewestLocalEditionAndWhereItLies) {
     }
 
     TFakeCatalogController noProduct;
-    TNewestMaps offer(noProduct, Settings);
+    TNewestMaps offer(noProduct, Settings, TInternetServices{});
     const TAnswer answer = ask(offer);
     EXPECT_FALSE(answer.Newer);
     EXPECT_EQ(answer.Version, "");
@@ -224,7 +224,7 @@ TEST_F(NewestMapsTest, TheOfferKeepsItsProductWhenTheControllerLetsGo) {
     useProduct({"NM2"});
     addMap("TATRA_1", "Tatra", "1.0", {mtlPDA});
     addMap("TATRA_2", "Tatra", "2.0", {mtlWeb});
-    TNewestMaps offer(Controller, Settings);
+    TNewestMaps offer(Controller, Settings, TInternetServices{});
     Controller.SetProduct(nullptr);
     const TAnswer answer = ask(offer);
     EXPECT_TRUE(answer.Newer);
@@ -232,7 +232,7 @@ TEST_F(NewestMapsTest, TheOfferKeepsItsProductWhenTheControllerLetsGo) {
 }
 
 TEST_F(NewestMapsTest, TheDownloadSizeAddsWhatTheServerAnnouncesWithTheAccountAsCredentials) {
-    const TNewestMapsAccount account = TNewestMaps(Controller, Settings).Account();
+    const TNewestMapsAccount account = TNewestMaps(Controller, Settings, TInternetServices{}).Account();
     ASSERT_FALSE(account.LoginName.isEmpty());
     ASSERT_FALSE(account.Password.isEmpty());
     LoopbackHttpServer server;
@@ -241,7 +241,7 @@ TEST_F(NewestMapsTest, TheDownloadSizeAddsWhatTheServerAnnouncesWithTheAccountAs
     server.serveWithBasicAuth("/newest/TATRA_5.zip", account.LoginName.toUtf8(), account.Password.toUtf8(),
                               QByteArray(345, 't'));
     useProduct({"NM1", "NM2"}, server.baseUrl());
-    TNewestMaps offer(Controller, Settings);
+    TNewestMaps offer(Controller, Settings, TInternetServices{});
     bool complete = false;
     EXPECT_EQ(offer.GetTotalDownloadSize(&complete), 3345);
     EXPECT_TRUE(complete);
@@ -268,7 +268,7 @@ TEST_F(NewestMapsTest, AddressesWithoutALengthAreLeftOutAndMakeTheTotalIncomplet
         c.serveTatra(server);
         Controller = TFakeCatalogController();
         useProduct({"NM1", "NM2"}, server.baseUrl());
-        TNewestMaps offer(Controller, Settings);
+        TNewestMaps offer(Controller, Settings, TInternetServices{});
         bool complete = true;
         EXPECT_EQ(offer.GetTotalDownloadSize(&complete), 3000) << c.name;
         EXPECT_FALSE(complete) << c.name;
@@ -300,7 +300,7 @@ TEST_F(NewestMapsTest, TransferProgressStaysWithinItsRange) {
     const TempFolder languages;
     ASSERT_TRUE(TLanguage::Instance()->Init(
         languages.write("test.en.res", "String_Newest_Maps_Download_Progress\tMap %s of %s\n")));
-    TNewestMaps offer(Controller, Settings);
+    TNewestMaps offer(Controller, Settings, TInternetServices{});
     TRecordingSinks sinks;
     offer.SetOnProgressEvent(&sinks);
     offer.SetOnProgressInfo(&sinks);

@@ -104,7 +104,7 @@ protected:
     // An update object filled from the document as the server publishes it.
     std::unique_ptr<TSoftwareUpdate> loaded(const TUpdateDocument& doc) {
         Server->serveFile(InfoPath, doc.xml(), "text/xml");
-        auto update = std::make_unique<TSoftwareUpdate>(TFCParameter::Instance());
+        auto update = std::make_unique<TSoftwareUpdate>(TFCParameter::Instance(), TInternetServices{});
         EXPECT_EQ(update->DownloadSoftwareUpdateInformation(), 0);
         return update;
     }
@@ -186,7 +186,7 @@ TEST_F(SoftwareUpdateTest, FailuresOfTheInformationGiveTheirCodes) {
     };
     for (const auto& c : cases) {
         c.serve(restartServer());
-        TSoftwareUpdate update(TFCParameter::Instance());
+        TSoftwareUpdate update(TFCParameter::Instance(), TInternetServices{});
         EXPECT_EQ(update.DownloadSoftwareUpdateInformation(), c.expected) << c.name;
         EXPECT_FALSE(QFileInfo::exists(GetTempDirectory() + UpdateInformationFileName)) << c.name;
     }
@@ -195,7 +195,7 @@ TEST_F(SoftwareUpdateTest, FailuresOfTheInformationGiveTheirCodes) {
     Server.reset();
     WebServices::SetBaseAddress(gone);
     TFCParameterTestAccess::fresh();
-    TSoftwareUpdate update(TFCParameter::Instance());
+    TSoftwareUpdate update(TFCParameter::Instance(), TInternetServices{});
     EXPECT_EQ(update.DownloadSoftwareUpdateInformation(), NoConnection);
 }
 
@@ -203,7 +203,7 @@ TEST_F(SoftwareUpdateTest, InformationThatCannotBeStoredIsAFileError) {
     Server->serveFile(InfoPath, TUpdateDocument().xml());
     const QString blocked = GetTempDirectory() + UpdateInformationFileName;
     ASSERT_TRUE(QDir().mkpath(blocked));
-    TSoftwareUpdate update(TFCParameter::Instance());
+    TSoftwareUpdate update(TFCParameter::Instance(), TInternetServices{});
     const int code = update.DownloadSoftwareUpdateInformation();
     QDir().rmdir(blocked);
     EXPECT_TRUE(code == 2 || code == 3 || code == 5 || code == 13 || code == 29 || code == OtherError) << code;

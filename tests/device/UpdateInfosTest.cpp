@@ -24,7 +24,7 @@ protected:
 TEST_F(UpdateInfosTest, TheServersDateOfTheCatalogueIsGathered) {
     Server.serveFile("/Cat5.zip", "zip", "application/zip", {{"Last-Modified", "Tue, 03 Mar 2020 10:00:00 GMT"}});
     Controller.CatalogURL = Server.url("/Cat5.zip");
-    TUpdateInfos infos(Settings);
+    TUpdateInfos infos(Settings, TInternetServices{});
     EXPECT_FALSE(infos.Gathered());
     EXPECT_EQ(infos.CatalogLastModified(), 0);
 
@@ -39,12 +39,12 @@ TEST_F(UpdateInfosTest, WithoutAnAnswerTheStoredTimestampCounts) {
     Server.serveStatus("/Cat5.zip", 404);
     for (const QString& url : {Server.url("/Cat5.zip"), QString()}) {
         Controller.CatalogURL = url;
-        TUpdateInfos infos(Settings);
+        TUpdateInfos infos(Settings, TInternetServices{});
         EXPECT_TRUE(infos.GatherUpdateInformation(&Controller));
         EXPECT_TRUE(infos.Gathered());
         EXPECT_EQ(infos.CatalogLastModified(), StoredTimestamp);
     }
-    TUpdateInfos none(Settings);
+    TUpdateInfos none(Settings, TInternetServices{});
     EXPECT_FALSE(none.GatherUpdateInformation(nullptr));
     EXPECT_FALSE(none.Gathered());
 }

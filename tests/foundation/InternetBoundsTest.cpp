@@ -27,7 +27,7 @@ QStringList leftOver(const TempFolder& Folder) {
 struct TKind {
     const char* Name;
     // Runs the request against the address; its outcome as text.
-    std::function<QString(const QString& URL, const TempFolder& Folder)> Run;
+    std::function<QString(const TInternetServices& Net, const QString& URL, const TempFolder& Folder)> Run;
     // The outcome for each behaviour, in the order of the enumeration.
     QStringList Expected;
 };
@@ -42,35 +42,37 @@ const QString TooLarge = code(WinError::FileTooLarge);
 const TKind Kinds[] = {
     // The update information, like every request without a progress sink.
     {"small document without sink",
-     [](const QString& URL, const TempFolder&) {
+     [](const TInternetServices& Net, const QString& URL, const TempFolder&) {
          MemoryStream body;
          int error = -1;
-         DownloadStreamFromURL(URL, &body, nullptr, error);
-         EXPECT_LE(body.bytes().size(), RequestLimits().SmallDocumentMaxBytes);
+         DownloadStreamFromURL(Net, URL, &body, nullptr, error);
+         EXPECT_LE(body.bytes().size(), Net.Limits.SmallDocumentMaxBytes);
          return code(error);
      },
      {Timeout, Timeout, Timeout, TooLarge, TooLarge, TooLarge}},
     // A HEAD never reads a body: the body kinds answer at once.
     {"existence check",
-     [](const QString& URL, const TempFolder&) { return QString(CheckURLExists(URL) ? "exists" : "not found"); },
+     [](const TInternetServices& Net, const QString& URL, const TempFolder&) {
+         return QString(CheckURLExists(Net, URL) ? "exists" : "not found");
+     },
      {"not found", "not found", "exists", "exists", "exists", "exists"}},
     // The map-report upload; its reply is read (and dropped) only up to the small-document cap.
     {"post and its reply",
-     [](const QString& URL, const TempFolder& Folder) {
+     [](const TInternetServices& Net, const QString& URL, const TempFolder& Folder) {
          TMultiPartFormData form;
          form.AddFormField("report", "upload");
          form.AddFile("report", Folder.write("report.csv", "a;b\n"));
-         TInternetInterface client;
+         TInternetInterface client(Net);
          return QString(client.PostData(URL, &form, nullptr) ? "posted" : "failed");
      },
      {"failed", "failed", "failed", "failed", "failed", "failed"}},
     // A picture or package fetched with a sink that never cancels: only the minimum speed and its
     // cap end it, and nothing is left.
     {"file with a sink",
-     [](const QString& URL, const TempFolder& Folder) {
+     [](const TInternetServices& Net, const QString& URL, const TempFolder& Folder) {
          RecordingProgress sink;
          int error = -1;
-         DownloadFileFromURL(URL, Folder.file("picture.png"), &sink, error, {}, FileCap);
+         DownloadFileFromURL(Net, URL, Folder.file("picture.png"), &sink, error, {}, FileCap);
          EXPECT_EQ(leftOver(Folder), QStringList()) << "nothing left on disk";
          return code(error);
      },
@@ -83,7 +85,7 @@ const B Behaviours[] = {B::Silent,      B::TrickleHeaders,      B::TrickleBody,
 } // namespace
 
 TEST(RequestBounds, EveryKindEndsWithItsCodeWhateverTheServerDoes) {
-    const ScopedRequestLimits limits(ShortTestLimits());
+    const TInternetServices net = SettingsInternet(ShortTestLimits());
     for (const TKind& kind : Kinds) {
         for (size_t b = 0; b < std::size(Behaviours); ++b) {
             const B behaviour = Behaviours[b];
@@ -92,7 +94,7 @@ TEST(RequestBounds, EveryKindEndsWithItsCodeWhateverTheServerDoes) {
             auto server = std::make_unique<MisbehavingHttpServer>(behaviour, size);
             const QString url = server->url("/doc");
             const TempFolder folder;
-            const TBoundedRun run = RunBounded([&] { return kind.Run(url, folder); }, server, Watchdog);
+            const TBoundedRun run = RunBounded([&] { return kind.Run(net, url, folder); }, server, Watchdog);
             const std::string what = std::string(kind.Name) + " / " + behaviourName(behaviour);
             EXPECT_TRUE(run.Ended) << what << ": still running after " << Watchdog.count() << " ms";
             EXPECT_EQ(run.Result.toStdString(), kind.Expected.value(qsizetype(b)).toStdString()) << what;
@@ -110,7 +112,7 @@ TEST(RequestBounds, EveryKindEndsWithItsCodeWhateverTheServerDoes) {
 TEST(RequestBounds, OnlyRequestsWithoutSinkHaveAnOverallDeadline) {
     TRequestLimits short_ = ShortTestLimits();
     short_.MinimumBytesPerSecond = 1;
-    const ScopedRequestLimits limits(short_);
+    const TInternetServices net = SettingsInternet(short_);
     // One header line or one byte per 100 ms: far above one byte a second.
     for (const B behaviour : {B::TrickleHeaders, B::TrickleBody}) {
         auto server = std::make_unique<MisbehavingHttpServer>(behaviour);
@@ -119,7 +121,7 @@ TEST(RequestBounds, OnlyRequestsWithoutSinkHaveAnOverallDeadline) {
             [&] {
                 MemoryStream body;
                 int error = -1;
-                DownloadStreamFromURL(url, &body, nullptr, error);
+                DownloadStreamFromURL(net, url, &body, nullptr, error);
                 return code(error);
             },
             server, Watchdog);
@@ -135,7 +137,7 @@ TEST(RequestBounds, OnlyRequestsWithoutSinkHaveAnOverallDeadline) {
             RecordingProgress sink;
             sink.AbortWhen = [&body](size_t, uint8_t) { return body.bytes().size() >= 30; };
             int error = -1;
-            DownloadStreamFromURL(url, &body, &sink, error);
+            DownloadStreamFromURL(net, url, &body, &sink, error);
             return code(error);
         },
         server, Watchdog);

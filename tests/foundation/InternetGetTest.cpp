@@ -55,7 +55,7 @@ LoopbackHttpServer* GetCodes::S = nullptr;
 
 TEST_P(GetCodes, ResultAndBody) {
     const GetCase& c = GetParam();
-    TInternetInterface client;
+    TInternetInterface client(SettingsInternet());
     client.HandleRedirects = c.HandleRedirects;
     client.RedirectMaximum = c.RedirectMaximum;
     MemoryStream stream;
@@ -85,7 +85,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.Name); });
 
 TEST(InternetGet, RefusedConnectionGivesTheSocketError) {
-    TInternetInterface client;
+    TInternetInterface client(SettingsInternet());
     MemoryStream stream;
     int code = -1;
     EXPECT_FALSE(client.GetData(QStringLiteral("http://127.0.0.1:%1/x").arg(refusedPort()), &stream, nullptr, code));
@@ -96,7 +96,7 @@ TEST(InternetGet, ProgressRisesToHundredAndStaysZeroWithoutALength) {
     LoopbackHttpServer server;
     server.serveSlowly("/slow", Body, 1000, 5ms);
     server.serveWithoutLength("/unknown", Body);
-    TInternetInterface client;
+    TInternetInterface client(SettingsInternet());
 
     RecordingProgress known;
     MemoryStream a;
@@ -118,7 +118,7 @@ TEST(InternetGet, ProgressRisesToHundredAndStaysZeroWithoutALength) {
 TEST(InternetGet, SinkAnsweringAbortedCancelsWith1223) {
     LoopbackHttpServer server;
     server.serveGenerated("/big", 64 * 1024 * 1024);
-    TInternetInterface client;
+    TInternetInterface client(SettingsInternet());
     RecordingProgress progress;
     progress.AbortWhen = [](size_t, uint8_t) { return true; };
     MemoryStream stream;
@@ -132,7 +132,7 @@ TEST(InternetGet, SinkAnsweringAbortedCancelsWith1223) {
 TEST(InternetGet, AnExceptionOfTheSinkReachesTheCallerAndTheClientStaysUsable) {
     LoopbackHttpServer server;
     server.serveFile("/file", Body);
-    TInternetInterface client;
+    TInternetInterface client(SettingsInternet());
     struct Throwing : IProgress {
         void SetProgress(uint8_t, bool&) override { throw std::runtime_error("sink failed"); }
         void NextPartition() override {}
@@ -148,7 +148,7 @@ TEST(InternetGet, AnExceptionOfTheSinkReachesTheCallerAndTheClientStaysUsable) {
 TEST(InternetGet, CancelIsHeardWhileTheServerIsSilent) {
     LoopbackHttpServer server;
     server.serveStalled("/stall", "head", 60s, "tail");
-    TInternetInterface client;
+    TInternetInterface client(SettingsInternet());
     RecordingProgress progress;
     progress.AbortWhen = [](size_t call, uint8_t) { return call > 1; };
     MemoryStream stream;
@@ -164,7 +164,7 @@ TEST(InternetGet, ReadTimeOutMeansNoByteForThatLong) {
     LoopbackHttpServer server;
     server.serveStalled("/stall", "head", 3s, "tail");
     server.serveSlowly("/trickle", Body.left(2000), 200, 100ms); // 1 s in all, never silent for long
-    TInternetInterface client;
+    TInternetInterface client(SettingsInternet());
     client.ReadTimeout = 1000;
     MemoryStream a;
     int code = -1;
@@ -178,7 +178,7 @@ TEST(InternetGet, ReadTimeOutMeansNoByteForThatLong) {
 TEST(InternetGet, SettingsTimeOutsReplaceTheClientsForOneRequestOnly) {
     LoopbackHttpServer server;
     server.serveStalled("/stall", "head", 1500ms, "tail");
-    TInternetInterface client;
+    TInternetInterface client(SettingsInternet());
     client.ReadTimeout = 300;
     int code = -1;
     {
@@ -203,7 +203,7 @@ TEST(InternetGet, ConnectionFailedNoticeFiresOncePerRunOfFailures) {
     LoopbackHttpServer server;
     server.serveFile("/file", "x");
     const QString dead = QStringLiteral("http://127.0.0.1:%1/x").arg(refusedPort());
-    TInternetInterface client;
+    TInternetInterface client(SettingsInternet());
     int notices = 0;
     client.OnConnectionFailed = [&] { ++notices; };
     MemoryStream stream;
@@ -219,7 +219,7 @@ TEST(InternetGet, ConnectionFailedNoticeFiresOncePerRunOfFailures) {
     EXPECT_FALSE(client.GetData(dead, &stream, nullptr, code));
     EXPECT_EQ(notices, 2);
 
-    TInternetInterface silent;
+    TInternetInterface silent(SettingsInternet());
     silent.ConnectionCheckSilent = true;
     silent.OnConnectionFailed = [&] { ++notices; };
     EXPECT_FALSE(silent.GetData(dead, &stream, nullptr, code));
@@ -229,7 +229,7 @@ TEST(InternetGet, ConnectionFailedNoticeFiresOncePerRunOfFailures) {
 TEST(InternetGet, WorkEventsReportTheTransferAndSurviveAProgressDownload) {
     LoopbackHttpServer server;
     server.serveFile("/file", Body);
-    TInternetInterface client;
+    TInternetInterface client(SettingsInternet());
     std::vector<std::pair<TWorkMode, int64_t>> begins, works;
     int ends = 0;
     client.OnWorkBegin = [&](TWorkMode m, int64_t max) { begins.emplace_back(m, max); };
@@ -252,7 +252,7 @@ TEST(InternetGet, CustomHeadersAndCookiesTravelWithTheRequest) {
     LoopbackHttpServer server;
     server.serveFile("/login", "in", "text/plain", {{"Set-Cookie", "session=abc123; Path=/"}});
     server.serveFile("/page", "page");
-    TInternetInterface client;
+    TInternetInterface client(SettingsInternet());
     client.CustomHeaders = {QStringLiteral("X-Trekora-Test: yes")};
     MemoryStream stream;
     int code = -1;
@@ -264,7 +264,7 @@ TEST(InternetGet, CustomHeadersAndCookiesTravelWithTheRequest) {
     ASSERT_EQ(client.CookieManager().size(), 1);
     EXPECT_TRUE(client.CookieManager().first().endsWith("session\tabc123"));
 
-    TInternetInterface noCookies;
+    TInternetInterface noCookies(SettingsInternet());
     noCookies.AllowCookies = false;
     ASSERT_TRUE(noCookies.GetData(server.url("/login"), &stream, nullptr, code));
     ASSERT_TRUE(noCookies.GetData(server.url("/page"), &stream, nullptr, code));
@@ -275,7 +275,7 @@ TEST(InternetGet, CustomHeadersAndCookiesTravelWithTheRequest) {
 TEST(InternetGet, ResponseDataHoldsStatusAndHeadersOfTheLastRequest) {
     LoopbackHttpServer server;
     server.serveStatus("/gone", 410, "gone", {{"X-Reason", "retired"}});
-    TInternetInterface client;
+    TInternetInterface client(SettingsInternet());
     MemoryStream stream;
     int code = -1;
     EXPECT_FALSE(client.GetData(server.url("/gone"), &stream, nullptr, code));

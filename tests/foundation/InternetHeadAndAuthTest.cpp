@@ -18,7 +18,7 @@ TEST(InternetHead, URLExistsCountsTheStatusesThatMeanThere) {
         server.serveStatus(QStringLiteral("/s%1").arg(status), status, "x",
                            status / 100 == 3 ? QList<QPair<QByteArray, QByteArray>>{{"Location", "/elsewhere"}}
                                              : QList<QPair<QByteArray, QByteArray>>{});
-    TInternetInterface client;
+    TInternetInterface client(SettingsInternet());
     for (const auto& [status, exists] : table)
         EXPECT_EQ(client.URLExists(server.url(QStringLiteral("/s%1").arg(status))), exists) << status;
     EXPECT_FALSE(client.URLExists(QStringLiteral("http://127.0.0.1:%1/").arg(refusedPort())));
@@ -30,7 +30,7 @@ TEST(InternetHead, ContentLengthIsZeroOnErrorsAndUnknownWithoutTheHeader) {
     server.serveFile("/file", patternBytes(12345));
     server.serveStatus("/missing", 404, "a not-found page with a length");
     server.serveWithoutLength("/unknown", "abc");
-    TInternetInterface client;
+    TInternetInterface client(SettingsInternet());
     EXPECT_EQ(client.GetContentLength(server.url("/file")), 12345);
     EXPECT_EQ(client.GetContentLength(server.url("/missing")), 0);
     EXPECT_EQ(client.GetContentLength(server.url("/unknown")), -1);
@@ -47,7 +47,7 @@ TEST(InternetHead, FileTimeTakesLastModifiedElseDate) {
     const auto utc = [](int y, int mo, int d, int h, int mi, int s) {
         return DateTimeScale::fromQDateTime(QDateTime(QDate(y, mo, d), QTime(h, mi, s), Qt::UTC));
     };
-    TInternetInterface client;
+    TInternetInterface client(SettingsInternet());
     TDateTime t = -1;
     EXPECT_TRUE(client.GetINetFileTime(server.url("/both"), t));
     EXPECT_NEAR(t, utc(2015, 10, 21, 7, 28, 0), 1e-9);
@@ -65,14 +65,14 @@ TEST(InternetAuth, BasicAuthenticationIsSentAtOnceOrOnlyAfterAChallenge) {
     MemoryStream stream;
     int code = -1;
 
-    TInternetInterface atOnce;
+    TInternetInterface atOnce(SettingsInternet());
     atOnce.BasicAuthentication = true;
     atOnce.Username = "user";
     atOnce.Password = "p@ss:word";
     ASSERT_TRUE(atOnce.GetData(server.url("/private"), &stream, nullptr, code)) << code;
     EXPECT_EQ(server.requestsFor("/private").size(), 1u);
 
-    TInternetInterface challenged;
+    TInternetInterface challenged(SettingsInternet());
     challenged.Username = "user";
     challenged.Password = "p@ss:word";
     ASSERT_TRUE(challenged.GetData(server.url("/private"), &stream, nullptr, code)) << code;
@@ -81,7 +81,7 @@ TEST(InternetAuth, BasicAuthenticationIsSentAtOnceOrOnlyAfterAChallenge) {
     EXPECT_FALSE(all[1].hasHeader("Authorization"));
     EXPECT_TRUE(all[2].hasHeader("Authorization"));
 
-    TInternetInterface wrong;
+    TInternetInterface wrong(SettingsInternet());
     wrong.BasicAuthentication = true;
     wrong.Username = "user";
     wrong.Password = "guess";
@@ -92,7 +92,7 @@ TEST(InternetAuth, BasicAuthenticationIsSentAtOnceOrOnlyAfterAChallenge) {
 TEST(InternetAuth, CredentialsInTheAddressAreSentAsAuthenticationOnly) {
     LoopbackHttpServer server;
     server.serveWithBasicAuth("/maps.zip", "account", "pw", "zipdata");
-    TInternetInterface client;
+    TInternetInterface client(SettingsInternet());
     client.BasicAuthentication = true;
     MemoryStream stream;
     int code = -1;
@@ -106,7 +106,7 @@ TEST(InternetAuth, CredentialsInTheAddressAreSentAsAuthenticationOnly) {
 TEST(InternetAuth, FileTimeQuerySendsBasicAuthenticationAtOnce) {
     LoopbackHttpServer server;
     server.serveWithBasicAuth("/cat", "u", "p", "x");
-    TInternetInterface client;
+    TInternetInterface client(SettingsInternet());
     client.Username = "u";
     client.Password = "p";
     TDateTime t = 0;
@@ -120,7 +120,7 @@ TEST(InternetAuth, RedirectToAnotherHostDropsTheCredentials) {
     LoopbackHttpServer server;
     server.serveRedirect("/start", 302, server.urlOnHost("localhost", "/landing"));
     server.serveFile("/landing", "landed");
-    TInternetInterface client;
+    TInternetInterface client(SettingsInternet());
     client.HandleRedirects = true;
     client.BasicAuthentication = true;
     client.Username = "user";

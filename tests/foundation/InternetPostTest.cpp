@@ -23,7 +23,7 @@ TEST(InternetPost, FieldsArriveAsTheServerReadsThemWithTheContentEncodingHeader)
     form.AddFormField("note", QStringLiteral("Grüße"));
     form.AddFile("report", file, "multipart/form-data");
 
-    TInternetInterface client;
+    TInternetInterface client(SettingsInternet());
     MemoryStream answer;
     ASSERT_TRUE(client.PostData(server.url("/upload"), &form, &answer));
     EXPECT_EQ(answer.bytes(), "ok");
@@ -55,7 +55,7 @@ TEST(InternetPost, TrueExactlyForStatus200) {
     server.serveFormEcho("/rejected", 500);
     TMultiPartFormData form;
     form.AddFormField("a", "b");
-    TInternetInterface client;
+    TInternetInterface client(SettingsInternet());
     EXPECT_TRUE(client.PostData(server.url("/ok"), &form, nullptr));
     EXPECT_FALSE(client.PostData(server.url("/created"), &form, nullptr));
     EXPECT_EQ(client.GetResponseData().ResponseCode, 201);
@@ -72,7 +72,7 @@ TEST(InternetPost, SocketFailureRaisesTheNoticeAndTheSettingsTimeOutsDoNotApply)
     server.serveFormEcho("/slow", 200, 800ms);
     TMultiPartFormData form;
     form.AddFormField("a", "b");
-    TInternetInterface client;
+    TInternetInterface client(SettingsInternet());
     int notices = 0;
     client.OnConnectionFailed = [&] { ++notices; };
     EXPECT_FALSE(client.PostData(QStringLiteral("http://127.0.0.1:%1/x").arg(refusedPort()), &form, nullptr));
@@ -108,12 +108,12 @@ TEST(InternetBounds, ABoundPostAndExistenceCheckGiveUpOnAServerThatDoesNotAnswer
     TInternetSettings s;
     s.ReadTimeoutMilliSeconds = 100;
     ScopedInternetSettings scoped(s);
-    TInternetInterface client;
+    TInternetInterface client(SettingsInternet());
     client.BoundRequestTime();
     EXPECT_EQ(client.ReadTimeout, 100);
     EXPECT_EQ(client.ConnectionTimeout, DefaultRequestBoundMilliSeconds);
     EXPECT_FALSE(client.PostData(server.url("/slow"), &form, nullptr));
-    EXPECT_FALSE(CheckURLExists(server.url("/late")));
+    EXPECT_FALSE(CheckURLExists(SettingsInternet(), server.url("/late")));
 }
 
 TEST(WebServices, MapReportFormReachesTheReportServiceAsItExpects) {
@@ -123,7 +123,7 @@ TEST(WebServices, MapReportFormReachesTheReportServiceAsItExpects) {
     TempFolder temp;
     const QString file = temp.write("crash.log.csv", "line1\r\nline2\r\n");
     const TMultiPartFormData form = WebServices::MapReportForm(file);
-    TInternetInterface client;
+    TInternetInterface client(SettingsInternet());
     EXPECT_TRUE(client.PostData(WebServices::MapReportURL(), &form, nullptr));
     WebServices::SetBaseAddress({});
     const LoopbackRequest r = server.lastRequest(WebServices::MapReportPath);

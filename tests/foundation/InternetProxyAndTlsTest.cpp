@@ -72,7 +72,7 @@ protected:
 TEST_F(Https, TrustedServerAnswersUnderBothNames) {
     LoopbackHttpServer server(Authority());
     server.serveFile("/file", "secure");
-    TInternetInterface client;
+    TInternetInterface client(SettingsInternet());
     MemoryStream a, b;
     int code = -1;
     ASSERT_TRUE(client.GetData(server.url("/file"), &a, nullptr, code)) << code;
@@ -86,7 +86,7 @@ TEST_F(Https, CertificateOfAnotherAuthorityIsRefused) {
     TestCertificateAuthority stranger;
     LoopbackHttpServer server(stranger);
     server.serveFile("/file", "secure");
-    TInternetInterface client;
+    TInternetInterface client(SettingsInternet());
     MemoryStream stream;
     int code = -1;
     int notices = 0;
@@ -130,7 +130,7 @@ protected:
 
 TEST_F(ThroughProxy, HttpGoesToTheHttpProxyInAbsoluteForm) {
     ScopedInternetSettings scoped(settings(false));
-    TInternetInterface client;
+    TInternetInterface client(SettingsInternet());
     MemoryStream stream;
     int code = -1;
     ASSERT_TRUE(client.GetData(Plain.url("/file"), &stream, nullptr, code)) << code;
@@ -148,9 +148,9 @@ TEST_F(ThroughProxy, HttpsUsesTheSslProxyUnlessItInherits) {
     int code = -1;
     {
         ScopedInternetSettings scoped(settings(false));
-        TInternetInterface client;
+        TInternetInterface client(SettingsInternet());
         ASSERT_TRUE(client.GetData(Secure.url("/file"), &stream, nullptr, code)) << code;
-        TInternetInterface other; // a fresh connection, so the HEAD asks the proxy again
+        TInternetInterface other(SettingsInternet()); // a fresh connection, so the HEAD asks the proxy again
         EXPECT_TRUE(other.URLExists(Secure.url("/file")));
     }
     auto ssl = SslProxy.records();
@@ -160,7 +160,7 @@ TEST_F(ThroughProxy, HttpsUsesTheSslProxyUnlessItInherits) {
     EXPECT_TRUE(HttpProxy.records().empty());
     {
         ScopedInternetSettings scoped(settings(true));
-        TInternetInterface client;
+        TInternetInterface client(SettingsInternet());
         ASSERT_TRUE(client.GetData(Secure.url("/file"), &stream, nullptr, code)) << code;
     }
     const auto http = HttpProxy.records();
@@ -175,7 +175,7 @@ TEST_F(ThroughProxy, WithoutTheSettingNoProxyIsUsedNotEvenTheEnvironments) {
     TInternetSettings s = settings(true);
     s.UseProxyServer = false;
     ScopedInternetSettings scoped(s);
-    TInternetInterface client;
+    TInternetInterface client(SettingsInternet());
     MemoryStream stream;
     int code = -1;
     ASSERT_TRUE(client.GetData(Plain.url("/file"), &stream, nullptr, code)) << code;
@@ -202,14 +202,14 @@ TEST_F(ThroughProxy, EveryRequestUsesOneConsistentSetWhileTheValuesAreRewritten)
     std::atomic<int> torn{0};
     std::thread downloads([&] {
         for (int i = 0; i < Requests; ++i) {
-            TInternetInterface client;
+            TInternetInterface client(SettingsInternet());
             MemoryStream stream;
             int code = -1;
             if (!client.GetData(Plain.url("/file"), &stream, nullptr, code) || stream.bytes() != "plain")
                 ++failures;
             // Between requests, many more copies than requests: each is one of the two sets.
             for (int copy = 0; copy < 2000; ++copy) {
-                const TInternetSettings s = CurrentInternetSettings();
+                const TInternetSettings s = SettingsInternet().CurrentSettings();
                 const TInternetSettings& expected = s.HTTPProxyPort == a.HTTPProxyPort ? a : b;
                 if (s.HTTPProxyUserName != expected.HTTPProxyUserName ||
                     s.HTTPProxyPassword != expected.HTTPProxyPassword)

@@ -33,7 +33,7 @@ protected:
 TEST_F(Downloads, FileArrivesWholeFollowingRedirects) {
     const QString target = Temp.file("item.zip");
     int code = -1;
-    ASSERT_TRUE(DownloadFileFromURL(Server.url("/moved"), target, nullptr, code)) << code;
+    ASSERT_TRUE(DownloadFileFromURL(SettingsInternet(), Server.url("/moved"), target, nullptr, code)) << code;
     EXPECT_EQ(code, 0);
     EXPECT_EQ(Temp.read("item.zip"), Body);
     EXPECT_EQ(entries(), QStringList{"item.zip"});
@@ -41,16 +41,16 @@ TEST_F(Downloads, FileArrivesWholeFollowingRedirects) {
 
 TEST_F(Downloads, FailureOrCancelLeavesNoFileAndAnExistingOneIntact) {
     int code = -1;
-    EXPECT_FALSE(DownloadFileFromURL(Server.url("/missing"), Temp.file("new.zip"), nullptr, code));
+    EXPECT_FALSE(DownloadFileFromURL(SettingsInternet(), Server.url("/missing"), Temp.file("new.zip"), nullptr, code));
     EXPECT_EQ(code, 404);
     EXPECT_TRUE(entries().isEmpty());
 
     Temp.write("old.zip", "previous contents");
     RecordingProgress cancel;
     cancel.AbortWhen = [](size_t, uint8_t) { return true; };
-    EXPECT_FALSE(DownloadFileFromURL(Server.url("/file"), Temp.file("old.zip"), &cancel, code));
+    EXPECT_FALSE(DownloadFileFromURL(SettingsInternet(), Server.url("/file"), Temp.file("old.zip"), &cancel, code));
     EXPECT_EQ(code, WinError::Cancelled);
-    EXPECT_FALSE(DownloadFileFromURL(Server.url("/missing"), Temp.file("old.zip"), nullptr, code));
+    EXPECT_FALSE(DownloadFileFromURL(SettingsInternet(), Server.url("/missing"), Temp.file("old.zip"), nullptr, code));
     EXPECT_EQ(Temp.read("old.zip"), "previous contents");
     EXPECT_EQ(entries(), QStringList{"old.zip"});
 }
@@ -60,22 +60,25 @@ TEST_F(Downloads, ByteLimitRefusesALargerBodyAndLeavesNoFile) {
     int code = -1;
     // Announced larger, or growing past the limit without an announcement: stopped, nothing kept.
     for (const QString& path : {QStringLiteral("/file"), QStringLiteral("/unannounced")}) {
-        EXPECT_FALSE(DownloadFileFromURL(Server.url(path), Temp.file("big.bin"), nullptr, code, {}, 1000))
+        EXPECT_FALSE(
+            DownloadFileFromURL(SettingsInternet(), Server.url(path), Temp.file("big.bin"), nullptr, code, {}, 1000))
             << path.toStdString();
         EXPECT_EQ(code, WinError::FileTooLarge) << path.toStdString();
         EXPECT_TRUE(entries().isEmpty()) << path.toStdString();
     }
     // A body of exactly the limit passes.
-    ASSERT_TRUE(DownloadFileFromURL(Server.url("/file"), Temp.file("fits.bin"), nullptr, code, {}, Body.size()));
+    ASSERT_TRUE(DownloadFileFromURL(SettingsInternet(), Server.url("/file"), Temp.file("fits.bin"), nullptr, code, {},
+                                    Body.size()));
     EXPECT_EQ(Temp.read("fits.bin"), Body);
 }
 
 TEST_F(Downloads, TargetThatCannotBeMadeOrOpenedGivesItsFileCode) {
     int code = -1;
-    EXPECT_FALSE(DownloadFileFromURL(Server.url("/file"), Temp.file("no/such/folder/x.zip"), nullptr, code));
+    EXPECT_FALSE(
+        DownloadFileFromURL(SettingsInternet(), Server.url("/file"), Temp.file("no/such/folder/x.zip"), nullptr, code));
     EXPECT_EQ(code, WinError::AccessDenied);
     QDir(Temp.path()).mkdir("folder");
-    EXPECT_FALSE(DownloadFileFromURL(Server.url("/file"), Temp.file("folder"), nullptr, code));
+    EXPECT_FALSE(DownloadFileFromURL(SettingsInternet(), Server.url("/file"), Temp.file("folder"), nullptr, code));
     EXPECT_EQ(code, WinError::FileNotFound);
     EXPECT_TRUE(Server.requests().empty());
 }
@@ -83,7 +86,8 @@ TEST_F(Downloads, TargetThatCannotBeMadeOrOpenedGivesItsFileCode) {
 TEST_F(Downloads, StreamDownloadSendsBasicAuthenticationAtOnce) {
     MemoryStream stream;
     int code = -1;
-    ASSERT_TRUE(DownloadStreamFromURL(QStringLiteral("http://me:pw@127.0.0.1:%1/private").arg(Server.port()), &stream,
+    ASSERT_TRUE(DownloadStreamFromURL(SettingsInternet(),
+                                      QStringLiteral("http://me:pw@127.0.0.1:%1/private").arg(Server.port()), &stream,
                                       nullptr, code))
         << code;
     EXPECT_EQ(stream.bytes(), "private");
@@ -92,27 +96,24 @@ TEST_F(Downloads, StreamDownloadSendsBasicAuthenticationAtOnce) {
 
 TEST_F(Downloads, ExistenceCheckFollowsRedirectsToTheFinalAnswer) {
     Server.serveRedirect("/dead-link", 302, "/missing");
-    EXPECT_TRUE(CheckURLExists(Server.url("/moved")));
-    EXPECT_FALSE(CheckURLExists(Server.url("/dead-link")));
-    TInternetInterface plain; // without following, the redirect itself counts
+    EXPECT_TRUE(CheckURLExists(SettingsInternet(), Server.url("/moved")));
+    EXPECT_FALSE(CheckURLExists(SettingsInternet(), Server.url("/dead-link")));
+    TInternetInterface plain(SettingsInternet()); // without following, the redirect itself counts
     EXPECT_TRUE(plain.URLExists(Server.url("/dead-link")));
 }
 
 TEST_F(Downloads, FileTimeOfAnEmptyAddressIsZeroAndFalse) {
     TDateTime t = 5;
-    EXPECT_FALSE(GetInternetFileTime(QString(), t));
+    EXPECT_FALSE(GetInternetFileTime(SettingsInternet(), QString(), t));
     EXPECT_EQ(t, 0);
     Server.serveFile("/cat", "x", "text/plain", {{"Last-Modified", "Wed, 21 Oct 2015 07:28:00 GMT"}});
-    EXPECT_TRUE(GetInternetFileTime(Server.url("/cat"), t));
+    EXPECT_TRUE(GetInternetFileTime(SettingsInternet(), Server.url("/cat"), t));
     EXPECT_GT(t, 0);
 }
 
 class Connectivity : public ::testing::Test {
 protected:
-    void TearDown() override {
-        SetConnectionStateProbe(nullptr);
-        WebServices::SetBaseAddress({});
-    }
+    void TearDown() override { WebServices::SetBaseAddress({}); }
 };
 
 TEST_F(Connectivity, NeedsTheSystemsConnectionAndAnExistingHomePage) {
@@ -120,34 +121,36 @@ TEST_F(Connectivity, NeedsTheSystemsConnectionAndAnExistingHomePage) {
     home.serveFile("/", "home");
     WebServices::SetBaseAddress(home.baseUrl());
     bool system = true;
-    SetConnectionStateProbe([&] { return system; });
-    EXPECT_TRUE(IsInternetConnected());
+    TInternetServices net = SettingsInternet();
+    net.ConnectionState = [&] { return system; };
+    EXPECT_TRUE(IsInternetConnected(net));
     EXPECT_EQ(home.lastRequest("/").Method, "HEAD");
 
     system = false;
     const size_t asked = home.requests().size();
-    EXPECT_FALSE(IsInternetConnected());
+    EXPECT_FALSE(IsInternetConnected(net));
     EXPECT_EQ(home.requests().size(), asked);
 
     system = true;
     WebServices::SetBaseAddress(QStringLiteral("http://127.0.0.1:%1").arg(refusedPort()));
-    EXPECT_FALSE(IsInternetConnected());
+    EXPECT_FALSE(IsInternetConnected(net));
 }
 
 TEST_F(Connectivity, AForbiddenHomePageIsNoConnection) {
     LoopbackHttpServer home;
     home.serveStatus("/", 403);
     WebServices::SetBaseAddress(home.baseUrl());
-    SetConnectionStateProbe([] { return true; });
-    EXPECT_FALSE(IsInternetConnected());
+    TInternetServices net = SettingsInternet();
+    net.ConnectionState = [] { return true; };
+    EXPECT_FALSE(IsInternetConnected(net));
 }
 
 TEST(OpenURL, OnlyWebAddressesReachTheDesktopAndLocalFilesOnlyThroughTheirOwnRoutine) {
     std::vector<QUrl> opened;
-    SetURLOpener([&](const QUrl& u) {
+    const TURLOpener opener = [&](const QUrl& u) {
         opened.push_back(u);
         return true;
-    });
+    };
     TempFolder temp;
     const QString manual = temp.write("Manual.pdf", "%PDF");
     // Files named like addresses in the working folder stay addresses.
@@ -182,7 +185,8 @@ TEST(OpenURL, OnlyWebAddressesReachTheDesktopAndLocalFilesOnlyThroughTheirOwnRou
     for (const Row& r : table) {
         SCOPED_TRACE(std::string(r.Routine) + " " + r.Text.toStdString());
         opened.clear();
-        const bool accepted = QLatin1String(r.Routine) == "url" ? OpenURL(r.Text) : OpenLocalFile(r.Text);
+        const bool accepted =
+            QLatin1String(r.Routine) == "url" ? OpenURL(opener, r.Text) : OpenLocalFile(opener, r.Text);
         EXPECT_EQ(accepted, !r.Opened.isEmpty());
         if (r.Opened.isEmpty()) {
             EXPECT_TRUE(opened.empty());
@@ -192,10 +196,9 @@ TEST(OpenURL, OnlyWebAddressesReachTheDesktopAndLocalFilesOnlyThroughTheirOwnRou
         }
     }
     QDir::setCurrent(previous);
-    SetURLOpener([](const QUrl&) { return false; });
-    EXPECT_FALSE(OpenURL("https://example.org/"));
-    EXPECT_FALSE(OpenLocalFile(manual));
-    SetURLOpener(nullptr);
+    const TURLOpener refusing = [](const QUrl&) { return false; };
+    EXPECT_FALSE(OpenURL(refusing, "https://example.org/"));
+    EXPECT_FALSE(OpenLocalFile(refusing, manual));
 }
 
 TEST(Syntax, ValidURL) {

@@ -26,6 +26,12 @@ QByteArray patternBytes(int size) {
     return out;
 }
 
+TInternetServices SettingsInternet(const TRequestLimits& Limits) {
+    TInternetServices internet = InternetServicesFrom(TFCParameter::Instance());
+    internet.Limits = Limits;
+    return internet;
+}
+
 void ScopedInternetSettings::apply(const TInternetSettings& s) {
     TFCParameter::Instance().SetInternetSettings(s);
 }

@@ -7,10 +7,14 @@
 #include <functional>
 #include <vector>
 
+// The services of the program's HTTP clients: they read the settings object's proxy and time-out
+// values for every request. Limits: the bounds each request keeps.
+[[nodiscard]] TInternetServices SettingsInternet(const TRequestLimits& Limits = {});
+
 // Puts proxy and time-out values into the settings object for the lifetime of the object.
 class ScopedInternetSettings {
 public:
-    explicit ScopedInternetSettings(const TInternetSettings& settings) : FOld(CurrentInternetSettings()) {
+    explicit ScopedInternetSettings(const TInternetSettings& settings) : FOld(SettingsInternet().CurrentSettings()) {
         apply(settings);
     }
     ~ScopedInternetSettings() { apply(FOld); }

@@ -120,7 +120,7 @@ TEST_F(PictureDownloads, OutcomesAndWhatIsLeftInTheDownloadFolder) {
     };
     for (const auto& c : cases) {
         TDownloadImage image(Server.url(c.Path));
-        const int rc = image.Download(nullptr);
+        const int rc = image.Download(TInternetServices{}, nullptr);
         if (c.Code >= 0) {
             EXPECT_EQ(rc, c.Code) << c.Path;
         }
@@ -130,8 +130,8 @@ TEST_F(PictureDownloads, OutcomesAndWhatIsLeftInTheDownloadFolder) {
     }
     // The same name twice: the second is numbered.
     TDownloadImage first(Server.url("/pics/a.jpg")), second(" " + Server.url("/pics/a.jpg") + " ");
-    ASSERT_EQ(first.Download(nullptr), 0);
-    ASSERT_EQ(second.Download(nullptr), 0);
+    ASSERT_EQ(first.Download(TInternetServices{}, nullptr), 0);
+    ASSERT_EQ(second.Download(TInternetServices{}, nullptr), 0);
     EXPECT_EQ(first.LocalPath(), folder + "a.jpg");
     EXPECT_EQ(second.LocalPath(), folder + "a(1).jpg");
     EXPECT_EQ(QFile(second.LocalPath()).size(), PictureFactory::encoded("jpeg", 20, 10).size());
@@ -143,9 +143,9 @@ TEST_F(PictureDownloads, OutcomesAndWhatIsLeftInTheDownloadFolder) {
 TEST_F(PictureDownloads, NamesThatAreNoPlainNamesAreNeverFetched) {
     for (const QString& path : {QStringLiteral("/pics/"), QStringLiteral("/pics/.."), QStringLiteral("/pics/.")}) {
         TDownloadImage image(Server.url(path));
-        EXPECT_EQ(image.Download(nullptr), WinError::InvalidData) << path.toStdString();
+        EXPECT_EQ(image.Download(TInternetServices{}, nullptr), WinError::InvalidData) << path.toStdString();
     }
-    EXPECT_EQ(TDownloadImage("").Download(nullptr), WinError::InvalidData);
+    EXPECT_EQ(TDownloadImage("").Download(TInternetServices{}, nullptr), WinError::InvalidData);
     EXPECT_TRUE(Server.requests().empty());
 }
 
@@ -156,7 +156,7 @@ TEST_F(PictureDownloads, CancelStopsAStalledTransferAtOnce) {
     QElapsedTimer clock;
     clock.start();
     TDownloadImage image(Server.url("/pics/stalled.jpg"));
-    EXPECT_EQ(image.Download(&cancel), WinError::Cancelled);
+    EXPECT_EQ(image.Download(TInternetServices{}, &cancel), WinError::Cancelled);
     EXPECT_LT(clock.elapsed(), 15'000);
     EXPECT_TRUE(image.LocalPath().isEmpty());
     EXPECT_EQ(filesBelow(TDownloadImage::DownloadFolder()), QStringList{});
@@ -265,7 +265,7 @@ protected:
     }
 
     LoopbackHttpServer Server;
-    TGpxManager Manager{Device, nullptr};
+    TGpxManager Manager{Device, nullptr, TInternetServices{}};
 };
 
 TEST_F(GeocachePictures, PopulateNumbersPerGeocacheAndInstallMovesTheTreeOntoTheDevice) {

@@ -80,7 +80,7 @@ protected:
     const QString Card = Drives.root("card");
     const QString Moved = Drives.folder().file("moved");
     TFolderGpxDevice Device;
-    TGpxManager Manager{Device, nullptr};
+    TGpxManager Manager{Device, nullptr, TInternetServices{}};
     QString Source;
     TGpxFile File;
     VolumeRoot::TVolumeRootProvider FPrevious;

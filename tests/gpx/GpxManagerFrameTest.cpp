@@ -81,7 +81,13 @@ protected:
     void SetUp() override {
         GpxDeviceFixture::SetUp();
         LoadProgramLanguage("en");
-        Frame = std::make_unique<TFrameGpxManager>(Device, TFCParameter::Instance(), &Subject);
+        TInternetServices internet;
+        // Folders the frame opens are recorded, never handed to the desktop.
+        internet.URLOpener = [this](const QUrl& Url) {
+            Opened << Url;
+            return true;
+        };
+        Frame = std::make_unique<TFrameGpxManager>(Device, TFCParameter::Instance(), internet, &Subject);
         Frame->SetOnNotifyStateChange(&Notify);
         Frame->resize(900, 700);
         PC = Frame->GpxManager().GetPCImportFolder();
@@ -143,6 +149,7 @@ protected:
 
     TFakeSubject Subject;
     TCountingNotify Notify;
+    QList<QUrl> Opened;
     std::unique_ptr<TFrameGpxManager> Frame;
     QString PC;
 };
@@ -601,20 +608,14 @@ TEST_F(GpxFrame, ShowFolderSelectsTheFileOrOpensItsFolder) {
         shown << Uris;
         return answer;
     });
-    QList<QUrl> opened;
-    SetURLOpener([&opened](const QUrl& Url) {
-        opened << Url;
-        return true;
-    });
     Frame->acShowFolder->trigger();
     EXPECT_EQ(shown, QStringList{QUrl::fromLocalFile(PC + "alpha.gpx").toString()});
-    EXPECT_TRUE(opened.isEmpty());
+    EXPECT_TRUE(Opened.isEmpty());
     answer = false;
     Frame->acShowFolder->trigger();
-    ASSERT_EQ(opened.size(), 1);
-    EXPECT_EQ(QDir::cleanPath(opened[0].toLocalFile()), QDir::cleanPath(PC));
+    ASSERT_EQ(Opened.size(), 1);
+    EXPECT_EQ(QDir::cleanPath(Opened[0].toLocalFile()), QDir::cleanPath(PC));
     ShowInFolder::setShowItemsCall(nullptr);
-    SetURLOpener(nullptr);
 }
 
 TEST_F(GpxFrame, SplitterHandleClickFoldsAndRestores) {
@@ -635,7 +636,7 @@ TEST(GpxFrameLanguages, NoTranslatedComponentIsBlank) {
     TFakeGpxDevice device;
     for (const char* code : ProgramLanguages) {
         LoadProgramLanguage(code);
-        TFrameGpxManager frame(device, TFCParameter::Instance(), nullptr);
+        TFrameGpxManager frame(device, TFCParameter::Instance(), TInternetServices{}, nullptr);
         // Our own components; Qt's inner ones (the tab bar's scroll buttons) carry no text.
         for (const QLabel* label : frame.findChildren<QLabel*>()) {
             EXPECT_FALSE(label->text().isEmpty()) << code << " " << label->objectName().toStdString();

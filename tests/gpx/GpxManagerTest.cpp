@@ -95,7 +95,7 @@ protected:
         return nullptr;
     }
 
-    TGpxManager Manager{Device, nullptr};
+    TGpxManager Manager{Device, nullptr, TInternetServices{}};
     QString PC;
 };
 
@@ -146,7 +146,7 @@ TEST_F(GpxManagerTest, LoadsInARowGiveOneListAndOneReport) {
     EXPECT_EQ(Manager.GPXFiles().size(), 20u);
     // A manager that goes while its loader runs waits for it (and leaks nothing).
     {
-        TGpxManager transient(Device, nullptr);
+        TGpxManager transient(Device, nullptr, TInternetServices{});
         transient.LoadFiles(Device.Flash, "");
         transient.LoadFiles(Device.Flash, "");
     }

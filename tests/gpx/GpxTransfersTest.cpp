@@ -93,7 +93,7 @@ protected:
         GpxDeviceFixture::SetUp();
         delete TLanguage::Instance();
         ASSERT_TRUE(TLanguage::Instance()->Init(QStringLiteral(TREKORA_SOURCE_DIR "/resources/trekora.en.res")));
-        Frame = std::make_unique<TFrameGpxManager>(Device, TFCParameter::Instance(), nullptr);
+        Frame = std::make_unique<TFrameGpxManager>(Device, TFCParameter::Instance(), TInternetServices{}, nullptr);
         Frame->resize(900, 700);
         Frame->SetInhibitBusFactory([this] { return std::make_unique<TCountingBus>(Held); });
         PC = Frame->GpxManager().GetPCImportFolder();

@@ -64,18 +64,6 @@ private:
     std::atomic<int64_t> FBodySent{0};
 };
 
-// Puts request bounds in place for the lifetime of the object.
-class ScopedRequestLimits {
-public:
-    explicit ScopedRequestLimits(const TRequestLimits& Limits) : FOld(RequestLimits()) { SetRequestLimits(Limits); }
-    ~ScopedRequestLimits() { SetRequestLimits(FOld); }
-    ScopedRequestLimits(const ScopedRequestLimits&) = delete;
-    ScopedRequestLimits& operator=(const ScopedRequestLimits&) = delete;
-
-private:
-    TRequestLimits FOld;
-};
-
 // Short bounds for the tables: one second of minimum speed, a two-second overall deadline, small
 // documents of 256 KiB.
 [[nodiscard]] TRequestLimits ShortTestLimits();

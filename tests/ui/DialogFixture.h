@@ -26,17 +26,15 @@ protected:
                                                         "MessageForm\tMessage caption\n"
                                                         "MessageForm_cxLabelHeading\tMessage heading\n"
                                                         "MessageForm_cxButtonOK\tOK\n"));
-        SetURLOpener([this](const QUrl& url) {
-            Opened << url;
-            return true;
-        });
     }
-    void TearDown() override {
-        SetURLOpener(nullptr);
-        delete TLanguage::Instance();
-    }
+    void TearDown() override { delete TLanguage::Instance(); }
 
     TempFolder FDir;
     TScriptedModalRunner Runner;
+    // What the dialogs handed Opener, which opens nothing.
     QList<QUrl> Opened;
+    const TURLOpener Opener = [this](const QUrl& url) {
+        Opened << url;
+        return true;
+    };
 };

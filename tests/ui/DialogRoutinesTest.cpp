@@ -319,7 +319,7 @@ TEST_F(DialogTest, ConsentYesOnlyWhileTicked) {
         Click(d, "btnYes");
     });
     EXPECT_TRUE(ShowLinkedConsentQuestion("H", "B", NoArgs, "Download", "Cancel", "I agree", checked, "Policy",
-                                          "https://example.org/privacy"));
+                                          "https://example.org/privacy", Opener));
     EXPECT_TRUE(checked);
     EXPECT_TRUE(Opened.isEmpty());
 }
@@ -353,8 +353,8 @@ TEST_F(DialogTest, ConsentLinkOpensOnlyAFileOrAWebAddress) {
             EXPECT_TRUE(d.isVisible());
             Click(d, "btnNo");
         });
-        EXPECT_FALSE(
-            ShowLinkedConsentQuestion("H", "B", NoArgs, "Y", "N", "Box", checked, "Privacy <b>policy</b>", c.target));
+        EXPECT_FALSE(ShowLinkedConsentQuestion("H", "B", NoArgs, "Y", "N", "Box", checked, "Privacy <b>policy</b>",
+                                               c.target, Opener));
         EXPECT_EQ(Opened, c.opened) << c.target.toStdString();
     }
 }

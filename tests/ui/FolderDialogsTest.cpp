@@ -300,7 +300,7 @@ protected:
         const QString file = Folders.write("update.xml", xml.toUtf8());
         TXMLHelper helper;
         EXPECT_TRUE(helper.Load(file, "/software-update"));
-        auto result = std::make_unique<TSoftwareUpdate>(TFCParameter::Instance());
+        auto result = std::make_unique<TSoftwareUpdate>(TFCParameter::Instance(), TInternetServices{});
         result->LoadFromXML(helper, helper.RootNode());
         return result;
     }

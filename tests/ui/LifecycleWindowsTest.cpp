@@ -163,7 +163,7 @@ TEST_F(AboutBoxTest, LicencePressOpensTheProgramFoldersFileOnly) {
     program.write("bin/License.txt", "licence");
     program.write("x", "outside the program folder");
     licenceName("License.txt");
-    TFormInfo form(nullptr, versions(QString()), program.file("bin"));
+    TFormInfo form(nullptr, versions(QString()), program.file("bin"), Opener);
     QTest::mouseClick(form.LabelLicense, Qt::LeftButton);
     QTest::mouseClick(form.ImageArrow, Qt::LeftButton);
     const QUrl expected = QUrl::fromLocalFile(program.file("bin/License.txt"));

@@ -142,7 +142,7 @@ bool RenderGpxFrameGallery(const QString& Folder, const QString& Code) {
         return Folder + "/gpx_frame_" + QLatin1String(State) + "_" + Code + ".png";
     };
     {
-        TFrameGpxManager frame(device, TFCParameter::Instance(), nullptr);
+        TFrameGpxManager frame(device, TFCParameter::Instance(), TInternetServices{}, nullptr);
         frame.SetElevationProfile(std::make_shared<TElevationProfile>());
         frame.SetVelocityProfile(std::make_shared<TVelocityProfile>());
         frame.resize(1000, 720);
@@ -181,7 +181,7 @@ bool RenderGpxFrameGallery(const QString& Folder, const QString& Code) {
     }
     {
         device.Connected = false;
-        TFrameGpxManager frame(device, TFCParameter::Instance(), nullptr);
+        TFrameGpxManager frame(device, TFCParameter::Instance(), TInternetServices{}, nullptr);
         frame.SetElevationProfile(std::make_shared<TElevationProfile>());
         frame.SetVelocityProfile(std::make_shared<TVelocityProfile>());
         frame.resize(1000, 720);
@@ -198,7 +198,7 @@ bool RenderGpxFrameGallery(const QString& Folder, const QString& Code) {
     }
     {
         device.Connected = true;
-        TFrameGpxManager frame(device, TFCParameter::Instance(), nullptr);
+        TFrameGpxManager frame(device, TFCParameter::Instance(), TInternetServices{}, nullptr);
         frame.resize(1000, 720);
         frame.show();
         ok =

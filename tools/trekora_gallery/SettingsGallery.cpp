@@ -133,7 +133,7 @@ std::unique_ptr<TSoftwareUpdate> sampleUpdate(const QString& Folder, bool Rtf) {
     TXMLHelper helper;
     if (!helper.Load(file, QStringLiteral("/software-update")))
         return nullptr;
-    auto update = std::make_unique<TSoftwareUpdate>(TFCParameter::Instance());
+    auto update = std::make_unique<TSoftwareUpdate>(TFCParameter::Instance(), TInternetServices{});
     update->LoadFromXML(helper, helper.RootNode());
     return update;
 }
@@ -233,7 +233,7 @@ bool renderLanguage(const QString& Code, const QString& Home, const QString& Fol
     settings.SetShopLogin(QStringLiteral("walker.example.org"));
     settings.SetShopPassword(QString());
     settings.SetShopAutoLogin(true);
-    ok = page(picture("page_shop"), std::make_shared<TShopSettingsPresenter>(settings, nullptr),
+    ok = page(picture("page_shop"), std::make_shared<TShopSettingsPresenter>(settings, nullptr, TURLOpener{}),
               [](TShopSettingsPresenter& P) { return P.Frame(); }) &&
          ok;
     settings.SetShopLogin(QString());

@@ -14,7 +14,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-TFormLinkedCallback::TFormLinkedCallback(QWidget* Parent) : TFormCallBack(Parent, TBuildOnly{}) {
+TFormLinkedCallback::TFormLinkedCallback(QWidget* Parent, TURLOpener Opener)
+    : TFormCallBack(Parent, TBuildOnly{}), FOpener(std::move(Opener)) {
     setObjectName(QStringLiteral("FormLinkedCallback"));
     LabelLink = new QLabel(PanelClient);
     LabelLink->setObjectName(QStringLiteral("LabelLink"));
@@ -50,8 +51,8 @@ bool TFormLinkedCallback::eventFilter(QObject* watched, QEvent* event) {
             // A local target is an absolute path the caller built from known parts (a file of the
             // program folder); anything else opens only as an http/https address, never through a
             // shell.
-            if (!OpenLocalFile(FLink))
-                OpenURL(FLink);
+            if (!OpenLocalFile(FOpener, FLink))
+                OpenURL(FOpener, FLink);
             return true;
         }
     }
@@ -60,15 +61,16 @@ bool TFormLinkedCallback::eventFilter(QObject* watched, QEvent* event) {
 
 bool ShowLinkedConsentQuestion(const QString& Heading, const QString& Format, const QList<TFormatArg>& Args,
                                const QString& YesCaption, const QString& NoCaption, const QString& CheckboxCaption,
-                               bool& Checked, const QString& LinkCaption, const QString& LinkTarget) {
+                               bool& Checked, const QString& LinkCaption, const QString& LinkTarget,
+                               const TURLOpener& Opener) {
     return ShowLinkedConsentQuestion(Heading, FormatBody(Format, Args), YesCaption, NoCaption, CheckboxCaption, Checked,
-                                     LinkCaption, LinkTarget);
+                                     LinkCaption, LinkTarget, Opener);
 }
 
 bool ShowLinkedConsentQuestion(const QString& Heading, const TDialogBody& Body, const QString& YesCaption,
                                const QString& NoCaption, const QString& CheckboxCaption, bool& Checked,
-                               const QString& LinkCaption, const QString& LinkTarget) {
-    TFormLinkedCallback form;
+                               const QString& LinkCaption, const QString& LinkTarget, const TURLOpener& Opener) {
+    TFormLinkedCallback form(nullptr, Opener);
     AlignPanelButtonsRight(form.PanelStatus);
     form.SetHeadline(Heading);
     form.SetBody(Body);

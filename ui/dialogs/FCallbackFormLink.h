@@ -1,4 +1,5 @@
 #pragma once
+#include "foundation/UInternetSettings.h"
 #include "ui/dialogs/FCallBackForm.h"
 
 class QLabel;
@@ -8,7 +9,8 @@ class QLabel;
 class TFormLinkedCallback : public TFormCallBack {
     Q_OBJECT
 public:
-    explicit TFormLinkedCallback(QWidget* Parent = nullptr);
+    // Opener opens the link (not set: the desktop's handler).
+    explicit TFormLinkedCallback(QWidget* Parent = nullptr, TURLOpener Opener = {});
 
     QLabel* LabelLink = nullptr;
     // The document or address the link opens: an existing local file or an http/https address.
@@ -19,13 +21,17 @@ protected:
     // dialog stays open.
     void YesClicked() override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    TURLOpener FOpener;
 };
 
 // True for Yes; Checked gives the box's first state and receives its last. Yes and No are
-// captioned as given.
+// captioned as given. Opener opens the link (not set: the desktop's handler).
 bool ShowLinkedConsentQuestion(const QString& Heading, const QString& Format, const QList<TFormatArg>& Args,
                                const QString& YesCaption, const QString& NoCaption, const QString& CheckboxCaption,
-                               bool& Checked, const QString& LinkCaption, const QString& LinkTarget);
+                               bool& Checked, const QString& LinkCaption, const QString& LinkTarget,
+                               const TURLOpener& Opener = {});
 bool ShowLinkedConsentQuestion(const QString& Heading, const TDialogBody& Body, const QString& YesCaption,
                                const QString& NoCaption, const QString& CheckboxCaption, bool& Checked,
-                               const QString& LinkCaption, const QString& LinkTarget);
+                               const QString& LinkCaption, const QString& LinkTarget, const TURLOpener& Opener = {});

@@ -39,8 +39,8 @@ void setColour(QWidget* Widget, const QColor& Colour) {
 
 } // namespace
 
-TFormInfo::TFormInfo(QWidget* Parent, TVersionInfoProvider VersionInfo, QString ProgramFolder)
-    : QDialog(Parent), FProgramFolder(std::move(ProgramFolder)) {
+TFormInfo::TFormInfo(QWidget* Parent, TVersionInfoProvider VersionInfo, QString ProgramFolder, TURLOpener Opener)
+    : QDialog(Parent), FProgramFolder(std::move(ProgramFolder)), FOpener(std::move(Opener)) {
     setObjectName(QStringLiteral("FormInfo"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
                    Qt::MSWindowsFixedSizeDialogHint);
@@ -114,7 +114,7 @@ bool TFormInfo::OpenLicense() {
     if (name.isEmpty() || name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')))
         return false;
     const std::optional<QString> path = Paths::joinRelative(Paths::includeTrailingDelimiter(FProgramFolder), name);
-    return path && OpenLocalFile(*path);
+    return path && OpenLocalFile(FOpener, *path);
 }
 
 void TFormInfo::PlaceArrow() {

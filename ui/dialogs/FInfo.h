@@ -1,4 +1,6 @@
 #pragma once
+#include "foundation/UInternetSettings.h"
+
 #include <QDialog>
 #include <functional>
 
@@ -16,8 +18,10 @@ public:
     // 0 full version, 5 copyright).
     using TVersionInfoProvider = std::function<QString(int Kind)>;
 
-    // ProgramFolder is where the licence file lies (empty: the running program's folder).
-    explicit TFormInfo(QWidget* Parent = nullptr, TVersionInfoProvider VersionInfo = {}, QString ProgramFolder = {});
+    // ProgramFolder is where the licence file lies (empty: the running program's folder); Opener
+    // opens it (not set: the desktop's handler).
+    explicit TFormInfo(QWidget* Parent = nullptr, TVersionInfoProvider VersionInfo = {}, QString ProgramFolder = {},
+                       TURLOpener Opener = {});
 
     [[nodiscard]] QString CatalogVersion() const { return FCatalogVersion; }
     void SetCatalogVersion(const QString& Value);
@@ -50,4 +54,5 @@ private:
 
     QString FCatalogVersion;
     QString FProgramFolder;
+    TURLOpener FOpener;
 };
