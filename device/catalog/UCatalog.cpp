@@ -182,18 +182,10 @@ TInstallationStorage TCatalog::GetStorageFromString(const QString& StorageText, 
 }
 
 std::unique_ptr<TAbstractCatalogItem> TCatalog::BuildCatalogItem(const QString& Identifier) const {
-    pugi::xml_node next;
-    const pugi::xml_node identifier = FIndex.Identifier(Identifier, &next);
+    const pugi::xml_node identifier = FIndex.Identifier(Identifier);
     if (!identifier)
         return nullptr;
-    // Most callers build the items in document order: the next one's memory is asked for while
-    // this one is read, and this one's was asked for by the call before.
-    thread_local pugi::xml_node expected;
-    if (identifier != expected)
-        prefetchItem(identifier);
-    expected = next;
-    if (next)
-        prefetchItem(next);
+    prefetchItem(identifier);
     const pugi::xml_node p = identifier.parent();
     std::unique_ptr<TAbstractCatalogItem> item;
     TXMLNode element;

@@ -39,6 +39,13 @@ bool named(pugi::xml_node Node, const char* NodeName, const char* Name) {
     return sameName(NodeName, Name) && Node.type() == pugi::node_element;
 }
 
+// One probe: a slot made by the look-up holds a null node, and no stored node is null.
+template <typename TTable, typename TKey> void insertFirst(TTable& Table, const TKey& Key, pugi::xml_node Node) {
+    pugi::xml_node& slot = Table[Key];
+    if (!slot)
+        slot = Node;
+}
+
 // A view of a text of the document, which outlives the index.
 QByteArray view(const char* Text) {
     return QByteArray::fromRawData(Text, qsizetype(std::strlen(Text)));
@@ -84,52 +91,8 @@ TCatalogIndex::TKey TCatalogIndex::KeyFor(const QByteArray& Text) {
     return {Text, qHash(QByteArrayView(Text), QHashSeed::globalSeed())};
 }
 
-pugi::xml_node TCatalogIndex::find(const TTable& Table, const QString& Key, pugi::xml_node* Next) {
-    return WithUtf8(Key, [&](const QByteArray& utf8) { return Table.Find(KeyFor(utf8), Next); });
-}
-
-void TCatalogIndex::TTable::Add(const TKey& Key, pugi::xml_node Node) {
-    FEntries.push_back({FTexts.size(), size_t(Key.Text.size()), Key.Hash, Node});
-    FTexts.append(Key.Text.constData(), size_t(Key.Text.size()));
-}
-
-void TCatalogIndex::TTable::Seal() {
-    FSlots.clear();
-    FCount = 0;
-    if (FEntries.empty())
-        return;
-    size_t size = 8;
-    while (size < 2 * FEntries.size())
-        size *= 2;
-    FSlots.assign(size, 0);
-    const size_t mask = size - 1;
-    for (size_t position = 0; position < FEntries.size(); ++position) {
-        const TEntry& entry = FEntries[position];
-        const TKey key{QByteArray::fromRawData(FTexts.data() + entry.Offset, qsizetype(entry.Size)), entry.Hash};
-        size_t i = entry.Hash & mask;
-        while (FSlots[i] && !Matches(FEntries[FSlots[i] - 1], key))
-            i = (i + 1) & mask;
-        // A later entry with a key present already is never found.
-        if (!FSlots[i]) {
-            FSlots[i] = quint32(position + 1);
-            ++FCount;
-        }
-    }
-}
-
-pugi::xml_node TCatalogIndex::TTable::Find(const TKey& Key, pugi::xml_node* Next) const {
-    if (Next)
-        *Next = {};
-    if (FSlots.empty())
-        return {};
-    const size_t mask = FSlots.size() - 1;
-    for (size_t i = Key.Hash & mask; FSlots[i]; i = (i + 1) & mask)
-        if (const TEntry& entry = FEntries[FSlots[i] - 1]; Matches(entry, Key)) {
-            if (Next && FSlots[i] < FEntries.size())
-                *Next = FEntries[FSlots[i]].Node;
-            return entry.Node;
-        }
-    return {};
+pugi::xml_node TCatalogIndex::find(const TTable& Table, const QString& Key) {
+    return WithUtf8(Key, [&](const QByteArray& utf8) { return Table.value(KeyFor(utf8)); });
 }
 
 QByteArray TCatalogIndex::KeyOf(pugi::xml_node Node) {
@@ -153,8 +116,8 @@ QByteArray TCatalogIndex::StringValue(pugi::xml_node Node) {
 }
 
 struct TCatalogIndex::TGathered {
-    TTable Identifiers;
-    TTable HardwareIdentifiers;
+    std::vector<std::pair<TKey, pugi::xml_node>> Identifiers;
+    std::vector<std::pair<TKey, pugi::xml_node>> HardwareIdentifiers;
     std::vector<TTemplateRef> TemplateRefs;
     std::vector<TTemplateEntry> Templates;
     TCatalogCategorySet Categories;
@@ -204,7 +167,7 @@ public:
             break;
         case 'H':
             if (named(Node, name, "HardwareIdentifier"))
-                FOut.HardwareIdentifiers.Add(KeyFor(KeyOf(Node)), Node);
+                FOut.HardwareIdentifiers.emplace_back(KeyFor(KeyOf(Node)), Node);
             break;
         default:
             break;
@@ -220,7 +183,7 @@ private:
         switch (Name[0]) {
         case 'I':
             if (named(Node, Name, "Identifier"))
-                FOut.Identifiers.Add(KeyFor(KeyOf(Node)), Node);
+                FOut.Identifiers.emplace_back(KeyFor(KeyOf(Node)), Node);
             return;
         case 'A':
             kind = trkAnnouncer;
@@ -295,28 +258,27 @@ void TCatalogIndex::Build(pugi::xml_node Document, pugi::xml_node Root) {
         }
     }
 
-    FIdentifiers = std::move(gathered.Identifiers);
-    FIdentifiers.Seal();
-    FHardwareIdentifiers = std::move(gathered.HardwareIdentifiers);
-    FHardwareIdentifiers.Seal();
+    FIdentifiers.reserve(qsizetype(gathered.Identifiers.size()));
+    for (const auto& [key, node] : gathered.Identifiers)
+        insertFirst(FIdentifiers, key, node);
+    for (const auto& [key, node] : gathered.HardwareIdentifiers)
+        insertFirst(FHardwareIdentifiers, key, node);
     FTemplateRefList = std::move(gathered.TemplateRefs);
     FTemplates = std::move(gathered.Templates);
     FCategories = gathered.Categories;
     ReadTemplateRanges();
     if (!Root)
         return;
-    for (pugi::xml_node group = Root.child("Products"); group; group = group.next_sibling("Products"))
-        for (pugi::xml_node product = group.child("Product"); product; product = product.next_sibling("Product"))
+    for (pugi::xml_node products = Root.child("Products"); products; products = products.next_sibling("Products"))
+        for (pugi::xml_node product = products.child("Product"); product; product = product.next_sibling("Product"))
             if (const pugi::xml_attribute pid = product.attribute("pid"))
-                FProducts.Add(KeyFor(view(pid.value())), product);
-    FProducts.Seal();
+                insertFirst(FProducts, KeyFor(view(pid.value())), product);
     for (pugi::xml_node templates = Root.child("Templates"); templates; templates = templates.next_sibling("Templates"))
         for (pugi::xml_node sets = templates.child("InstallTargetSets"); sets;
              sets = sets.next_sibling("InstallTargetSets"))
             for (pugi::xml_node set = sets.child("InstallTargetSet"); set; set = set.next_sibling("InstallTargetSet"))
                 if (const pugi::xml_attribute id = set.attribute("targetSetID"))
-                    FInstallTargetSets.Add(KeyFor(view(id.value())), set);
-    FInstallTargetSets.Seal();
+                    insertFirst(FInstallTargetSets, KeyFor(view(id.value())), set);
 }
 
 QList<pugi::xml_node> TCatalogIndex::TemplateRefs(TTemplateRefKind Kind, const QString& TemplateId) const {

@@ -4,11 +4,9 @@
 #include <QByteArray>
 #include <QHash>
 #include <QList>
-#include <cstring>
 #include <memory>
 #include <mutex>
 #include <pugixml.hpp>
-#include <string>
 #include <vector>
 
 // Item categories a catalogue lists.
@@ -33,11 +31,7 @@ public:
     void Build(pugi::xml_node Document, pugi::xml_node Root);
 
     // The first "Identifier" element below /Catalog/CatalogItems (at any depth) with this text.
-    // Next, when given, is set to the identifier of the entry that follows in the document (null
-    // after the last one): callers mostly go through the items in that order.
-    [[nodiscard]] pugi::xml_node Identifier(const QString& Text, pugi::xml_node* Next = nullptr) const {
-        return find(FIdentifiers, Text, Next);
-    }
+    [[nodiscard]] pugi::xml_node Identifier(const QString& Text) const { return find(FIdentifiers, Text); }
     // The first "HardwareIdentifier" element anywhere in the document with this text.
     [[nodiscard]] pugi::xml_node HardwareIdentifier(const QString& Text) const {
         return find(FHardwareIdentifiers, Text);
@@ -109,40 +103,9 @@ private:
         bool operator==(const TKey& Other) const { return Hash == Other.Hash && Text == Other.Text; }
         friend size_t qHash(const TKey& Key, size_t) { return Key.Hash; }
     };
-    // Keys to the node of each key's first entry. The keys' texts are copied, one after another,
-    // into one block, and the entries kept in the order they were added (the document's, in which
-    // callers mostly ask): a look-up reads a small table of positions and then an entry and a text
-    // that, asked in that order, lie next to the previous ones, where a general hash table and the
-    // texts in the document read scattered memory, each read waiting for the one before.
-    class TTable {
-    public:
-        // Adds an entry; its key's text is copied.
-        void Add(const TKey& Key, pugi::xml_node Node);
-        // Makes the table of positions once every entry is added; of equal keys the first is kept.
-        void Seal();
-        // Next, when given, is set to the node of the entry added after the one found.
-        [[nodiscard]] pugi::xml_node Find(const TKey& Key, pugi::xml_node* Next = nullptr) const;
-        [[nodiscard]] qsizetype size() const { return FCount; }
-
-    private:
-        struct TEntry {
-            size_t Offset;
-            size_t Size;
-            size_t Hash;
-            pugi::xml_node Node;
-        };
-        [[nodiscard]] bool Matches(const TEntry& Entry, const TKey& Key) const {
-            return Entry.Hash == Key.Hash && Entry.Size == size_t(Key.Text.size()) &&
-                   std::memcmp(FTexts.data() + Entry.Offset, Key.Text.constData(), Entry.Size) == 0;
-        }
-        std::string FTexts;
-        std::vector<TEntry> FEntries;
-        // Position of an entry + 1; 0 for a free slot. At least twice as many slots as entries.
-        std::vector<quint32> FSlots;
-        qsizetype FCount = 0;
-    };
+    using TTable = QHash<TKey, pugi::xml_node>;
     [[nodiscard]] static TKey KeyFor(const QByteArray& Text);
-    [[nodiscard]] static pugi::xml_node find(const TTable& Table, const QString& Key, pugi::xml_node* Next = nullptr);
+    [[nodiscard]] static pugi::xml_node find(const TTable& Table, const QString& Key);
     // The element's string value, as a view of the document's text when it is one text node.
     [[nodiscard]] static QByteArray KeyOf(pugi::xml_node Node);
     class TWalker;
