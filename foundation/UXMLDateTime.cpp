@@ -123,6 +123,10 @@ TDateTime TXMLHelper::DecodeXSDateTimeString(const QString& xsDateTime) {
 }
 
 TDateTime TXMLHelper::TextAsDateTime(std::string_view Utf8) {
+    // The form catalogue items write, "yyyy-mm-ddThh:mm:ss" and nothing around it, read at once:
+    // the checks below would find the same.
+    if (Utf8.size() == 19 && Utf8[10] == 'T' && hasFixedSeconds(Utf8.data(), 19))
+        return fixedSecondsValue(Utf8.data());
     while (!Utf8.empty() && (Utf8.front() == ' ' || (Utf8.front() >= '\t' && Utf8.front() <= '\r')))
         Utf8.remove_prefix(1);
     while (!Utf8.empty() && (Utf8.back() == ' ' || (Utf8.back() >= '\t' && Utf8.back() <= '\r')))

@@ -15,7 +15,15 @@ constexpr unsigned BaseParseOptions =
     pugi::parse_default | pugi::parse_comments | pugi::parse_pi | pugi::parse_declaration | pugi::parse_doctype;
 
 QString fromUtf8(const char* text) {
-    return QString::fromUtf8(text);
+    const size_t size = std::strlen(text);
+    // Nearly every text of a document is ASCII, which is widened as it is: one look at all bytes
+    // at once costs less than decoding them one sequence at a time.
+    unsigned char bits = 0;
+    for (size_t i = 0; i < size; ++i)
+        bits |= static_cast<unsigned char>(text[i]);
+    if (bits < 0x80)
+        return QString::fromLatin1(text, static_cast<qsizetype>(size));
+    return QString::fromUtf8(text, static_cast<qsizetype>(size));
 }
 
 // The characters QString::trimmed removes, as far as they are ASCII.
