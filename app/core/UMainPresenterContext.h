@@ -1,5 +1,4 @@
 #pragma once
-#include "app/core/UJobProgressMapping.h"
 #include "app/core/UMainPresenterSeams.h"
 #include "app/core/UMainSubPresenters.h"
 #include "app/core/UMainViews.h"
@@ -87,5 +86,4 @@ struct TMainPresenterContext {
     // Freed by ExitView (or, when that never ran, with the presenter).
     std::unique_ptr<TCatalogController> FCatalogController;
     std::unique_ptr<IJobQueue> FJobQueue;
-    std::unique_ptr<TAvailableJobProgressMappingItems> FAvailableJobProgressMappingItems;
 };

@@ -5,6 +5,7 @@
 #include "app/core/UMainUpdateState.h"
 #include "app/core/UNullMainView.h"
 #include "app/main/UMainLifecycle.h"
+#include "app/requests/UMainJobEvents.h"
 #include "device/controller/UCatalogController.h"
 #include "device/drives/URemovableDrives.h"
 #include "device/hardware/UStateSubjectIntf.h"
@@ -52,7 +53,7 @@ int TMainLifecycle::ExitView() {
 
     if (FContext.FJobQueue) {
         FContext.FJobQueue->StopQueues();
-        AbortListedJobs();
+        FJobEvents->AbortListedJobs();
         FContext.FJobQueue.reset();
         FContext.Env.Services.JobQueue = nullptr;
     }
@@ -73,27 +74,6 @@ int TMainLifecycle::ExitView() {
     }
     FContext.Views.SetFaces(NullMainViewFaces());
     return 0;
-}
-
-void TMainLifecycle::AbortListedJobs() {
-    TAvailableJobProgressMappingItems* mappings = FContext.FAvailableJobProgressMappingItems.get();
-    if (!mappings)
-        return;
-    // Last to first over the mappings listed now. Aborting a download first finishes its chained
-    // install, whose end handler removes that job's mapping: a mapping no longer listed is skipped.
-    const std::vector<TJobProgressMapping*> snapshot = mappings->Snapshot();
-    for (auto it = snapshot.rbegin(); it != snapshot.rend(); ++it) {
-        if (!mappings->Contains(*it) || (*it)->Job() == 0)
-            continue;
-        const TJobId job = (*it)->Job();
-        try {
-            FContext.FJobQueue->AbortJob(job);
-        } catch (const std::exception& e) {
-            qCWarning(lcMainPresenter) << "aborting job" << job << "failed:" << e.what();
-        } catch (...) {
-            qCWarning(lcMainPresenter) << "aborting job" << job << "failed";
-        }
-    }
 }
 
 void TMainLifecycle::DetachEvents() {
@@ -122,7 +102,7 @@ void TMainLifecycle::Destroy() {
     DetachEvents();
     FExited = true;
     const TMainPresenterSeams& seams = FContext.Seams();
-    FContext.FAvailableJobProgressMappingItems.reset();
+    FJobEvents->ReleaseMappings();
     FContext.FJobQueue.reset();
     FContext.Env.Services.JobQueue = nullptr;
     seams.Plugins->ReleaseHost();

@@ -10,6 +10,7 @@ class ISubject;
 class IStateSubject;
 class QObject;
 class TForegroundWorkCount;
+class TMainJobEvents;
 class TRegMonitor;
 struct TMainUpdateState;
 struct TMainPresenterContext;
@@ -54,6 +55,9 @@ public:
     // Set by ExitView and the destruction, never cleared.
     [[nodiscard]] bool Exited() const override { return FExited; }
 
+    // The job events that list the jobs; set once, before Construct.
+    void SetJobEvents(TMainJobEvents* JobEvents) { FJobEvents = JobEvents; }
+
 private:
     void InitializeApplication();
     // False when the user declined: the run ends.
@@ -64,13 +68,13 @@ private:
     void RunStartSequence();
     // Detaches from the state subject and the drive list, stops the monitor and the idle timer.
     void DetachEvents();
-    void AbortListedJobs();
 
     IMainPresenterCore& FCore;
     IPresenterMain& FMain;
     TMainUpdateState& FUpdateState;
     const TForegroundWorkCount& FForegroundWork;
     TMainPresenterContext& FContext;
+    TMainJobEvents* FJobEvents = nullptr;
     IStateSubject* FStateSubject = nullptr;
     TPresenterCloseEvent FOnClose;
     std::unique_ptr<TRegMonitor> FRegMonitor;

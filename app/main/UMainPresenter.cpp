@@ -50,6 +50,7 @@ TMainPresenter::TMainPresenter(TMakeKey, TMainPresenterEnvironment Environment, 
                                                                            FActionFlags, *FInstallRequests, FContext);
     if (!FContext.Env.Seams.GpxManager)
         FContext.Env.Seams.GpxManager = std::make_shared<TMainGpxTransfers>(FContext);
+    FLifecycle->SetJobEvents(FJobEvents.get());
     FLifecycle->Construct();
     FJobEvents->SetInstallRequests(FInstallRequests.get());
     FJobEvents->Attach();

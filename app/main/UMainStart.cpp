@@ -6,6 +6,7 @@
 #include "app/core/UTerminateRequest.h"
 #include "app/main/UMainLifecycle.h"
 #include "app/requests/UMainFirmwareUpdate.h"
+#include "app/requests/UMainJobEvents.h"
 #include "device/catalog/UCatalogHardwareItem.h"
 #include "device/controller/UCatalogController.h"
 #include "device/drives/URemovableDrives.h"
@@ -37,7 +38,7 @@ void TMainLifecycle::Construct() {
     FUpdateState.FTimerOSUpdate->setInterval(TimeoutMilliseconds(FContext.Settings().OSUpdateTimeoutSeconds()));
     FContext.FJobQueue = FContext.Env.MakeJobQueue();
     FContext.Env.Services.JobQueue = FContext.FJobQueue.get();
-    FContext.FAvailableJobProgressMappingItems = std::make_unique<TAvailableJobProgressMappingItems>();
+    FJobEvents->MakeMappings();
 
     // Qt has no idle event: a zero-interval single shot runs once the events queued now are done.
     FIdleTimer.setSingleShot(true);

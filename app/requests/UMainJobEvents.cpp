@@ -3,6 +3,7 @@
 #include "app/core/UItemActionFlags.h"
 #include "app/core/UMainActionFlags.h"
 #include "app/core/UMainPresenterCore.h"
+#include "app/core/UMainPresenterLog.h"
 #include "app/core/UNoInternetMessage.h"
 #include "app/core/UNullMainView.h"
 #include "device/catalog/UCatalogIndex.h"
@@ -78,29 +79,56 @@ void TMainJobEvents::Detach() {
     TKeepAwake::instance().enableStandby();
 }
 
-void TMainJobEvents::AddJob(TJobId Job, std::unique_ptr<TDOJobProgress> DOJobProgress, bool Breaking) {
-    if (Job == 0 || !FContext.FAvailableJobProgressMappingItems)
+void TMainJobEvents::MakeMappings() {
+    FAvailableJobProgressMappingItems = std::make_unique<TAvailableJobProgressMappingItems>();
+}
+
+void TMainJobEvents::ReleaseMappings() {
+    FAvailableJobProgressMappingItems.reset();
+}
+
+void TMainJobEvents::AbortListedJobs() {
+    TAvailableJobProgressMappingItems* mappings = FAvailableJobProgressMappingItems.get();
+    if (!mappings || !FContext.FJobQueue)
         return;
-    FContext.FAvailableJobProgressMappingItems->Add(Job, std::move(DOJobProgress))->SetBreakingUpdate(Breaking);
+    // Last to first over the mappings listed now. Aborting a download first finishes its chained
+    // install, whose end handler removes that job's mapping: a mapping no longer listed is skipped.
+    const std::vector<TJobProgressMapping*> snapshot = mappings->Snapshot();
+    for (auto it = snapshot.rbegin(); it != snapshot.rend(); ++it) {
+        if (!mappings->Contains(*it) || (*it)->Job() == 0)
+            continue;
+        const TJobId job = (*it)->Job();
+        try {
+            FContext.FJobQueue->AbortJob(job);
+        } catch (const std::exception& e) {
+            qCWarning(lcMainPresenter) << "aborting job" << job << "failed:" << e.what();
+        } catch (...) {
+            qCWarning(lcMainPresenter) << "aborting job" << job << "failed";
+        }
+    }
+}
+
+void TMainJobEvents::AddJob(TJobId Job, std::unique_ptr<TDOJobProgress> DOJobProgress, bool Breaking) {
+    if (Job == 0 || !FAvailableJobProgressMappingItems)
+        return;
+    FAvailableJobProgressMappingItems->Add(Job, std::move(DOJobProgress))->SetBreakingUpdate(Breaking);
 }
 
 void TMainJobEvents::ProgressAborted(TDOJobProgress* DOJobProgress) {
-    if (!DOJobProgress || !FContext.FAvailableJobProgressMappingItems || !FContext.FJobQueue)
+    if (!DOJobProgress || !FAvailableJobProgressMappingItems || !FContext.FJobQueue)
         return;
     // The abort runs the job's end, which frees the record: nothing here touches it afterwards.
-    if (const TJobId job = FContext.FAvailableJobProgressMappingItems->GetJobForProgress(DOJobProgress))
+    if (const TJobId job = FAvailableJobProgressMappingItems->GetJobForProgress(DOJobProgress))
         FContext.FJobQueue->AbortJob(job);
 }
 
 TJobProgressMapping* TMainJobEvents::LookUp(const TPendingJob& Job) const {
     const std::scoped_lock lock(Job);
-    return FContext.FAvailableJobProgressMappingItems
-               ? FContext.FAvailableJobProgressMappingItems->GetMappingForJob(Job.Id())
-               : nullptr;
+    return FAvailableJobProgressMappingItems ? FAvailableJobProgressMappingItems->GetMappingForJob(Job.Id()) : nullptr;
 }
 
 void TMainJobEvents::RemoveMapping(TJobId Job) {
-    if (TAvailableJobProgressMappingItems* mappings = FContext.FAvailableJobProgressMappingItems.get())
+    if (TAvailableJobProgressMappingItems* mappings = FAvailableJobProgressMappingItems.get())
         mappings->Remove(mappings->GetMappingForJob(Job));
 }
 

@@ -1,4 +1,5 @@
 #pragma once
+#include "app/core/UJobProgressMapping.h"
 #include "app/core/UMainPresenterContext.h"
 #include "device/base/UInstallation.h"
 #include "device/jobs/UJobInterface.h"
@@ -51,6 +52,15 @@ public:
     void SetInstallRequests(IInstallOnCurrentMedium* InstallRequests) { FInstallRequests = InstallRequests; }
     // Hears the presenter's queue from now on.
     void Attach();
+    // The table of listed jobs and their progress records lives from the presenter's construction
+    // until it is destroyed; without it nothing is listed.
+    void MakeMappings();
+    void ReleaseMappings();
+    // At exit, with the queues stopped: aborts every job listed now, last to first.
+    void AbortListedJobs();
+    [[nodiscard]] TAvailableJobProgressMappingItems* Mappings() const {
+        return FAvailableJobProgressMappingItems.get();
+    }
     // The presenter left: nothing due runs any more and the keep-awake request is released.
     void Detach();
 
@@ -108,6 +118,7 @@ private:
     TNoInternetMessage& FNoInternetMessage;
     TMainPresenterContext& FContext;
     IInstallOnCurrentMedium* FInstallRequests = nullptr;
+    std::unique_ptr<TAvailableJobProgressMappingItems> FAvailableJobProgressMappingItems;
     // What the next run of FDue does.
     QStringList FUnselect;
     bool FActionsDue = false;

@@ -194,7 +194,7 @@ protected:
     }
     QString flashKey() { return subject().SubstDirInternalFlash(); }
     TMainInstallRequests& requests() { return Presenter->InstallRequests(); }
-    int mappings() { return context().FAvailableJobProgressMappingItems->Count(); }
+    int mappings() { return Presenter->JobEvents().Mappings()->Count(); }
 
     // The progress list as the window keeps it: it owns each record from CreateProgress and frees
     // it in RemoveProgress, so a record touched afterwards shows under the sanitizer.

@@ -2,6 +2,7 @@
 // destruction without ExitView.
 #include "MainPresenterFixture.h"
 #include "app/main/UMainLifecycle.h"
+#include "app/requests/UMainJobEvents.h"
 
 #include "device/controller/UCatalogController.h"
 #include "foundation/RegMonitor.h"
@@ -26,7 +27,7 @@ protected:
     // Lists a mapping for each job id, in order.
     void listJobs(std::initializer_list<TJobId> Jobs) {
         for (TJobId job : Jobs)
-            context().FAvailableJobProgressMappingItems->Add(job, nullptr);
+            Presenter->JobEvents().Mappings()->Add(job, nullptr);
     }
 };
 
@@ -77,7 +78,7 @@ TEST_F(MainPresenterExitTest, AbortingADownloadFinishesItsChainedInstallWhichIsT
     // The install is listed before the download it follows; aborting the download ends the
     // install, whose end handler removes its mapping.
     listJobs({21, 22});
-    TAvailableJobProgressMappingItems& mappings = *context().FAvailableJobProgressMappingItems;
+    TAvailableJobProgressMappingItems& mappings = *Presenter->JobEvents().Mappings();
     Queue->OnAbort[22] = [&] { mappings.Remove(mappings.GetMappingForJob(21)); };
     Presenter->ExitView(false);
     EXPECT_EQ(*QueueLog, (QStringList{"stop", "abort 22"}));
