@@ -3,8 +3,13 @@
 #include "device/catalog/UCatalogXMLValues.h"
 #include "foundation/UXMLHelper.h"
 
+#include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstring>
+#include <exception>
+#include <system_error>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -115,12 +120,40 @@ QByteArray TCatalogIndex::StringValue(pugi::xml_node Node) {
     return text;
 }
 
-struct TCatalogIndex::TGathered {
+// What a walk gathers where the order counts (the first of several equal keys wins, references are
+// listed in document order). A walk split into parts fills one for each part.
+struct TCatalogIndex::TInOrder {
     std::vector<std::pair<TKey, pugi::xml_node>> Identifiers;
     std::vector<std::pair<TKey, pugi::xml_node>> HardwareIdentifiers;
     std::vector<TTemplateRef> TemplateRefs;
     std::vector<TTemplateEntry> Templates;
+
+    // Adds what Later gathered, which follows in document order.
+    void Append(TInOrder&& Later) {
+        const auto join = [](auto& To, auto& From) {
+            if (To.empty())
+                To = std::move(From);
+            else
+                To.insert(To.end(), std::make_move_iterator(From.begin()), std::make_move_iterator(From.end()));
+        };
+        join(Identifiers, Later.Identifiers);
+        join(HardwareIdentifiers, Later.HardwareIdentifiers);
+        join(TemplateRefs, Later.TemplateRefs);
+        join(Templates, Later.Templates);
+    }
+};
+
+// What one walker gathers where the order does not count.
+struct TCatalogIndex::TUnordered {
+    // The templates the references name, each once; their ranges are read after the walk.
+    TRangeTable NamedRanges;
     TCatalogCategorySet Categories;
+
+    void Merge(TUnordered&& Other) {
+        for (auto named = Other.NamedRanges.cbegin(); named != Other.NamedRanges.cend(); ++named)
+            NamedRanges[named.key()];
+        Categories = Categories + Other.Categories;
+    }
 };
 
 // Visits the nodes it is given, and with the library's traversal every node below them, in
@@ -128,7 +161,10 @@ struct TCatalogIndex::TGathered {
 // times as much on a large catalogue.
 class TCatalogIndex::TWalker : public pugi::xml_tree_walker {
 public:
-    explicit TWalker(TGathered& Out) : FOut(Out) {}
+    TWalker(TInOrder& Out, TUnordered& Own) : FOut(&Out), FOwn(Own) {}
+
+    // Where what the walk meets next in document order goes.
+    void SetOut(TInOrder& Out) { FOut = &Out; }
 
     // Whether the nodes visited next stand below /Catalog/CatalogItems.
     void SetInItems(bool InItems) { FInItems = InItems; }
@@ -162,12 +198,12 @@ public:
                 if (named(parent, parent.name(), "Catalog"))
                     for (const TCategoryElement& category : CategoryElements)
                         if (Node.child(category.Name))
-                            FOut.Categories.include(category.Category);
+                            FOwn.Categories.include(category.Category);
             }
             break;
         case 'H':
             if (named(Node, name, "HardwareIdentifier"))
-                FOut.HardwareIdentifiers.emplace_back(KeyFor(KeyOf(Node)), Node);
+                FOut->HardwareIdentifiers.emplace_back(KeyFor(KeyOf(Node)), Node);
             break;
         default:
             break;
@@ -183,7 +219,7 @@ private:
         switch (Name[0]) {
         case 'I':
             if (named(Node, Name, "Identifier"))
-                FOut.Identifiers.emplace_back(KeyFor(KeyOf(Node)), Node);
+                FOut->Identifiers.emplace_back(KeyFor(KeyOf(Node)), Node);
             return;
         case 'A':
             kind = trkAnnouncer;
@@ -205,8 +241,20 @@ private:
             return;
         if (const pugi::xml_attribute id = Node.attribute(reference.Attribute)) {
             const TKey key = KeyFor(view(id.value()));
-            FOut.TemplateRefs.push_back({kind, id.value(), Node, key.Hash});
+            FOut->TemplateRefs.push_back({kind, id.value(), Node, key.Hash});
+            NoteNamed(key);
         }
+    }
+
+    // Notes the template a reference names. Many items name the same few templates: one met lately
+    // is not looked up again. Done here, while the reference's text is at hand: after the walk it
+    // lies somewhere in a document far larger than any cache.
+    void NoteNamed(const TKey& Key) {
+        TSeen& slot = FSeen[Key.Hash % FSeen.size()];
+        if (slot.Used && slot.Hash == Key.Hash && slot.Text == Key.Text)
+            return;
+        slot = {true, Key.Hash, Key.Text};
+        FOwn.NamedRanges[Key];
     }
 
     // A named node below /Catalog/Templates: the template entries are gathered where the walk
@@ -221,24 +269,137 @@ private:
             // An entry: any element with attributes.
             if (FInSets && Node.type() == pugi::node_element)
                 if (const pugi::xml_attribute id = Node.first_attribute())
-                    FOut.Templates.push_back({id.value(), Node, KeyFor(view(id.value())).Hash});
+                    FOut->Templates.push_back({id.value(), Node, KeyFor(view(id.value())).Hash});
             return;
         default:
             return;
         }
     }
 
-    TGathered& FOut;
+    TInOrder* FOut;
+    TUnordered& FOwn;
+    // Templates named lately, by hash.
+    struct TSeen {
+        bool Used = false;
+        size_t Hash = 0;
+        QByteArray Text;
+    };
+    std::array<TSeen, 64> FSeen{};
     bool FInItems = false;
     bool FInTemplates = false;
     // Below a TemplateSets element.
     bool FInSets = false;
 };
 
-void TCatalogIndex::Build(pugi::xml_node Document, pugi::xml_node Root) {
+namespace {
+// The walk below CatalogItems, where nearly all of a catalogue stands, is split into parts: each
+// category and group element by itself and each element below a group whole. Several workers walk
+// the parts at once: the walk does little with each node and waits mostly for memory, which
+// several cores fetch faster than one.
+struct TPart {
+    pugi::xml_node Node;
+    // Whether the nodes below it belong to the part; otherwise only the node itself.
+    bool Below;
+};
+// CatalogItems/category/group: deeper, finding the parts would step through every item, one
+// wait for memory after another.
+constexpr int SplitDepth = 2;
+// A catalogue with fewer parts is walked by one worker: starting others would cost more than
+// they gain.
+constexpr size_t PartsWorthSharing = 64;
+constexpr int MostWorkers = 4;
+// Shares per worker, so that a worker that finishes early takes on more.
+constexpr size_t SharesOfWorker = 8;
+
+void addParts(std::vector<TPart>& Parts, pugi::xml_node Node, int Depth) {
+    for (pugi::xml_node child = Node.first_child(); child; child = child.next_sibling()) {
+        const bool whole = Depth + 1 >= SplitDepth;
+        Parts.push_back({child, whole});
+        if (!whole)
+            addParts(Parts, child, Depth + 1);
+    }
+}
+} // namespace
+
+void TCatalogIndex::WalkItems(pugi::xml_node Items, TWalker& Walker, TInOrder& Out, TUnordered& Own, int Workers) {
+    Walker.SetInItems(true);
+    Walker.SetInTemplates(false);
+    const bool chosen = Workers > 0;
+    if (!chosen)
+        Workers = std::clamp(int(std::thread::hardware_concurrency()), 1, MostWorkers);
+    if (Workers == 1) {
+        Items.traverse(Walker);
+        return;
+    }
+    std::vector<TPart> parts;
+    addParts(parts, Items, 0);
+    const auto walk = [](TWalker& By, const TPart* From, const TPart* To) {
+        By.SetInItems(true);
+        By.SetInTemplates(false);
+        for (const TPart* part = From; part != To; ++part) {
+            pugi::xml_node node = part->Node;
+            By.for_each(node);
+            if (part->Below)
+                node.traverse(By);
+        }
+    };
+    if (parts.size() < 2 || (!chosen && parts.size() < PartsWorthSharing)) {
+        walk(Walker, parts.data(), parts.data() + parts.size());
+        return;
+    }
+    // Shares of consecutive parts, each gathered on its own and joined in document order after.
+    const size_t shares = std::min(parts.size(), size_t(Workers) * SharesOfWorker);
+    std::vector<TInOrder> gathered(shares);
+    std::atomic<size_t> next{0};
+    const auto work = [&](TWalker& By) {
+        for (size_t share = next++; share < shares; share = next++) {
+            By.SetOut(gathered[share]);
+            walk(By, parts.data() + share * parts.size() / shares, parts.data() + (share + 1) * parts.size() / shares);
+        }
+    };
+    std::vector<TUnordered> owns(size_t(Workers - 1));
+    std::vector<std::exception_ptr> failures(static_cast<size_t>(Workers));
+    {
+        std::vector<std::jthread> helpers;
+        helpers.reserve(owns.size());
+        for (size_t i = 0; i < owns.size(); ++i) {
+            try {
+                helpers.emplace_back([&, i] {
+                    try {
+                        TInOrder none;
+                        TWalker walker(none, owns[i]);
+                        work(walker);
+                    } catch (...) {
+                        failures[i + 1] = std::current_exception();
+                    }
+                });
+            } catch (const std::system_error&) {
+                // No further thread to be had: those already started, and this one, take on the rest.
+                break;
+            }
+        }
+        try {
+            work(Walker);
+        } catch (...) {
+            failures[0] = std::current_exception();
+        }
+        // The helpers end here, before what they fill goes.
+    }
+    for (const std::exception_ptr& failure : failures)
+        if (failure)
+            std::rethrow_exception(failure);
+    Walker.SetOut(Out);
+    for (TInOrder& share : gathered)
+        Out.Append(std::move(share));
+    for (TUnordered& own : owns)
+        Own.Merge(std::move(own));
+}
+
+void TCatalogIndex::Build(pugi::xml_node Document, pugi::xml_node Root, int Workers) {
     *this = TCatalogIndex();
-    TGathered gathered;
-    TWalker walker(gathered);
+    TInOrder gathered;
+    TUnordered own;
+    TWalker walker(gathered, own);
     for (pugi::xml_node top = Document.first_child(); top; top = top.next_sibling()) {
         walker.SetInItems(false);
         walker.SetInTemplates(false);
@@ -252,7 +413,10 @@ void TCatalogIndex::Build(pugi::xml_node Document, pugi::xml_node Root) {
             walker.SetInTemplates(false);
             walker.for_each(child);
             // The items are what stands below a CatalogItems child of the root element.
-            walker.SetInItems(named(child, child.name(), "CatalogItems"));
+            if (named(child, child.name(), "CatalogItems")) {
+                WalkItems(child, walker, gathered, own, Workers);
+                continue;
+            }
             walker.SetInTemplates(sameName(child.name(), "Templates"));
             child.traverse(walker);
         }
@@ -264,8 +428,9 @@ void TCatalogIndex::Build(pugi::xml_node Document, pugi::xml_node Root) {
     for (const auto& [key, node] : gathered.HardwareIdentifiers)
         insertFirst(FHardwareIdentifiers, key, node);
     FTemplateRefList = std::move(gathered.TemplateRefs);
+    FNamedRanges = std::move(own.NamedRanges);
     FTemplates = std::move(gathered.Templates);
-    FCategories = gathered.Categories;
+    FCategories = own.Categories;
     ReadTemplateRanges();
     if (!Root)
         return;
@@ -314,9 +479,6 @@ TCatalogIndex::TVersionRange TCatalogIndex::RangeOf(pugi::xml_node Entry) {
 
 void TCatalogIndex::ReadTemplateRanges() {
     const auto keyOf = [](const auto& Item) { return TKey{view(Item.Id), Item.Hash}; };
-    FNamedRanges.reserve(qsizetype(FTemplateRefList.size()));
-    for (const TTemplateRef& reference : FTemplateRefList)
-        FNamedRanges[keyOf(reference)];
     // From the last entry back, so that each named template's range is read from the entry that
     // decides it, and only from that one.
     std::vector<std::pair<pugi::xml_node, TVersionRange*>> deciding;

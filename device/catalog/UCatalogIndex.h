@@ -27,8 +27,10 @@ inline constexpr int TemplateRefKindCount = 4;
 class TCatalogIndex {
 public:
     // Document is the document node, Root its "Catalog" element (when null, only the hardware
-    // identifiers and categories are indexed).
-    void Build(pugi::xml_node Document, pugi::xml_node Root);
+    // identifiers and categories are indexed). The items are walked by up to Workers threads at
+    // once; 0 leaves it to the size of the catalogue and the machine. The index is the same either
+    // way.
+    void Build(pugi::xml_node Document, pugi::xml_node Root, int Workers = 0);
 
     // The first "Identifier" element below /Catalog/CatalogItems (at any depth) with this text.
     [[nodiscard]] pugi::xml_node Identifier(const QString& Text) const { return find(FIdentifiers, Text); }
@@ -109,8 +111,10 @@ private:
     // The element's string value, as a view of the document's text when it is one text node.
     [[nodiscard]] static QByteArray KeyOf(pugi::xml_node Node);
     class TWalker;
-    // What the walk gathers, in document order.
-    struct TGathered;
+    struct TInOrder;
+    struct TUnordered;
+    // Walks what stands below the CatalogItems element Items.
+    static void WalkItems(pugi::xml_node Items, TWalker& Walker, TInOrder& Out, TUnordered& Own, int Workers);
 
     TTable FIdentifiers;
     TTable FHardwareIdentifiers;

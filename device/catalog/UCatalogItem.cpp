@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QVarLengthArray>
+#include <cstring>
 
 namespace {
 bool isSeparator(QChar c) {
@@ -78,9 +79,21 @@ void TAbstractCatalogItem::AddTemplateRefs(const char* const* Values, qsizetype 
             references.append(QString::fromUtf8(Values[i]));
         return references;
     };
-    // Most items name one template, and many the same.
+    // Most items name one or two templates, and many the same.
     thread_local CatalogXML::TRecentTexts<QStringList> recent;
-    QStringList references = Count == 1 ? recent.Get(Values[0], [&](const char*) { return decode(); }) : decode();
+    QStringList references;
+    if (Count == 1) {
+        references = recent.Get(Values[0], [&](const char*) { return decode(); });
+    } else if (const size_t first = std::strlen(Values[0]), second = std::strlen(Values[1]);
+               Count == 2 && first + 1 + second <= CatalogXML::TRecentTexts<QStringList>::LongestKept) {
+        // Both texts, each with its end, as one key.
+        char key[CatalogXML::TRecentTexts<QStringList>::LongestKept];
+        std::memcpy(key, Values[0], first + 1);
+        std::memcpy(key + first + 1, Values[1], second);
+        references = recent.GetBytes(key, first + 1 + second, decode);
+    } else {
+        references = decode();
+    }
     auto lock = Lock();
     if (FTemplateRef.isEmpty())
         FTemplateRef = std::move(references);
@@ -115,6 +128,10 @@ bool TAbstractCatalogItem::HasLocation(TMediumTypeLocation Location) const {
         if (entry.Location == Location)
             return true;
     return false;
+}
+
+void TAbstractCatalogItem::ReserveEntries(qsizetype Count) {
+    FAvailableOnList.reserve(FAvailableOnList.size() + Count);
 }
 
 void TAbstractCatalogItem::AppendEntry(const QString& Key, TMediumTypeLocation Location) {

@@ -141,6 +141,8 @@ protected:
     [[nodiscard]] qsizetype IndexOfKey(const QString& Key) const;
     [[nodiscard]] bool HasLocation(TMediumTypeLocation Location) const;
     void AppendEntry(const QString& Key, TMediumTypeLocation Location);
+    // Room for Count more entries, made at once (with the lock held).
+    void ReserveEntries(qsizetype Count);
 
     QString FInstallTargetName;
 

@@ -47,9 +47,11 @@ bool TVersionedCatalogItem::LoadVersion(const TXMLNode& Node, const char* Templa
     if (!version || !FGenericItemVersion.LoadFromXML(Node.Wrap(version)))
         return false;
     const QString download = FGenericItemVersion.DownloadURL();
+    const QString shop = FGenericItemVersion.ShopUrl();
+    // The list is made at its size rather than grown entry by entry.
+    ReserveEntries(qsizetype(!download.isEmpty()) + qsizetype(!shop.isEmpty()));
     if (!download.isEmpty())
         AddAvailableOnFlag(download, mtlWeb);
-    const QString shop = FGenericItemVersion.ShopUrl();
     if (!shop.isEmpty())
         AddAvailableOnFlag(shop, mtlShop);
     SetName(FGenericItemVersion.Name());

@@ -33,26 +33,42 @@ template <typename TValue> class TRecentTexts {
 public:
     // The value kept for Utf8, else Make(Utf8), kept when the text is short.
     template <typename TMake> TValue Get(const char* Utf8, TMake Make) {
-        size_t hash = 2166136261u;
+        size_t hash = Seed;
         size_t size = 0;
         for (; Utf8[size]; ++size)
-            hash = (hash ^ static_cast<unsigned char>(Utf8[size])) * 16777619u;
-        TSlot& slot = FSlots[hash % Slots];
-        if (slot.Size == size && std::memcmp(slot.Text, Utf8, size) == 0)
+            hash = Step(hash, Utf8[size]);
+        return Find(Utf8, size, hash, [&] { return Make(Utf8); });
+    }
+    // The value kept for the Size bytes at Key (which may hold NUL bytes: several texts one after
+    // another, each with its end), else Make(), kept when the key is short.
+    template <typename TMake> TValue GetBytes(const char* Key, size_t Size, TMake Make) {
+        size_t hash = Seed;
+        for (size_t i = 0; i < Size; ++i)
+            hash = Step(hash, Key[i]);
+        return Find(Key, Size, hash, Make);
+    }
+    // The longest key kept.
+    static constexpr size_t LongestKept = 47;
+
+private:
+    static constexpr size_t Seed = 2166136261u;
+    static size_t Step(size_t Hash, char Byte) { return (Hash ^ static_cast<unsigned char>(Byte)) * 16777619u; }
+    template <typename TMake> TValue Find(const char* Key, size_t Size, size_t Hash, TMake Make) {
+        TSlot& slot = FSlots[Hash % Slots];
+        if (slot.Size == Size && std::memcmp(slot.Text, Key, Size) == 0)
             return slot.Value;
-        TValue value = Make(Utf8);
-        if (size < sizeof(slot.Text)) {
-            std::memcpy(slot.Text, Utf8, size);
-            slot.Size = size;
+        TValue value = Make();
+        if (Size <= LongestKept) {
+            std::memcpy(slot.Text, Key, Size);
+            slot.Size = Size;
             slot.Value = value;
         }
         return value;
     }
 
-private:
     static constexpr size_t Slots = 128;
     struct TSlot {
-        char Text[48];
+        char Text[LongestKept + 1];
         // Of the text kept; an empty slot's size matches no text.
         size_t Size = size_t(-1);
         TValue Value;

@@ -2,12 +2,14 @@
 #include "device/QtPrinters.h"
 #include "device/catalog/UCatalog.h"
 #include "device/catalog/UCatalogHardwareItem.h"
+#include "device/catalog/UCatalogIndex.h"
 #include "device/catalog/UCatalogItems.h"
 #include "device/catalog/UProduct.h"
 #include "foundation/UCryptography.h"
 
 #include <functional>
 #include <gtest/gtest.h>
+#include <pugixml.hpp>
 
 namespace {
 const TCatalogCategorySet AllCategories{citAnnouncer,          citTours,    citSoftware,
@@ -240,6 +242,85 @@ TEST(CatalogReader, CraftedIdentifiersFindOnlyThemselves) {
     ASSERT_NE(found, nullptr);
     EXPECT_EQ(found->Identifier(), "Q\"]|//Identifier[.=\"A");
     EXPECT_EQ(catalog.BuildHardwareItem("HW_A")->InternalFlashPath(), "\\Flash\\");
+}
+
+// A large catalogue's items are walked in parts by several workers; the index is the one a single
+// walk makes: the first of equal identifiers wins, references are listed in document order, and
+// elements at every depth below the items are found.
+TEST(CatalogReader, AnIndexWalkedInPartsIsTheOneWalkedWhole) {
+    QByteArray items;
+    for (int group = 0; group < 40; ++group) {
+        items += "<MapGroup name='g" + QByteArray::number(group) + "'>";
+        for (int i = 0; i < 3; ++i) {
+            // Identifiers repeat across groups; "MAP_0" first stands in group 0.
+            const int id = (group * 3 + i) % 50;
+            items += "<MapItem><GenericItemVersion><Identifier>MAP_" + QByteArray::number(id) +
+                     "</Identifier></GenericItemVersion><MapTemplateRef compatibleMapID='T" +
+                     QByteArray::number(id % 4) + "'/></MapItem>";
+        }
+        if (group % 7 == 0)
+            items += "<Identifier>LOOSE_" + QByteArray::number(group) + "</Identifier>";
+        items += "</MapGroup>";
+    }
+    const QByteArray text =
+        "<Catalog><CatalogItems><Identifier>TOP</Identifier><MapItems>" + items +
+        "<Identifier>MAP_0</Identifier></MapItems><POIItems><POIGroup><POIItem>"
+        "<HardwareIdentifier>HW</HardwareIdentifier><POITemplateRef compatiblePOIID='T1'/></POIItem></POIGroup>"
+        "</POIItems></CatalogItems><HardwareItems><HardwareIdentifier>HW</HardwareIdentifier></HardwareItems>"
+        "<Templates><TemplateSets><MapTemplate mapID='T1'><From><CompatibleVersion major='4' minor='2' "
+        "release='0'/></From></MapTemplate><MapTemplate mapID='T2'/></TemplateSets></Templates></Catalog>";
+    pugi::xml_document document;
+    ASSERT_TRUE(document.load_buffer(text.constData(), size_t(text.size())));
+    const pugi::xml_node root = document.child("Catalog");
+
+    TCatalogIndex whole;
+    whole.Build(document, root, 1);
+    ASSERT_EQ(whole.IdentifierCount(), 50 + 6 + 1);
+    const pugi::xml_node first = whole.Identifier("MAP_0");
+    EXPECT_STREQ(first.parent().parent().parent().attribute("name").value(), "g0");
+    EXPECT_STREQ(whole.HardwareIdentifier("HW").parent().name(), "POIItem");
+    EXPECT_EQ(whole.TemplateRefs(trkMap, "T1").size(), 31);
+
+    for (const int workers : {2, 3, 5}) {
+        SCOPED_TRACE(workers);
+        TCatalogIndex parts;
+        parts.Build(document, root, workers);
+        EXPECT_EQ(parts.IdentifierCount(), whole.IdentifierCount());
+        EXPECT_EQ(parts.Categories(), whole.Categories());
+        for (const pugi::xpath_node& found : root.select_nodes("CatalogItems//Identifier")) {
+            const QString key = QString::fromUtf8(found.node().text().get());
+            EXPECT_EQ(parts.Identifier(key), whole.Identifier(key)) << key.toStdString();
+        }
+        EXPECT_EQ(parts.HardwareIdentifier("HW"), whole.HardwareIdentifier("HW"));
+        for (const QString id : {"T0", "T1", "T2", "T3"}) {
+            EXPECT_EQ(parts.TemplateRefs(trkMap, id), whole.TemplateRefs(trkMap, id)) << id.toStdString();
+            const TCatalogIndex::TVersionRange* range = parts.Template(id);
+            const TCatalogIndex::TVersionRange* expected = whole.Template(id);
+            ASSERT_EQ(range != nullptr, expected != nullptr) << id.toStdString();
+            if (range) {
+                EXPECT_EQ(std::pair(range->From, range->Upto), std::pair(expected->From, expected->Upto));
+            }
+        }
+        EXPECT_EQ(parts.TemplateRefs(trkPOI, "T1"), whole.TemplateRefs(trkPOI, "T1"));
+    }
+}
+
+// Items naming the same templates share their list; two pairs whose texts run together alike stay
+// apart.
+TEST(CatalogReader, TemplatePairsKeepTheirTexts) {
+    TempFolder dir;
+    const auto map = [](const QByteArray& Id, const QByteArray& First, const QByteArray& Second) {
+        return "<MapItem>" + VersionOf(Id) + "<MapTemplateRef compatibleMapID='" + First +
+               "'/><MapTemplateRef compatibleMapID='" + Second + "'/></MapItem>";
+    };
+    TCatalog catalog;
+    ASSERT_TRUE(catalog.LoadXMLFile(WriteCatalog(dir, "<CatalogItems><MapItems><G name='g'>" + map("A", "ab", "c") +
+                                                          map("B", "a", "bc") + map("C", "ab", "c") +
+                                                          map("D", "", "abc") + "</G></MapItems></CatalogItems>")));
+    EXPECT_EQ(catalog.BuildCatalogItem("A")->TemplateRef(), QStringList({"ab", "c"}));
+    EXPECT_EQ(catalog.BuildCatalogItem("B")->TemplateRef(), QStringList({"a", "bc"}));
+    EXPECT_EQ(catalog.BuildCatalogItem("C")->TemplateRef(), QStringList({"ab", "c"}));
+    EXPECT_EQ(catalog.BuildCatalogItem("D")->TemplateRef(), QStringList({"", "abc"}));
 }
 
 TEST(CatalogReader, DeviceModelsAndProducts) {
