@@ -34,7 +34,8 @@ bool variable(const TXMLNode& Component) {
 // turn, and a catalogue is far larger than any cache; asking for the stretches that follow the
 // item's first node and text at once lets those waits overlap. A hint only: nothing is read, and
 // a stretch that holds something else costs a little bandwidth and nothing more.
-void prefetchItem(pugi::xml_node Identifier) {
+// Text is the identifier's text.
+void prefetchItem(pugi::xml_node Identifier, const char* Text) {
     // About what an item with its version record, uninstall rules and texts in several
     // languages takes.
     constexpr int Lines = 32;
@@ -46,7 +47,7 @@ void prefetchItem(pugi::xml_node Identifier) {
     };
     // The item's element and its version record come a few nodes before the identifier.
     ask(Identifier.internal_object(), 4);
-    ask(Identifier.first_child().value(), 1);
+    ask(Text, 1);
 }
 
 template <typename TItem, typename... TMore>
@@ -184,10 +185,10 @@ TInstallationStorage TCatalog::GetStorageFromString(const QString& StorageText, 
 }
 
 std::unique_ptr<TAbstractCatalogItem> TCatalog::BuildCatalogItem(const QString& Identifier) const {
-    const pugi::xml_node identifier = FIndex.Identifier(Identifier);
+    // The element is asked for as soon as it is a candidate, while its key is still compared.
+    const pugi::xml_node identifier = FIndex.Identifier(Identifier, prefetchItem);
     if (!identifier)
         return nullptr;
-    prefetchItem(identifier);
     const pugi::xml_node p = identifier.parent();
     std::unique_ptr<TAbstractCatalogItem> item;
     TXMLNode element;

@@ -422,9 +422,7 @@ void TCatalogIndex::Build(pugi::xml_node Document, pugi::xml_node Root, int Work
         }
     }
 
-    FIdentifiers.reserve(qsizetype(gathered.Identifiers.size()));
-    for (const auto& [key, node] : gathered.Identifiers)
-        insertFirst(FIdentifiers, key, node);
+    FIdentifiers.Fill(gathered.Identifiers);
     for (const auto& [key, node] : gathered.HardwareIdentifiers)
         insertFirst(FHardwareIdentifiers, key, node);
     FTemplateRefList = std::move(gathered.TemplateRefs);
@@ -444,6 +442,30 @@ void TCatalogIndex::Build(pugi::xml_node Document, pugi::xml_node Root, int Work
             for (pugi::xml_node set = sets.child("InstallTargetSet"); set; set = set.next_sibling("InstallTargetSet"))
                 if (const pugi::xml_attribute id = set.attribute("targetSetID"))
                     insertFirst(FInstallTargetSets, KeyFor(view(id.value())), set);
+}
+
+void TCatalogIndex::TIdentifierTable::Fill(const std::vector<std::pair<TKey, pugi::xml_node>>& InOrder) {
+    size_t capacity = 16;
+    // At most half full, so that a search ends within a few slots.
+    while (capacity < 2 * InOrder.size())
+        capacity *= 2;
+    FSlots.assign(capacity, TSlot{0, 0});
+    FMask = capacity - 1;
+    FEntries.clear();
+    FEntries.reserve(InOrder.size());
+    for (const auto& [key, node] : InOrder) {
+        const uint32_t tag = TagOf(key.Hash);
+        for (size_t i = key.Hash & FMask;; i = (i + 1) & FMask) {
+            TSlot& slot = FSlots[i];
+            if (slot.Entry == 0) {
+                FEntries.push_back({key.Text, node});
+                slot = {tag, uint32_t(FEntries.size())};
+                break;
+            }
+            if (slot.Tag == tag && FEntries[slot.Entry - 1].Text == key.Text)
+                break;
+        }
+    }
 }
 
 QList<pugi::xml_node> TCatalogIndex::TemplateRefs(TTemplateRefKind Kind, const QString& TemplateId) const {

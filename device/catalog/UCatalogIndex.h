@@ -4,6 +4,7 @@
 #include <QByteArray>
 #include <QHash>
 #include <QList>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <pugixml.hpp>
@@ -33,7 +34,19 @@ public:
     void Build(pugi::xml_node Document, pugi::xml_node Root, int Workers = 0);
 
     // The first "Identifier" element below /Catalog/CatalogItems (at any depth) with this text.
-    [[nodiscard]] pugi::xml_node Identifier(const QString& Text) const { return find(FIdentifiers, Text); }
+    [[nodiscard]] pugi::xml_node Identifier(const QString& Text) const {
+        return Identifier(Text, [](pugi::xml_node, const char*) {});
+    }
+    // The same, calling Candidate(element, its text) for an element whose key may match before the
+    // key is compared: a caller that goes on to read the element can ask for its memory while the
+    // comparison waits for the text.
+    template <typename TCandidate>
+    [[nodiscard]] pugi::xml_node Identifier(const QString& Text, TCandidate Candidate) const {
+        return WithUtf8(Text, [&](const QByteArray& utf8) {
+            const TKey key = KeyFor(utf8);
+            return FIdentifiers.Find(key, Candidate);
+        });
+    }
     // The first "HardwareIdentifier" element anywhere in the document with this text.
     [[nodiscard]] pugi::xml_node HardwareIdentifier(const QString& Text) const {
         return find(FHardwareIdentifiers, Text);
@@ -106,6 +119,46 @@ private:
         friend size_t qHash(const TKey& Key, size_t) { return Key.Hash; }
     };
     using TTable = QHash<TKey, pugi::xml_node>;
+    // The identifiers, the table asked most: open addressing over small slots, which a catalogue's
+    // worth of keys keeps within a few hundred kilobytes, and the keys with their elements in
+    // document order.
+    class TIdentifierTable {
+    public:
+        // Keys and elements in document order; the first of equal keys wins.
+        void Fill(const std::vector<std::pair<TKey, pugi::xml_node>>& InOrder);
+        [[nodiscard]] qsizetype size() const { return qsizetype(FEntries.size()); }
+        template <typename TCandidate> [[nodiscard]] pugi::xml_node Find(const TKey& Key, TCandidate& Candidate) const {
+            if (FSlots.empty())
+                return {};
+            const uint32_t tag = TagOf(Key.Hash);
+            for (size_t i = Key.Hash & FMask;; i = (i + 1) & FMask) {
+                const TSlot slot = FSlots[i];
+                if (slot.Entry == 0)
+                    return {};
+                if (slot.Tag != tag)
+                    continue;
+                const TEntry& entry = FEntries[slot.Entry - 1];
+                Candidate(entry.Node, entry.Text.constData());
+                if (entry.Text == Key.Text)
+                    return entry.Node;
+            }
+        }
+
+    private:
+        [[nodiscard]] static uint32_t TagOf(size_t Hash) { return uint32_t(uint64_t(Hash) >> 32) ^ uint32_t(Hash); }
+        struct TSlot {
+            uint32_t Tag;
+            // The entry's index + 1; 0: free.
+            uint32_t Entry;
+        };
+        struct TEntry {
+            QByteArray Text;
+            pugi::xml_node Node;
+        };
+        std::vector<TSlot> FSlots;
+        std::vector<TEntry> FEntries;
+        size_t FMask = 0;
+    };
     [[nodiscard]] static TKey KeyFor(const QByteArray& Text);
     [[nodiscard]] static pugi::xml_node find(const TTable& Table, const QString& Key);
     // The element's string value, as a view of the document's text when it is one text node.
@@ -116,7 +169,7 @@ private:
     // Walks what stands below the CatalogItems element Items.
     static void WalkItems(pugi::xml_node Items, TWalker& Walker, TInOrder& Out, TUnordered& Own, int Workers);
 
-    TTable FIdentifiers;
+    TIdentifierTable FIdentifiers;
     TTable FHardwareIdentifiers;
     TTable FProducts;
     TTable FInstallTargetSets;

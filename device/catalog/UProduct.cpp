@@ -47,6 +47,9 @@ QSet<QString> folded(std::initializer_list<const QStringList*> Lists) {
 // Whether the set holds the identifier's case-folded form, folded on the stack when it is short
 // and ASCII: every item is asked about.
 bool containsFolded(const QSet<QString>& Set, const QString& Identifier) {
+    // Most products exclude nothing.
+    if (Set.isEmpty())
+        return false;
     constexpr qsizetype Room = 128;
     const qsizetype size = Identifier.size();
     if (size > Room)
