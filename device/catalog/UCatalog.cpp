@@ -3,6 +3,7 @@
 #include "device/catalog/UCatalogHardwareItem.h"
 #include "device/catalog/UCatalogItems.h"
 #include "device/catalog/UCatalogLog.h"
+#include "device/catalog/UCatalogWorkers.h"
 #include "device/catalog/UProduct.h"
 #include "foundation/UCryptography.h"
 
@@ -50,8 +51,11 @@ void prefetchItem(pugi::xml_node Identifier, const char* Text) {
     ask(Text, 1);
 }
 
+// Fewer items are read one after another: starting workers would cost more than they gain.
+constexpr qsizetype VersionsWorthSharing = 512;
+
 template <typename TItem, typename... TMore>
-std::unique_ptr<TAbstractCatalogItem> inGroup(const QString& Identifier, const QString& Group, const TMore&... More) {
+std::unique_ptr<TVersionedCatalogItem> inGroup(const QString& Identifier, const QString& Group, const TMore&... More) {
     auto item = std::make_unique<TItem>(Identifier, More...);
     item->SetGroup(Group);
     return item;
@@ -59,9 +63,9 @@ std::unique_ptr<TAbstractCatalogItem> inGroup(const QString& Identifier, const Q
 
 // A new, not yet loaded item of the class the item element E calls for, with what the reader
 // takes from around the element; nullptr for an element that is no item.
-std::unique_ptr<TAbstractCatalogItem> createItem(const QString& Identifier, pugi::xml_node E,
-                                                 const TXMLNode& ElementNode, const QString& group,
-                                                 const std::shared_ptr<const TVariableComponentDateSource>& Dates) {
+std::unique_ptr<TVersionedCatalogItem> createItem(const QString& Identifier, pugi::xml_node E,
+                                                  const TXMLNode& ElementNode, const QString& group,
+                                                  const std::shared_ptr<const TVariableComponentDateSource>& Dates) {
     if (E.type() != pugi::node_element)
         return nullptr;
     // The name is asked for once: every question of the library is a call.
@@ -113,7 +117,8 @@ TXMLNode TCatalog::DocumentNode() const {
 }
 
 bool TCatalog::LoadXMLFile(const QString& FileName) {
-    // The index refers to the document's text: it goes first.
+    // The index and what was read ahead refer to the document: they go first.
+    FVersionsRead.clear();
     FIndex = TCatalogIndex();
     FCatalog.reset();
     FVersion.clear();
@@ -137,6 +142,7 @@ bool TCatalog::LoadXMLFile(const QString& FileName) {
                                                         FCatalog->ErrorPosition()) +
                                       FCatalog->ErrorReason());
         FIndex.Build(FCatalog->XMLDocument()->root(), FCatalog->RootNode().Node());
+        ReadVersions();
         ReadHeader();
     } catch (const std::exception& e) {
         FLoadError = QString::fromStdString(e.what());
@@ -186,11 +192,12 @@ TInstallationStorage TCatalog::GetStorageFromString(const QString& StorageText, 
 
 std::unique_ptr<TAbstractCatalogItem> TCatalog::BuildCatalogItem(const QString& Identifier) const {
     // The element is asked for as soon as it is a candidate, while its key is still compared.
-    const pugi::xml_node identifier = FIndex.Identifier(Identifier, prefetchItem);
-    if (!identifier)
+    const qsizetype entry = FIndex.IdentifierEntry(Identifier, prefetchItem);
+    if (entry < 0)
         return nullptr;
+    const pugi::xml_node identifier = FIndex.IdentifierAt(entry);
     const pugi::xml_node p = identifier.parent();
-    std::unique_ptr<TAbstractCatalogItem> item;
+    std::unique_ptr<TVersionedCatalogItem> item;
     TXMLNode element;
     if (TXMLHelper::IsElement(p, "ASR")) {
         // The companion's own element holds its identifier; its group is its map's group.
@@ -203,9 +210,41 @@ std::unique_ptr<TAbstractCatalogItem> TCatalog::BuildCatalogItem(const QString& 
         item = createItem(Identifier, p.parent(), element, GroupName(p.parent().parent()), FDateSource);
     }
     // A partly read item is still an item: the caller decides what to make of it.
-    if (item)
+    if (item) {
+        if (size_t(entry) < FVersionsRead.size() && FVersionsRead[size_t(entry)].Element)
+            item->OfferVersionRead(&FVersionsRead[size_t(entry)]);
         item->LoadFromXML(element);
+        item->OfferVersionRead(nullptr);
+    }
     return item;
+}
+
+void TCatalog::ReadVersions() {
+    FVersionsRead.clear();
+    const qsizetype count = FIndex.IdentifierCount();
+    FVersionsRead.resize(size_t(count));
+    const auto read = [this](qsizetype From, qsizetype To) {
+        // Each record is read where the walk of the document finds it, one wait for memory after
+        // another, unless asked for a few items ahead.
+        constexpr qsizetype Ahead = 4;
+        for (qsizetype entry = From; entry < To; ++entry) {
+            if (entry + Ahead < To)
+                prefetchItem(FIndex.IdentifierAt(entry + Ahead), FIndex.IdentifierTextAt(entry + Ahead));
+            const pugi::xml_node version = FIndex.IdentifierAt(entry).parent();
+            if (TXMLHelper::IsElement(version, "GenericItemVersion"))
+                FVersionsRead[size_t(entry)] = TGenericItemVersion::Read(version);
+        }
+    };
+    const int workers = count < VersionsWorthSharing ? 1 : CatalogWorkers::Available();
+    if (workers == 1) {
+        read(0, count);
+        return;
+    }
+    // Shares of consecutive entries, so that each worker reads on through the document.
+    const auto shares = qsizetype(workers) * 8;
+    CatalogWorkers::InShares(size_t(shares), workers, [&](size_t Share, int) {
+        read(qsizetype(Share) * count / shares, (qsizetype(Share) + 1) * count / shares);
+    });
 }
 
 QString TCatalog::GroupName(pugi::xml_node Group) const {

@@ -1,15 +1,12 @@
 #include "device/catalog/UCatalogIndex.h"
 
+#include "device/catalog/UCatalogWorkers.h"
 #include "device/catalog/UCatalogXMLValues.h"
 #include "foundation/UXMLHelper.h"
 
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <cstring>
-#include <exception>
-#include <system_error>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -293,9 +290,8 @@ private:
 
 namespace {
 // The walk below CatalogItems, where nearly all of a catalogue stands, is split into parts: each
-// category and group element by itself and each element below a group whole. Several workers walk
-// the parts at once: the walk does little with each node and waits mostly for memory, which
-// several cores fetch faster than one.
+// category and group element by itself and each element below a group whole, which several workers
+// walk at once.
 struct TPart {
     pugi::xml_node Node;
     // Whether the nodes below it belong to the part; otherwise only the node itself.
@@ -307,7 +303,6 @@ constexpr int SplitDepth = 2;
 // A catalogue with fewer parts is walked by one worker: starting others would cost more than
 // they gain.
 constexpr size_t PartsWorthSharing = 64;
-constexpr int MostWorkers = 4;
 // Shares per worker, so that a worker that finishes early takes on more.
 constexpr size_t SharesOfWorker = 8;
 
@@ -326,7 +321,7 @@ void TCatalogIndex::WalkItems(pugi::xml_node Items, TWalker& Walker, TInOrder& O
     Walker.SetInTemplates(false);
     const bool chosen = Workers > 0;
     if (!chosen)
-        Workers = std::clamp(int(std::thread::hardware_concurrency()), 1, MostWorkers);
+        Workers = CatalogWorkers::Available();
     if (Workers == 1) {
         Items.traverse(Walker);
         return;
@@ -347,47 +342,20 @@ void TCatalogIndex::WalkItems(pugi::xml_node Items, TWalker& Walker, TInOrder& O
         walk(Walker, parts.data(), parts.data() + parts.size());
         return;
     }
-    // Shares of consecutive parts, each gathered on its own and joined in document order after.
+    // Shares of consecutive parts, each gathered on its own and joined in document order after;
+    // each worker has a walker of its own.
     const size_t shares = std::min(parts.size(), size_t(Workers) * SharesOfWorker);
     std::vector<TInOrder> gathered(shares);
-    std::atomic<size_t> next{0};
-    const auto work = [&](TWalker& By) {
-        for (size_t share = next++; share < shares; share = next++) {
-            By.SetOut(gathered[share]);
-            walk(By, parts.data() + share * parts.size() / shares, parts.data() + (share + 1) * parts.size() / shares);
-        }
-    };
     std::vector<TUnordered> owns(size_t(Workers - 1));
-    std::vector<std::exception_ptr> failures(static_cast<size_t>(Workers));
-    {
-        std::vector<std::jthread> helpers;
-        helpers.reserve(owns.size());
-        for (size_t i = 0; i < owns.size(); ++i) {
-            try {
-                helpers.emplace_back([&, i] {
-                    try {
-                        TInOrder none;
-                        TWalker walker(none, owns[i]);
-                        work(walker);
-                    } catch (...) {
-                        failures[i + 1] = std::current_exception();
-                    }
-                });
-            } catch (const std::system_error&) {
-                // No further thread to be had: those already started, and this one, take on the rest.
-                break;
-            }
-        }
-        try {
-            work(Walker);
-        } catch (...) {
-            failures[0] = std::current_exception();
-        }
-        // The helpers end here, before what they fill goes.
-    }
-    for (const std::exception_ptr& failure : failures)
-        if (failure)
-            std::rethrow_exception(failure);
+    std::vector<TWalker> walkers;
+    walkers.reserve(owns.size());
+    for (TUnordered& own : owns)
+        walkers.emplace_back(Out, own);
+    CatalogWorkers::InShares(shares, Workers, [&](size_t Share, int Worker) {
+        TWalker& by = Worker == 0 ? Walker : walkers[size_t(Worker - 1)];
+        by.SetOut(gathered[Share]);
+        walk(by, parts.data() + Share * parts.size() / shares, parts.data() + (Share + 1) * parts.size() / shares);
+    });
     Walker.SetOut(Out);
     for (TInOrder& share : gathered)
         Out.Append(std::move(share));

@@ -35,18 +35,23 @@ public:
 
     // The first "Identifier" element below /Catalog/CatalogItems (at any depth) with this text.
     [[nodiscard]] pugi::xml_node Identifier(const QString& Text) const {
-        return Identifier(Text, [](pugi::xml_node, const char*) {});
+        return IdentifierAt(IdentifierEntry(Text, [](pugi::xml_node, const char*) {}));
     }
-    // The same, calling Candidate(element, its text) for an element whose key may match before the
-    // key is compared: a caller that goes on to read the element can ask for its memory while the
-    // comparison waits for the text.
+    // The same as the number of its entry (-1: none), calling Candidate(element, its text) for an
+    // element whose key may match before the key is compared: a caller that goes on to read the
+    // element can ask for its memory while the comparison waits for the text.
     template <typename TCandidate>
-    [[nodiscard]] pugi::xml_node Identifier(const QString& Text, TCandidate Candidate) const {
+    [[nodiscard]] qsizetype IdentifierEntry(const QString& Text, TCandidate Candidate) const {
         return WithUtf8(Text, [&](const QByteArray& utf8) {
             const TKey key = KeyFor(utf8);
             return FIdentifiers.Find(key, Candidate);
         });
     }
+    // The element of an identifier entry (0 .. IdentifierCount() - 1, in document order); null for
+    // -1.
+    [[nodiscard]] pugi::xml_node IdentifierAt(qsizetype Entry) const { return FIdentifiers.At(Entry); }
+    // Its key, as the text the table holds.
+    [[nodiscard]] const char* IdentifierTextAt(qsizetype Entry) const { return FIdentifiers.TextAt(Entry); }
     // The first "HardwareIdentifier" element anywhere in the document with this text.
     [[nodiscard]] pugi::xml_node HardwareIdentifier(const QString& Text) const {
         return find(FHardwareIdentifiers, Text);
@@ -127,20 +132,25 @@ private:
         // Keys and elements in document order; the first of equal keys wins.
         void Fill(const std::vector<std::pair<TKey, pugi::xml_node>>& InOrder);
         [[nodiscard]] qsizetype size() const { return qsizetype(FEntries.size()); }
-        template <typename TCandidate> [[nodiscard]] pugi::xml_node Find(const TKey& Key, TCandidate& Candidate) const {
+        [[nodiscard]] pugi::xml_node At(qsizetype Entry) const {
+            return Entry >= 0 ? FEntries[size_t(Entry)].Node : pugi::xml_node();
+        }
+        [[nodiscard]] const char* TextAt(qsizetype Entry) const { return FEntries[size_t(Entry)].Text.constData(); }
+        // The key's entry, or -1.
+        template <typename TCandidate> [[nodiscard]] qsizetype Find(const TKey& Key, TCandidate& Candidate) const {
             if (FSlots.empty())
-                return {};
+                return -1;
             const uint32_t tag = TagOf(Key.Hash);
             for (size_t i = Key.Hash & FMask;; i = (i + 1) & FMask) {
                 const TSlot slot = FSlots[i];
                 if (slot.Entry == 0)
-                    return {};
+                    return -1;
                 if (slot.Tag != tag)
                     continue;
                 const TEntry& entry = FEntries[slot.Entry - 1];
                 Candidate(entry.Node, entry.Text.constData());
                 if (entry.Text == Key.Text)
-                    return entry.Node;
+                    return qsizetype(slot.Entry - 1);
             }
         }
 

@@ -26,6 +26,10 @@ public:
     [[nodiscard]] qint64 GetSize() override;
     // The package's size as known now (the catalogue's, or what GetSize found): 0 when unknown.
     [[nodiscard]] qint64 CatalogSize() const;
+    // What the catalogue read ahead from a version element, for the next LoadFromXML: it is taken
+    // there instead of reading the element again when the item's version element is that one. Read
+    // must stay alive until that load ends; the load forgets it.
+    void OfferVersionRead(const TGenericItemVersion::TRead* Read) { FVersionRead = Read; }
 
 protected:
     // Keeps Node as the item's element, reads its "GenericItemVersion" child, records the download
@@ -35,6 +39,9 @@ protected:
 
     // Part of the item rather than an object of its own: a catalogue makes thousands of items.
     mutable TGenericItemVersion FGenericItemVersion;
+
+private:
+    const TGenericItemVersion::TRead* FVersionRead = nullptr;
 };
 
 class TPatchItem;

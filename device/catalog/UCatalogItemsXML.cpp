@@ -3,6 +3,7 @@
 #include "device/catalog/UCatalogXMLValues.h"
 
 #include <QVarLengthArray>
+#include <utility>
 
 // Names and values are compared as the UTF-8 bytes of the document: exact comparisons, as of the
 // decoded texts.
@@ -44,8 +45,13 @@ bool TVersionedCatalogItem::LoadVersion(const TXMLNode& Node, const char* Templa
         else if (TemplateElement && TXMLHelper::SameName(name, TemplateElement) && child.type() == pugi::node_element)
             references.append(child.attribute(TemplateAttribute).value());
     }
-    if (!version || !FGenericItemVersion.LoadFromXML(Node.Wrap(version)))
+    const TGenericItemVersion::TRead* read = std::exchange(FVersionRead, nullptr);
+    if (!version)
         return false;
+    if (read && read->Element == version)
+        FGenericItemVersion.Take(Node.Wrap(version), *read);
+    else
+        FGenericItemVersion.LoadFromXML(Node.Wrap(version));
     const QString download = FGenericItemVersion.DownloadURL();
     const QString shop = FGenericItemVersion.ShopUrl();
     // The list is made at its size rather than grown entry by entry.

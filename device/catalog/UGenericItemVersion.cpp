@@ -114,22 +114,41 @@ TUninstall* TGenericItemVersion::Uninstall() const {
 bool TGenericItemVersion::LoadFromXML(const TXMLNode& Node) {
     if (!Node)
         return false;
-    FXmlNode = Node;
-    const auto children = versionChildren(Node.Node());
-    FName = TXMLHelper::NodeText(genericName(Node.Node(), children[vcName]));
+    Take(Node, Read(Node.Node()));
+    return true;
+}
+
+TGenericItemVersion::TRead TGenericItemVersion::Read(pugi::xml_node Element) {
+    TRead read;
+    read.Element = Element;
+    const auto children = versionChildren(Element);
+    read.Name = TXMLHelper::NodeText(genericName(Element, children[vcName]));
     // Many items of a run carry the same version.
     thread_local CatalogXML::TRecentTexts<QString> recentVersions;
-    FDisplayVersion = recentText(children[vcVersion], recentVersions);
-    FDownloadURL = CatalogXML::DownloadAddress(TXMLHelper::NodeText(children[vcDownloadURL]),
-                                               [&] { return TXMLHelper::NodeText(children[vcIdentifier]); });
-    FTimeStamp = TXMLHelper::ElementDateTime(children[vcTimestamp]);
-    if (FTimeStamp == 0)
-        FTimeStamp = DateTimeScale::now();
-    FSize = CatalogXML::Size(children[vcSize]);
-    SetUninstallElement(children[vcUninstall]);
-    if (children[vcShopURL])
-        FShopUrl = TXMLHelper::NodeText(children[vcShopURL]);
-    return true;
+    read.DisplayVersion = recentText(children[vcVersion], recentVersions);
+    read.DownloadText = TXMLHelper::NodeText(children[vcDownloadURL]);
+    read.Identifier = children[vcIdentifier];
+    read.TimeStamp = TXMLHelper::ElementDateTime(children[vcTimestamp]);
+    read.Size = CatalogXML::Size(children[vcSize]);
+    read.Uninstall = children[vcUninstall];
+    read.HasShopUrl = bool(children[vcShopURL]);
+    if (read.HasShopUrl)
+        read.ShopUrl = TXMLHelper::NodeText(children[vcShopURL]);
+    return read;
+}
+
+void TGenericItemVersion::Take(const TXMLNode& Node, const TRead& Read) {
+    FXmlNode = Node;
+    FName = Read.Name;
+    FDisplayVersion = Read.DisplayVersion;
+    FDownloadURL =
+        CatalogXML::DownloadAddress(Read.DownloadText, [&] { return TXMLHelper::NodeText(Read.Identifier); });
+    // A record without a time stamp dates from when it is made.
+    FTimeStamp = Read.TimeStamp != 0 ? Read.TimeStamp : DateTimeScale::now();
+    FSize = Read.Size;
+    SetUninstallElement(Read.Uninstall);
+    if (Read.HasShopUrl)
+        FShopUrl = Read.ShopUrl;
 }
 
 QString TGenericItemVersion::GetDisplayName(const QString& ISO2Code) const {

@@ -18,6 +18,28 @@ public:
     // Node is a "GenericItemVersion" element; false for a null node.
     bool LoadFromXML(const TXMLNode& Node);
 
+    // What a version element says, read from the element alone: a catalogue reads its items' elements
+    // ahead, on several threads, and each record built later takes what was read.
+    struct TRead {
+        pugi::xml_node Element;
+        QString Name;
+        QString DisplayVersion;
+        // The address as written: a record decrypts it when it takes it, and reports, naming its
+        // item, one that is neither plain nor valid.
+        QString DownloadText;
+        pugi::xml_node Identifier;
+        // 0 when missing or not a time stamp.
+        TDateTime TimeStamp = 0;
+        qint64 Size = 0;
+        pugi::xml_node Uninstall;
+        bool HasShopUrl = false;
+        QString ShopUrl;
+    };
+    // Element is a "GenericItemVersion" element.
+    [[nodiscard]] static TRead Read(pugi::xml_node Element);
+    // What LoadFromXML(Node) does, with what was read from Node's element.
+    void Take(const TXMLNode& Node, const TRead& Read);
+
     [[nodiscard]] TXMLNode XmlNode() const { return FXmlNode; }
     // The name in that language (two letters, any case), else the generic name.
     [[nodiscard]] QString GetDisplayName(const QString& ISO2Code) const;

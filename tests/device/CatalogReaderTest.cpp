@@ -6,6 +6,7 @@
 #include "device/catalog/UCatalogItems.h"
 #include "device/catalog/UProduct.h"
 #include "foundation/UCryptography.h"
+#include "tools/catalog/UCatalogGenerator.h"
 
 #include <functional>
 #include <gtest/gtest.h>
@@ -321,6 +322,47 @@ TEST(CatalogReader, TemplatePairsKeepTheirTexts) {
     EXPECT_EQ(catalog.BuildCatalogItem("B")->TemplateRef(), QStringList({"a", "bc"}));
     EXPECT_EQ(catalog.BuildCatalogItem("C")->TemplateRef(), QStringList({"ab", "c"}));
     EXPECT_EQ(catalog.BuildCatalogItem("D")->TemplateRef(), QStringList({"", "abc"}));
+}
+
+// A large catalogue's version records are read ahead when it loads, several at once: every item
+// built later carries its own element's values, as reading the element gives them.
+TEST(CatalogReader, ItemsOfALargeCatalogueCarryTheirOwnVersions) {
+    TempFolder dir;
+    const QString file = dir.file("Cat5.xml");
+    ASSERT_TRUE(CatalogGenerator::WriteFile(file, 1500));
+    pugi::xml_document document;
+    ASSERT_TRUE(document.load_file(file.toUtf8().constData()));
+    TCatalog catalog;
+    ASSERT_TRUE(catalog.LoadXMLFile(file)) << catalog.LoadError().toStdString();
+    int versions = 0;
+    for (const pugi::xpath_node& found : document.select_nodes("/Catalog/CatalogItems//GenericItemVersion")) {
+        const pugi::xml_node version = found.node();
+        const QString identifier = version.child("Identifier").text().get();
+        SCOPED_TRACE(identifier.toStdString());
+        const auto item = catalog.BuildCatalogItem(identifier);
+        ASSERT_NE(item, nullptr);
+        EXPECT_EQ(item->Name(), QString::fromUtf8(version.child("Name").child("GenericName").text().get()));
+        EXPECT_EQ(item->DownloadURL(), QString::fromUtf8(version.child("DownloadURL").text().get()));
+        EXPECT_EQ(item->ShopUrl(), QString::fromUtf8(version.child("ShopURL").text().get()));
+        EXPECT_EQ(item->GetDisplayVersion(), QString::fromUtf8(version.child("Version").text().get()));
+        EXPECT_EQ(static_cast<TVersionedCatalogItem&>(*item).CatalogSize(), version.child("Size").text().as_llong());
+        ++versions;
+    }
+    EXPECT_GT(versions, 1000);
+}
+
+// An item's version is its first version element, even where its identifier stands in a later one.
+TEST(CatalogReader, AnItemReadsItsFirstVersionElement) {
+    TempFolder dir;
+    TCatalog catalog;
+    ASSERT_TRUE(catalog.LoadXMLFile(
+        WriteCatalog(dir, "<CatalogItems><MapItems><G name='g'><MapItem><GenericItemVersion><Name><GenericName>First"
+                          "</GenericName></Name><Size>10</Size></GenericItemVersion>" +
+                              VersionOf("MAP_SECOND") + "</MapItem></G></MapItems></CatalogItems>")));
+    const auto item = catalog.BuildCatalogItem("MAP_SECOND");
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->Name(), "First");
+    EXPECT_EQ(static_cast<TVersionedCatalogItem&>(*item).CatalogSize(), 10);
 }
 
 TEST(CatalogReader, DeviceModelsAndProducts) {
