@@ -101,6 +101,11 @@ std::unique_ptr<TVersionedCatalogItem> createItem(const QString& Identifier, pug
 }
 } // namespace
 
+struct TCatalog::TReadAhead {
+    TVersionedCatalogItem::TReadAhead Item;
+    QString Group;
+};
+
 TCatalog::TCatalog(std::shared_ptr<const TVariableComponentDateSource> DateSource)
     : FDateSource(std::move(DateSource)) {}
 
@@ -118,7 +123,7 @@ TXMLNode TCatalog::DocumentNode() const {
 
 bool TCatalog::LoadXMLFile(const QString& FileName) {
     // The index and what was read ahead refer to the document: they go first.
-    FVersionsRead.clear();
+    FReadAhead.clear();
     FIndex = TCatalogIndex();
     FCatalog.reset();
     FVersion.clear();
@@ -197,6 +202,9 @@ std::unique_ptr<TAbstractCatalogItem> TCatalog::BuildCatalogItem(const QString& 
         return nullptr;
     const pugi::xml_node identifier = FIndex.IdentifierAt(entry);
     const pugi::xml_node p = identifier.parent();
+    const TReadAhead* ahead = size_t(entry) < FReadAhead.size() && FReadAhead[size_t(entry)].Item.Element
+                                  ? &FReadAhead[size_t(entry)]
+                                  : nullptr;
     std::unique_ptr<TVersionedCatalogItem> item;
     TXMLNode element;
     if (TXMLHelper::IsElement(p, "ASR")) {
@@ -207,32 +215,43 @@ std::unique_ptr<TAbstractCatalogItem> TCatalog::BuildCatalogItem(const QString& 
         item = std::move(asr);
     } else {
         element = Wrap(p.parent());
-        item = createItem(Identifier, p.parent(), element, GroupName(p.parent().parent()), FDateSource);
+        item = createItem(Identifier, p.parent(), element, ahead ? ahead->Group : GroupName(p.parent().parent()),
+                          FDateSource);
     }
     // A partly read item is still an item: the caller decides what to make of it.
     if (item) {
-        if (size_t(entry) < FVersionsRead.size() && FVersionsRead[size_t(entry)].Element)
-            item->OfferVersionRead(&FVersionsRead[size_t(entry)]);
+        if (ahead)
+            item->OfferReadAhead(&ahead->Item);
         item->LoadFromXML(element);
-        item->OfferVersionRead(nullptr);
+        item->OfferReadAhead(nullptr);
     }
     return item;
 }
 
 void TCatalog::ReadVersions() {
-    FVersionsRead.clear();
+    FReadAhead.clear();
     const qsizetype count = FIndex.IdentifierCount();
-    FVersionsRead.resize(size_t(count));
+    FReadAhead.resize(size_t(count));
     const auto read = [this](qsizetype From, qsizetype To) {
         // Each record is read where the walk of the document finds it, one wait for memory after
         // another, unless asked for a few items ahead.
         constexpr qsizetype Ahead = 4;
+        // Items of a group follow one another and share its name.
+        pugi::xml_node lastGroup;
+        QString lastGroupName;
         for (qsizetype entry = From; entry < To; ++entry) {
             if (entry + Ahead < To)
                 prefetchItem(FIndex.IdentifierAt(entry + Ahead), FIndex.IdentifierTextAt(entry + Ahead));
             const pugi::xml_node version = FIndex.IdentifierAt(entry).parent();
-            if (TXMLHelper::IsElement(version, "GenericItemVersion"))
-                FVersionsRead[size_t(entry)] = TGenericItemVersion::Read(version);
+            if (!TXMLHelper::IsElement(version, "GenericItemVersion"))
+                continue;
+            TReadAhead& ahead = FReadAhead[size_t(entry)];
+            ahead.Item = TVersionedCatalogItem::ReadAhead(version.parent());
+            if (const pugi::xml_node group = version.parent().parent(); group != lastGroup || !lastGroup) {
+                lastGroupName = attribute(group, "name");
+                lastGroup = group;
+            }
+            ahead.Group = lastGroupName;
         }
     };
     const int workers = count < VersionsWorthSharing ? 1 : CatalogWorkers::Available();

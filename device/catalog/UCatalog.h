@@ -1,7 +1,6 @@
 #pragma once
 #include "device/base/ULocations.h"
 #include "device/catalog/UCatalogIndex.h"
-#include "device/catalog/UGenericItemVersion.h"
 #include "foundation/UXMLHelper.h"
 #include "platform/DateTime.h"
 
@@ -101,16 +100,17 @@ private:
     [[nodiscard]] TCompatibilityList BuildCompatibilityList(qint64 Version) const;
     // The "name" of a group element, kept for the next item of the same group.
     [[nodiscard]] QString GroupName(pugi::xml_node Group) const;
-    // Reads every item's version element ahead (see FVersionsRead).
+    // Reads every item's version element ahead (see FReadAhead).
     void ReadVersions();
 
     const std::shared_ptr<const TVariableComponentDateSource> FDateSource;
     std::unique_ptr<TXMLHelper> FCatalog;
     TCatalogIndex FIndex;
-    // For each identifier entry of the index, what its version element says, when the identifier
-    // stands in one: read when the catalogue is loaded, several at once on a large one, and taken by
-    // every item built from it.
-    std::vector<TGenericItemVersion::TRead> FVersionsRead;
+    // For each identifier entry of the index that stands in a version element, what its item
+    // element says and the name of the group around it: read when the catalogue is loaded, several
+    // at once on a large one, and taken by every item built from it.
+    struct TReadAhead;
+    std::vector<TReadAhead> FReadAhead;
     QString FVersion;
     TDateTime FTimeStamp = 0;
     QString FDownloadURL;

@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QVarLengthArray>
 #include <cstring>
+#include <memory>
 
 namespace {
 bool isSeparator(QChar c) {
@@ -57,7 +58,7 @@ TXMLNode TAbstractCatalogItem::XMLNode() const {
 
 void TAbstractCatalogItem::SetXMLNode(const TXMLNode& Node) {
     auto lock = Lock();
-    FXMLNode = Node;
+    SetXMLNodeHeld(Node);
 }
 
 void TAbstractCatalogItem::LoadTemplateRefs(pugi::xml_node Parent, const char* Element, const char* AttributeName) {
@@ -69,8 +70,21 @@ void TAbstractCatalogItem::LoadTemplateRefs(pugi::xml_node Parent, const char* E
 }
 
 void TAbstractCatalogItem::AddTemplateRefs(const char* const* Values, qsizetype Count) {
+    const QStringList references = TemplateRefList(Values, Count);
+    auto lock = Lock();
+    AddTemplateRefsHeld(references);
+}
+
+void TAbstractCatalogItem::AddTemplateRefsHeld(const QStringList& References) {
+    if (FTemplateRef.isEmpty())
+        FTemplateRef = References;
+    else
+        FTemplateRef.append(References);
+}
+
+QStringList TAbstractCatalogItem::TemplateRefList(const char* const* Values, qsizetype Count) {
     if (Count == 0)
-        return;
+        return {};
     const auto decode = [&] {
         // Made at its size at once (an item names one or two templates).
         QStringList references;
@@ -79,31 +93,31 @@ void TAbstractCatalogItem::AddTemplateRefs(const char* const* Values, qsizetype 
             references.append(QString::fromUtf8(Values[i]));
         return references;
     };
-    // Most items name one or two templates, and many the same.
-    thread_local CatalogXML::TRecentTexts<QStringList> recent;
+    // Most items name one or two templates, and many the same: a catalogue's templates, each alone
+    // and in pairs, are kept.
+    using TRecentLists = CatalogXML::TRecentTexts<QStringList, 1024>;
+    // Made on first use: most threads never read a catalogue.
+    thread_local const std::unique_ptr<TRecentLists> recentLists = std::make_unique<TRecentLists>();
+    TRecentLists& recent = *recentLists;
     QStringList references;
     if (Count == 1) {
         references = recent.Get(Values[0], [&](const char*) { return decode(); });
     } else if (const size_t first = std::strlen(Values[0]), second = std::strlen(Values[1]);
-               Count == 2 && first + 1 + second <= CatalogXML::TRecentTexts<QStringList>::LongestKept) {
+               Count == 2 && first + 1 + second <= TRecentLists::LongestKept) {
         // Both texts, each with its end, as one key.
-        char key[CatalogXML::TRecentTexts<QStringList>::LongestKept];
+        char key[TRecentLists::LongestKept];
         std::memcpy(key, Values[0], first + 1);
         std::memcpy(key + first + 1, Values[1], second);
         references = recent.GetBytes(key, first + 1 + second, decode);
     } else {
         references = decode();
     }
-    auto lock = Lock();
-    if (FTemplateRef.isEmpty())
-        FTemplateRef = std::move(references);
-    else
-        FTemplateRef.append(references);
+    return references;
 }
 
 void TAbstractCatalogItem::SetName(const QString& Name) {
     auto lock = Lock();
-    FName = Name;
+    SetNameHeld(Name);
 }
 
 void TAbstractCatalogItem::SetTemplateRef(const QStringList& TemplateRef) {

@@ -129,7 +129,13 @@ protected:
     void LoadTemplateRefs(pugi::xml_node Parent, const char* Element, const char* AttributeName);
     // Adds those texts of the document, in this order, to the template references.
     void AddTemplateRefs(const char* const* Values, qsizetype Count);
+    // Those texts as a list; lists of the same texts made lately on this thread are shared.
+    [[nodiscard]] static QStringList TemplateRefList(const char* const* Values, qsizetype Count);
     void SetXMLNode(const TXMLNode& Node);
+    // The same three, with the lock held: loading an item takes it once for all its parts.
+    void AddTemplateRefsHeld(const QStringList& References);
+    void SetXMLNodeHeld(const TXMLNode& Node) { FXMLNode = Node; }
+    void SetNameHeld(const QString& Name) { FName = Name; }
     // Called with the lock held after entries were removed.
     virtual void EntriesRemoved() {}
     void SetName(const QString& Name);

@@ -26,10 +26,26 @@ public:
     [[nodiscard]] qint64 GetSize() override;
     // The package's size as known now (the catalogue's, or what GetSize found): 0 when unknown.
     [[nodiscard]] qint64 CatalogSize() const;
-    // What the catalogue read ahead from a version element, for the next LoadFromXML: it is taken
-    // there instead of reading the element again when the item's version element is that one. Read
-    // must stay alive until that load ends; the load forgets it.
-    void OfferVersionRead(const TGenericItemVersion::TRead* Read) { FVersionRead = Read; }
+    // What a catalogue reads ahead from an item element, when it loads, for the items built from
+    // it later.
+    struct TReadAhead {
+        // The item element.
+        pugi::xml_node Element;
+        // Its first "GenericItemVersion" child, and what that says.
+        pugi::xml_node Version;
+        TGenericItemVersion::TRead VersionRead;
+        // The reference elements read and their attribute (nullptr: none), and the attribute's
+        // values in document order.
+        const char* TemplateElement = nullptr;
+        const char* TemplateAttribute = nullptr;
+        QStringList TemplateRefs;
+    };
+    // Reads the item element Element as the load of its kind reads it.
+    [[nodiscard]] static TReadAhead ReadAhead(pugi::xml_node Element);
+    // What was read ahead, for the next LoadFromXML: it is taken there instead of reading the
+    // element again when it was read from the element and for the reference elements that load
+    // reads. Read must stay alive until that load ends; the load forgets it.
+    void OfferReadAhead(const TReadAhead* Read) { FReadAhead = Read; }
 
 protected:
     // Keeps Node as the item's element, reads its "GenericItemVersion" child, records the download
@@ -41,7 +57,7 @@ protected:
     mutable TGenericItemVersion FGenericItemVersion;
 
 private:
-    const TGenericItemVersion::TRead* FVersionRead = nullptr;
+    const TReadAhead* FReadAhead = nullptr;
 };
 
 class TPatchItem;

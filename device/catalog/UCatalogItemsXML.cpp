@@ -28,30 +28,82 @@ TPOISource poiSourceOf(const char* value) {
 }
 } // namespace
 
-bool TVersionedCatalogItem::LoadVersion(const TXMLNode& Node, const char* TemplateElement,
-                                        const char* TemplateAttribute) {
-    if (!Node)
-        return false;
-    // Held through the many small updates below, each of which takes it again at little cost.
-    auto lock = Lock();
-    SetXMLNode(Node);
-    // The version record and the template references in one pass over the children.
+namespace {
+// The elements with which an item element names its templates, and their attribute.
+struct TReferences {
+    const char* Item;
+    const char* Element;
+    const char* Attribute;
+};
+constexpr TReferences MapReferences{"MapItem", "MapTemplateRef", "compatibleMapID"};
+constexpr TReferences POIReferences{"POIItem", "POITemplateRef", "compatiblePOIID"};
+constexpr TReferences AnnouncerReferences{"AnnouncerItem", "AnnouncerTemplateRef", "compatibleAnnouncerID"};
+constexpr TReferences TourReferences{"TourItemVersion", "TourTemplateRef", "compatibleTourID"};
+
+// The item element's first version child and the values of its reference elements, in one pass
+// over its children.
+pugi::xml_node scanItem(pugi::xml_node Element, const char* TemplateElement, const char* TemplateAttribute,
+                        QVarLengthArray<const char*, 8>& References) {
     pugi::xml_node version;
-    QVarLengthArray<const char*, 8> references;
-    for (pugi::xml_node child = Node.Node().first_child(); child; child = child.next_sibling()) {
+    for (pugi::xml_node child = Element.first_child(); child; child = child.next_sibling()) {
         const char* name = child.name();
         if (!version && TXMLHelper::SameName(name, "GenericItemVersion") && child.type() == pugi::node_element)
             version = child;
         else if (TemplateElement && TXMLHelper::SameName(name, TemplateElement) && child.type() == pugi::node_element)
-            references.append(child.attribute(TemplateAttribute).value());
+            References.append(child.attribute(TemplateAttribute).value());
     }
-    const TGenericItemVersion::TRead* read = std::exchange(FVersionRead, nullptr);
-    if (!version)
+    return version;
+}
+
+bool sameText(const char* A, const char* B) {
+    return A == B || (A && B && TXMLHelper::SameName(A, B));
+}
+} // namespace
+
+TVersionedCatalogItem::TReadAhead TVersionedCatalogItem::ReadAhead(pugi::xml_node Element) {
+    TReadAhead read;
+    read.Element = Element;
+    // The kinds whose load reads references; the others read none.
+    const char* name = Element.name();
+    for (const TReferences& kind : {MapReferences, POIReferences, AnnouncerReferences, TourReferences})
+        if (TXMLHelper::SameName(name, kind.Item)) {
+            read.TemplateElement = kind.Element;
+            read.TemplateAttribute = kind.Attribute;
+            break;
+        }
+    QVarLengthArray<const char*, 8> references;
+    read.Version = scanItem(Element, read.TemplateElement, read.TemplateAttribute, references);
+    if (read.Version)
+        read.VersionRead = TGenericItemVersion::Read(read.Version);
+    read.TemplateRefs = TemplateRefList(references.data(), references.size());
+    return read;
+}
+
+bool TVersionedCatalogItem::LoadVersion(const TXMLNode& Node, const char* TemplateElement,
+                                        const char* TemplateAttribute) {
+    const TReadAhead* ahead = std::exchange(FReadAhead, nullptr);
+    if (!Node)
         return false;
-    if (read && read->Element == version)
-        FGenericItemVersion.Take(Node.Wrap(version), *read);
-    else
+    // Held through the many small updates below.
+    auto lock = Lock();
+    SetXMLNodeHeld(Node);
+    QStringList references;
+    pugi::xml_node version;
+    if (ahead && ahead->Element == Node.Node() && sameText(ahead->TemplateElement, TemplateElement) &&
+        sameText(ahead->TemplateAttribute, TemplateAttribute)) {
+        version = ahead->Version;
+        if (!version)
+            return false;
+        FGenericItemVersion.Take(Node.Wrap(version), ahead->VersionRead);
+        references = ahead->TemplateRefs;
+    } else {
+        QVarLengthArray<const char*, 8> values;
+        version = scanItem(Node.Node(), TemplateElement, TemplateAttribute, values);
+        if (!version)
+            return false;
         FGenericItemVersion.LoadFromXML(Node.Wrap(version));
+        references = TemplateRefList(values.data(), values.size());
+    }
     const QString download = FGenericItemVersion.DownloadURL();
     const QString shop = FGenericItemVersion.ShopUrl();
     // The list is made at its size rather than grown entry by entry.
@@ -60,8 +112,8 @@ bool TVersionedCatalogItem::LoadVersion(const TXMLNode& Node, const char* Templa
         AddAvailableOnFlag(download, mtlWeb);
     if (!shop.isEmpty())
         AddAvailableOnFlag(shop, mtlShop);
-    SetName(FGenericItemVersion.Name());
-    AddTemplateRefs(references.data(), references.size());
+    SetNameHeld(FGenericItemVersion.Name());
+    AddTemplateRefsHeld(references);
     return true;
 }
 
@@ -111,7 +163,7 @@ bool TComponentItem::LoadFromXML(const TXMLNode& Node) {
 }
 
 bool TMapItem::LoadFromXML(const TXMLNode& Node) {
-    if (!LoadVersion(Node, "MapTemplateRef", "compatibleMapID"))
+    if (!LoadVersion(Node, MapReferences.Element, MapReferences.Attribute))
         return false;
     FMapType = mapTypeOf(Node.Node().attribute("mapType").value());
     return true;
@@ -133,19 +185,19 @@ bool TASRMapItem::LoadFromXML(const TXMLNode& Node) {
     if (!download.isEmpty())
         AddAvailableOnFlag(download, mtlWeb);
     // The companion fits wherever its map fits.
-    LoadTemplateRefs(Node.ParentNode().Node(), "MapTemplateRef", "compatibleMapID");
+    LoadTemplateRefs(Node.ParentNode().Node(), MapReferences.Element, MapReferences.Attribute);
     return true;
 }
 
 bool TAnnouncerItem::LoadFromXML(const TXMLNode& Node) {
-    if (!LoadVersion(Node, "AnnouncerTemplateRef", "compatibleAnnouncerID"))
+    if (!LoadVersion(Node, AnnouncerReferences.Element, AnnouncerReferences.Attribute))
         return false;
     FLanguage = TXMLHelper::NodeText(TXMLHelper::ChildElement(Node.Node(), "LanguageISO"));
     return true;
 }
 
 bool TTourItem::LoadFromXML(const TXMLNode& Node) {
-    return LoadVersion(Node, "TourTemplateRef", "compatibleTourID");
+    return LoadVersion(Node, TourReferences.Element, TourReferences.Attribute);
 }
 
 QString TTourItem::GetRegion(const QString& ISO2Language) const {
@@ -156,7 +208,7 @@ QString TTourItem::GetRegion(const QString& ISO2Language) const {
 }
 
 bool TPOIItem::LoadFromXML(const TXMLNode& Node) {
-    if (!LoadVersion(Node, "POITemplateRef", "compatiblePOIID"))
+    if (!LoadVersion(Node, POIReferences.Element, POIReferences.Attribute))
         return false;
     FPOISource = poiSourceOf(TXMLHelper::FirstChildValue(TXMLHelper::ChildElement(Node.Node(), "Source", "POISource")));
     FPOIType = ptRegularPOI;

@@ -24,7 +24,7 @@ QString CatalogXML::DownloadAddress(const QString& Text, const QString& ItemIden
 
 QString CatalogXML::DownloadAddress(const QString& Text, const std::function<QString()>& ItemIdentifier) {
     // The usual plain address, decided without the letter-case rules of the general test.
-    if (Text.startsWith(QLatin1String("http://")) || Text.startsWith(QLatin1String("https://")))
+    if (Text.startsWith(u"http://") || Text.startsWith(u"https://"))
         return Text;
     try {
         if (TCryptography::UrlIsEncrypted(Text))

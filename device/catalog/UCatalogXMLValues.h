@@ -29,7 +29,7 @@ namespace CatalogXML {
 // where they meet. Catalogue items share many texts (the templates they name, their version):
 // items then share one string each rather than decoding and allocating their own. Used by one
 // thread (each keeps its own).
-template <typename TValue> class TRecentTexts {
+template <typename TValue, size_t Slots = 128> class TRecentTexts {
 public:
     // The value kept for Utf8, else Make(Utf8), kept when the text is short.
     template <typename TMake> TValue Get(const char* Utf8, TMake Make) {
@@ -66,7 +66,6 @@ private:
         return value;
     }
 
-    static constexpr size_t Slots = 128;
     struct TSlot {
         char Text[LongestKept + 1];
         // Of the text kept; an empty slot's size matches no text.
