@@ -37,18 +37,19 @@ bool variable(const TXMLNode& Component) {
 // a stretch that holds something else costs a little bandwidth and nothing more.
 // Text is the identifier's text.
 void prefetchItem(pugi::xml_node Identifier, const char* Text) {
-    // About what an item with its version record, uninstall rules and texts in several
-    // languages takes.
-    constexpr int Lines = 32;
+    // About what an item with its version record, uninstall rules and texts in several languages
+    // takes: its nodes, at 64 bytes each, about twice as much as the texts they point to.
+    constexpr int NodeLines = 64;
+    constexpr int TextLines = 32;
     constexpr uintptr_t Line = 64;
-    const auto ask = [](const void* From, int Before) {
+    const auto ask = [](const void* From, int Before, int Lines) {
         const auto first = reinterpret_cast<uintptr_t>(From);
         for (int k = -Before; k < Lines; ++k)
             __builtin_prefetch(reinterpret_cast<const void*>(first + Line * k));
     };
     // The item's element and its version record come a few nodes before the identifier.
-    ask(Identifier.internal_object(), 4);
-    ask(Text, 1);
+    ask(Identifier.internal_object(), 4, NodeLines);
+    ask(Text, 1, TextLines);
 }
 
 // Fewer items are read one after another: starting workers would cost more than they gain.

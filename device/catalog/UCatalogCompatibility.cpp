@@ -74,12 +74,13 @@ bool TCatalog::IsCatalogItemCompatible(const TAbstractCatalogItem* CatalogItem, 
     const qint64 version = versionOf(InstalledSoftware);
     if (!Product)
         return HasCompatibleTemplate(*CatalogItem, version);
-    const QString identifier = CatalogItem->Identifier();
     if (kind == cicSoftware || kind == cicStandAloneOSUpdate)
-        return Product->ListsSoftware(identifier);
+        return Product->ListsSoftware(CatalogItem->Identifier());
     if (kind == cicComponent || kind == cicVariableComponent)
-        return Product->ListsComponent(identifier);
-    return HasCompatibleTemplate(*CatalogItem, version) && !Product->IsExcluded(identifier);
+        return Product->ListsComponent(CatalogItem->Identifier());
+    // The identifier is asked for only where the product excludes something: most exclude nothing.
+    return HasCompatibleTemplate(*CatalogItem, version) &&
+           !(Product->ExcludesAny() && Product->IsExcluded(CatalogItem->Identifier()));
 }
 
 QStringList TCatalog::PopulateInstallableItems(const TSoftwareItem* SoftwareItem, const TProduct* Product) const {

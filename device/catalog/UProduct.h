@@ -30,6 +30,8 @@ public:
     [[nodiscard]] bool ListsSoftware(const QString& Identifier) const;
     [[nodiscard]] bool ListsComponent(const QString& Identifier) const;
     [[nodiscard]] bool IsExcluded(const QString& Identifier) const;
+    // Whether any item is excluded.
+    [[nodiscard]] bool ExcludesAny() const { return !FExcludeSet.isEmpty(); }
 
     // A feature is present when one of the product's Feature texts equals its name exactly.
     [[nodiscard]] bool HasFeature(const QString& Feature) const;
