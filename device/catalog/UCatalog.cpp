@@ -53,7 +53,7 @@ void prefetchItem(pugi::xml_node Identifier, const char* Text) {
 }
 
 // Fewer items are read one after another: starting workers would cost more than they gain.
-constexpr qsizetype VersionsWorthSharing = 512;
+constexpr qsizetype ItemsWorthSharing = 512;
 
 template <typename TItem, typename... TMore>
 std::unique_ptr<TVersionedCatalogItem> inGroup(const QString& Identifier, const QString& Group, const TMore&... More) {
@@ -148,7 +148,7 @@ bool TCatalog::LoadXMLFile(const QString& FileName) {
                                                         FCatalog->ErrorPosition()) +
                                       FCatalog->ErrorReason());
         FIndex.Build(FCatalog->XMLDocument()->root(), FCatalog->RootNode().Node());
-        ReadVersions();
+        ReadItemsAhead();
         ReadHeader();
     } catch (const std::exception& e) {
         FLoadError = QString::fromStdString(e.what());
@@ -229,7 +229,7 @@ std::unique_ptr<TAbstractCatalogItem> TCatalog::BuildCatalogItem(const QString& 
     return item;
 }
 
-void TCatalog::ReadVersions() {
+void TCatalog::ReadItemsAhead() {
     FReadAhead.clear();
     const qsizetype count = FIndex.IdentifierCount();
     FReadAhead.resize(size_t(count));
@@ -255,7 +255,7 @@ void TCatalog::ReadVersions() {
             ahead.Group = lastGroupName;
         }
     };
-    const int workers = count < VersionsWorthSharing ? 1 : CatalogWorkers::Available();
+    const int workers = count < ItemsWorthSharing ? 1 : CatalogWorkers::Available();
     if (workers == 1) {
         read(0, count);
         return;

@@ -100,8 +100,8 @@ private:
     [[nodiscard]] TCompatibilityList BuildCompatibilityList(qint64 Version) const;
     // The "name" of a group element, kept for the next item of the same group.
     [[nodiscard]] QString GroupName(pugi::xml_node Group) const;
-    // Reads every item's version element ahead (see FReadAhead).
-    void ReadVersions();
+    // Reads every item's element ahead (see FReadAhead).
+    void ReadItemsAhead();
 
     const std::shared_ptr<const TVariableComponentDateSource> FDateSource;
     std::unique_ptr<TXMLHelper> FCatalog;

@@ -3,8 +3,8 @@
 #include <functional>
 
 // Work on a large catalogue split into shares that several threads take on at once: walking the
-// document and reading the items' version records wait mostly for memory, which several cores
-// fetch faster than one.
+// document and reading the items' elements are long runs of small pieces of work, each on its own
+// stretch of the document, which several cores get through faster than one.
 namespace CatalogWorkers {
 // Threads worth using on this machine: up to four.
 [[nodiscard]] int Available();
