@@ -21,6 +21,7 @@
 #include <QSet>
 #include <QStorageInfo>
 #include <QTimer>
+#include <algorithm>
 
 namespace {
 // What a removal answers for a set it refused to delete: the set was not deleted.
@@ -182,6 +183,7 @@ void TBackupManager::ExecuteRestore(TBackupSet* BackupSet, const QString& Device
 
     FTransfers.clear();
     QStringList toDelete;
+    qint64 copied = 0;
     for (const TRestoreRoot& root : roots) {
         std::vector<TFileTransfer> transfers;
         TListResult listed = BackupFiles::CollectFileTransfers(root.BackupRoot, root.DeviceRoot,
@@ -213,6 +215,7 @@ void TBackupManager::ExecuteRestore(TBackupSet* BackupSet, const QString& Device
                 return;
             }
             const int64_t size = sizeOf(t.SourcePath);
+            copied += size;
             needed += size - presentSizes.value(t.TargetPath.toCaseFolded(), 0);
             largest = std::max(largest, size);
             restored.insert(t.TargetPath.toCaseFolded());
@@ -248,7 +251,9 @@ void TBackupManager::ExecuteRestore(TBackupSet* BackupSet, const QString& Device
         thread->TargetRoots << root.DeviceRoot;
         thread->CleanRoots.push_back({root.DeviceRoot, root.BackupRoot});
     }
-    thread->TotalBytes = BackupSet->SizeFlash() + (SDCard ? BackupSet->SizeSDCard() : 0);
+    // A set's sizes are the device's figures when it was made; figures that were out of date then
+    // must not make the progress read "more of less".
+    thread->TotalBytes = std::max(BackupSet->SizeFlash() + (SDCard ? BackupSet->SizeSDCard() : 0), copied);
     thread->InfoText = InfoText;
     thread->Progress = Progress;
     thread->ProgressInfo = ProgressInfo;

@@ -124,6 +124,10 @@ void TBackupManagerPresenter::Show(QWidget* Parent) {
 }
 
 void TBackupManagerPresenter::FillBackupWizard() {
+    // The wizard shows the space in use on the device and checks the target against it: files that
+    // came onto the device since it was connected count.
+    if (const std::shared_ptr<TDevice> device = FStateSubject ? FStateSubject->Device() : nullptr)
+        (void)device->UpdateDiskSpaces();
     TDODeviceBackup data;
     FRemovableDrives.GetRemovableDrives(&data.AvailableSDCards, true);
     data.BackupSDCard = !data.AvailableSDCards.isEmpty();
@@ -265,6 +269,9 @@ void TBackupManagerPresenter::ExecuteDeviceBackup(TDODeviceBackup* DODeviceBacku
     // restored, empty the user's card.
     TRemovableDrive* card = DODeviceBackup->BackupSDCard ? DODeviceBackup->ChosenSDCard : nullptr;
     const qint64 cardSize = card ? card->GetTotalCapacity() - card->GetAvailableCapacity() : 0;
+    // The set records, and the progress totals, the space in use now.
+    if (device)
+        (void)device->UpdateDiskSpaces();
     const TDisk flash = device ? device->GetInternalFlash() : TDisk{};
     // Two backups in one minute would otherwise share a registry key and a folder.
     const TDateTime timestamp =

@@ -37,7 +37,10 @@ public:
         Aborted = Abort;
     }
     void NextPartition() override {}
-    void SetInfoText(const QString& Text, bool) override { Info = Text; }
+    void SetInfoText(const QString& Text, bool) override {
+        Info = Text;
+        Infos << Text;
+    }
     QString GetInfoText() const override { return Info; }
     void SetErrorText(const QString& Text) override { Errors << Text; }
 
@@ -45,6 +48,7 @@ public:
     bool Abort = false;
     std::function<void()> OnReport;
     QString Info;
+    QStringList Infos;
     QStringList Errors;
 };
 
@@ -157,6 +161,7 @@ protected:
                                 "String_Windows_Error_1392"})
             keys += QByteArray(key) + "\t" + key + "\n";
         keys += "String_Windows_Error_Generic\tGeneric %s\n";
+        keys += "FormatString_Kilobytes\t%s KB\nFormatString_Megabytes\t%s MB\n";
         keys += "String_Backup_Manager_Backup_Progress_Text\t%1/%2\n";
         keys += "String_Backup_Manager_Remove_Incomplete_Backup_Progress_Text\t%1/%2\n";
         keys += "String_Backup_Manager_Restore_Progress_Text\t%1/%2\n";
@@ -307,6 +312,45 @@ TEST_F(BackupManagerPresenterTest, BackupFromTheWizard) {
     EXPECT_FALSE(set->IncludesSDCard());
     EXPECT_EQ(set->SizeSDCard(), 0);
     EXPECT_TRUE(QFileInfo::exists(set->PathFlash() + "Maps/x.map"));
+}
+
+// Files that came onto the device while it was connected count: the progress texts of a backup and
+// of its restore total the device's figures as they are when the backup starts, not as they were
+// read when the device was connected.
+TEST_F(BackupManagerPresenterTest, ProgressTextsTotalTheCurrentFigures) {
+    // The flash's free space follows its files; its figures are read as at the connection.
+    Drives.folder().write("flash.ini", "Letter=E\nCapacity=100M\nUsb=mirt\n");
+    FSubject.HeldDevice->UpdateDiskSpaces();
+    Drives.folder().write("flash/Maps/added.big", QByteArray(3 << 20, 'a'));
+    const QString flash = Drives.root("flash");
+    const QString total = "/" + FormatByteSizeDecimals(TDevice::GetTotalSpace(flash) - TDevice::GetDiskSpace(flash), 2);
+    for (const TBackupMode mode : {TBackupMode::bmBackup, TBackupMode::bmRestore}) {
+        SCOPED_TRACE(mode == TBackupMode::bmBackup ? "backup" : "restore");
+        std::shared_ptr<IBackupSetIterator> sets;
+        QStringList texts;
+        show(mode, [&](TFakeWizard& wizard) {
+            ON_CALL(wizard, PopulateRestoreSettings(_)).WillByDefault([&](const TDODeviceRestore& data) {
+                sets = data.AvailableBackupSets;
+            });
+            wizard.ShowScript = [&] {
+                if (mode == TBackupMode::bmBackup) {
+                    TDODeviceBackup data;
+                    data.TargetFolder = FPC.path();
+                    startBackup(wizard, data);
+                } else {
+                    TDODeviceRestore data;
+                    data.ChosenBackupSet = sets ? sets->First() : nullptr;
+                    FPresenter->ExecuteDeviceRestore(&data, &wizard.Page, &wizard.Page);
+                }
+                ASSERT_TRUE(waitIdle());
+                EXPECT_TRUE(wizard.Page.Errors.isEmpty()) << wizard.Page.Errors.join(" ").toStdString();
+                texts = wizard.Page.Infos.filter("/");
+            };
+        });
+        ASSERT_FALSE(texts.isEmpty());
+        for (const QString& text : texts)
+            EXPECT_TRUE(text.endsWith(total)) << text.toStdString() << " of " << total.toStdString();
+    }
 }
 
 // Two backups within one minute get two sets and two folders.

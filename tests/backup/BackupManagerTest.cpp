@@ -7,6 +7,7 @@
 #include "device/drives/URemovableDriveFileOperation.h"
 #include "foundation/UDateText.h"
 #include "foundation/UGuiInterfaces.h"
+#include "foundation/ULanguage.h"
 #include "platform/URegistry.h"
 #include "platform/UVolumes.h"
 
@@ -70,7 +71,8 @@ protected:
 
     // Restores FSet to its end event, freeing the manager there.
     TOutcome restore(std::shared_ptr<TDevice> device, const QString& deviceRoot, IFileOperation& op,
-                     TRemovableDrive* card = nullptr, IProgress* progress = nullptr) {
+                     TRemovableDrive* card = nullptr, IProgress* progress = nullptr,
+                     IProgressInfo* progressInfo = nullptr) {
         TOutcome out;
         auto* manager = new TBackupManager(FStore, std::move(device));
         manager->OnFinished = [&out](TBackupManager* sender, TBackupSet* set, int code, const QString& name, IProgress*,
@@ -78,7 +80,7 @@ protected:
             out = {true, code, name, set, sender->DeviceWritten()};
             delete sender;
         };
-        manager->ExecuteRestore(FSet, deviceRoot, &op, "%1 / %2", card, progress, nullptr);
+        manager->ExecuteRestore(FSet, deviceRoot, &op, "%1 / %2", card, progress, progressInfo);
         EXPECT_FALSE(out.Fired);
         EXPECT_TRUE(waitForEvent(out.Fired));
         return out;
@@ -326,6 +328,33 @@ TEST_F(RestoreTest, CancelledRestoreDeletesNothing) {
     EXPECT_EQ(tree.value("Tracks/since.gpx"), "track");
     EXPECT_TRUE(tree.contains("Maps/y.map"));
     EXPECT_TRUE(tree.contains("DeviceInfo.txt"));
+}
+
+// Keeps every info text.
+class TInfoTexts : public IProgressInfo {
+public:
+    QStringList Texts;
+    void SetInfoText(const QString& Text, bool) override { Texts << Text; }
+    QString GetInfoText() const override { return Texts.value(Texts.size() - 1); }
+    void SetErrorText(const QString&) override {}
+};
+
+// A set whose recorded size is below what it holds (recorded from figures that were out of date):
+// the restore's progress text totals what it copies, never "more of less".
+TEST_F(RestoreTest, ProgressTotalIsNeverBelowWhatIsCopied) {
+    TLanguage::Instance()->Init(FPC.write("lang.res", "FormatString_Kilobytes\t%s KB\n"));
+    ASSERT_EQ(FSet->SizeFlash(), 10);
+    FPC.write(FSet->PathFlash().mid(FPC.path().size() + 1) + "Maps/large.map", QByteArray(200 << 10, 'l'));
+    qint64 held = 0;
+    for (const QByteArray& bytes : treeOf(FSet->PathFlash()))
+        held += bytes.size();
+    TInfoTexts info;
+    ASSERT_EQ(BackupManagerTest::restore(FDevice, FFlash, FOp, nullptr, nullptr, &info).Code, 0);
+    const QString total = " / " + FormatByteSizeDecimals(held, 2);
+    const QStringList texts = info.Texts.filter(" / ");
+    ASSERT_FALSE(texts.isEmpty());
+    for (const QString& text : texts)
+        EXPECT_TRUE(text.endsWith(total)) << text.toStdString() << " of " << total.toStdString();
 }
 
 // Files excluded from deletion stay on the device though the backup lacks them; the others go.

@@ -7,6 +7,7 @@
 #include "device/SignedDevice.h"
 #include "device/drives/URemovableDriveFileOperation.h"
 #include "device/drives/URemovableDrives.h"
+#include "foundation/ULanguage.h"
 #include "platform/UUiBridge.h"
 #include "support/MockBackupManager.h"
 #include "support/MockInhibitBus.h"
@@ -500,6 +501,43 @@ TEST_F(BackupWizardsTest, RestoreAfterChangesAndFromAMovedFolder) {
     TRegistryBackupSets store(FSerial);
     ASSERT_EQ(store.Count(), 1);
     EXPECT_EQ(store.First()->PathFlash(), newFlash);
+}
+
+// Files that came onto the device while it was connected count: the backup wizard, the set it
+// records and the restore wizard show the device's figures as they are, not as they were read when
+// the device was connected.
+TEST_F(BackupWizardsTest, DeviceFiguresAreCurrent) {
+    // The flash's free space follows its files; its figures are read as at the connection.
+    Drives.folder().write("flash.ini", "Letter=E\nCapacity=100M\nUsb=mirt\n");
+    FSubject.HeldDevice->UpdateDiskSpaces();
+    Drives.folder().write("flash/Maps/added.big", QByteArray(3 << 20, 'a'));
+    const QString flash = Drives.root("flash");
+    const qint64 used = TDevice::GetTotalSpace(flash) - TDevice::GetDiskSpace(flash);
+    const QString device = "  \u2022 Device: " + FormatByteSize(used);
+
+    TScriptedModalRunner runner;
+    runner.Expect("FormBackupDeviceWizard", [&](QDialog& d) {
+        auto& wizard = dynamic_cast<TFormBackupDeviceWizard&>(d);
+        nextUntil(d, "FrameBMConfirmation");
+        EXPECT_TRUE(wizard.FrameConfirmation->ConfirmationText().contains(device))
+            << wizard.FrameConfirmation->ConfirmationText().join("|").toStdString();
+        Click(d, "ButtonNext");
+        ASSERT_TRUE(waitFinished(d));
+        Click(d, "ButtonNext");
+    });
+    show(TBackupMode::bmBackup);
+    TRegistryBackupSets store(FSerial);
+    ASSERT_EQ(store.Count(), 1);
+    EXPECT_EQ(store.First()->SizeFlash(), used);
+
+    runner.Expect("FormRestoreDeviceWizard", [&](QDialog& d) {
+        auto& wizard = dynamic_cast<TFormRestoreDeviceWizard&>(d);
+        nextUntil(d, "FrameBMConfirmation");
+        EXPECT_TRUE(wizard.FrameConfirmation->ConfirmationText().contains(device))
+            << wizard.FrameConfirmation->ConfirmationText().join("|").toStdString();
+        Click(d, "ButtonCancel");
+    });
+    show(TBackupMode::bmRestore);
 }
 
 // The device's flash holds an identity file naming the device, as a backup's copy does. A set
