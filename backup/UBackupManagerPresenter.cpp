@@ -9,9 +9,12 @@
 #include "foundation/UFormatText.h"
 #include "foundation/ULanguage.h"
 #include "platform/DateTime.h"
+#include "ui/dialogs/FMessageForm.h"
 
+#include <QCoreApplication>
 #include <QDate>
 #include <QLocale>
+#include <QTimer>
 
 namespace {
 
@@ -35,6 +38,11 @@ void notifyEnd(IViewBackupManager* Wizard, TBackupMode Mode) {
 }
 
 } // namespace
+
+void ShowRestoreInterruptedMessage(QWidget* Owner) {
+    ShowMessageDialog(Owner, LanguageText("String_Backup_Manager_Restore_Interrupted_Caption"),
+                      LanguageText("String_Backup_Manager_Restore_Interrupted_Text"), {});
+}
 
 void TBackupProgressRelay::SetProgress(uint8_t PercentDone, bool& Aborted) {
     if (!FProgress) {
@@ -74,6 +82,7 @@ TBackupManagerPresenter::TBackupManagerPresenter(IStateSubject* StateSubject, TR
 }
 
 TBackupManagerPresenter::~TBackupManagerPresenter() {
+    *FAlive = false;
     if (FStateSubject)
         FStateSubject->DetachObserver(this);
     FStateSubject = nullptr;
@@ -168,6 +177,7 @@ int TBackupManagerPresenter::ExitView(bool Force) {
     }
     FRestoreSets.reset();
     FDeleteSets.reset();
+    FRestoreUnfinished = false;
     return busy ? 995 : 0;
 }
 
@@ -201,10 +211,12 @@ void TBackupManagerPresenter::ForgetView(TBackupWizardForm& Wizard) {
     ForgetRequester(Wizard.Form.get());
     (void)Wizard.Form.release();
     Wizard.View = nullptr;
-    if (&Wizard == &FRestoreWizard)
+    if (&Wizard == &FRestoreWizard) {
         FRestoreSets.reset();
-    else if (&Wizard == &FDeleteWizard)
+        FRestoreUnfinished = false;
+    } else if (&Wizard == &FDeleteWizard) {
         FDeleteSets.reset();
+    }
 }
 
 void TBackupManagerPresenter::BackupWizardFinished() {
@@ -376,10 +388,25 @@ void TBackupManagerPresenter::RestoreFinished(TBackupManager* Sender, TBackupSet
         relay->SetErrorText(ErrorTextWithFileName(ResultCode, FileName));
     // A restore that wrote before it failed has changed the device as well.
     const bool deviceChanged = BackupSet && (ResultCode == 0 || Sender->DeviceWritten());
+    // Its wizard was closed when the device went: nothing else tells the user.
+    const bool interrupted = ResultCode != 0 && FOperation->DeviceGone;
+    if (ResultCode != 0 && FOperation->Requester)
+        FRestoreUnfinished = true;
     NotifyRequester();
     EndOperation();
+    if (interrupted)
+        TellRestoreInterrupted();
     if (deviceChanged && FOnDeviceRestoreFinished)
         FOnDeviceRestoreFinished(this);
+}
+
+void TBackupManagerPresenter::TellRestoreInterrupted() {
+    // Posted: the device's removal is still on its way to the other observers, or the restore's end
+    // is still inside the engine's end handler.
+    QTimer::singleShot(0, QCoreApplication::instance(), [alive = std::weak_ptr<bool>(FAlive)] {
+        if (!alive.expired())
+            ShowRestoreInterruptedMessage();
+    });
 }
 
 void TBackupManagerPresenter::ExecuteDeleteBackupSets(TDODeleteBackupSets* DODeleteBackupSets, IProgress* Progress,
@@ -448,10 +475,19 @@ void TBackupManagerPresenter::UpdateObserver() {
     QChar drive;
     const TEventTypes event = FStateSubject ? FStateSubject->GetLatestEvent(drive) : etUnknown;
     switch (event) {
-    case etMassStoragePNDRemoved:
+    case etMassStoragePNDRemoved: {
+        // The restore wizard closes with the device and takes its page along: a restore it leaves
+        // unfinished is reported by a message, at once for one that has ended, at its end for one
+        // that still runs (it may yet finish).
+        if (Busy(TBackupMode::bmRestore))
+            FOperation->DeviceGone = true;
+        const bool unfinished = FRestoreWizard.Form && FRestoreUnfinished;
         if ((FBackupWizard.Form || FRestoreWizard.Form) && FBackupManagerView)
             FBackupManagerView->CloseWizard(true);
+        if (unfinished)
+            TellRestoreInterrupted();
         break;
+    }
     case etUSBDeviceArrived:
     case etUSBDeviceRemoved:
     case etUSBMediumArrived:

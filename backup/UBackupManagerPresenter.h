@@ -25,6 +25,10 @@ struct TBackupWizardForm {
 // doubles).
 using TBackupWizardFactory = std::function<TBackupWizardForm(TBackupMode Mode, QWidget* Parent)>;
 
+// The message that a restore did not finish because the device was disconnected: the device may be
+// incomplete, the backup is intact. Shown modally.
+void ShowRestoreInterruptedMessage(QWidget* Owner = nullptr);
+
 // The progress sink the engine is given for one operation. It forwards to the wizard's progress
 // page while the wizard lives; once the wizard is gone (closed by force while a worker still runs)
 // it drops every report and answers the last abort flag the page gave.
@@ -125,6 +129,8 @@ private:
         // A failed backup's code and file, shown again once its set has been removed.
         int BackupError = 0;
         QString BackupErrorFileName;
+        // The device went while the operation ran.
+        bool DeviceGone = false;
     };
 
     void FillBackupWizard();
@@ -135,6 +141,9 @@ private:
     void IncompleteBackupRemoved(TBackupManager* Sender);
     void RestoreFinished(TBackupManager* Sender, TBackupSet* BackupSet, int ResultCode, const QString& FileName);
     void DeleteBackupSetsFinished(TBackupManager* Sender, int ResultCode);
+    // Tells the user, once the current event has been handled, that a restore was left unfinished
+    // when the device went.
+    void TellRestoreInterrupted();
     // Starts an operation of Mode for its wizard, or, while another runs, answers at once: the
     // busy text on Progress's page and the wizard's end event. False when refused.
     [[nodiscard]] bool BeginOperation(TBackupMode Mode, std::shared_ptr<TRegistryBackupSets> Sets, IProgress* Progress,
@@ -172,6 +181,11 @@ private:
     std::shared_ptr<TRegistryBackupSets> FDeleteSets;
     // A backup stays the running operation until a failed backup's set has been removed too.
     std::unique_ptr<TOperation> FOperation;
+    // The open restore wizard's restore ended without finishing; its page says so until the wizard
+    // goes.
+    bool FRestoreUnfinished = false;
+    // Lets a posted message know that the presenter still exists.
+    std::shared_ptr<bool> FAlive = std::make_shared<bool>(true);
 
     TOnDefaultBackupPathChangedEvent FOnDefaultBackupPathChanged;
     TGetProductNameEvent FOnGetProductName;

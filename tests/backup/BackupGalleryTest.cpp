@@ -8,8 +8,9 @@
 #ifdef TREKORA_GALLERY
 namespace {
 
-// Every page of the three wizards in its states, in every language: each picture exists, has the
-// wizard's size under the title bar and shows more than an empty white form.
+// Every page of the three wizards in its states and the restore's message, in every language:
+// each picture exists, a wizard page has the wizard's size under the title bar, and each shows more
+// than an empty white form.
 TEST(BackupGallery, RendersEveryWizardPageInEveryLanguage) {
     const TempFolder out;
     QProcess gallery;
@@ -43,13 +44,16 @@ TEST(BackupGallery, RendersEveryWizardPageInEveryLanguage) {
                               "delete_missing",
                               "delete_confirmation",
                               "delete_progress_busy",
-                              "delete_progress"};
+                              "delete_progress",
+                              "restore_interrupted"};
     for (const char* code : {"de", "en", "fr", "nl"})
         for (const char* picture : pictures) {
             const QString name = QString("%1_%2.png").arg(picture, code);
             const QImage image(out.file(name));
             ASSERT_FALSE(image.isNull()) << name.toStdString() << " missing";
-            EXPECT_EQ(image.width(), 594) << name.toStdString();
+            if (QString(picture) != "restore_interrupted") {
+                EXPECT_EQ(image.width(), 594) << name.toStdString();
+            }
             QSet<QRgb> colours;
             for (int y = image.height() / 4; y < image.height(); y += 3)
                 for (int x = 0; x < image.width(); x += 3)

@@ -8,12 +8,15 @@
 #include "device/drives/URemovableDriveFileOperation.h"
 #include "device/drives/URemovableDrives.h"
 #include "foundation/ULanguage.h"
+#include "platform/UPaths.h"
 #include "platform/UUiBridge.h"
+#include "platform/UVolumes.h"
 #include "support/MockBackupManager.h"
 #include "support/MockInhibitBus.h"
 #include "support/ScriptedModalRunner.h"
 #include "support/TestEnvironment.h"
 #include "ui/TranslationCheck.h"
+#include "ui/dialogs/FMessageForm.h"
 #include "ui/dialogs/UDriveRows.h"
 
 #include <QAction>
@@ -28,6 +31,8 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTreeView>
+#include <atomic>
+#include <future>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -503,6 +508,105 @@ TEST_F(BackupWizardsTest, RestoreAfterChangesAndFromAMovedFolder) {
     EXPECT_EQ(store.First()->PathFlash(), newFlash);
 }
 
+// The device goes while a backup is being restored onto it. Whether its removal is noticed while
+// the copy still runs or only once the restore has ended with its error, the wizard closes and the
+// user is told that the restore did not finish, that the device may be incomplete and that the
+// backup is intact. A device pulled after a restore that finished leaves nothing to tell.
+TEST_F(BackupWizardsTest, RestoreStoppedByAnUnplugIsReported) {
+    // Large enough to be pulled away from in the middle.
+    Drives.folder().write("flash/Maps/b.big", QByteArray(10 << 20, 'b'));
+    backUp();
+    const QString flash = Paths::excludeTrailingDelimiter(Drives.root("flash"));
+    const QString moved = Drives.folder().file("moved");
+    enum class TRemoval { WhileCopying, AfterTheFailedEnd, AfterASuccess };
+    const struct {
+        const char* Name;
+        TRemoval Removal;
+    } cases[] = {{"noticed while copying", TRemoval::WhileCopying},
+                 {"noticed after the failed end", TRemoval::AfterTheFailedEnd},
+                 {"pulled after a success", TRemoval::AfterASuccess}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        std::atomic<bool> pulled = false;
+        std::promise<void> removalSeen;
+        std::future<void> seen = removalSeen.get_future();
+        const auto pull = [&] {
+            EXPECT_TRUE(QDir().rename(flash, moved));
+            (void)Volumes::rescan();
+            pulled = true;
+        };
+        if (c.Removal != TRemoval::AfterASuccess)
+            TRemovableDriveFileOperation::SetBlockHook([&, armed = true](int64_t Copied) mutable {
+                if (!armed || Copied < (4 << 20))
+                    return;
+                armed = false;
+                pull();
+                // The copy goes on (and fails) only once the removal has reached the presenter.
+                if (c.Removal == TRemoval::WhileCopying)
+                    (void)seen.wait_for(TestPatience);
+            });
+        const auto removed = [&] {
+            FSubject.Latest = etMassStoragePNDRemoved;
+            FPresenter->UpdateObserver();
+        };
+        TScriptedModalRunner runner;
+        runner.Expect("FormRestoreDeviceWizard", [&](QDialog& d) {
+            nextUntil(d, "FrameBMConfirmation");
+            Click(d, "ButtonNext");
+            if (c.Removal == TRemoval::WhileCopying) {
+                EXPECT_TRUE(UiBridge::waitFor(
+                    [&] {
+                        QCoreApplication::processEvents();
+                        return pulled.load();
+                    },
+                    TestPatience));
+                removed();
+                removalSeen.set_value();
+                return;
+            }
+            ASSERT_TRUE(waitFinished(d));
+            if (c.Removal == TRemoval::AfterASuccess)
+                pull();
+            removed();
+        });
+        bool told = false;
+        if (c.Removal != TRemoval::AfterASuccess)
+            runner.Expect("MessageForm", [&](QDialog& d) {
+                auto& message = dynamic_cast<TMessageForm&>(d);
+                EXPECT_EQ(message.cxLabelHeading->text(), "Restore not finished");
+                EXPECT_EQ(message.PlainText(),
+                          "The device was disconnected, and the backup was not completely restored to it.\n\n"
+                          "The device may now be incomplete: some of its files may be missing or out of date. "
+                          "The backup on this computer is intact.\n\n"
+                          "Connect the device again and restore the same backup once more.");
+                Click(d, "cxButtonOK");
+                told = true;
+            });
+        show(TBackupMode::bmRestore);
+        ASSERT_TRUE(UiBridge::waitFor(
+            [&] {
+                QCoreApplication::processEvents();
+                QString busy;
+                return FPresenter->IsCloseOK(busy);
+            },
+            TestPatience));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(told, c.Removal != TRemoval::AfterASuccess);
+        TRemovableDriveFileOperation::SetBlockHook({});
+
+        // What the message says of the backup holds.
+        TRegistryBackupSets store(FSerial);
+        ASSERT_EQ(store.Count(), 1);
+        EXPECT_FALSE(store.First()->IsIncomplete());
+        EXPECT_EQ(QFileInfo(store.First()->PathFlash() + "Maps/b.big").size(), 10 << 20);
+        // The device comes back for the next case.
+        ASSERT_TRUE(QDir().rename(moved, flash));
+        (void)Volumes::rescan();
+        FSubject.HeldDevice = connectedDevice();
+        ASSERT_TRUE(FSubject.HeldDevice);
+    }
+}
+
 // Files that came onto the device while it was connected count: the backup wizard, the set it
 // records and the restore wizard show the device's figures as they are, not as they were read when
 // the device was connected.
@@ -513,14 +617,16 @@ TEST_F(BackupWizardsTest, DeviceFiguresAreCurrent) {
     Drives.folder().write("flash/Maps/added.big", QByteArray(3 << 20, 'a'));
     const QString flash = Drives.root("flash");
     const qint64 used = TDevice::GetTotalSpace(flash) - TDevice::GetDiskSpace(flash);
-    const QString device = "  \u2022 Device: " + FormatByteSize(used);
+    // The confirmation page of either wizard names the space in use on the device.
+    const auto confirms = [line = "  \u2022 Device: " + FormatByteSize(used)](QDialog& d) {
+        nextUntil(d, "FrameBMConfirmation");
+        const QStringList text = d.findChild<TFrameBMConfirmation*>()->ConfirmationText();
+        EXPECT_TRUE(text.contains(line)) << text.join("|").toStdString();
+    };
 
     TScriptedModalRunner runner;
     runner.Expect("FormBackupDeviceWizard", [&](QDialog& d) {
-        auto& wizard = dynamic_cast<TFormBackupDeviceWizard&>(d);
-        nextUntil(d, "FrameBMConfirmation");
-        EXPECT_TRUE(wizard.FrameConfirmation->ConfirmationText().contains(device))
-            << wizard.FrameConfirmation->ConfirmationText().join("|").toStdString();
+        confirms(d);
         Click(d, "ButtonNext");
         ASSERT_TRUE(waitFinished(d));
         Click(d, "ButtonNext");
@@ -531,10 +637,7 @@ TEST_F(BackupWizardsTest, DeviceFiguresAreCurrent) {
     EXPECT_EQ(store.First()->SizeFlash(), used);
 
     runner.Expect("FormRestoreDeviceWizard", [&](QDialog& d) {
-        auto& wizard = dynamic_cast<TFormRestoreDeviceWizard&>(d);
-        nextUntil(d, "FrameBMConfirmation");
-        EXPECT_TRUE(wizard.FrameConfirmation->ConfirmationText().contains(device))
-            << wizard.FrameConfirmation->ConfirmationText().join("|").toStdString();
+        confirms(d);
         Click(d, "ButtonCancel");
     });
     show(TBackupMode::bmRestore);

@@ -2,15 +2,18 @@
 #include "GalleryDevice.h"
 #include "GalleryPicture.h"
 #include "backup/FBackupWizards.h"
+#include "backup/UBackupManagerPresenter.h"
 #include "backup/UBackupSet.h"
 #include "backup/URegistryBackupSets.h"
 #include "device/catalog/UCatalogHardwareItem.h"
 #include "foundation/ULanguage.h"
+#include "foundation/widgets/UModalRunner.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QDialog>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -166,6 +169,19 @@ void restorePages(TBackupGallery& G, IStateSubject* Subject, const QString& Seri
     G.Save(form, "restore_progress");
 }
 
+// The message that follows a restore the device's removal left unfinished.
+void restoreInterrupted(TBackupGallery& G) {
+    const TModalRunner previous = SetModalRunner([&G](QDialog& Dialog) {
+        Dialog.setWindowModality(Qt::NonModal);
+        Dialog.show();
+        G.Save(Dialog, "restore_interrupted");
+        Dialog.done(1);
+        return Dialog.result();
+    });
+    ShowRestoreInterruptedMessage();
+    SetModalRunner(previous);
+}
+
 void deletePages(TBackupGallery& G) {
     auto store = std::make_shared<TRegistryBackupSets>(QString());
     TDODeleteBackupSets data;
@@ -250,6 +266,7 @@ bool renderLanguage(const TBackupSamples& Samples, const QString& Folder) {
         TStateSubject& bare = device.Subject();
         restorePages(gallery, &bare, serial, true, false);
     }
+    restoreInterrupted(gallery);
     // A second device's sets, one of them incomplete.
     addSet(pc + "/Backup", "TRK-OTHER-2", "P9", at(20, 7, 45), QString::fromUtf8(Samples.Weekend), false, true, true);
     deletePages(gallery);
