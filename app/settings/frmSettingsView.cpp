@@ -237,12 +237,14 @@ void TFrameSettings::ButtonSearchDownloadDirClick() {
 void TFrameSettings::ButtonApplyDownloadDirClick() {
     if (FDownloadDirectoryChanged && FPresenter != nullptr) {
         const QPointer<TFrameSettings> self(this);
-        TDOSettings values;
-        GetSettings(values);
-        values.DownloadDirectory.Changed = true;
         FPresenter->RequestUpdateDownloadDir();
         if (!self)
             return;
+        // Taken after the request: a folder the catalogue could not follow is shown as the one
+        // still in use by then, and must not be set again here.
+        TDOSettings values;
+        GetSettings(values);
+        values.DownloadDirectory.Changed = true;
         FPresenter->SettingsChanged(&values);
         if (!self)
             return;
