@@ -68,18 +68,25 @@ TMainContentViews::TMainContentViews(IMainPresenterCore& Core, IPresenterMain& M
     : FCore(Core), FMain(Main), FContext(Context) {}
 
 void TMainContentViews::RefreshCurrentView() {
+    // A settings page that is up stays as the user left it: leaving it and building it again from
+    // the settings object would drop what was typed but not applied, and the shop page would ask
+    // its question at every job's end and device event. The pages show nothing of the device.
+    const bool pageUp = FSettingsPageUp == FCurrentView;
     switch (FCurrentView) {
     case vtSoftware:
         FMain.ShowSoftware();
         break;
     case vtSettings:
-        FMain.ShowSettings();
+        if (!pageUp)
+            FMain.ShowSettings();
         break;
     case vtNetworkSettings:
-        FMain.ShowNetworkSettings();
+        if (!pageUp)
+            FMain.ShowNetworkSettings();
         break;
     case vtShopSettings:
-        FMain.ShowShopSettings();
+        if (!pageUp)
+            FMain.ShowShopSettings();
         break;
     case vtInstalledMaps:
         FMain.ShowInstalledMaps();
@@ -125,6 +132,9 @@ bool TMainContentViews::ExitSubViews(bool Force) {
         if (backup->IsCloseOK(busy) && backup->ExitView(Force) == 170)
             result = false;
     }
+    // Only the shop page can stay, and only when it is the one shown.
+    if (result || FSettingsPageUp != vtShopSettings)
+        FSettingsPageUp.reset();
     if (Force || result)
         FContext.Seams().GpxManager->SetGpxManagerVisible(false);
     return result;
@@ -154,6 +164,7 @@ void TMainContentViews::ShowSettings() {
     if (FContext.SubPresenters.FSettings)
         FContext.SubPresenters.FSettings->Show(FContext.Views.FView->GetClientArea());
     FCurrentView = vtSettings;
+    FSettingsPageUp = vtSettings;
 }
 
 void TMainContentViews::ShowNetworkSettings() {
@@ -163,6 +174,7 @@ void TMainContentViews::ShowNetworkSettings() {
     if (FContext.SubPresenters.FNetworkSettings)
         FContext.SubPresenters.FNetworkSettings->Show(FContext.Views.FView->GetClientArea());
     FCurrentView = vtNetworkSettings;
+    FSettingsPageUp = vtNetworkSettings;
 }
 
 void TMainContentViews::ShowShopSettings() {
@@ -172,6 +184,7 @@ void TMainContentViews::ShowShopSettings() {
     if (FContext.SubPresenters.FShopSettings)
         FContext.SubPresenters.FShopSettings->Show(FContext.Views.FView->GetClientArea());
     FCurrentView = vtShopSettings;
+    FSettingsPageUp = vtShopSettings;
 }
 
 void TMainContentViews::ShowCatalogView(TAvailableViewTypes View) {

@@ -1,6 +1,8 @@
 #pragma once
 #include "app/core/UMainPresenterContext.h"
 
+#include <optional>
+
 class IMainPresenterCore;
 class IPresenterMain;
 struct TCatalogViewSource;
@@ -11,7 +13,8 @@ class TMainContentViews {
 public:
     TMainContentViews(IMainPresenterCore& Core, IPresenterMain& Main, TMainPresenterContext& Context);
 
-    // Shows FCurrentView again through its show operation, then passes the selection on.
+    // Shows FCurrentView again through its show operation, then passes the selection on; a settings
+    // page still up is left as it is.
     void RefreshCurrentView();
     // The view's selection to the enabling of the actions.
     void SelectionChanged();
@@ -41,4 +44,6 @@ private:
     IPresenterMain& FMain;
     TMainPresenterContext& FContext;
     TAvailableViewTypes FCurrentView = vtSoftware;
+    // The settings view whose page is up: shown and not left since (a forced exit leaves it).
+    std::optional<TAvailableViewTypes> FSettingsPageUp;
 };

@@ -6,6 +6,7 @@
 #include "platform/UTestPoint.h"
 #include "platform/WinErrors.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -20,15 +21,31 @@ bool sameFile(const QString& A, const QString& B) {
     return !a.isEmpty() && a == QFileInfo(B).canonicalFilePath();
 }
 
+// The folder the user named, made with the folders above it that are missing.
+int makeFolder(const QString& Folder) {
+    if (!QDir::isAbsolutePath(Folder))
+        return WinError::PathNotFound;
+    return QDir().mkpath(Folder) ? WinError::Success : WinError::CannotMake;
+}
+
 } // namespace
 
 int ChangeDownloadFolder(TFCParameter& Settings, const QString& OldPath, const QString& NewPath) {
-    const int code = TCatalogController::CopyCatalogFile(OldPath, NewPath);
+    int code = makeFolder(NewPath);
+    if (code == WinError::Success)
+        code = TCatalogController::CopyCatalogFile(OldPath, NewPath);
     TestPoint::Reach("catalogue:copied");
-    Settings.SetInternetDownloadDir(NewPath);
-    if (code != WinError::Success && code != WinError::FileNotFound)
+    if (code != WinError::Success && code != WinError::FileNotFound) {
+        Settings.SetInternetDownloadDir(OldPath);
         return code;
-    Settings.SaveFolderSettings();
+    }
+    Settings.SetInternetDownloadDir(NewPath);
+    try {
+        Settings.SaveFolderSettings();
+    } catch (...) {
+        Settings.SetInternetDownloadDir(OldPath);
+        throw;
+    }
     TestPoint::Reach("catalogue:stored");
     const QString oldFile = Paths::includeTrailingDelimiter(OldPath) + CatalogFile;
     const QString newFile = Paths::includeTrailingDelimiter(NewPath) + CatalogFile;

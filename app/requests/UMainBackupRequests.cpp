@@ -11,6 +11,7 @@
 #include "device/drives/URemovableDrives.h"
 #include "device/hardware/UHardware.h"
 #include "device/hardware/UStateSubjectIntf.h"
+#include "foundation/UFormatText.h"
 #include "foundation/ULanguage.h"
 #include "foundation/UParameter.h"
 #include "foundation/UWaitCursor.h"
@@ -31,6 +32,12 @@ template <typename TWork> void guarded(const char* What, TWork&& Work) {
     } catch (...) {
         qCWarning(lcMainPresenter) << What << "failed";
     }
+}
+
+// The language file's text of a result code; the generic text with the code where it has none.
+QString ResultCodeText(int Code) {
+    const QString text = LanguageText(QStringLiteral("String_Windows_Error_%1").arg(Code));
+    return text.isEmpty() ? FormatText(LanguageText("String_Windows_Error_Generic"), {Code}) : text;
 }
 
 } // namespace
@@ -195,22 +202,33 @@ void TMainBackupRequests::DownloadDirChanged(IPresenterSettings*, const QString&
 }
 
 void TMainBackupRequests::MoveDownloadDir(const QString& OldPath, const QString& NewPath) {
-    TWaitCursor wait;
-    TCatalogController* controller = FContext.FCatalogController.get();
-    try {
-        if (const int code = ChangeDownloadFolder(FContext.Settings(), OldPath, NewPath); code != 0 && code != 2)
-            qCWarning(lcMainPresenter) << "catalogue not moved to the new download folder, code" << code;
-    } catch (const ERegistryException& e) {
-        // The hive still names the old folder, which keeps its catalogue.
-        qCWarning(lcMainPresenter) << "new download folder not stored:" << e.what();
+    // Why the old folder stays; empty when the new one was taken.
+    QString failure;
+    {
+        TWaitCursor wait;
+        try {
+            if (const int code = ChangeDownloadFolder(FContext.Settings(), OldPath, NewPath); code != 0 && code != 2)
+                failure = ResultCodeText(code);
+        } catch (const ERegistryException& e) {
+            failure = QString::fromStdString(e.what());
+        }
+        if (failure.isEmpty()) {
+            if (TCatalogController* controller = FContext.FCatalogController.get()) {
+                // The old folder is forgotten as a plain folder, the way the scan recorded it.
+                if (TCatalogItems* items = controller->AvailableCatalogItems())
+                    items->RemoveItemLocations(mtlHDD, Paths::includeTrailingDelimiter(OldPath), false);
+                controller->ScanSearchPaths();
+            }
+            UpdateBreaking();
+        }
     }
-    if (controller) {
-        // The old folder is forgotten as a plain folder, the way the scan recorded it.
-        if (TCatalogItems* items = controller->AvailableCatalogItems())
-            items->RemoveItemLocations(mtlHDD, Paths::includeTrailingDelimiter(OldPath), false);
-        controller->ScanSearchPaths();
-    }
-    UpdateBreaking();
+    if (failure.isEmpty())
+        return;
+    // The settings and the hive name the old folder, which keeps its catalogue.
+    qCWarning(lcMainPresenter) << "download folder not changed:" << failure;
+    FContext.Seams().Dialogs->ShowMessage(
+        FContext.Window(), LanguageText("Title_Error"),
+        FormatText(LanguageText("String_DownloadDir_Not_Changed"), {NewPath, OldPath, failure}));
 }
 
 void TMainBackupRequests::SearchPathsChanged(IPresenterSettings*, const QStringList& NewPaths) {

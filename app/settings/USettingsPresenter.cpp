@@ -135,6 +135,14 @@ void TSettingsPresenter::RequestUpdateDownloadDir() {
     SettingsChanged(&values);
     if (FOnDownloadDirChanged)
         FOnDownloadDirChanged(this, oldPath, newPath);
+    // The handler keeps the old folder when the catalogue cannot follow (and tells the user why):
+    // the page shows the folder in use. Either way that folder exists now, so no warning stays.
+    TDOSettings shown;
+    if (!PageValues(shown))
+        return;
+    shown.DownloadDirectory = {FSettings.InternetDownloadDir(), true};
+    FSettingsView->UpdateSettings(&shown);
+    FSettingsView->ShowWarningDownloadDir(QString());
 }
 
 void TSettingsPresenter::RequestAddSearchPath(const QString& StartPath) {

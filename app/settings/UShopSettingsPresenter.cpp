@@ -65,14 +65,16 @@ bool TShopSettingsPresenter::IsCloseOK(QString& BusyMessage) {
     return !FHasPendingChanges;
 }
 
+// Pending is what Apply would save: any of the page's four values against the saved one, not only
+// those of the latest report (the page clears its flags after each), so a password changed earlier
+// stays pending when the e-mail is typed back, and so does a check box the auto-login rule moved.
 void TShopSettingsPresenter::SettingsChanged(const TDOShopSettings* DOSettings) {
     FHasPendingChanges = false;
     if (DOSettings != nullptr)
-        FHasPendingChanges =
-            (DOSettings->Login.Changed && DOSettings->Login.Value != FOldShopLogin) ||
-            (DOSettings->Password.Changed && DOSettings->Password.Value != FOldShopPassword) ||
-            (DOSettings->SaveLoginData.Changed && DOSettings->SaveLoginData.Value != FOldShopSaveLoginData) ||
-            (DOSettings->AutoLogin.Changed && DOSettings->AutoLogin.Value != FOldShopAutoLogin);
+        FHasPendingChanges = DOSettings->Login.Value != FOldShopLogin ||
+                             DOSettings->Password.Value != FOldShopPassword ||
+                             DOSettings->SaveLoginData.Value != FOldShopSaveLoginData ||
+                             DOSettings->AutoLogin.Value != FOldShopAutoLogin;
     if (FShopSettingsView != nullptr)
         FShopSettingsView->AllowApplyChanges(FHasPendingChanges);
 }

@@ -169,10 +169,14 @@ void TFrameSettings::UpdateSettings(const TDOSettings* DOSettings) {
 void TFrameSettings::GetSettings(TDOSettings& DOSettings) {
     DOSettings.NotifyNavigatorUpdates.Value = CheckBoxHintOnUpdatesMN->isChecked();
     DOSettings.DownloadDirectory.Value = EditDownloadDir->text().trimmed();
+    DOSettings.SearchDirectories.Value = ListedPaths();
+}
+
+QStringList TFrameSettings::ListedPaths() const {
     QStringList paths;
     for (int i = 0; i < ListBoxPaths->count(); ++i)
         paths << ListBoxPaths->item(i)->text();
-    DOSettings.SearchDirectories.Value = paths;
+    return paths;
 }
 
 void TFrameSettings::ShowWarningDownloadDir(const QString& Warning) {
@@ -233,12 +237,14 @@ void TFrameSettings::ButtonSearchDownloadDirClick() {
 void TFrameSettings::ButtonApplyDownloadDirClick() {
     if (FDownloadDirectoryChanged && FPresenter != nullptr) {
         const QPointer<TFrameSettings> self(this);
-        TDOSettings values;
-        GetSettings(values);
-        values.DownloadDirectory.Changed = true;
         FPresenter->RequestUpdateDownloadDir();
         if (!self)
             return;
+        // Taken after the request: a folder the catalogue could not follow is shown as the one
+        // still in use by then, and must not be set again here.
+        TDOSettings values;
+        GetSettings(values);
+        values.DownloadDirectory.Changed = true;
         FPresenter->SettingsChanged(&values);
         if (!self)
             return;
@@ -253,11 +259,15 @@ void TFrameSettings::ButtonAddSearchDirClick() {
         selected != nullptr && selected->isSelected() && QFileInfo(selected->text()).isDir())
         start = selected->text();
     const QPointer<TFrameSettings> self(this);
+    const bool changedBefore = FSearchPathsChanged;
+    const QStringList before = ListedPaths();
     if (FPresenter != nullptr)
         FPresenter->RequestAddSearchPath(start);
     if (!self)
         return;
-    FSearchPathsChanged = true;
+    // Only a folder that joined the list is a change: a folder already listed, or none chosen,
+    // leaves Apply as it was (the presenter's update of the list has cleared the flag).
+    FSearchPathsChanged = changedBefore || ListedPaths() != before;
     UpdateSearchPathButtons();
 }
 

@@ -69,6 +69,7 @@ private:
     void UpdateSearchPathButtons();
     void UpdateDownloadDirButton();
     void ClearFlags();
+    [[nodiscard]] QStringList ListedPaths() const;
     // The page's values with each Changed taken from the page's flags.
     TDOSettings FlaggedSettings();
 

@@ -4,12 +4,15 @@
 #include "device/FakeStateSubject.h"
 #include "device/controller/UCatalogController.h"
 #include "foundation/UParameter.h"
+#include "platform/UAtomicReplace.h"
+#include "platform/WinErrors.h"
 #include "support/FCParameterTestAccess.h"
 #include "support/KillTable.h"
 #include "support/TestEnvironment.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <cerrno>
 #include <gtest/gtest.h>
 
 namespace {
@@ -31,11 +34,15 @@ protected:
         for (const QString& sibling : QDir(FNew.path()).entryList({".*.tmp"}, QDir::Files | QDir::Hidden))
             QFile::remove(FNew.file(sibling));
     }
-    // What the start does with the settings and the catalogue.
-    void expectTheProgramStarts(const std::string& Point) {
+    // What the start does with the settings and the catalogue; the hive names Expected when given,
+    // else the old or the new folder.
+    void expectTheProgramStarts(const std::string& Point, const QString& Expected = {}) {
         TFCParameter& settings = TFCParameterTestAccess::fresh();
         const QString folder = settings.InternetDownloadDir();
-        EXPECT_TRUE(folder == oldFolder() || folder == newFolder()) << Point;
+        if (Expected.isEmpty())
+            EXPECT_TRUE(folder == oldFolder() || folder == newFolder()) << Point;
+        else
+            EXPECT_EQ(folder, Expected) << Point;
         QFile catalogue(folder + "Cat5.xml");
         ASSERT_TRUE(catalogue.open(QIODevice::ReadOnly)) << "no catalogue where the hive points after " << Point;
         EXPECT_EQ(catalogue.readAll(), Catalogue) << Point;
@@ -83,15 +90,45 @@ TEST_F(DownloadFolderChange, TheSameFolderSpelledOtherwiseKeepsItsCatalogue) {
     EXPECT_EQ(TFCParameterTestAccess::fresh().InternetDownloadDir(), oldFolder());
 }
 
-TEST_F(DownloadFolderChange, AFailedCopyStoresNothingAndKeepsTheOldCopy) {
-    FOld.write("Cat5.xml", Catalogue);
-    TFCParameter& settings = TFCParameterTestAccess::fresh();
-    settings.SetInternetDownloadDir(oldFolder());
-    settings.SaveRegiParameter();
-    const QString missing = FNew.file("not/there/");
-    EXPECT_NE(ChangeDownloadFolder(settings, oldFolder(), missing), 0);
-    EXPECT_EQ(FOld.read("Cat5.xml"), Catalogue);
-    EXPECT_EQ(TFCParameterTestAccess::fresh().InternetDownloadDir(), oldFolder());
+// A missing folder is made and takes the catalogue. One that cannot be made or cannot take the
+// catalogue leaves the old folder in the settings, in the hive and on disk, also after the exit's
+// save of the settings.
+TEST_F(DownloadFolderChange, AFailedChangeKeepsTheOldFolderAlsoAfterTheSave) {
+    {
+        TFCParameter& settings = TFCParameterTestAccess::fresh();
+        settings.SetInternetDownloadDir(oldFolder());
+        settings.SaveRegiParameter();
+        FOldHive = FRegistry.read("HKCU.reg");
+    }
+    FNew.write("a file", "x");
+    const struct {
+        const char* Name;
+        QString Folder;
+        int Errno;
+        int Code;
+    } cases[] = {
+        {"not a full path", "relative/maps/", 0, WinError::PathNotFound},
+        {"a file in the way", FNew.file("a file/maps/"), 0, WinError::CannotMake},
+        {"a full medium", newFolder(), ENOSPC, WinError::DiskFull},
+        {"a folder yet to be made", FNew.file("not/there/"), 0, WinError::Success},
+    };
+    for (const auto& c : cases) {
+        prepare();
+        TFCParameter& settings = TFCParameterTestAccess::fresh();
+        // As the settings page leaves it before the change.
+        settings.SetInternetDownloadDir(c.Folder);
+        const int errnoValue = c.Errno;
+        SafeFile::SetFaultInjection([errnoValue](SafeFile::TFaultPoint Point) {
+            return Point == SafeFile::TFaultPoint::fpFlushFile ? errnoValue : 0;
+        });
+        EXPECT_EQ(ChangeDownloadFolder(settings, oldFolder(), c.Folder), c.Code) << c.Name;
+        SafeFile::SetFaultInjection(nullptr);
+        const QString kept = c.Code == WinError::Success ? c.Folder : oldFolder();
+        EXPECT_EQ(settings.InternetDownloadDir(), kept) << c.Name;
+        EXPECT_EQ(QFileInfo::exists(FOld.file("Cat5.xml")), kept == oldFolder()) << c.Name;
+        settings.SaveRegiParameter();
+        expectTheProgramStarts(c.Name, kept);
+    }
 }
 
 } // namespace

@@ -229,6 +229,42 @@ TEST_F(GeneralSettings, AddingDeletingAndApplyingSearchFolders) {
     EXPECT_FALSE(page().ButtonApplySearchDirs->isEnabled());
 }
 
+// Only a folder that joins the list enables Apply: one already listed, or a cancelled picker,
+// leaves it as it was, off or on.
+TEST_F(GeneralSettings, AddingAListedFolderLeavesApplyAsItWas) {
+    Parent.show();
+    const struct {
+        bool DeleteFirst;
+        QString Picked;
+    } cases[] = {{false, Folders.file("Maps")},
+                 {false, QDir(documents()).absolutePath()},
+                 {false, QString()},
+                 {true, QDir(documents()).absolutePath()}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Picked.toStdString() + (c.DeleteFirst ? " after a deletion" : ""));
+        Presenter->ExitView(true);
+        Presenter->Show(&Parent);
+        if (c.DeleteFirst) {
+            select(1);
+            QTest::mouseClick(page().ButtonDeleteSearchDir, Qt::LeftButton);
+        }
+        const QStringList before = [this] {
+            TDOSettings values;
+            page().GetSettings(values);
+            return values.SearchDirectories.Value;
+        }();
+        const bool applyBefore = page().ButtonApplySearchDirs->isEnabled();
+        ASSERT_EQ(applyBefore, c.DeleteFirst);
+        pick(c.Picked);
+        QTest::mouseClick(page().ButtonAddSearchDir, Qt::LeftButton);
+        TDOSettings after;
+        page().GetSettings(after);
+        EXPECT_EQ(after.SearchDirectories.Value, before);
+        EXPECT_EQ(page().ButtonApplySearchDirs->isEnabled(), applyBefore);
+        EXPECT_EQ(page().SearchPathsChanged(), applyBefore);
+    }
+}
+
 TEST_F(GeneralSettings, ShowWithoutParentRaises) {
     TFrameSettings frame;
     try {

@@ -165,6 +165,39 @@ TEST_F(ShopSettings, PendingChangesAndApply) {
     EXPECT_FALSE(page().AnyFlagSet());
 }
 
+// Pending means that any of the four values differs from the saved one, whichever was touched last.
+TEST_F(ShopSettings, AChangedValueStaysPendingWhileAnotherReturnsToItsSavedValue) {
+    Parent.show();
+    type(page().EditPassword, "new secret");
+    type(page().EditEmail, "other@example.org");
+    type(page().EditEmail, "walker@example.org");
+    EXPECT_TRUE(Presenter->HasPendingChanges());
+    EXPECT_TRUE(page().ButtonApply->isEnabled());
+    QString busy;
+    EXPECT_FALSE(Presenter->IsCloseOK(busy));
+    answer(false);
+    ASSERT_EQ(Presenter->ExitView(false), 170);
+
+    // Auto-login on and off again leaves save-login-data checked, which was saved clear.
+    type(page().EditPassword, "secret ");
+    EXPECT_FALSE(Presenter->HasPendingChanges());
+    QTest::mouseClick(page().CheckBoxAutoLogin, Qt::LeftButton);
+    QTest::mouseClick(page().CheckBoxAutoLogin, Qt::LeftButton);
+    ASSERT_TRUE(page().CheckBoxSaveLoginData->isChecked());
+    EXPECT_TRUE(Presenter->HasPendingChanges());
+    QTest::mouseClick(page().CheckBoxSaveLoginData, Qt::LeftButton);
+    EXPECT_FALSE(Presenter->HasPendingChanges());
+    EXPECT_FALSE(page().ButtonApply->isEnabled());
+
+    // Applied, the typed values are the saved ones.
+    type(page().EditPassword, "new secret");
+    QTest::mouseClick(page().ButtonApply, Qt::LeftButton);
+    EXPECT_EQ(Settings->ShopPassword(), "new secret");
+    type(page().EditEmail, "other@example.org");
+    type(page().EditEmail, "walker@example.org");
+    EXPECT_FALSE(Presenter->HasPendingChanges());
+}
+
 TEST_F(ShopSettings, LeavingWithPendingChangesAsks) {
     type(page().EditEmail, "other@example.org");
     QString busy;

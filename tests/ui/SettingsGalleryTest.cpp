@@ -1,5 +1,6 @@
-// The settings gallery renders the download-folder dialog, the update offer and the folder picker in
-// every language; each picture exists and shows more than an empty window.
+// The settings gallery renders the download-folder dialog, the update offer, the folder picker, the
+// settings pages and their message in every language; each picture exists and shows more than an
+// empty window.
 #include "support/TestEnvironment.h"
 
 #include <QImage>
@@ -20,7 +21,7 @@ TEST(SettingsGallery, RendersEveryWindowInEveryLanguage) {
     EXPECT_EQ(gallery.exitCode(), 0) << gallery.readAllStandardError().toStdString();
 
     for (const char* window : {"downloaddir_missing", "downloaddir_present", "update_rtf", "update_plain", "picker",
-                               "page_general", "page_network", "page_shop", "description"}) {
+                               "page_general", "page_network", "page_shop", "downloaddir_not_changed", "description"}) {
         for (const char* code : {"de", "en", "fr", "nl"}) {
             const QString name = QString("%1_%2.png").arg(window, code);
             const QImage image(out.file(name));

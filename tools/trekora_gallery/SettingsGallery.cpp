@@ -14,6 +14,7 @@
 #include "foundation/widgets/UFolderPicker.h"
 #include "foundation/widgets/UModalRunner.h"
 #include "ui/dialogs/FDlgDownloadDir.h"
+#include "ui/dialogs/FMessageForm.h"
 #include "ui/dialogs/FSoftwareUpdateDlg.h"
 #include "ui/dialogs/UShellBrowser.h"
 
@@ -238,6 +239,14 @@ bool renderLanguage(const QString& Code, const QString& Home, const QString& Fol
          ok;
     settings.SetShopLogin(QString());
     settings.SetShopAutoLogin(false);
+    // A download folder the catalogue could not follow: the folder stays as it was.
+    TLanguage* language = TLanguage::Instance();
+    runner.Plan(picture("downloaddir_not_changed"));
+    ShowMessageDialog(nullptr, language->GetStrRes(QStringLiteral("Title_Error")),
+                      language->GetStrRes(QStringLiteral("String_DownloadDir_Not_Changed")),
+                      {QStringLiteral("/media/anna/Wanderkarten/Trekora/"),
+                       QStringLiteral("/home/anna/Documents/TrekoraData/"),
+                       language->GetStrRes(QStringLiteral("String_Windows_Error_112"))});
     runner.Plan(picture("description"));
     TFormRTFDescription::DescriptionShowModal(
         nullptr, TLanguage::Instance()->GetStrRes(QStringLiteral("String_Settings_Description")),
