@@ -315,8 +315,10 @@ void TFrameGpxManager::MarkRow(TGpxTreeRow* Row) {
         return;
     Row->ProgressMark = true;
     Row->ProgressPercent = 0;
-    VTGpxFiles->selectionModel()->select(FModel->IndexOf(Row),
-                                         QItemSelectionModel::Deselect | QItemSelectionModel::Rows);
+    // The row keeps its selection. A focus change reaches the frame only after the click or key
+    // that moved the focus has selected what it selects, and that selection is the user's: taking
+    // the row out now would leave a clicked file unselected. An expansion has cleared the selection
+    // already.
     FModel->RowChanged(Row);
 }
 

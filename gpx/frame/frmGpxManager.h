@@ -229,7 +229,7 @@ private:
     void RefreshFocusedDetails();
     bool Expanding(TGpxTreeRow* Row);
     void StateChanged();
-    // Marks the row at 0 % and takes it out of the selection (so that its bar shows).
+    // Marks the row at 0 %; its selection stays as the user left it.
     void MarkRow(TGpxTreeRow* Row);
     void ClearMarks();
     [[nodiscard]] TGpxTreeRow* RowOfFile(const TGpxFile* File) const;

@@ -21,9 +21,12 @@
 #include <QPushButton>
 #include <QSplitter>
 #include <QTabWidget>
+#include <QTest>
 #include <QTextEdit>
 #include <QTreeView>
 #include <QUrl>
+#include <algorithm>
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace ModalScript;
@@ -302,6 +305,54 @@ TEST_F(GpxFrame, ActionsAndContractsFollowTheSelection) {
     Device.Card.clear();
     select({flash});
     EXPECT_FALSE(Frame->acMoveToSDCard->isEnabled());
+}
+
+// Clicks and keys on rows whose details are in: what the click or key selects stays selected (the
+// row's mark takes nothing out), and the commands follow that selection.
+TEST_F(GpxFrame, AClickOrKeySelectsTheRowWhoseDetailsAreIn) {
+    writeThree();
+    listAndWait();
+    TGpxTreeRow* pc = fileRow("alpha.gpx");
+    TGpxTreeRow* flash = fileRow("Bravo.gpx");
+    TGpxTreeRow* card = fileRow("charlie.gpx");
+    TGpxTreeRow* caches = flash->Children[3].get();
+    for (TGpxTreeRow* row : {pc, flash, card}) {
+        select({row});
+        waitLoaded(row->File);
+    }
+    Frame->show();
+    QTreeView* tree = Frame->VTGpxFiles;
+    tree->expand(Frame->IndexOf(flash));
+    const auto click = [tree, this](TGpxTreeRow* Row, Qt::KeyboardModifiers Modifiers) {
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, Modifiers, tree->visualRect(Frame->IndexOf(Row)).center());
+    };
+    struct TCase {
+        const char* Name;
+        std::function<void()> Input;
+        std::vector<TGpxTreeRow*> Selected;
+        bool Edit, Backup;
+    };
+    const TCase cases[] = {
+        {"click on the flash file", [&] { click(flash, {}); }, {flash}, true, true},
+        {"click on the card file", [&] { click(card, {}); }, {card}, true, true},
+        {"ctrl+click on the flash file", [&] { click(flash, Qt::ControlModifier); }, {card, flash}, false, true},
+        {"click on the PC file", [&] { click(pc, {}); }, {pc}, true, false},
+        {"key down to the flash file", [&] { QTest::keyClick(tree, Qt::Key_Down); }, {flash}, true, true},
+        {"click on the geocaches", [&] { click(caches, {}); }, {caches}, false, false},
+        {"ctrl+click on the card file", [&] { click(card, Qt::ControlModifier); }, {caches, card}, false, false},
+    };
+    for (const TCase& c : cases) {
+        c.Input();
+        std::vector<TGpxTreeRow*> selected = Frame->SelectedRows();
+        std::vector<TGpxTreeRow*> expected = c.Selected;
+        std::sort(selected.begin(), selected.end());
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(selected, expected) << c.Name;
+        EXPECT_EQ(Frame->acEdit->isEnabled(), c.Edit) << c.Name;
+        EXPECT_EQ(Frame->ButtonEdit->isEnabled(), c.Edit) << c.Name;
+        EXPECT_EQ(Frame->acBackupFromDevice->isEnabled(), c.Backup) << c.Name;
+        EXPECT_EQ(Frame->ButtonBackup->isEnabled(), c.Backup) << c.Name;
+    }
 }
 
 TEST_F(GpxFrame, RequiredSpaceCountsWhatASameNamedFileFrees) {

@@ -131,10 +131,81 @@ TEST_F(SidebarTest, ExpandingMapsOrSettingsResizesThenRequestsTheSelectedLinksVi
     ClickHeader(f.dxNavBarMenuGroupSettings);
 }
 
+// The window answers every request by showing the page, which makes the page's group the active
+// one. A click on the maps or settings header does the same in every state this leaves the group
+// in, from the start on: a closed group opens and shows the page of its selected link, an open
+// one closes; whether the page is the current one or has never been shown makes no difference.
+TEST_F(SidebarTest, AHeaderClickDoesTheSameInEveryState) {
+    TFrameMenuSidebar& f = *FFrame;
+    QStringList shown;
+    const auto display = [&](const char* Page, TNavBarGroup* Group, TNavBarItem* Link) {
+        return Invoke([&shown, &f, Page, Group, Link] {
+            shown << Page;
+            f.ActivateMenuGroup(Group, Link);
+        });
+    };
+    EXPECT_CALL(FActions, RequestSoftwareView())
+        .WillRepeatedly(display("software", f.dxNavBarMenuGroupSoftware, nullptr));
+    EXPECT_CALL(FActions, RequestInstalledMapsView())
+        .WillRepeatedly(display("installed", f.dxNavBarMenuGroupMaps, f.dxNavBarMenuItemMapsInstalled));
+    EXPECT_CALL(FActions, RequestAdditionalMapsView())
+        .WillRepeatedly(display("additional", f.dxNavBarMenuGroupMaps, f.dxNavBarMenuItemMapsAdditional));
+    EXPECT_CALL(FActions, RequestGeneralSettingsView())
+        .WillRepeatedly(display("general", f.dxNavBarMenuGroupSettings, f.dxNavBarMenuItemSettingsStandard));
+    EXPECT_CALL(FActions, RequestNetworkSettingsView())
+        .WillRepeatedly(display("network", f.dxNavBarMenuGroupSettings, f.dxNavBarMenuItemSettingsNetwork));
+    // The program starts on the software page.
+    f.ActivateMenuGroup(f.dxNavBarMenuGroupSoftware, nullptr);
+
+    TNavBarGroup* maps = f.dxNavBarMenuGroupMaps;
+    TNavBarGroup* settings = f.dxNavBarMenuGroupSettings;
+    TNavBarGroup* software = f.dxNavBarMenuGroupSoftware;
+    struct TStep {
+        const char* State;
+        TNavBarGroup* Group;
+        int Link; // -1: the header
+        QStringList Shown;
+        bool Expanded;
+    };
+    const TStep steps[] = {
+        {"maps closed, never shown", maps, -1, {"installed"}, true},
+        {"maps open, current", maps, -1, {}, false},
+        {"maps closed, current", maps, -1, {"installed"}, true},
+        {"maps open, current, again", maps, -1, {}, false},
+        {"software", software, -1, {"software"}, false},
+        {"maps closed, not current", maps, -1, {"installed"}, true},
+        {"settings closed, never shown", settings, -1, {"general"}, true},
+        {"settings open, current", settings, -1, {}, false},
+        {"settings closed, current", settings, -1, {"general"}, true},
+        {"network link", settings, 1, {"network"}, true},
+        {"maps closed, not current, again", maps, -1, {"installed"}, true},
+        {"additional maps link", maps, 1, {"additional"}, true},
+        {"settings closed, network before", settings, -1, {"network"}, true},
+        {"maps closed, additional before", maps, -1, {"additional"}, true},
+    };
+    for (const TStep& step : steps) {
+        shown.clear();
+        if (step.Link < 0)
+            ClickHeader(step.Group);
+        else
+            ClickLink(step.Group, step.Link);
+        EXPECT_EQ(shown.join(", ").toStdString(), step.Shown.join(", ").toStdString()) << step.State;
+        EXPECT_EQ(step.Group->Expanded(), step.Expanded) << step.State;
+        // The shown page's group is the only open one.
+        if (!step.Shown.isEmpty()) {
+            for (const TNavBarGroup* group : f.dxNavBarMenu->Groups())
+                EXPECT_EQ(group->Expanded(), group == step.Group && group->HasItems()) << step.State;
+        }
+    }
+}
+
 TEST_F(SidebarTest, TheActivationCallMakesNoRequest) {
     TFrameMenuSidebar& f = *FFrame;
     TNavBar& menu = *f.dxNavBarMenu;
+    // Opened as a click opens it: its page is asked for; the activation calls below ask for none.
+    EXPECT_CALL(FActions, RequestGeneralSettingsView());
     f.dxNavBarMenuGroupSettings->SetExpanded(true);
+    ::testing::Mock::VerifyAndClearExpectations(&FActions);
 
     f.ActivateMenuGroup(f.dxNavBarMenuGroupMaps, f.dxNavBarMenuItemMapsAdditional);
     EXPECT_EQ(menu.ActiveGroup(), f.dxNavBarMenuGroupMaps);
@@ -166,6 +237,8 @@ TEST_F(SidebarTest, TheActivationCallMakesNoRequest) {
 
 TEST_F(SidebarTest, ResizeControlsAddsTheSpaceBetweenGroupsOfEachBar) {
     TFrameMenuSidebar& f = *FFrame;
+    // Opening the maps group asks for its page; only the heights count here.
+    EXPECT_CALL(FActions, RequestInstalledMapsView()).Times(::testing::AnyNumber());
     for (int view : {NavBarStandardViewId, NavBarViewMenuStyled}) {
         f.dxNavBarMenu->SetView(view);
         f.dxNavBarDevice->SetView(view == NavBarViewMenuStyled ? NavBarViewOtherSkinned : view);

@@ -1,4 +1,5 @@
 #include "GpxGallery.h"
+#include "GalleryMainWindow.h"
 #include "GalleryPicture.h"
 #include "foundation/ULanguage.h"
 #include "foundation/widgets/UModalRunner.h"
@@ -6,6 +7,7 @@
 #include "gpx/frame/FEditGpx.h"
 #include "gpx/frame/FInstallGeocacheImages.h"
 #include "gpx/model/UGpxFile.h"
+#include "ui/navbar/UCustomNavBar.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -87,12 +89,14 @@ bool RenderGpxGallery(const QString& Folder) {
     }
     const std::vector<TGpxFile*> files{&caches, &more};
 
+    RegisterCustomNavBarViews();
     bool ok = true;
     for (const char* code : {"de", "en", "fr", "nl"}) {
         delete TLanguage::Instance();
         const QString languageFile = LanguageFileName(QCoreApplication::applicationDirPath() + "/trekora", code);
         if (!QFileInfo::exists(languageFile)) {
             std::fprintf(stderr, "missing %s\n", qPrintable(languageFile));
+            UnregisterCustomNavBarViews();
             return false;
         }
         TLanguage::Instance()->Init(languageFile);
@@ -101,41 +105,45 @@ bool RenderGpxGallery(const QString& Folder) {
             return Folder + "/gpx_" + QLatin1String(name) + "_" + QLatin1String(code) + ".png";
         };
         const QString edit = TLanguage::Instance()->GetStrRes("String_GpxFile_Edit_Track");
+        // The manager owns its dialogs and sits in the main window: the window's skin reaches them.
+        TGalleryMainWindow window;
+        QWidget* owner = window.Form->GetClientArea();
 
-        TFormEditGpx editForm;
+        TFormEditGpx editForm(owner);
         editForm.SetTitle(edit.isEmpty() ? editForm.Title() : edit);
         editForm.SetName(QStringLiteral("Alpine crossing, day 2"));
         editForm.SetDescription(QStringLiteral("From the hut over the pass down to the lake.\nAbout 6 hours."));
         ok = show(editForm, picture("edit")) && ok;
 
-        TFormChangeFilename existing;
+        TFormChangeFilename existing(owner);
         existing.SetPath(work.path() + "/");
         existing.SetFilename(QStringLiteral("Alpine crossing.gpx"));
         ok = show(existing, picture("filename_exists")) && ok;
 
-        TFormChangeFilename invalid;
+        TFormChangeFilename invalid(owner);
         invalid.SetPath(work.path() + "/");
         invalid.SetFilename(QStringLiteral("Alpine crossing.gpx"));
         ok = show(invalid, picture("filename_invalid"),
                   [](QDialog& d) { typeName(d, QStringLiteral("Alpine: day 2")); }) &&
              ok;
 
-        TFormInstallGeocacheImages limited;
+        TFormInstallGeocacheImages limited(owner);
         limited.SetGpxFiles(&files);
         ok = show(limited, picture("images_limited")) && ok;
 
-        TFormInstallGeocacheImages all;
+        TFormInstallGeocacheImages all(owner);
         all.SetGpxFiles(&files);
         all.RadioButtonAllImages->click();
         ok = show(all, picture("images_all")) && ok;
 
-        TFormInstallGeocacheImages none;
+        TFormInstallGeocacheImages none(owner);
         none.SetGpxFiles(&files);
         none.CheckBoxInstallGeocacheImages->click();
         ok = show(none, picture("images_none")) && ok;
 
         ok = RenderGpxFrameGallery(Folder, QString::fromLatin1(code)) && ok;
     }
+    UnregisterCustomNavBarViews();
     delete TLanguage::Instance();
     return ok;
 }

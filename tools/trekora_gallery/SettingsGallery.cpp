@@ -1,4 +1,5 @@
 #include "SettingsGallery.h"
+#include "GalleryMainWindow.h"
 #include "GalleryPicture.h"
 #include "app/settings/FDescriptionRTF.h"
 #include "app/settings/UNetworkSettingsPresenter.h"
@@ -17,6 +18,7 @@
 #include "ui/dialogs/FMessageForm.h"
 #include "ui/dialogs/FSoftwareUpdateDlg.h"
 #include "ui/dialogs/UShellBrowser.h"
+#include "ui/navbar/UCustomNavBar.h"
 
 #include <QApplication>
 #include <QDir>
@@ -194,15 +196,17 @@ bool renderLanguage(const QString& Code, const QString& Home, const QString& Fol
         browser.Execute();
     }
     TFCParameter& settings = TFCParameter::Instance();
-    // A settings page fills a window the size of the main window's client area.
+    // A settings page as the program shows it: in the main window's client area, under its skin.
     const auto page = [&](const QString& Name, auto Presenter, auto FrameOf) {
-        QWidget host;
-        host.resize(640, 460);
-        Presenter->Show(&host);
-        FrameOf(*Presenter)->resize(host.size());
-        host.show();
+        TGalleryMainWindow window;
+        window.Form->DisplaySettings();
+        QWidget* area = window.Form->GetClientArea();
+        window.Form->show();
         QCoreApplication::processEvents();
-        const bool saved = SaveWindowPicture(host, Folder + "/" + Name + ".png");
+        Presenter->Show(area);
+        FrameOf(*Presenter)->resize(area->size());
+        QCoreApplication::processEvents();
+        const bool saved = SaveWidgetPicture(*area, Folder + "/" + Name + ".png");
         Presenter->ExitView(true);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         return saved;
@@ -272,9 +276,12 @@ bool RenderSettingsGallery(const QString& Folder) {
     qputenv("XDG_DESKTOP_DIR", (root + "/Desktop").toLocal8Bit());
     qputenv("TREKORA_REGISTRY_DIR", (root + "/registry").toLocal8Bit());
 
+    // The pages are shown in the main window, whose skin picks the side bar's views.
+    RegisterCustomNavBarViews();
     bool ok = true;
     for (const char* code : {"de", "en", "fr", "nl"})
         ok = renderLanguage(QString::fromLatin1(code), root, Folder) && ok;
+    UnregisterCustomNavBarViews();
     delete TLanguage::Instance();
     return ok;
 }

@@ -110,6 +110,10 @@ void TFrameMenuSidebar::CreateMenu() {
     dxNavBarMenuGroupMaps->AddLink(dxNavBarMenuItemMapsAdditional);
     dxNavBarMenuGroupSettings->AddLink(dxNavBarMenuItemSettingsStandard);
     dxNavBarMenuGroupSettings->AddLink(dxNavBarMenuItemSettingsNetwork);
+    // Each group keeps a selected link from the start, so that opening it shows a page the first time
+    // as every later time: its first page until the user picks another.
+    dxNavBarMenuGroupMaps->SetSelectedLink(dxNavBarMenuItemMapsInstalled);
+    dxNavBarMenuGroupSettings->SetSelectedLink(dxNavBarMenuItemSettingsStandard);
     dxNavBarMenu->resize(FrameWidth, MenuMinHeight);
 }
 
