@@ -29,6 +29,8 @@ int TDownloadItemThread::ExecuteJob() {
         Synchronize([item, &archive] { item->AddAvailableOnFlag(archive, mtlHDD); });
         progress.NextPartition();
     }
+    // Every package is in the folder and recorded.
+    WorkDone();
     return result;
 }
 

@@ -36,18 +36,20 @@ int TInstallItemThread::ExecuteJob() {
         drive->SetPNDConnected(true);
 
     progress.NextPartition();
-    int result = WinError::Success;
-    if (!Terminated())
-        result = item != nullptr && installer != nullptr && strategy != nullptr
+    if (Terminated())
+        return WinError::Cancelled;
+    int result = item != nullptr && installer != nullptr && strategy != nullptr
                      ? strategy->Install(item, *installer, InstallationPath())
                      : WinError::InvalidData;
     // The card may have taken files while its device went: nothing of this install counts then.
-    if (!Terminated() && target == mtlExtSD) {
+    if (target == mtlExtSD) {
         const std::shared_ptr<TDevice> device = Device();
         if (device && !device->IsConnected())
             result = WinError::DeviceNotConnected;
     }
     if (result == WinError::Success) {
+        // The item's files are all in place: a cancel from here on only spares its dependent items.
+        WorkDone();
         progress.NextPartition();
         if (!Terminated())
             InstallDependingItems(progress, scope.CatalogDevice());

@@ -60,7 +60,11 @@ int TMoveItemThread::ExecuteJob() {
     if (item == nullptr || installer == nullptr)
         return WinError::InvalidData;
     const std::unique_ptr<TUninstall> rules = RulesFor(item, item->GetInstallationPath(), InstalledSoftwarePath());
-    return installer->Move(rules.get(), SourceDir(), TargetDir(), TargetFileOperation());
+    result = installer->Move(rules.get(), SourceDir(), TargetDir(), TargetFileOperation());
+    // The files are on the target and gone from the source: a cancel that comes now changes nothing.
+    if (result == WinError::Success)
+        WorkDone();
+    return result;
 }
 
 QString TMoveItemThread::InstalledSoftwarePath() const {
