@@ -60,11 +60,7 @@ int TDeleteItemThread::DeleteDependingItems(IProgressController& Progress) {
 }
 
 int TDeleteItemThread::UninstallItem(TAbstractCatalogItem* Item, const QString& Path, IItemInstallation* Strategy) {
-    IInstaller* installer = DeviceInstaller();
-    if (Item == nullptr || Strategy == nullptr || installer == nullptr)
-        return WinError::InvalidData;
-    const std::unique_ptr<TUninstall> rules = RulesFor(Item, Path, SoftwareInstallationPath());
-    return Strategy->Uninstall(rules.get(), *installer, TargetPath());
+    return RemoveInstalledItem(Item, Strategy, DeviceInstaller(), Path, TargetPath(), SoftwareInstallationPath());
 }
 
 void TDeleteItemThread::MarkAsDeleted(TAbstractCatalogItem* Item, const QString& RemovalPath,

@@ -76,9 +76,13 @@ void TInstallItemThread::RemoveConflictingItems(IProgress& Progress) {
         QString basePath = conflict->GetPathToAvailableOnFlag(medium);
         if (basePath.isEmpty())
             basePath = conflict->GetInstallationPath();
-        const std::unique_ptr<TUninstall> rules = RulesFor(conflict, basePath, SoftwareInstallationPath());
+        // Removed as an ordinary removal takes it from that medium, emptied folders included: through
+        // that medium's installer with the item's root there, whichever medium this install is for.
+        IInstaller* own = InstallerOf(medium);
+        const int removed = RemoveInstalledItem(conflict, strategy.get(), own ? own : &installer, basePath, basePath,
+                                                SoftwareInstallationPath());
         // A conflicting item that cannot be removed keeps its records; the install goes on.
-        if (strategy->Uninstall(rules.get(), installer, InstallationPath()) == WinError::Success) {
+        if (removed == WinError::Success) {
             IFileOperation* files = FileAccessOf(medium);
             ChangeItemSynchronized(conflict, [&] {
                 conflict->RemoveAvailableOnFlag(medium, basePath, false);

@@ -109,13 +109,13 @@ int TMoveItemThread::DeleteConflictedVersion(TAbstractCatalogItem* Item, TMedium
         return WinError::Success;
     // The medium's root and the installer working on it.
     const QString base = Medium == mtlPDA ? FlashRoot() : DriveRoot();
-    IInstaller* installer = Medium == mtlPDA ? static_cast<IInstaller*>(device.get()) : drive->GetDriveInstallation();
+    IInstaller* installer = InstallerOf(Medium);
     if (base.isEmpty() || installer == nullptr || !Item->IsAvailableOn(Medium, base, true))
         return WinError::Success;
 
-    const std::unique_ptr<TUninstall> rules = RulesFor(Item, Item->GetInstallationPath(), InstalledSoftwarePath());
     const std::shared_ptr<IItemInstallation> strategy = TCatalogItemInstaller::GetInstallationForItem(Item);
-    const int result = strategy ? strategy->Uninstall(rules.get(), *installer, base) : WinError::InvalidData;
+    const int result = RemoveInstalledItem(Item, strategy.get(), installer, Item->GetInstallationPath(), base,
+                                           InstalledSoftwarePath());
     if (result != WinError::Success)
         return result;
     IFileOperation* files = FileAccessOf(Medium);
