@@ -146,6 +146,8 @@ public:
     void SetSkipExistingFiles(bool Skip) { Put(FSettings.SkipExistingFiles, Skip); }
     // The account an item's server wants; sent as basic authentication with that item's request only.
     void SetCredentials(const TAbstractCatalogItem* Item, const TInternetCredentials& Credentials);
+    // The item whose download failed and ended the list; nullptr when none did (also when cancelled).
+    [[nodiscard]] TAbstractCatalogItem* FailedItem() const { return Get(FFailedItem); }
 
 protected:
     int ExecuteJob() override;
@@ -156,6 +158,7 @@ private:
     [[nodiscard]] int DownloadItem(TAbstractCatalogItem* Item, IProgress* Progress);
 
     TDownloadJobSettings FSettings;
+    TAbstractCatalogItem* FFailedItem = nullptr;
 };
 
 // Installs one catalogue item on the flash or an SD card, in three progress partitions: it removes
@@ -334,4 +337,20 @@ public:
     using TPendingJob::TPendingJob;
 
     TMoveJobSettings Settings;
+};
+
+// A download job keeps the item whose download failed: a list holds an item's companions too, and
+// the one that failed is the one to name.
+class TDownloadJob : public TPendingJob {
+public:
+    using TPendingJob::TPendingJob;
+
+    // Set when the job ends; nullptr when no download failed.
+    [[nodiscard]] TAbstractCatalogItem* FailedItem() const { return FFailedItem; }
+
+protected:
+    void KeepOutcomeOf(const TJobThread& Worker) override;
+
+private:
+    TAbstractCatalogItem* FFailedItem = nullptr;
 };

@@ -5,6 +5,7 @@
 
 #include "device/install/UVersionDLL.h"
 #include "device/jobs/UJobSettings.h"
+#include "support/LoopbackHttpServer.h"
 #include "tools/demo/UDemoFiles.h"
 
 #include <QFile>
@@ -264,4 +265,24 @@ TEST_F(JobEventsTest, ACancelAfterTheWorkIsDoneStillRecordsIt) {
     EXPECT_FALSE(map->IsAvailableOn(mtlPDA));
     EXPECT_FALSE(listed());
     EXPECT_EQ(Alerts.back(), alert("Title_Note", "String_Delete_Successful", {"MAP_ALPS (2.12)"}));
+}
+
+// A map comes with its speech companion: when the companion cannot be fetched, the error names the
+// companion, not the map whose own package would have come.
+TEST_F(JobEventsTest, AFailedDownloadNamesTheItemThatFailed) {
+    LoopbackHttpServer server;
+    server.serveFile("/MAP_EU_3.zip", "not fetched: the companion comes first");
+    server.serveStatus("/asr.zip", 404);
+    WriteCatalog(Download,
+                 ControllerCatalog()
+                     .replace("<Device hardwareID=\"HW_1\"/>", "<Device hardwareID=\"0x2A01\"/><Feature>asr</Feature>")
+                     .replace("http://127.0.0.1:9", server.baseUrl().toUtf8()));
+    device();
+    start(true);
+    TAbstractCatalogItem* map = find("MAP_EU_3");
+    ASSERT_NE(static_cast<TMapItem*>(map)->ASR(), nullptr);
+    ASSERT_TRUE(requests().CreateInstallJobs(map, itDevice, nullptr));
+    ASSERT_TRUE(RunUntil([this] { return mappings() == 0; }));
+    ASSERT_EQ(Alerts.size(), 1);
+    EXPECT_EQ(Alerts.front(), alert("Title_Error", "String_Download_Error", {"MAP_EU_3_ASR", "404"}, false, true));
 }
