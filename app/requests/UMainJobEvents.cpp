@@ -38,8 +38,11 @@ QString LanguageCode(const TFCParameter& Settings) {
 QString ItemDisplayName(const TFCParameter& Settings, const TAbstractCatalogItem* Item) {
     if (!Item)
         return {};
-    const QString name = Item->GetDisplayName(LanguageCode(Settings));
-    return name.isEmpty() ? Item->Name() : name;
+    QString name = Item->GetDisplayName(LanguageCode(Settings));
+    if (name.isEmpty())
+        name = Item->Name();
+    // A companion map has no name of its own in the catalogue: its identifier still tells it apart.
+    return name.isEmpty() ? Item->Identifier() : name;
 }
 
 QString ItemDisplayNameWithVersion(const TFCParameter& Settings, const TAbstractCatalogItem* Item) {
@@ -47,8 +50,9 @@ QString ItemDisplayNameWithVersion(const TFCParameter& Settings, const TAbstract
         return {};
     QString name = ItemDisplayName(Settings, Item);
     const TCatalogItemClass kind = Item->ItemClass();
-    if (kind == cicMap || kind == cicASRMap || kind == cicPOI || kind == cicKMLPOI)
-        name += " (" + Item->GetDisplayVersion() + ")";
+    if (const QString version = Item->GetDisplayVersion();
+        !version.isEmpty() && (kind == cicMap || kind == cicASRMap || kind == cicPOI || kind == cicKMLPOI))
+        name += " (" + version + ")";
     return name;
 }
 
@@ -267,7 +271,9 @@ void TMainJobEvents::ShowJobAlert(int LastError, const QString& Name, const char
 void TMainJobEvents::DownloadJobFinished(const TPendingJob& Job, int LastError) {
     const TJobId id = Job.Id();
     TAbstractCatalogItem* item = ItemOf(Job.Identifier());
-    const QString name = GetItemDisplayNameWithVersion(item);
+    // A map's download fetches its companion too: a failure names the item that failed.
+    TAbstractCatalogItem* failed = DownloadFailedItemOf(Job);
+    const QString name = GetItemDisplayNameWithVersion(failed ? failed : item);
     const QString address = item ? item->DownloadURL() : QString();
 
     if (LastError == 0 || LastError == 1223 || LastError == 200 || LastError == 401 || LastError == 404) {

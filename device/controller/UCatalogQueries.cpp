@@ -14,17 +14,18 @@ bool listsIdentifier(const QStringList& List, const QString& Identifier) {
 }
 
 // Components the product offers only offline lose their web and shop addresses, those offered
-// online their shop address, those sold in the shop their download address.
+// online their shop address, those sold in the shop their download address. Each list applies on
+// its own: a component on two lists loses what each of them takes.
 void restrictComponentOffers(TComponentItem& Component, const TProduct& Product) {
     const QString& id = Component.Identifier();
     if (listsIdentifier(Product.OptionalComponentsOffline(), id)) {
         Component.RemoveAvailableOnFlag(mtlWeb, {}, false);
         Component.RemoveAvailableOnFlag(mtlShop, {}, false);
-    } else if (listsIdentifier(Product.OptionalComponentsOnline(), id)) {
-        Component.RemoveAvailableOnFlag(mtlShop, {}, false);
-    } else if (listsIdentifier(Product.OptionalComponentsShop(), id)) {
-        Component.RemoveAvailableOnFlag(mtlWeb, {}, false);
     }
+    if (listsIdentifier(Product.OptionalComponentsOnline(), id))
+        Component.RemoveAvailableOnFlag(mtlShop, {}, false);
+    if (listsIdentifier(Product.OptionalComponentsShop(), id))
+        Component.RemoveAvailableOnFlag(mtlWeb, {}, false);
 }
 } // namespace
 

@@ -91,9 +91,10 @@ int TRemoveableDriveInstallation::Uninstall(const TUninstall* UninstallInformati
     if (const int rc = FRemovableDrive.DeleteFilesLocally(files, folders); rc != WinError::Success)
         return rc;
 
-    // Software installed on the flash is removed a second time through the device itself; without a
-    // device both roots are empty, which sends this pass to the device and so answers 15.
-    const bool throughDevice = software == flash;
+    // Software installed on the flash is removed a second time through the device itself. Without a
+    // device object there is neither a flash nor a software root (both are empty, not the same
+    // folder), and the local pass above is the whole removal: what it deleted counts as deleted.
+    const bool throughDevice = device && software == flash;
     const QStringList again = pathsOf(FilesToDelete(rules, throughDevice, false));
     return throughDevice ? FRemovableDrive.DeleteFilesThroughDevice(again, folders)
                          : FRemovableDrive.DeleteFilesLocally(again, folders);

@@ -25,10 +25,15 @@ int TDeleteItemThread::ExecuteJob() {
 
     progress.NextPartition();
     if (onDevice)
-        return UninstallItem(item, TargetPath(), strategy.get());
-    if (target == mtlHDD)
-        return item != nullptr ? item->DeleteFromPC() : WinError::InvalidData;
-    return WinError::InvalidData;
+        result = UninstallItem(item, TargetPath(), strategy.get());
+    else if (target == mtlHDD)
+        result = item != nullptr ? item->DeleteFromPC() : WinError::InvalidData;
+    else
+        result = WinError::InvalidData;
+    // The item's files are gone: a cancel that comes now changes nothing of that.
+    if (result == WinError::Success)
+        WorkDone();
+    return result;
 }
 
 int TDeleteItemThread::DeleteDependingItems(IProgressController& Progress) {
@@ -55,11 +60,7 @@ int TDeleteItemThread::DeleteDependingItems(IProgressController& Progress) {
 }
 
 int TDeleteItemThread::UninstallItem(TAbstractCatalogItem* Item, const QString& Path, IItemInstallation* Strategy) {
-    IInstaller* installer = DeviceInstaller();
-    if (Item == nullptr || Strategy == nullptr || installer == nullptr)
-        return WinError::InvalidData;
-    const std::unique_ptr<TUninstall> rules = RulesFor(Item, Path, SoftwareInstallationPath());
-    return Strategy->Uninstall(rules.get(), *installer, TargetPath());
+    return RemoveInstalledItem(Item, Strategy, DeviceInstaller(), Path, TargetPath(), SoftwareInstallationPath());
 }
 
 void TDeleteItemThread::MarkAsDeleted(TAbstractCatalogItem* Item, const QString& RemovalPath,

@@ -23,12 +23,17 @@ int TDownloadItemThread::ExecuteJob() {
         result = DownloadItem(item, &progress);
         if (result == WinError::Success && Terminated())
             result = WinError::Cancelled;
-        if (result != WinError::Success)
+        if (result != WinError::Success) {
+            if (!Terminated())
+                Put(FFailedItem, item);
             return result;
+        }
         const QString archive = ItemPackagePath(item, DestinationPath());
         Synchronize([item, &archive] { item->AddAvailableOnFlag(archive, mtlHDD); });
         progress.NextPartition();
     }
+    // Every package is in the folder and recorded.
+    WorkDone();
     return result;
 }
 
@@ -36,4 +41,9 @@ int TDownloadItemThread::DownloadItem(TAbstractCatalogItem* Item, IProgress* Pro
     const TInternetCredentials credentials = Item ? Get(FSettings.Credentials).value(Item) : TInternetCredentials();
     return DownloadItemPackage(Get(FSettings.Internet), Item, DestinationPath(), Progress, credentials,
                                SkipExistingFiles());
+}
+
+void TDownloadJob::KeepOutcomeOf(const TJobThread& Worker) {
+    if (const auto* download = dynamic_cast<const TDownloadItemThread*>(&Worker))
+        FFailedItem = download->FailedItem();
 }

@@ -36,18 +36,20 @@ int TInstallItemThread::ExecuteJob() {
         drive->SetPNDConnected(true);
 
     progress.NextPartition();
-    int result = WinError::Success;
-    if (!Terminated())
-        result = item != nullptr && installer != nullptr && strategy != nullptr
+    if (Terminated())
+        return WinError::Cancelled;
+    int result = item != nullptr && installer != nullptr && strategy != nullptr
                      ? strategy->Install(item, *installer, InstallationPath())
                      : WinError::InvalidData;
     // The card may have taken files while its device went: nothing of this install counts then.
-    if (!Terminated() && target == mtlExtSD) {
+    if (target == mtlExtSD) {
         const std::shared_ptr<TDevice> device = Device();
         if (device && !device->IsConnected())
             result = WinError::DeviceNotConnected;
     }
     if (result == WinError::Success) {
+        // The item's files are all in place: a cancel from here on only spares its dependent items.
+        WorkDone();
         progress.NextPartition();
         if (!Terminated())
             InstallDependingItems(progress, scope.CatalogDevice());
@@ -74,9 +76,13 @@ void TInstallItemThread::RemoveConflictingItems(IProgress& Progress) {
         QString basePath = conflict->GetPathToAvailableOnFlag(medium);
         if (basePath.isEmpty())
             basePath = conflict->GetInstallationPath();
-        const std::unique_ptr<TUninstall> rules = RulesFor(conflict, basePath, SoftwareInstallationPath());
+        // Removed as an ordinary removal takes it from that medium, emptied folders included: through
+        // that medium's installer with the item's root there, whichever medium this install is for.
+        IInstaller* own = InstallerOf(medium);
+        const int removed = RemoveInstalledItem(conflict, strategy.get(), own ? own : &installer, basePath, basePath,
+                                                SoftwareInstallationPath());
         // A conflicting item that cannot be removed keeps its records; the install goes on.
-        if (strategy->Uninstall(rules.get(), installer, InstallationPath()) == WinError::Success) {
+        if (removed == WinError::Success) {
             IFileOperation* files = FileAccessOf(medium);
             ChangeItemSynchronized(conflict, [&] {
                 conflict->RemoveAvailableOnFlag(medium, basePath, false);

@@ -70,7 +70,12 @@ TJobRequest MakeDownloadJob(const QString& Identifier, const QString& Descriptio
                             const TDownloadJobSettings& Settings) {
     auto worker = std::make_unique<TDownloadItemThread>();
     worker->SetSettings(Settings);
-    return TJobRequest(Identifier, std::move(worker), qtInternet, jtDownload, Description);
+    // The settings stay with the worker alone: they hold the accounts of the items' servers.
+    auto job = TPendingJob::Make<TDownloadJob>(Identifier, std::move(worker), qtInternet, nullptr, nullptr, nullptr,
+                                               nullptr, nullptr);
+    job->SetJobType(jtDownload);
+    job->SetJobDescription(Description);
+    return TJobRequest(std::move(job));
 }
 
 const TInstallJobSettings* InstallSettingsOf(const TPendingJob& Job) {
@@ -86,4 +91,9 @@ const TDeleteJobSettings* DeleteSettingsOf(const TPendingJob& Job) {
 const TMoveJobSettings* MoveSettingsOf(const TPendingJob& Job) {
     const auto* job = dynamic_cast<const TMoveJob*>(&Job);
     return job != nullptr ? &job->Settings : nullptr;
+}
+
+TAbstractCatalogItem* DownloadFailedItemOf(const TPendingJob& Job) {
+    const auto* job = dynamic_cast<const TDownloadJob*>(&Job);
+    return job != nullptr ? job->FailedItem() : nullptr;
 }

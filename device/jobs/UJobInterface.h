@@ -96,6 +96,9 @@ private:
 [[nodiscard]] const TInstallJobSettings* InstallSettingsOf(const TPendingJob& Job);
 [[nodiscard]] const TDeleteJobSettings* DeleteSettingsOf(const TPendingJob& Job);
 [[nodiscard]] const TMoveJobSettings* MoveSettingsOf(const TPendingJob& Job);
+// The item whose download failed and ended a download job; nullptr for any other job, before its
+// end, and when no download failed.
+[[nodiscard]] TAbstractCatalogItem* DownloadFailedItemOf(const TPendingJob& Job);
 
 // The jobs of both queues, counted at one moment.
 struct TQueuedJobCounts {

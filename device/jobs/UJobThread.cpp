@@ -72,5 +72,5 @@ void TJobThread::Execute() {
         // A worker that broke off must never look like one that succeeded.
         result = WinError::InternalError;
     }
-    FLastError.store(Terminated() ? WinError::Cancelled : result);
+    FLastError.store(Terminated() && !FWorkDone.load() ? WinError::Cancelled : result);
 }

@@ -14,8 +14,8 @@ class TPendingJob;
 // events, and the queue's dispatcher starts it. Once started it also keeps itself alive until its
 // end handler has run (TWorkerThread). Execute is the frame every worker shares: the start report,
 // the worker's own steps (ExecuteJob) and the result, which is 1223 whenever the worker was asked
-// to terminate, whatever the steps returned. The worker is its own IProgress: a report crosses
-// into the user-interface thread only when the percentage has changed.
+// to terminate before its work was done, whatever the steps returned. The worker is its own
+// IProgress: a report crosses into the user-interface thread only when the percentage has changed.
 class TJobThread : public TWorkerThread, public IProgress {
 public:
     using TStartEvent = std::function<void(TJobThread* Sender)>;
@@ -51,6 +51,9 @@ protected:
     virtual int ExecuteJob() = 0;
     // Whether the start is reported although the worker was asked to terminate before it ran.
     [[nodiscard]] virtual bool ReportsStartWhenTerminated() const { return false; }
+    // Called by ExecuteJob once the work the job stands for is done: the result is then the steps'
+    // own, as a request to terminate that comes later has nothing left to stop.
+    void WorkDone() { FWorkDone.store(true); }
 
     // Blocking synchronised calls that fire OnStart(worker) and OnProgress(worker, PercentDone).
     virtual void CallSynchronizedStart();
@@ -66,4 +69,5 @@ private:
     // Last percentage sent to the user-interface thread; -1 before the first report. Worker thread only.
     int FProgressValue = -1;
     std::atomic<int> FLastError{0};
+    std::atomic<bool> FWorkDone{false};
 };

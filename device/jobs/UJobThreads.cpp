@@ -5,6 +5,8 @@
 #include "device/drives/URemovableDrive.h"
 #include "device/hardware/UHardware.h"
 #include "device/install/UUninstall.h"
+#include "device/strategies/UItemInstallation.h"
+#include "platform/WinErrors.h"
 
 TDeviceJobThread::TDeviceScope::TDeviceScope(TDeviceJobThread& Worker, IProgress* Progress) : FDevice(Worker.Device()) {
     if (const ICatalogController* controller = Worker.CatalogController())
@@ -42,6 +44,27 @@ IFileOperation* TDeviceJobThread::FileAccessOf(TMediumTypeLocation Medium) const
         return drive ? drive->GetDriveFileOperation() : nullptr;
     }
     return nullptr;
+}
+
+IInstaller* TDeviceJobThread::InstallerOf(TMediumTypeLocation Medium) const {
+    if (Medium == mtlPDA) {
+        const auto device = Device();
+        return device.get();
+    }
+    if (Medium == mtlExtSD) {
+        const auto drive = RemovableDrive();
+        return drive ? drive->GetDriveInstallation() : nullptr;
+    }
+    return nullptr;
+}
+
+int TDeviceJobThread::RemoveInstalledItem(TAbstractCatalogItem* Item, IItemInstallation* Strategy,
+                                          IInstaller* Installer, const QString& ItemPath, const QString& Root,
+                                          const QString& SoftwarePath) const {
+    if (Item == nullptr || Strategy == nullptr || Installer == nullptr)
+        return WinError::InvalidData;
+    const std::unique_ptr<TUninstall> rules = RulesFor(Item, ItemPath, SoftwarePath);
+    return Strategy->Uninstall(rules.get(), *Installer, Root);
 }
 
 std::unique_ptr<TUninstall> TDeviceJobThread::RulesFor(const TAbstractCatalogItem* Item, const QString& AnywherePath,

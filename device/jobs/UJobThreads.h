@@ -103,6 +103,16 @@ protected:
     [[nodiscard]] QString FlashRoot() const;
     // The file access of a medium: the device's for the flash, the drive's for an SD card.
     [[nodiscard]] IFileOperation* FileAccessOf(TMediumTypeLocation Medium) const;
+    // The installer of a medium: the device's for the flash, the drive copy's for an SD card;
+    // nullptr when the worker has no such medium.
+    [[nodiscard]] IInstaller* InstallerOf(TMediumTypeLocation Medium) const;
+    // Removes an installed item as every removal does: Strategy uninstalls it through the installer
+    // of the medium it lies on, by its rules with Anywhere at ItemPath, and removes the folders the
+    // rules name once they are empty, those of Anywhere below Root, that medium's root for the item.
+    // 13 without a strategy or installer.
+    [[nodiscard]] int RemoveInstalledItem(TAbstractCatalogItem* Item, IItemInstallation* Strategy,
+                                          IInstaller* Installer, const QString& ItemPath, const QString& Root,
+                                          const QString& SoftwarePath) const;
     // A copy of the item's uninstall rules with the storage roots filled in: the device's flash, the
     // drive copy's root as the SD card, and Anywhere and Software as given. The item's own rules are
     // read by the user-interface thread meanwhile and are never written here. nullptr without rules.
@@ -136,6 +146,8 @@ public:
     void SetSkipExistingFiles(bool Skip) { Put(FSettings.SkipExistingFiles, Skip); }
     // The account an item's server wants; sent as basic authentication with that item's request only.
     void SetCredentials(const TAbstractCatalogItem* Item, const TInternetCredentials& Credentials);
+    // The item whose download failed and ended the list; nullptr when none did (also when cancelled).
+    [[nodiscard]] TAbstractCatalogItem* FailedItem() const { return Get(FFailedItem); }
 
 protected:
     int ExecuteJob() override;
@@ -146,6 +158,7 @@ private:
     [[nodiscard]] int DownloadItem(TAbstractCatalogItem* Item, IProgress* Progress);
 
     TDownloadJobSettings FSettings;
+    TAbstractCatalogItem* FFailedItem = nullptr;
 };
 
 // Installs one catalogue item on the flash or an SD card, in three progress partitions: it removes
@@ -324,4 +337,20 @@ public:
     using TPendingJob::TPendingJob;
 
     TMoveJobSettings Settings;
+};
+
+// A download job keeps the item whose download failed: a list holds an item's companions too, and
+// the one that failed is the one to name.
+class TDownloadJob : public TPendingJob {
+public:
+    using TPendingJob::TPendingJob;
+
+    // Set when the job ends; nullptr when no download failed.
+    [[nodiscard]] TAbstractCatalogItem* FailedItem() const { return FFailedItem; }
+
+protected:
+    void KeepOutcomeOf(const TJobThread& Worker) override;
+
+private:
+    TAbstractCatalogItem* FFailedItem = nullptr;
 };

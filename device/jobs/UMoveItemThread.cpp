@@ -60,7 +60,11 @@ int TMoveItemThread::ExecuteJob() {
     if (item == nullptr || installer == nullptr)
         return WinError::InvalidData;
     const std::unique_ptr<TUninstall> rules = RulesFor(item, item->GetInstallationPath(), InstalledSoftwarePath());
-    return installer->Move(rules.get(), SourceDir(), TargetDir(), TargetFileOperation());
+    result = installer->Move(rules.get(), SourceDir(), TargetDir(), TargetFileOperation());
+    // The files are on the target and gone from the source: a cancel that comes now changes nothing.
+    if (result == WinError::Success)
+        WorkDone();
+    return result;
 }
 
 QString TMoveItemThread::InstalledSoftwarePath() const {
@@ -105,13 +109,13 @@ int TMoveItemThread::DeleteConflictedVersion(TAbstractCatalogItem* Item, TMedium
         return WinError::Success;
     // The medium's root and the installer working on it.
     const QString base = Medium == mtlPDA ? FlashRoot() : DriveRoot();
-    IInstaller* installer = Medium == mtlPDA ? static_cast<IInstaller*>(device.get()) : drive->GetDriveInstallation();
+    IInstaller* installer = InstallerOf(Medium);
     if (base.isEmpty() || installer == nullptr || !Item->IsAvailableOn(Medium, base, true))
         return WinError::Success;
 
-    const std::unique_ptr<TUninstall> rules = RulesFor(Item, Item->GetInstallationPath(), InstalledSoftwarePath());
     const std::shared_ptr<IItemInstallation> strategy = TCatalogItemInstaller::GetInstallationForItem(Item);
-    const int result = strategy ? strategy->Uninstall(rules.get(), *installer, base) : WinError::InvalidData;
+    const int result = RemoveInstalledItem(Item, strategy.get(), installer, Item->GetInstallationPath(), base,
+                                           InstalledSoftwarePath());
     if (result != WinError::Success)
         return result;
     IFileOperation* files = FileAccessOf(Medium);

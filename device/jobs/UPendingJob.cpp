@@ -152,6 +152,7 @@ void TPendingJob::JobThreadTerminated(TJobThread* Sender) {
     if (Sender == nullptr)
         return;
     const int lastError = Sender->GetLastError();
+    KeepOutcomeOf(*Sender);
     // Let go of the worker before any event: a handler that aborts this job then finds nothing to
     // wait for (the worker waits for this very handler and could never end meanwhile). The worker
     // frees itself once this handler has returned.

@@ -130,6 +130,11 @@ public:
     // asked to terminate. Afterwards the job is an inert record.
     void Release();
 
+protected:
+    // Called once the worker has ended, before OnFinished, on the user-interface thread: a job of a
+    // kind that keeps more of its worker's outcome than the result copies it here.
+    virtual void KeepOutcomeOf(const TJobThread& /*Worker*/) {}
+
 private:
     void BindWorker();
     // The worker's events, on the user-interface thread.

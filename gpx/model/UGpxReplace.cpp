@@ -15,8 +15,9 @@ bool GpxReplace::ReplaceFile(const QString& FileName, const QByteArray& Bytes, c
     if (!SafeFile::StatAt(folder.Handle(), info.fileName(), old).Ok() || old.Kind != TEntryKind::ekFile)
         return false;
     // The rename below needs only the folder's permission: a file the user may not write stays
-    // as it is all the same.
-    if (!SafeFile::MayWriteAt(folder.Handle(), info.fileName()).Ok())
+    // as it is all the same. A file without its owner write bit is read-only whoever runs the
+    // program, as for the drive's own writes and the restore.
+    if (!old.OwnerCanWrite() || !SafeFile::MayWriteAt(folder.Handle(), info.fileName()).Ok())
         return false;
     SafeFile::TAtomicReplace replace;
     if (!replace.Begin(folder.Handle(), info.fileName()).Ok())

@@ -5,6 +5,8 @@
 
 #include "device/install/UVersionDLL.h"
 #include "device/jobs/UJobSettings.h"
+#include "support/LoopbackHttpServer.h"
+#include "tools/demo/UDemoFiles.h"
 
 #include <QFile>
 
@@ -222,4 +224,65 @@ TEST_F(JobEventsTest, ABreakingSoftwareKeepsItsAnswerUntilItsEnd) {
     EXPECT_EQ(Updates->Calls.filter("UpdateBreakingFromDevice").size(), 1);
     EXPECT_TRUE(software->IsAvailableOn(mtlPDA, flashKey()));
     EXPECT_EQ(mappings(), 0);
+}
+
+// A cancel that comes once the work is done stops nothing: the job ends as done, and what it did
+// is recorded. Here each cancel arrives as the bar shows 100 %, after the files are in place.
+TEST_F(JobEventsTest, ACancelAfterTheWorkIsDoneStillRecordsIt) {
+    const QByteArray rules = "<Uninstall><DeleteFiles><FileItem><Directory>Maps\\Alps</Directory><FileMask>*"
+                             "</FileMask><Recursive/></FileItem></DeleteFiles></Uninstall>";
+    WriteCatalog(Download,
+                 ControllerCatalog()
+                     .replace("<Device hardwareID=\"HW_1\"/>", "<Device hardwareID=\"0x2A01\"/>")
+                     .replace("<Identifier>MAP_ALPS</Identifier>", "<Identifier>MAP_ALPS</Identifier>" + rules));
+    device();
+    start(true);
+    TAbstractCatalogItem* map = sized("MAP_ALPS", MiB);
+    ASSERT_TRUE(DemoFiles::writeZip(Download.path() + "/MAP_ALPS.zip", {{"Maps/Alps/alps.map", "alps"}}));
+    const QString flash = flashKey();
+    int cancels = 0;
+    ON_CALL(Window->ProgressView, UpdateProgress(_)).WillByDefault([&](TDOJobProgress* Record) {
+        if (Record->PercentDone == 100) {
+            ++cancels;
+            Presenter->ProgressAborted(Record);
+        }
+    });
+    const auto listed = [&] { return TVersionDLL::IsIdentifierInstaller(*subject().Device(), flashKey(), "MAP_ALPS"); };
+
+    ASSERT_TRUE(requests().CreateInstallJobs(map, itDevice, nullptr));
+    ASSERT_TRUE(RunUntil([this] { return mappings() == 0; }));
+    EXPECT_EQ(cancels, 1);
+    EXPECT_TRUE(QFile::exists(flash + "Maps/Alps/alps.map"));
+    EXPECT_TRUE(map->IsAvailableOn(mtlPDA, flashKey()));
+    EXPECT_TRUE(listed());
+    EXPECT_EQ(Alerts.back(), alert("Title_Note", "String_Installation_Successful", {"MAP_ALPS (2.12)"}));
+
+    select({"MAP_ALPS"});
+    Presenter->RequestRemoveInstalled(rtDevice);
+    ASSERT_TRUE(RunUntil([this] { return mappings() == 0; }));
+    EXPECT_EQ(cancels, 2);
+    EXPECT_FALSE(QFile::exists(flash + "Maps/Alps/alps.map"));
+    EXPECT_FALSE(map->IsAvailableOn(mtlPDA));
+    EXPECT_FALSE(listed());
+    EXPECT_EQ(Alerts.back(), alert("Title_Note", "String_Delete_Successful", {"MAP_ALPS (2.12)"}));
+}
+
+// A map comes with its speech companion: when the companion cannot be fetched, the error names the
+// companion, not the map whose own package would have come.
+TEST_F(JobEventsTest, AFailedDownloadNamesTheItemThatFailed) {
+    LoopbackHttpServer server;
+    server.serveFile("/MAP_EU_3.zip", "not fetched: the companion comes first");
+    server.serveStatus("/asr.zip", 404);
+    WriteCatalog(Download,
+                 ControllerCatalog()
+                     .replace("<Device hardwareID=\"HW_1\"/>", "<Device hardwareID=\"0x2A01\"/><Feature>asr</Feature>")
+                     .replace("http://127.0.0.1:9", server.baseUrl().toUtf8()));
+    device();
+    start(true);
+    TAbstractCatalogItem* map = find("MAP_EU_3");
+    ASSERT_NE(static_cast<TMapItem*>(map)->ASR(), nullptr);
+    ASSERT_TRUE(requests().CreateInstallJobs(map, itDevice, nullptr));
+    ASSERT_TRUE(RunUntil([this] { return mappings() == 0; }));
+    ASSERT_EQ(Alerts.size(), 1);
+    EXPECT_EQ(Alerts.front(), alert("Title_Error", "String_Download_Error", {"MAP_EU_3_ASR", "404"}, false, true));
 }

@@ -5,6 +5,7 @@
 
 #include "app/core/UMainDialogs.h"
 #include "app/requests/UMainRemoveRequests.h"
+#include "device/install/UVersionDLL.h"
 #include "device/jobs/UJobSettings.h"
 #include "foundation/URtfText.h"
 #include "support/ScriptedModalRunner.h"
@@ -262,6 +263,35 @@ TEST_F(RemoveRequestsTest, AMediumThatChangedDuringTheConfirmationGetsNoJob) {
     Presenter->RequestRemoveInstalled(rtAuto);
     EXPECT_EQ(RemoveDialogs->Deletes.size(), 1u);
     EXPECT_TRUE(jobs().isEmpty());
+}
+
+// The device unplugged while the question is open: the card in its reader still gives up the item
+// the user confirmed, and what went from the card is recorded as gone, identifier file included.
+TEST_F(RemoveRequestsTest, DeletingFromACardWhoseDeviceWentRecordsWhatWentFromIt) {
+    recordViews();
+    startWithCard("40M", true);
+    const QString root = cardKey();
+    TAbstractCatalogItem* map = on("MAP_ALPS", "C");
+    ASSERT_TRUE(TVersionDLL::SetIdentifier(*drive('F')->GetDriveFileOperation(), root, "MAP_ALPS", 0));
+    QDir().mkpath(root + "X");
+    QFile files(root + "X/alps.map");
+    ASSERT_TRUE(files.open(QIODevice::WriteOnly));
+    files.write("map");
+    files.close();
+    select({"MAP_ALPS"});
+    RemoveDialogs->OnModal = [this] {
+        Drives.unplug("flash");
+        Volumes::rescan();
+        subject().CheckForConnectedDevice();
+    };
+
+    Presenter->RequestRemoveInstalled(rtSDCard);
+    ASSERT_EQ(mappings(), 1);
+    ASSERT_TRUE(RunUntil([this] { return mappings() == 0; }));
+    EXPECT_EQ(Alerts.back(), alert("Title_Note", "String_Delete_Successful", {"MAP_ALPS (2.12)"}));
+    EXPECT_FALSE(QFile::exists(root + "X/alps.map"));
+    EXPECT_FALSE(map->IsAvailableOn(mtlExtSD));
+    EXPECT_FALSE(TVersionDLL::IsIdentifierInstaller(*drive('F')->GetDriveFileOperation(), root, "MAP_ALPS"));
 }
 
 // --- Moves

@@ -50,6 +50,17 @@ TEST_F(CatalogControllerQueries, ComponentOffersFollowTheProduct) {
     EXPECT_EQ(offersOf("COMP_SHOP"), "web=0 shop=1");
 }
 
+// Each list takes away its own addresses, whatever other list also names the component: one
+// offered online and in the shop keeps neither address.
+TEST_F(CatalogControllerQueries, AComponentOnTwoListsLosesWhatEachListTakes) {
+    WriteCatalog(Download, ControllerCatalog().replace("</Shop>", "<IdentifierRef>COMP_ON</IdentifierRef></Shop>"));
+    ASSERT_TRUE(controller().LoadMainCatalog());
+    controller().SetProduct(controller().BuildProduct("Velonix2P"));
+    const auto offersOf = [&](const char* Id) { return offers(controller().BuildCatalogItem(Id).get()); };
+    EXPECT_EQ(offersOf("COMP_ON"), "web=0 shop=0");
+    EXPECT_EQ(offersOf("COMP_SHOP"), "web=0 shop=1");
+}
+
 TEST_F(CatalogControllerQueries, CompatibleAndInstalledItems) {
     loaded();
     for (const char* id : {"MAP_EU_2_9", "MAP_EU_2_10", "MAP_EU_3", "MAP_EU_41", "MAP_ALPS", "POI_FUEL"})

@@ -62,16 +62,19 @@ TEST_F(DriveUninstall, RemovesListedFilesAndOnlyEmptyFolders) {
     EXPECT_EQ(media(), Removed);
 }
 
-TEST_F(DriveUninstall, SecondPassGoesThroughTheDeviceOrFailsWithoutOne) {
+// Software on the flash: the second pass goes through the device. A card without a device object
+// has no flash to pass through: what the local pass deleted is reported as deleted.
+TEST_F(DriveUninstall, SecondPassGoesThroughTheDeviceOnlyWhenThereIsOne) {
     EXPECT_EQ(installer().Uninstall(&Rules, Drives.root("card")), 0);
     EXPECT_EQ(media(), Removed);
     EXPECT_TRUE(Device->Calls.contains("rmdir " + Drives.root("card") + "Maps/Keep/"))
         << Device->Calls.join("\n").toStdString();
 
     Drives.folder().write("card/Maps/a.map", "again");
+    Drives.folder().write("card/Maps/Sub/b.map", "again");
     Card->SetDevice(nullptr);
-    EXPECT_EQ(installer().Uninstall(&Rules, Drives.root("card")), WinError::InvalidDrive);
-    EXPECT_FALSE(QFile::exists(Drives.root("card") + "Maps/a.map")) << "the local pass ran first";
+    EXPECT_EQ(installer().Uninstall(&Rules, Drives.root("card")), 0);
+    EXPECT_EQ(media(), Removed);
 }
 
 TEST_F(DriveUninstall, LinksAndEscapingFoldersAreNeverFollowed) {

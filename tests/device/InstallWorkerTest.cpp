@@ -3,6 +3,7 @@
 #include "WorkerFixture.h"
 #include "device/catalog/UCatalogHardwareItem.h"
 #include "device/catalog/UProduct.h"
+#include "device/install/UUninstall.h"
 #include "device/jobs/UJobInterface.h"
 #include "device/strategies/UItemInstallation.h"
 #include "platform/WinErrors.h"
@@ -206,4 +207,26 @@ TEST_F(InstallWorker, AsThePresenterQueuesItThroughTheInterface) {
     EXPECT_EQ(readFile(Flash + "Maps/Roads/roads.map"), "roads");
     EXPECT_TRUE(keysOn(old, mtlPDA).isEmpty());
     Queue->SetEvents(nullptr);
+}
+
+// The maps of its group that an install removes go as an ordinary removal takes them, whichever
+// medium the install is for: their files, then their folders that are left empty.
+TEST_F(InstallWorker, AMapRemovedForAnotherOfItsGroupLeavesNoEmptyFolder) {
+    for (const bool toCard : {false, true}) {
+        SCOPED_TRACE(toCard ? "installing onto the card" : "installing onto the flash");
+        Controller.AvailableCatalogItems()->RemoveItem("MAP_EU_2024");
+        Controller.AvailableCatalogItems()->RemoveItem("MAP_EU_ROADS");
+        TAbstractCatalogItem* old = item("MAP_EU_2024");
+        TAbstractCatalogItem* roads = item("MAP_EU_ROADS");
+        old->Uninstall()->DeleteEmptyDirs().Add(std::make_unique<TDirectoryItem>(stAnywhere, "Maps\\Europe"));
+        installedOn(old, Flash, mtlPDA, {"Maps/Europe/eu.map"});
+        packageOnPC(roads, {{"Maps\\Roads\\roads.map", "roads"}});
+
+        EXPECT_EQ(run(job(worker(roads, toCard ? cardCopy() : nullptr))), 0);
+        EXPECT_TRUE(keysOn(old, mtlPDA).isEmpty());
+        EXPECT_FALSE(QFileInfo::exists(Flash + "Maps/Europe/eu.map"));
+        EXPECT_FALSE(QFileInfo::exists(Flash + "Maps/Europe"));
+        EXPECT_EQ(readFile((toCard ? Card : Flash) + "Maps/Roads/roads.map"), "roads");
+        Log.clear();
+    }
 }

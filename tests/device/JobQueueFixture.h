@@ -25,6 +25,8 @@ struct TFakeWork {
     // After noticing the request to terminate, one more synchronised progress report (99 %).
     bool ReportWhenTerminated = false;
     bool Throws = false;
+    // Once released, its work counts as done before it makes its progress reports.
+    bool MarksDone = false;
     // Once asked to terminate, it still runs on until the test allows it to end.
     bool HoldAfterTerminate = false;
     bool MayEnd = false;
@@ -82,6 +84,8 @@ protected:
             if (FWork->HoldAfterTerminate)
                 FWork->Changed.wait(lock, [this] { return FWork->MayEnd; });
         }
+        if (FWork->MarksDone)
+            WorkDone();
         FWork->reach(FWork->Reporting);
         bool aborted = false;
         if (Terminated() && FWork->ReportWhenTerminated) {

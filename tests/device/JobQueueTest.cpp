@@ -130,8 +130,9 @@ TEST_F(JobQueueTest, QueueCallsOnNothingAndUnknownQueues) {
     EXPECT_TRUE(work->Destroyed.load());
 }
 
-// The worker frame: a worker asked to terminate ends with 1223 whatever its steps returned, and
-// one whose steps broke off with an exception never reports success.
+// The worker frame: a worker asked to terminate before its work was done ends with 1223 whatever
+// its steps returned, one asked after that ends with its own result, and one whose steps broke off
+// with an exception never reports success.
 TEST_F(JobQueueTest, WorkerResultOfTheFrame) {
     auto broken = fakeWork(0);
     broken->Throws = true;
@@ -147,4 +148,17 @@ TEST_F(JobQueueTest, WorkerResultOfTheFrame) {
     job->AbortJob();
     EXPECT_TRUE(logged("aborted finished 1223"));
     EXPECT_TRUE(aborted->AbortedSeen.load());
+
+    // Cancelled from its bar as it reports, its work already done.
+    auto done = fakeWork(0);
+    done->MarksDone = true;
+    done->Progress = {50};
+    done->release();
+    AfterEvent = [](TPendingJob* Job, const std::string& Event) {
+        if (Event == "done progress 50")
+            Job->AbortJob();
+    };
+    enqueue(makeJob("done", done));
+    ASSERT_TRUE(waitLogged("done finished 0"));
+    EXPECT_EQ(eventsOf("done"), (Events{"queued", "started", "progress 50", "dequeued", "finished 0"}));
 }

@@ -251,6 +251,20 @@ TEST_F(GpxWriterTest, AFileTheUserMayNotWriteStaysAsItWas) {
     ExpectNoSibling();
 }
 
+// The owner write bit decides, whoever saves: a program running as root leaves such a file alone too.
+TEST_F(GpxWriterTest, AFileWithoutItsOwnerWriteBitStaysAsItWas) {
+    const QByteArray original = "<gpx><metadata><name>keep</name></metadata></gpx>";
+    const QString file = FDir.write("u.gpx", original);
+    TGpxFile gpx;
+    ASSERT_TRUE(gpx.LoadFromGpxFile(file));
+    ASSERT_TRUE(QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::WriteGroup |
+                                                QFileDevice::ReadOther | QFileDevice::WriteOther));
+    gpx.SetName("new");
+    EXPECT_FALSE(gpx.UpdateGpxFile());
+    EXPECT_EQ(FDir.read("u.gpx"), original);
+    ExpectNoSibling();
+}
+
 TEST_F(GpxWriterTest, KeepsTheFilesMode) {
     const QString file = FDir.write("u.gpx", "<gpx/>");
     ASSERT_TRUE(QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup));
