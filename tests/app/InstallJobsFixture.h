@@ -18,6 +18,18 @@ using ::testing::AnyNumber;
 using ::testing::NiceMock;
 using ::testing::Return;
 
+// The presenter's catalogue in which the maps and points of interest carry uninstall rules, so they
+// can be deleted and moved; MAP_EU_2_10 has none.
+inline QByteArray DeletableItemsCatalog() {
+    const QByteArray rules = "<Uninstall><DeleteFiles><FileItem><Directory>X</Directory><FileMask>*</FileMask>"
+                             "</FileItem></DeleteFiles></Uninstall>";
+    QByteArray catalog =
+        ControllerCatalog().replace("<Device hardwareID=\"HW_1\"/>", "<Device hardwareID=\"0x2A01\"/>");
+    for (const QByteArray id : {"MAP_ALPS", "MAP_EU_3", "POI_FUEL", "MAP_NOGROUP", "SW_B"})
+        catalog.replace("<Identifier>" + id + "</Identifier>", "<Identifier>" + id + "</Identifier>" + rules);
+    return catalog;
+}
+
 // The install requests' dialogs on a script: the confirmation answers Target, the question Yes.
 class TInstallDialogs : public TFakeDialogs {
 public:
@@ -100,6 +112,8 @@ protected:
             return queue;
         };
         env.Seams.AddressProbe = Probe;
+        if (ProgramDialogs)
+            env.Seams.Dialogs = ProgramDialogs;
         Presenter = TMainPresenter::Create(std::move(env), [this](IPresenterMain* Sender) { Closed << Sender; });
         EXPECT_CALL(Window->DeviceView, SetProductName(_)).Times(AnyNumber());
         Presenter->Show(nullptr);
@@ -247,6 +261,8 @@ protected:
     int Inhibits = 0;
     int Releases = 0;
     std::shared_ptr<TInstallDialogs> InstallDialogs = std::make_shared<TInstallDialogs>();
+    // The program's own dialogs in place of the scripted seam, when a test sets them.
+    std::shared_ptr<IMainDialogs> ProgramDialogs;
     std::shared_ptr<TRecordingAddressProbe> Probe = std::make_shared<TRecordingAddressProbe>();
     NiceMock<TMockInhibitBus>* Bus = nullptr;
     TJobQueueWrapper* RealQueue = nullptr;

@@ -69,13 +69,7 @@ protected:
         InstallJobsTest::SetUp();
         InstallDialogs = RemoveDialogs;
         Dialogs = RemoveDialogs;
-        // Maps and points of interest with uninstall rules can be deleted; MAP_EU_2_10 has none.
-        const QByteArray rules = "<Uninstall><DeleteFiles><FileItem><Directory>X</Directory><FileMask>*</FileMask>"
-                                 "</FileItem></DeleteFiles></Uninstall>";
-        QByteArray catalog =
-            ControllerCatalog().replace("<Device hardwareID=\"HW_1\"/>", "<Device hardwareID=\"0x2A01\"/>");
-        for (const QByteArray id : {"MAP_ALPS", "MAP_EU_3", "POI_FUEL", "MAP_NOGROUP", "SW_B"})
-            catalog.replace("<Identifier>" + id + "</Identifier>", "<Identifier>" + id + "</Identifier>" + rules);
+        QByteArray catalog = DeletableItemsCatalog();
         catalog.replace("<GenericName>MAP_NOGROUP</GenericName>", "<GenericName>" + TrickyName + "</GenericName>");
         WriteCatalog(Download, catalog);
     }

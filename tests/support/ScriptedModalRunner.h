@@ -32,6 +32,9 @@ public:
 
     // The next dialog of that objectName runs this script; scripts of one name run in order.
     void Expect(const QString& ObjectName, TScript Script) { FScripts[ObjectName].push_back(std::move(Script)); }
+    // Every dialog of that objectName that finds no Expect script waiting runs this one, as often
+    // as such dialogs come (never included): for a run whose later dialogs depend on what happened.
+    void Answer(const QString& ObjectName, TScript Script) { FStanding[ObjectName] = std::move(Script); }
     // The objectNames of the dialogs in the order they were shown, and their results in the order
     // they ended (a nested dialog ends before the one that opened it).
     [[nodiscard]] const QStringList& Shown() const { return FShown; }
@@ -41,14 +44,17 @@ private:
     int Run(QDialog& Dialog) {
         const QString name = Dialog.objectName();
         FShown << name;
-        auto found = FScripts.find(name);
-        if (found == FScripts.end() || found->second.empty()) {
+        TScript script;
+        if (auto found = FScripts.find(name); found != FScripts.end() && !found->second.empty()) {
+            script = std::move(found->second.front());
+            found->second.erase(found->second.begin());
+        } else if (auto standing = FStanding.find(name); standing != FStanding.end()) {
+            script = standing->second;
+        } else {
             ADD_FAILURE() << "unexpected dialog \"" << name.toStdString() << "\"";
             FResults << QDialog::Rejected;
             return QDialog::Rejected;
         }
-        const TScript script = std::move(found->second.front());
-        found->second.erase(found->second.begin());
 
         bool ended = false;
         const QMetaObject::Connection watch = QObject::connect(&Dialog, &QDialog::finished, [&ended] { ended = true; });
@@ -65,6 +71,7 @@ private:
     }
 
     std::map<QString, std::vector<TScript>> FScripts;
+    std::map<QString, TScript> FStanding;
     QStringList FShown;
     QList<int> FResults;
     TModalRunner FPrevious;

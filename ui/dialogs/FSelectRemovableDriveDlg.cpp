@@ -107,9 +107,20 @@ void TFormSelectRemovableDriveDlg::PopulateRemovableDrives() {
     GridSelectRemovableDrive->setCurrentIndex(FRows->index(row, dcName));
 }
 
+TRemovableDrive* TFormSelectRemovableDriveDlg::SelectedDrive() const {
+    if (FSelectedIdentity.isEmpty() || !FSelectableDrives)
+        return nullptr;
+    QList<TRemovableDrive*> drives;
+    FSelectableDrives->GetRemovableDrives(&drives, FShowVersionDLLOnly);
+    for (TRemovableDrive* drive : std::as_const(drives))
+        if (identityOf(*drive) == FSelectedIdentity)
+            return drive;
+    return nullptr;
+}
+
 void TFormSelectRemovableDriveDlg::cxButtonOkClick() {
     const QModelIndex focused = GridSelectRemovableDrive->currentIndex();
-    FSelectedDrive = focused.isValid() ? FRows->Rows()[size_t(focused.row())].Drive : nullptr;
+    FSelectedIdentity = focused.isValid() ? FRows->Rows()[size_t(focused.row())].Identity : QString();
     done(1);
 }
 

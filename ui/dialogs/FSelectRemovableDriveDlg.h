@@ -12,8 +12,10 @@ class TRemovableDrives;
 // with icon, name, total size and free space. While it is shown it follows every refresh of the
 // list, so inserted cards appear and removed ones disappear.
 //
-// SelectedDrive is one of the list's own objects. A refresh frees them all, so it is valid only
-// until the next refresh: the caller uses it, or takes a Clone, at once.
+// The dialog keeps the card chosen with OK by its identity, never by the list's object: a refresh
+// frees every drive object, also after OK while the dialog's loop has not yet returned.
+// SelectedDrive looks the card up in the list when asked; the object it answers is valid until the
+// next refresh, so the caller uses it, or takes a Clone, at once.
 class TFormSelectRemovableDriveDlg : public TFormBaseDlg {
     Q_OBJECT
 public:
@@ -24,8 +26,9 @@ public:
     void SetSelectableDrives(TRemovableDrives* Value) { FSelectableDrives = Value; }
     // Only prepared cards (those holding "Version.DLL").
     void SetShowVersionDLLOnly(bool Value) { FShowVersionDLLOnly = Value; }
-    // The drive of the focused row when OK was pressed; nullptr after Cancel or the close box.
-    [[nodiscard]] TRemovableDrive* SelectedDrive() const { return FSelectedDrive; }
+    // The list's object of the card focused when OK was pressed; nullptr after Cancel or the close
+    // box, and once that card has left the list.
+    [[nodiscard]] TRemovableDrive* SelectedDrive() const;
 
     // Rebuilds the rows from the list (the list calls it after each refresh while the dialog is
     // shown). The focus stays on the drive the user had focused while it is still listed, else it
@@ -50,7 +53,8 @@ private:
 
     TRemovableDrives* FSelectableDrives = nullptr;
     bool FShowVersionDLLOnly = false;
-    TRemovableDrive* FSelectedDrive = nullptr;
+    // The identity of the card chosen with OK; empty without one.
+    QString FSelectedIdentity;
     TDriveRowsModel* FRows = nullptr;
     bool FRegistered = false;
 };
