@@ -17,6 +17,7 @@
 #include <QApplication>
 #include <QImage>
 #include <QListView>
+#include <QLocale>
 #include <QMenu>
 #include <QPainter>
 #include <QProxyStyle>
@@ -510,6 +511,84 @@ TEST_F(CatalogGrid, NamesAndFilterListsInTheReadersOrder) {
         EXPECT_EQ(shown, expected) << code;
         QStringList listed = Proxy(glMaps)->DistinctValues(2);
         EXPECT_EQ(listed, expected) << code;
+    }
+}
+
+// Whatever the language, a text column shows its rows in CompareForPeople's order both ways, equal
+// texts in record order; after the language changed, the same rows sort by the new language.
+TEST_F(CatalogGrid, TextColumnsSortExactlyAsCompareForPeople) {
+    const QStringList names{"Zillertal",
+                            "öztal",
+                            "Écrins",
+                            "eiger",
+                            "Alpen",
+                            "Ötscher",
+                            "ecrins",
+                            "ECRINS",
+                            "Ecrins",
+                            "Gipfel 10",
+                            "Gipfel 9",
+                            "gipfel 9",
+                            "Gipfel 09",
+                            "Gipfel 9a",
+                            "9 Seen",
+                            "10 Seen",
+                            "Straße",
+                            "STRASSE",
+                            "strasse",
+                            "Ærø",
+                            "aero",
+                            "Øst",
+                            "ost",
+                            "île",
+                            "Ile",
+                            "",
+                            "Łódź",
+                            "Lodz",
+                            "İstanbul",
+                            "istanbul",
+                            "Ａlpen",
+                            "a-b",
+                            "ab",
+                            "a b",
+                            "Σίσυφος",
+                            "σίσυφος",
+                            "Åre",
+                            "Zürich",
+                            "zurich",
+                            "ñandú",
+                            "nandu",
+                            "Œuvre",
+                            "Berg\u00ADhütte",
+                            "Berghütte"};
+    QList<TDOCatalogItem> items;
+    for (const QString& name : names)
+        items << item(QString::number(items.size()), name);
+    Grids->PopulateInstalledMaps(items);
+    // Without a language code the collation is the default locale's: the C locale, which has no
+    // rules of its own.
+    QLocale::setDefault(QLocale::c());
+    const auto restore = qScopeGuard([] { QLocale::setDefault(QLocale::system()); });
+    const auto shown = [this] {
+        QStringList texts;
+        for (int i = 0; i < Proxy(glMaps)->rowCount(); ++i)
+            texts << Cell(glMaps, i, 2);
+        return texts;
+    };
+    for (const char* code : {"DE", "", "EN", "FR", "SV", "NL", "DE"}) {
+        SCOPED_TRACE(code);
+        TLanguage::Instance()->SetLanguageID(QLatin1String(code));
+        QStringList ascending = names;
+        std::stable_sort(ascending.begin(), ascending.end(),
+                         [](const QString& A, const QString& B) { return CompareForPeople(A, B) < 0; });
+        QStringList descending = names;
+        std::stable_sort(descending.begin(), descending.end(),
+                         [](const QString& A, const QString& B) { return CompareForPeople(A, B) > 0; });
+        // Ascending again from the last language's descending order: a new sort of the same rows.
+        Grids->DisplayInstalledMaps();
+        EXPECT_EQ(shown(), ascending);
+        ClickHeader(glMaps, 2);
+        EXPECT_EQ(shown(), descending);
     }
 }
 
