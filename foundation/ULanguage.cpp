@@ -3,14 +3,51 @@
 #include "foundation/UFormatText.h"
 #include "foundation/URtfText.h"
 
-#include <QCollator>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
+#include <atomic>
 #include <optional>
 
 namespace {
 TLanguage* GInstance = nullptr;
+
+// Counts the changes of the interface language: tables made or freed and codes set.
+std::atomic<uint64_t> GPeopleOrderGeneration{0};
+
+void languageMayHaveChanged() {
+    GPeopleOrderGeneration.fetch_add(1, std::memory_order_relaxed);
+}
+
+// The interface language's collation, one per thread: building a collator is costly and a collator
+// is not meant to be shared between threads. The language's code is read again only after it may
+// have changed, and the collator is rebuilt only when it did.
+struct TPeopleCollator {
+    uint64_t Generation = 0;
+    QString Language;
+    std::optional<QCollator> Collator;
+    // Whether the collator is the C locale's, whose keys would heed letter case.
+    bool Plain = false;
+};
+
+const TPeopleCollator& peopleCollator() {
+    thread_local TPeopleCollator people;
+    const uint64_t generation = GPeopleOrderGeneration.load(std::memory_order_relaxed);
+    if (people.Collator && people.Generation == generation)
+        return people;
+    const QString current = TLanguage::Instance()->LanguageID();
+    // Read after the table exists: making it counts as a change.
+    people.Generation = GPeopleOrderGeneration.load(std::memory_order_relaxed);
+    if (!people.Collator || current != people.Language) {
+        people.Language = current;
+        people.Collator.emplace(current.isEmpty() ? QLocale() : QLocale(current.toLower()));
+        people.Collator->setCaseSensitivity(Qt::CaseInsensitive);
+        people.Collator->setNumericMode(true);
+        people.Collator->setIgnorePunctuation(false);
+        people.Plain = people.Collator->locale().language() == QLocale::C;
+    }
+    return people;
+}
 
 // Frees the table at program end unless its owner already did.
 struct TInstanceReaper {
@@ -47,12 +84,14 @@ TLanguage* TLanguage::Instance() {
 
 TLanguage::TLanguage() {
     FResources.reserve(10000);
+    languageMayHaveChanged();
 }
 
 TLanguage::~TLanguage() {
     // Only the process's table clears the reference; a second, private table leaves it alone.
     if (GInstance == this)
         GInstance = nullptr;
+    languageMayHaveChanged();
 }
 
 bool TLanguage::Init(const QString& Filename) {
@@ -103,8 +142,10 @@ QString TLanguage::GetStrRes(const QString& ResID) const {
 }
 
 void TLanguage::SetLanguageID(const QString& Value) {
-    if (Value != FID)
+    if (Value != FID) {
         FID = Value.toUpper();
+        languageMayHaveChanged();
+    }
 }
 
 QString LanguageFileName(const QString& ProgramPath, const QString& LanguageID) {
@@ -117,19 +158,36 @@ QString LanguageFileName(const QString& ProgramPath, const QString& LanguageID) 
 }
 
 int CompareForPeople(const QString& A, const QString& B) {
-    // One collator per thread, rebuilt only when the language changes: building one is costly
-    // and a collator is not meant to be shared between threads.
-    thread_local QString language;
-    thread_local std::optional<QCollator> collator;
-    const QString current = TLanguage::Instance()->LanguageID();
-    if (!collator || current != language) {
-        language = current;
-        collator.emplace(current.isEmpty() ? QLocale() : QLocale(current.toLower()));
-        collator->setCaseSensitivity(Qt::CaseInsensitive);
-        collator->setNumericMode(true);
-        collator->setIgnorePunctuation(false);
-    }
-    return collator->compare(A, B);
+    return peopleCollator().Collator->compare(A, B);
+}
+
+TPeopleSortKey::TPeopleSortKey(const QString& Text) {
+    if (Text.isEmpty())
+        return;
+    const TPeopleCollator& people = peopleCollator();
+    if (people.Plain)
+        FKey = Text.toCaseFolded();
+    else
+        FKey = people.Collator->sortKey(Text);
+}
+
+int TPeopleSortKey::Compare(const TPeopleSortKey& Other) const {
+    const bool empty = std::holds_alternative<std::monostate>(FKey);
+    const bool otherEmpty = std::holds_alternative<std::monostate>(Other.FKey);
+    if (empty || otherEmpty)
+        return int(otherEmpty) - int(empty);
+    if (const auto* key = std::get_if<QCollatorSortKey>(&FKey))
+        if (const auto* other = std::get_if<QCollatorSortKey>(&Other.FKey))
+            return key->compare(*other);
+    if (const auto* folded = std::get_if<QString>(&FKey))
+        if (const auto* other = std::get_if<QString>(&Other.FKey))
+            return folded->compare(*other);
+    // Keys of two languages have no order between them.
+    return 0;
+}
+
+uint64_t PeopleOrderGeneration() {
+    return GPeopleOrderGeneration.load(std::memory_order_relaxed);
 }
 
 QString BuildTranslationKey(const QString& Prefix, const QString& Name) {

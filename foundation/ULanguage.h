@@ -1,8 +1,10 @@
 #pragma once
+#include <QCollator>
 #include <QHash>
 #include <QString>
 #include <cstdint>
 #include <stdexcept>
+#include <variant>
 
 // A language file that exists but cannot be read.
 class ELanguageFileError : public std::runtime_error {
@@ -53,6 +55,25 @@ private:
 // and runs of digits compared by their value ("Track 9" before "Track 10"). Every list the
 // program sorts or groups for people uses it; sizes, dates and locations keep their numeric order.
 [[nodiscard]] int CompareForPeople(const QString& A, const QString& B);
+
+// A text's place in CompareForPeople's order, worked out once: two keys compare as their texts do,
+// and much faster, so a long list sorts by keys made once per text instead of collating every pair.
+// A key holds for the language it was made in (see PeopleOrderGeneration).
+class TPeopleSortKey {
+public:
+    explicit TPeopleSortKey(const QString& Text);
+    [[nodiscard]] int Compare(const TPeopleSortKey& Other) const;
+
+private:
+    // Nothing for an empty text, which the collator puts first without asking its rules; else the
+    // collator's own key, or, without a language's collation (the C locale, whose keys would heed
+    // letter case), the case-folded text, which orders as that collator compares.
+    std::variant<std::monostate, QCollatorSortKey, QString> FKey;
+};
+
+// Changes whenever CompareForPeople's order may have changed (the interface language did): keys
+// made in an earlier generation are to be made again.
+[[nodiscard]] uint64_t PeopleOrderGeneration();
 
 // Prefix "_" Name; the prefix alone for an empty name; empty for an empty prefix.
 [[nodiscard]] QString BuildTranslationKey(const QString& Prefix, const QString& Name);

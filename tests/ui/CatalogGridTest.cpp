@@ -2,8 +2,13 @@
 #include "TranslationCheck.h"
 #include "foundation/ULanguage.h"
 #include "foundation/USystemRoutines.h"
+#include "platform/UPowerEvents.h"
 #include "support/FakeMainWindowParts.h"
+#include "support/FakeSleepNotices.h"
+#include "support/TestEnvironment.h"
+#include "ui/navbar/UCustomNavBar.h"
 #include "ui/navbar/UNavBar.h"
+#include "ui/window/FMainView.h"
 #include "ui/window/UCatalogGrid.h"
 #include "ui/window/UCatalogGridModel.h"
 #include "ui/window/UCatalogGridView.h"
@@ -12,6 +17,7 @@
 #include <QApplication>
 #include <QImage>
 #include <QListView>
+#include <QLocale>
 #include <QMenu>
 #include <QPainter>
 #include <QProxyStyle>
@@ -97,6 +103,31 @@ protected:
         const QRect cell = Tree(Level)->visualRect(Index);
         ASSERT_FALSE(cell.isEmpty());
         QTest::mouseClick(Tree(Level)->viewport(), Qt::LeftButton, {}, cell.center());
+    }
+    // The same items in every level.
+    void PopulateEveryLevel(const QList<TDOCatalogItem>& Data) {
+        Grids->PopulateAvailableMaps(Data);
+        Grids->PopulateSoftware(Data);
+        Grids->PopulatePOIs(Data);
+        Grids->PopulateTours(Data);
+        Grids->PopulateAnnouncers(Data);
+    }
+    // A click on a column's caption, clear of its filter button, as a user sorts.
+    void ClickHeader(TCatalogGridLevelKind Level, int Column) { ClickHeaderOf(Tree(Level), Column); }
+    static void ClickHeaderOf(TCatalogTreeView* View, int Column) {
+        QApplication::processEvents();
+        QHeaderView* header = View->header();
+        ASSERT_FALSE(header->isSectionHidden(Column));
+        ASSERT_GT(header->sectionSize(Column), 30);
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                          QPoint(header->sectionViewportPosition(Column) + 8, header->height() / 2));
+    }
+    // The identifiers of the level's rows as shown.
+    QStringList Order(TCatalogGridLevelKind Level) const {
+        QStringList ids;
+        for (int i = 0; i < Proxy(Level)->rowCount(); ++i)
+            ids << Cell(Level, i, GridColumnIdentifier);
+        return ids;
     }
     QStringList Selection() {
         QStringList selection{"stale"};
@@ -266,12 +297,7 @@ TEST_F(CatalogGrid, ClicksTickRowsAndShopCellsOpenTheirAddress) {
         {glTours, [&] { Grids->DisplayTours(); }, 7},
         {glAnnouncers, [&] { Grids->DisplayAnnouncers(); }, 6},
     };
-    const QList<TDOCatalogItem> data{item("1", "One", onPC(), 5, QString(), shop), item("2", "Two")};
-    Grids->PopulateAvailableMaps(data);
-    Grids->PopulateSoftware(data);
-    Grids->PopulatePOIs(data);
-    Grids->PopulateTours(data);
-    Grids->PopulateAnnouncers(data);
+    PopulateEveryLevel({item("1", "One", onPC(), 5, QString(), shop), item("2", "Two")});
     for (const auto& level : levels) {
         SCOPED_TRACE(level.Level);
         level.Display();
@@ -301,11 +327,7 @@ TEST_F(CatalogGrid, FillsEveryLevelFromCopies) {
           << item("c", "Comp", {}, 0, "S", "https://shop.example/c");
     (*data)[0].IsCompatible = true;
     (*data)[0].InShop = false;
-    Grids->PopulateSoftware(*data);
-    Grids->PopulatePOIs(*data);
-    Grids->PopulateTours(*data);
-    Grids->PopulateAnnouncers(*data);
-    Grids->PopulateAdditionalMaps(*data);
+    PopulateEveryLevel(*data);
     // The presenter frees its list: the grid keeps its own copies.
     data.reset();
     Grids->DisplaySoftware();
@@ -371,20 +393,104 @@ TEST_F(CatalogGrid, SortsBySizeAndFoldedNamesThenLocation) {
                                   item("3", "alpha", web, 0), item("4", "Gamma", onPC(), 0),
                                   item("5", "ALPHA", onPC(), 0)});
     Grids->DisplayAvailableMaps();
-    auto order = [&] {
+    // Equal names ordered by location ascending (0, 2, 4), then record order.
+    EXPECT_EQ(Order(glMaps), (QStringList{"2", "3", "5", "1", "4"}));
+    ClickHeader(glMaps, 5);
+    EXPECT_EQ(Order(glMaps), (QStringList{"3", "4", "5", "1", "2"})) << "sizes by number, ties by location";
+    ClickHeader(glMaps, 5);
+    EXPECT_EQ(Order(glMaps), (QStringList{"2", "1", "3", "4", "5"})) << "descending; ties still by location ascending";
+    ClickHeader(glMaps, GridColumnTick);
+    EXPECT_EQ(Order(glMaps), (QStringList{"2", "1", "3", "4", "5"})) << "the tick column never sorts";
+}
+
+// A click on a caption sorts by that column ascending with the mark on it, the next click on it
+// reverses, another column starts ascending again; in every view.
+TEST_F(CatalogGrid, HeaderClicksSortInEveryViewAndTheSecondReverses) {
+    struct {
+        TCatalogGridLevelKind Level;
+        std::function<void()> Display;
+        int Text; // a text column other than the designed sorting column
+        int Size;
+    } const levels[] = {
+        {glMaps, [&] { Grids->DisplayInstalledMaps(); }, 3, 5},
+        {glSoftware, [&] { Grids->DisplaySoftware(); }, 3, 4},
+        {glPOIs, [&] { Grids->DisplayPOIs(); }, 4, 5},
+        {glTours, [&] { Grids->DisplayTours(); }, 3, 5},
+        {glAnnouncers, [&] { Grids->DisplayAnnouncers(); }, 3, 4},
+    };
+    // Names, descriptions, areas and sizes each order the rows differently.
+    QList<TDOCatalogItem> data{item("1", "Cirque", {}, 20), item("2", "alpine", {}, 30), item("3", "Bergen", {}, 10)};
+    const QStringList texts{"b", "C", "a"};
+    for (int i = 0; i < data.size(); ++i) {
+        data[i].Description = data[i].Coverage = data[i].Region = data[i].Language = texts[i];
+    }
+    PopulateEveryLevel(data);
+    for (const auto& level : levels) {
+        SCOPED_TRACE(level.Level);
+        level.Display();
+        QHeaderView* header = Tree(level.Level)->header();
+        const auto mark = [header] {
+            return header->isSortIndicatorShown()
+                       ? QString("%1 %2").arg(header->sortIndicatorSection()).arg(int(header->sortIndicatorOrder()))
+                       : QString("none");
+        };
+        ClickHeader(level.Level, level.Text);
+        EXPECT_EQ(Order(level.Level), (QStringList{"3", "1", "2"}));
+        EXPECT_EQ(mark(), QString("%1 %2").arg(level.Text).arg(int(Qt::AscendingOrder)));
+        ClickHeader(level.Level, level.Text);
+        EXPECT_EQ(Order(level.Level), (QStringList{"2", "1", "3"})) << "the second click reverses";
+        EXPECT_EQ(mark(), QString("%1 %2").arg(level.Text).arg(int(Qt::DescendingOrder)));
+        ClickHeader(level.Level, level.Size);
+        EXPECT_EQ(Order(level.Level), (QStringList{"3", "1", "2"})) << "a new column starts ascending";
+        EXPECT_EQ(mark(), QString("%1 %2").arg(level.Size).arg(int(Qt::AscendingOrder)));
+        ClickHeader(level.Level, 2);
+        EXPECT_EQ(Order(level.Level), (QStringList{"2", "3", "1"}));
+        ClickHeader(level.Level, 2);
+        EXPECT_EQ(Order(level.Level), (QStringList{"1", "3", "2"}));
+        EXPECT_EQ(mark(), QString("2 %1").arg(int(Qt::DescendingOrder)));
+        // Showing the view again sets its designed sorting first.
+        level.Display();
+        EXPECT_EQ(mark(), level.Level == glSoftware ? QString("none") : QString("2 %1").arg(int(Qt::AscendingOrder)));
+        EXPECT_EQ(Order(level.Level),
+                  level.Level == glSoftware ? (QStringList{"1", "2", "3"}) : (QStringList{"2", "3", "1"}));
+    }
+}
+
+// The grids of the program's own window answer a user's clicks on their captions.
+TEST_F(CatalogGrid, HeaderClicksSortInTheMainWindow) {
+    RegisterCustomNavBarViews();
+    const auto unregister = qScopeGuard([] { UnregisterCustomNavBarViews(); });
+    const TempFolder program;
+    TFormMainOptions options;
+    options.ProgramFolder = program.path();
+    options.GraphicsFolder = GetGraphicsDirectory();
+    options.PowerEvents = std::make_unique<TPowerEvents>(
+        std::make_unique<TFakeSleepNotices>(std::make_shared<TFakeSleepNotices::TState>()));
+    options.EndEventLoop = [] {};
+    TFormMain window(std::move(options));
+    window.setWindowState(Qt::WindowNoState);
+    window.resize(1024, 800);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    auto* grids = dynamic_cast<TMainWindowGrids*>(window.Grids());
+    ASSERT_NE(grids, nullptr);
+    window.PopulateAvailableMaps(
+        {item("1", "Cirque", {}, 20), item("2", "alpine", {}, 30), item("3", "Bergen", {}, 10)});
+    window.DisplayAvailableMaps();
+    TCatalogTreeView* tree = grids->Tree(glMaps);
+    ASSERT_TRUE(tree->isVisible());
+    const auto order = [tree] {
         QStringList ids;
-        for (int i = 0; i < Proxy(glMaps)->rowCount(); ++i)
-            ids << Cell(glMaps, i, 0);
+        for (int i = 0; i < tree->model()->rowCount(); ++i)
+            ids << tree->model()->index(i, GridColumnIdentifier).data().toString();
         return ids;
     };
-    // Equal names ordered by location ascending (0, 2, 4), then record order.
-    EXPECT_EQ(order(), (QStringList{"2", "3", "5", "1", "4"}));
-    emit Tree(glMaps)->header()->sectionClicked(5);
-    EXPECT_EQ(order(), (QStringList{"3", "4", "5", "1", "2"})) << "sizes by number, ties by location";
-    emit Tree(glMaps)->header()->sectionClicked(5);
-    EXPECT_EQ(order(), (QStringList{"2", "1", "3", "4", "5"})) << "descending; ties still by location ascending";
-    emit Tree(glMaps)->header()->sectionClicked(GridColumnTick);
-    EXPECT_EQ(order(), (QStringList{"2", "1", "3", "4", "5"})) << "the tick column never sorts";
+    EXPECT_EQ(order(), (QStringList{"2", "3", "1"}));
+    ClickHeaderOf(tree, 5);
+    EXPECT_EQ(order(), (QStringList{"3", "1", "2"}));
+    ClickHeaderOf(tree, 5);
+    EXPECT_EQ(order(), (QStringList{"2", "1", "3"}));
+    EXPECT_EQ(tree->header()->sortIndicatorOrder(), Qt::DescendingOrder);
 }
 
 TEST_F(CatalogGrid, NamesAndFilterListsInTheReadersOrder) {
@@ -405,6 +511,84 @@ TEST_F(CatalogGrid, NamesAndFilterListsInTheReadersOrder) {
         EXPECT_EQ(shown, expected) << code;
         QStringList listed = Proxy(glMaps)->DistinctValues(2);
         EXPECT_EQ(listed, expected) << code;
+    }
+}
+
+// Whatever the language, a text column shows its rows in CompareForPeople's order both ways, equal
+// texts in record order; after the language changed, the same rows sort by the new language.
+TEST_F(CatalogGrid, TextColumnsSortExactlyAsCompareForPeople) {
+    const QStringList names{"Zillertal",
+                            "öztal",
+                            "Écrins",
+                            "eiger",
+                            "Alpen",
+                            "Ötscher",
+                            "ecrins",
+                            "ECRINS",
+                            "Ecrins",
+                            "Gipfel 10",
+                            "Gipfel 9",
+                            "gipfel 9",
+                            "Gipfel 09",
+                            "Gipfel 9a",
+                            "9 Seen",
+                            "10 Seen",
+                            "Straße",
+                            "STRASSE",
+                            "strasse",
+                            "Ærø",
+                            "aero",
+                            "Øst",
+                            "ost",
+                            "île",
+                            "Ile",
+                            "",
+                            "Łódź",
+                            "Lodz",
+                            "İstanbul",
+                            "istanbul",
+                            "Ａlpen",
+                            "a-b",
+                            "ab",
+                            "a b",
+                            "Σίσυφος",
+                            "σίσυφος",
+                            "Åre",
+                            "Zürich",
+                            "zurich",
+                            "ñandú",
+                            "nandu",
+                            "Œuvre",
+                            "Berg\u00ADhütte",
+                            "Berghütte"};
+    QList<TDOCatalogItem> items;
+    for (const QString& name : names)
+        items << item(QString::number(items.size()), name);
+    Grids->PopulateInstalledMaps(items);
+    // Without a language code the collation is the default locale's: the C locale, which has no
+    // rules of its own.
+    QLocale::setDefault(QLocale::c());
+    const auto restore = qScopeGuard([] { QLocale::setDefault(QLocale::system()); });
+    const auto shown = [this] {
+        QStringList texts;
+        for (int i = 0; i < Proxy(glMaps)->rowCount(); ++i)
+            texts << Cell(glMaps, i, 2);
+        return texts;
+    };
+    for (const char* code : {"DE", "", "EN", "FR", "SV", "NL", "DE"}) {
+        SCOPED_TRACE(code);
+        TLanguage::Instance()->SetLanguageID(QLatin1String(code));
+        QStringList ascending = names;
+        std::stable_sort(ascending.begin(), ascending.end(),
+                         [](const QString& A, const QString& B) { return CompareForPeople(A, B) < 0; });
+        QStringList descending = names;
+        std::stable_sort(descending.begin(), descending.end(),
+                         [](const QString& A, const QString& B) { return CompareForPeople(A, B) > 0; });
+        // Ascending again from the last language's descending order: a new sort of the same rows.
+        Grids->DisplayInstalledMaps();
+        EXPECT_EQ(shown(), ascending);
+        ClickHeader(glMaps, 2);
+        EXPECT_EQ(shown(), descending);
     }
 }
 

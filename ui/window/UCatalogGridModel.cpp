@@ -1,7 +1,5 @@
 #include "ui/window/UCatalogGridModel.h"
 
-#include "foundation/ULanguage.h"
-
 #include <QSet>
 #include <QTextDocument>
 #include <algorithm>
@@ -38,7 +36,6 @@ std::unique_ptr<TGridRow> TCatalogGridModel::MakeRow(const TDOCatalogItem& Item)
     const int count = static_cast<int>(FSpec.Columns.size());
     row->Identifier = Item.Identifier;
     row->Texts.resize(count);
-    row->Keys.resize(count);
     row->Size = Item.Size;
     row->Mask = LocationMask(Item);
     for (int i = 0; i < count; ++i) {
@@ -55,12 +52,21 @@ std::unique_ptr<TGridRow> TCatalogGridModel::MakeRow(const TDOCatalogItem& Item)
             row->Texts[i] = Item.IsCompatible ? FCompatibleYes : FCompatibleNo;
             break;
         default:
-            continue;
+            break;
         }
-        // Folding a text that is already folded shares it: no copy for the common lower-case text.
-        row->Keys[i] = row->Texts[i].toCaseFolded();
     }
     return row;
+}
+
+QString TCatalogGridModel::FilterKey(TGridRow& Row, int Column) const {
+    // Made at the first filter: most grids are filled and sorted far more often than filtered.
+    if (Row.Keys.isEmpty()) {
+        Row.Keys.resize(Row.Texts.size());
+        // Folding a text that is already folded shares it: no copy for the common lower-case text.
+        for (qsizetype i = 0; i < Row.Texts.size(); ++i)
+            Row.Keys[i] = Row.Texts[i].toCaseFolded();
+    }
+    return Row.Keys.value(Column);
 }
 
 void TCatalogGridModel::Renumber(std::vector<std::unique_ptr<TGridRow>>& Store) {
@@ -151,6 +157,22 @@ void TCatalogGridModel::RemoveRow(TGridRow* Row) {
     endRemoveRows();
 }
 
+const TPeopleSortKey& TCatalogGridModel::SortKey(TGridRow& Row, int Column) const {
+    // Keys made in another language would keep that language's order.
+    if (const uint64_t generation = PeopleOrderGeneration(); generation != FSortKeyGeneration) {
+        FSortKeyGeneration = generation;
+        for (const auto& row : FRows) {
+            row->SortKeys.clear();
+            for (const auto& component : row->Components)
+                component->SortKeys.clear();
+        }
+    }
+    for (const auto& [column, key] : Row.SortKeys)
+        if (column == Column)
+            return key;
+    return Row.SortKeys.emplace_back(Column, TPeopleSortKey(Row.Texts.value(Column))).second;
+}
+
 void TCatalogGridModel::SetCaption(int Column, const QString& Caption) {
     if (Column < 0 || Column >= FCaptions.size())
         return;
@@ -196,7 +218,7 @@ int TCatalogGridModel::columnCount(const QModelIndex& /*Parent*/) const {
 }
 
 QVariant TCatalogGridModel::data(const QModelIndex& Index, int Role) const {
-    const TGridRow* row = RowAt(Index);
+    TGridRow* row = RowAt(Index);
     if (!row)
         return {};
     const int column = Index.column();
@@ -227,7 +249,7 @@ QVariant TCatalogGridModel::data(const QModelIndex& Index, int Role) const {
             return row->Size;
         if (kind == gckLocation)
             return row->Mask;
-        return row->Keys[column];
+        return FilterKey(*row, column);
     case ShopURLRole:
         return kind == gckShop ? row->Texts[column] : QString();
     case MaskRole:
@@ -285,7 +307,7 @@ QStringList TCatalogGridProxy::DistinctValues(int Column) const {
         return values;
     QSet<QString> seen;
     for (const auto& row : FModel->Rows()) {
-        const QString& key = row->Keys[Column];
+        const QString key = FModel->FilterKey(*row, Column);
         if (!seen.contains(key)) {
             seen.insert(key);
             values << row->Texts[Column];
@@ -304,16 +326,16 @@ bool TCatalogGridProxy::filterAcceptsRow(int SourceRow, const QModelIndex& Sourc
     const auto& rows = FModel->Rows();
     if (SourceRow < 0 || SourceRow >= static_cast<int>(rows.size()))
         return false;
-    const TGridRow& row = *rows[static_cast<size_t>(SourceRow)];
+    TGridRow& row = *rows[static_cast<size_t>(SourceRow)];
     for (auto it = FFilterKeys.cbegin(); it != FFilterKeys.cend(); ++it)
-        if (row.Keys.value(it.key()) != it.value())
+        if (FModel->FilterKey(row, it.key()) != it.value())
             return false;
     return true;
 }
 
 bool TCatalogGridProxy::lessThan(const QModelIndex& Left, const QModelIndex& Right) const {
-    const TGridRow* left = FModel->RowAt(Left);
-    const TGridRow* right = FModel->RowAt(Right);
+    TGridRow* left = FModel->RowAt(Left);
+    TGridRow* right = FModel->RowAt(Right);
     if (!left || !right)
         return false;
     // Descending sorts ask with the sides swapped; the designed key and record order stay ascending.
@@ -339,7 +361,8 @@ bool TCatalogGridProxy::lessThan(const QModelIndex& Left, const QModelIndex& Rig
                 return left->Mask < right->Mask;
             break;
         default:
-            if (const int order = CompareForPeople(left->Texts[column], right->Texts[column]); order != 0)
+            // Keys made once per row, not a collation per comparison: a sort compares each row many times.
+            if (const int order = FModel->SortKey(*left, column).Compare(FModel->SortKey(*right, column)); order != 0)
                 return order < 0;
         }
     }

@@ -1,5 +1,6 @@
 #pragma once
 #include "foundation/UDataExchange.h"
+#include "foundation/ULanguage.h"
 
 #include <QAbstractItemModel>
 #include <QHash>
@@ -48,8 +49,10 @@ struct TGridRow {
     // Per column: the text of text, version and compatible columns, the shop address.
     QVector<QString> Texts;
     // Per column: the case-folded text, the filter key of the text columns (sorting collates the
-    // texts as the user-interface language orders them).
+    // texts as the user-interface language orders them); made when first asked for (FilterKey).
     QVector<QString> Keys;
+    // The people-order keys of the text columns sorted by, made at their first sort: (column, key).
+    std::vector<std::pair<int, TPeopleSortKey>> SortKeys;
     qint64 Size = 0;
     int Mask = 0;
     bool Ticked = false;
@@ -82,6 +85,12 @@ public:
     void SetMask(TGridRow* Row, int Mask);
     void RemoveRow(TGridRow* Row);
 
+    // The row's case-folded text of a column, which filters compare.
+    [[nodiscard]] QString FilterKey(TGridRow& Row, int Column) const;
+    // The row's key of a text column in people's order (CompareForPeople): made on first use, and
+    // again once the language changed.
+    [[nodiscard]] const TPeopleSortKey& SortKey(TGridRow& Row, int Column) const;
+
     void SetCaption(int Column, const QString& Caption);
     void SetHint(int Column, const QString& Hint);
 
@@ -103,6 +112,8 @@ private:
     QVector<QString> FHints;
     QString FCompatibleYes;
     QString FCompatibleNo;
+    // The language generation the rows' sort keys were made in.
+    mutable uint64_t FSortKeyGeneration = 0;
 };
 
 // Filters act on top-level rows (a shown row's components pass); every sort is stable and ends

@@ -284,7 +284,11 @@ TCatalogTreeView::TCatalogTreeView(ICatalogTreeHandler* Handler, QWidget* Parent
     setAllColumnsShowFocus(true);
     setTextElideMode(Qt::ElideRight);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The grid sorts by its own rules on a section click (ties in the designed order, the tick
+    // column never): the tree's sorting stays off, and turning it off leaves the header deaf to
+    // clicks, so the sections are made clickable again afterwards.
     setSortingEnabled(false);
+    FHeader->setSectionsClickable(true);
     setAnimated(false);
     setMouseTracking(true);
     // The selection is hidden while the grid has no focus.
