@@ -70,7 +70,7 @@ private:
 } // namespace
 
 TMainGpxTransfers::TMainGpxTransfers(TMainPresenterContext& Context)
-    : FContext(Context), FDeviceAccess(std::make_unique<TGpxDeviceAccess>(Context.Env.Services.StateSubject,
+    : FContext(Context), FDeviceAccess(std::make_shared<TGpxDeviceAccess>(Context.Env.Services.StateSubject,
                                                                           Context.Env.Services.Drives)) {}
 
 TMainGpxTransfers::~TMainGpxTransfers() {
@@ -147,18 +147,19 @@ void TMainGpxTransfers::Release() {
     Detach();
     TFrameGpxManager* frame = FGpxManager;
     FGpxManager.clear();
-    if (!frame->TransferRunning()) {
+    if (!frame->Held()) {
         delete frame;
         return;
     }
-    // A transfer is on the stack below (its window waits for Close): the frame goes once the
-    // transfer has returned, and no longer with the main window.
+    // A command is on the stack below (a dialog or its window runs events): the frame goes once
+    // the last hold has gone, and no longer with the main window. What it reads the device
+    // through goes with it.
     frame->hide();
     frame->setParent(nullptr);
     const QPointer<TFrameGpxManager> released(frame);
     QObject::connect(
-        frame, &TFrameGpxManager::TransferEnded, QCoreApplication::instance(), [released] { delete released.data(); },
-        Qt::QueuedConnection);
+        frame, &TFrameGpxManager::TransferEnded, QCoreApplication::instance(),
+        [released, access = FDeviceAccess] { delete released.data(); }, Qt::QueuedConnection);
 }
 
 // --- State
@@ -329,6 +330,7 @@ void TMainGpxTransfers::InstallGpxFiles(TDORequestTarget RequestedTarget) {
     if (!ReadyForTransfer())
         return;
     TFrameGpxManager& frame = *FGpxManager;
+    const TFrameGpxManager::THold hold(frame);
     IStateSubject& subject = *FContext.Env.Services.StateSubject;
     TRemovableDrives& drives = *FContext.Env.Services.Drives;
     const TMainPresenterSeams& seams = FContext.Seams();
@@ -402,8 +404,9 @@ void TMainGpxTransfers::InstallGpxFiles(TDORequestTarget RequestedTarget) {
                 return;
             drives.SetCurrentDrive(drive);
         }
-        FContext.Views.FDeviceView->ShowSDCardStatus();
+        // Read before anything else runs: the drive is the list's own object.
         free = drive->GetAvailableCapacity();
+        FContext.Views.FDeviceView->ShowSDCardStatus();
     }
     // The target's file operations and what keeps them alive until the end of the request.
     const TGpxTarget where = GetGpxTarget(target);
@@ -462,6 +465,7 @@ void TMainGpxTransfers::DeleteGpxFiles(TDORequestTarget RequestedTarget) {
     if (!ReadyForTransfer())
         return;
     TFrameGpxManager& frame = *FGpxManager;
+    const TFrameGpxManager::THold hold(frame);
     const bool onFlash = frame.TargetExists(aoPNDFlash);
     const bool onCard = frame.TargetExists(aoPCStorageCard);
     const bool onPC = frame.TargetExists(aoPC);
@@ -549,19 +553,15 @@ void TMainGpxTransfers::MoveSelectedGpxFiles(TDORequestTarget RequestedTarget) {
     if (!ReadyForTransfer())
         return;
     TFrameGpxManager& frame = *FGpxManager;
+    const TFrameGpxManager::THold hold(frame);
     IStateSubject& subject = *FContext.Env.Services.StateSubject;
     TRemovableDrives& drives = *FContext.Env.Services.Drives;
     const TMainPresenterSeams& seams = FContext.Seams();
     std::vector<TGpxFile*> files = SelectedFiles();
     // A drive chosen here does not become the current drive, and the frame moves only with a
-    // current drive: such a move ends without moving anything.
-    const TRemovableDrive* drive = drives.GetCurrentDrive();
-    std::unique_ptr<TRemovableDrive> chosen;
-    if (!drive) {
-        if (TRemovableDrive* picked = seams.Dialogs->SelectRemovableDrive(false))
-            chosen = picked->Clone();
-        drive = chosen.get();
-    }
+    // current drive: such a move ends without moving anything. Only whether there was one counts
+    // (the list's drives go with its next refresh).
+    const bool driveThere = drives.GetCurrentDrive() || seams.Dialogs->SelectRemovableDrive(false);
     std::vector<TGpxFile*> skipped;
     if (GetGpxFilesNotMovable(&files, RequestedTarget, &skipped)) {
         if (!ConfirmSkippedGpxFiles(skipped))
@@ -606,7 +606,7 @@ void TMainGpxTransfers::MoveSelectedGpxFiles(TDORequestTarget RequestedTarget) {
                                                  currentFree - cardRequired, false);
         }
     }
-    if (!flashOK || !cardOK || !subject.PNDConnected() || !drive || !ReadyForTransfer())
+    if (!flashOK || !cardOK || !subject.PNDConnected() || !driveThere || !ReadyForTransfer())
         return;
     switch (RequestedTarget) {
     case rtDevice:

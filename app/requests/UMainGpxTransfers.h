@@ -20,8 +20,10 @@ class TGpxFile;
 // and move requests for the selected GPX files in the foreground (no job queue).
 //
 // One transfer at a time: while the frame's transfer flag is set every request does nothing. A
-// request works with a counted reference to the device and a copy of the drive it writes to, so a
-// refresh of the drive list or a device that goes in the middle frees nothing under it.
+// request holds the frame from its first question to its end, so a device event in a dialog's loop
+// relists only afterwards and frees no file the request took; it works with a counted reference
+// to the device and a copy of the drive it writes to, so a refresh of the drive list or a device
+// that goes in the middle frees nothing under it either.
 class TMainGpxTransfers : public IGpxManagerFrame, public INotifyStateChange {
 public:
     explicit TMainGpxTransfers(TMainPresenterContext& Context);
@@ -80,7 +82,8 @@ private:
     [[nodiscard]] bool ReadyForTransfer() const;
 
     TMainPresenterContext& FContext;
-    std::unique_ptr<TGpxDeviceAccess> FDeviceAccess;
+    // Shared with a released frame that goes only later (its loaders read it).
+    std::shared_ptr<TGpxDeviceAccess> FDeviceAccess;
     // Owned by the client area (as its child) until Release.
     QPointer<TFrameGpxManager> FGpxManager;
 };

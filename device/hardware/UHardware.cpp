@@ -20,21 +20,23 @@ QChar letterOfVolumeHolding(const QString& path) {
 } // namespace
 
 std::shared_ptr<TDevice> TDevice::Create(std::unique_ptr<TDeviceInfo> DeviceInfo, TDeviceServices Services) {
-    auto device = std::make_shared<TDevice>(std::move(DeviceInfo), std::move(Services));
+    auto device = std::make_shared<TDevice>(TCreateKey(), std::move(DeviceInfo), std::move(Services));
     // The flash drive works for this device object only: once it is disconnected, writes through
     // the drive stop even while a newer device object is connected.
     device->FRemovableDrive->SetDevice(device);
+    // Readers on other threads may hold the configuration after the device object went.
+    device->FProductConfiguration = std::make_shared<TProductConfiguration>(std::weak_ptr<IProductDevice>(device));
     return device;
 }
 
-TDevice::TDevice(std::unique_ptr<TDeviceInfo> DeviceInfo, TDeviceServices Services) : FServices(std::move(Services)) {
+TDevice::TDevice(TCreateKey, std::unique_ptr<TDeviceInfo> DeviceInfo, TDeviceServices Services)
+    : FServices(std::move(Services)) {
     if (!DeviceInfo)
         throw EAccessViolation("[TWin32Device.Create] DeviceInfo not assigned");
     FSDCard.PathName = QStringLiteral("n/a");
     FDeviceInfo = std::move(DeviceInfo);
     FRemovableDrive = std::make_unique<TRemovableDrive>(letterOfVolumeHolding(FDeviceInfo->DeviceInfoFile()), mtlPDA,
                                                         FServices.Drives ? FServices.Drives->DriveServices() : nullptr);
-    FProductConfiguration = std::make_shared<TProductConfiguration>(this);
 }
 
 TDevice::~TDevice() = default;

@@ -66,13 +66,20 @@ class TDevice : public std::enable_shared_from_this<TDevice>,
                 public IProductDevice,
                 public IFileOperation,
                 public IInstaller {
+    // Only Create makes device objects: their flash drive and product configuration reach them
+    // through the counted reference it makes.
+    class TCreateKey {
+        friend class TDevice;
+        TCreateKey() = default;
+    };
+
 public:
     // The device object for DeviceInfo, its flash drive working for it. Throws EAccessViolation
     // "[TWin32Device.Create] DeviceInfo not assigned" for nullptr, and ERemovableDrive when the
     // identity file lies on no drive.
     [[nodiscard]] static std::shared_ptr<TDevice> Create(std::unique_ptr<TDeviceInfo> DeviceInfo,
                                                          TDeviceServices Services);
-    TDevice(std::unique_ptr<TDeviceInfo> DeviceInfo, TDeviceServices Services);
+    TDevice(TCreateKey, std::unique_ptr<TDeviceInfo> DeviceInfo, TDeviceServices Services);
     ~TDevice() override;
     TDevice(const TDevice&) = delete;
     TDevice& operator=(const TDevice&) = delete;

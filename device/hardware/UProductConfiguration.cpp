@@ -43,8 +43,8 @@ std::optional<TMemIniFile> readLocalIni(const std::optional<QString>& path) {
 
 } // namespace
 
-TProductConfiguration::TProductConfiguration(IProductDevice* Device)
-    : FDevice(Device), FMapReporterConfig(std::make_unique<TMemIniFile>()) {}
+TProductConfiguration::TProductConfiguration(std::weak_ptr<IProductDevice> Device)
+    : FDevice(std::move(Device)), FMapReporterConfig(std::make_unique<TMemIniFile>()) {}
 
 TProductConfiguration::~TProductConfiguration() = default;
 
@@ -99,7 +99,8 @@ bool TProductConfiguration::LoadGpxConfig(QChar DriveLetterFlash, QChar DriveLet
 }
 
 void TProductConfiguration::loadSpeedProfiles(const QString& ForSubPath) {
-    const QString flash = FDevice ? FDevice->GetInternalFlashPath() : QString();
+    const std::shared_ptr<IProductDevice> device = FDevice.lock();
+    const QString flash = device ? device->GetInternalFlashPath() : QString();
     const QString sub = NormaliseSubPath(ForSubPath);
     uint8_t pedestrianLevel = 2;
     uint8_t cyclistLevel = 2;
@@ -150,13 +151,14 @@ bool TProductConfiguration::LoadMapReporterConfig(const QString& SoftwarePath) {
         FMapReporterPath.clear();
         FMapReporterConfig->Clear();
     }
-    if (!FDevice || !FDevice->IsConnected() || SoftwarePath.isEmpty())
+    const std::shared_ptr<IProductDevice> device = FDevice.lock();
+    if (!device || !device->IsConnected() || SoftwarePath.isEmpty())
         return false;
     const auto file =
         Paths::resolveCaseInsensitive(Paths::includeTrailingDelimiter(SoftwarePath), QStringLiteral("Navigator.cfg"));
     QBuffer stream;
     stream.open(QIODevice::ReadWrite);
-    if (!file || !FDevice->ReadFileToStream(*file, stream))
+    if (!file || !device->ReadFileToStream(*file, stream))
         return false;
     auto config = std::make_unique<TMemIniFile>(TMemIniFile::FromAnsi(stream.data()));
     const QString value = config->ReadString(QStringLiteral("Paths"), QStringLiteral("MapReporterPath"), {});
@@ -164,7 +166,7 @@ bool TProductConfiguration::LoadMapReporterConfig(const QString& SoftwarePath) {
     // Only "{InternalFlash}" leads anywhere: the device's own card is never a storage of this
     // program, and a value without a placeholder names no storage of this device.
     QString folder;
-    const QString flash = FDevice->GetInternalFlashPath();
+    const QString flash = device->GetInternalFlashPath();
     const qsizetype at = value.indexOf(QLatin1String("{InternalFlash}"), 0, Qt::CaseInsensitive);
     if (at >= 0 && !flash.isEmpty()) {
         QString rest = value.mid(at + 15);
@@ -216,7 +218,8 @@ void TProductConfiguration::ClearProductConfiguration() {
 }
 
 bool TProductConfiguration::IsCrossHybridProduct() const {
-    const QString flash = FDevice ? FDevice->GetInternalFlashPath() : QString();
+    const std::shared_ptr<IProductDevice> device = FDevice.lock();
+    const QString flash = device ? device->GetInternalFlashPath() : QString();
     if (flash.isEmpty())
         return false;
     const auto feature = Paths::findCaseInsensitive(flash, QStringLiteral("Outdoor\\productfeature.dll"));

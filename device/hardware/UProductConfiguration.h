@@ -31,8 +31,10 @@ public:
     // 2147483647.0: a speed not loaded.
     static constexpr double SpeedUnset = 2147483647.0;
 
-    // Device is the owner of this configuration (not owned; nullptr: no device).
-    explicit TProductConfiguration(IProductDevice* Device = nullptr);
+    // Device: the device it belongs to (none: no device). It is held weakly: a reader that still
+    // holds the configuration once the device object has gone (a GPX loader on its thread) finds
+    // no device, never a freed one.
+    explicit TProductConfiguration(std::weak_ptr<IProductDevice> Device = {});
     ~TProductConfiguration();
     TProductConfiguration(const TProductConfiguration&) = delete;
     TProductConfiguration& operator=(const TProductConfiguration&) = delete;
@@ -80,7 +82,7 @@ private:
     // With the lock held.
     void clearGpxConfig();
 
-    IProductDevice* const FDevice;
+    const std::weak_ptr<IProductDevice> FDevice;
     mutable std::mutex FLock;
     QString FGpxTrackFolder;
     QString FGpxImportFolderFlash;

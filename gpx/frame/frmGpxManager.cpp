@@ -20,7 +20,9 @@
 #include <QPushButton>
 #include <QSplitter>
 #include <QTreeView>
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 
 namespace {
 QString fileNameOf(const TGpxFile& File) {
@@ -35,11 +37,7 @@ TFrameGpxManager::TFrameGpxManager(const IGpxDeviceAccess& Device, TFCParameter&
       FLinkOpener(Internet.URLOpener), FStateSubject(StateSubject) {
     setObjectName(QStringLiteral("FrameGpxManager"));
     FModel = new TGpxFileTreeModel(this);
-    FGpxManager->SetOnFileReleasing([this](const TGpxFile* File) {
-        // The file goes: a detail load reading it ends first.
-        if (FLoadDetailsThread && FLoadDetailsThread->GpxFile() == File)
-            KillLoadTrackDetailThread();
-    });
+    FGpxManager->SetOnFileReleasing([this](const TGpxFile* File) { FileReleasing(File); });
     CreateComponents();
     std::vector<QIcon> icons;
     for (const char* name : {"gpx_location_flash.png", "gpx_location_pc.png", "gpx_location_sdcard.png"})
@@ -75,6 +73,8 @@ TFrameGpxManager::TFrameGpxManager(const IGpxDeviceAccess& Device, TFCParameter&
 }
 
 TFrameGpxManager::~TFrameGpxManager() {
+    FHolds.clear();
+    FTransferHold.reset();
     if (FStateSubject)
         FStateSubject->DetachObserver(this);
     KillLoadTrackDetailThread();
@@ -90,8 +90,8 @@ void TFrameGpxManager::EnableMessages(bool Enabled) {
 }
 
 void TFrameGpxManager::Initialize() {
-    if (FTransferRunning) {
-        // The transfer works on the listed files; relisting would free them under it.
+    if (Held()) {
+        // A command works on the listed files and rows; relisting would free them under it.
         FInitializePending = true;
         return;
     }
@@ -233,20 +233,54 @@ int64_t TFrameGpxManager::GetRequiredSpaceOf(const std::vector<TGpxFile*>& Files
     return total;
 }
 
-void TFrameGpxManager::SetTransferRunning(bool Value) {
-    FTransferRunning = Value;
-    UpdateActions();
-    if (!Value && FInitializePending) {
+TFrameGpxManager::THold::THold(TFrameGpxManager& Frame, std::vector<TGpxFile*> Files)
+    : FFrame(Frame), FFiles(std::move(Files)) {
+    FFrame.FHolds.push_back(this);
+}
+
+TFrameGpxManager::THold::~THold() {
+    // A frame on its way out has let go of its holds already and puts nothing off any more.
+    if (std::erase(FFrame.FHolds, this) > 0 && FFrame.FHolds.empty())
+        FFrame.LastHoldGone();
+}
+
+std::vector<TGpxFile*> TFrameGpxManager::THold::ListedFiles() const {
+    std::vector<TGpxFile*> listed;
+    std::copy_if(FFiles.begin(), FFiles.end(), std::back_inserter(listed), [](const TGpxFile* File) { return File; });
+    return listed;
+}
+
+void TFrameGpxManager::FileReleasing(const TGpxFile* File) {
+    // A detail load reading it ends first.
+    if (FLoadDetailsThread && FLoadDetailsThread->GpxFile() == File)
+        KillLoadTrackDetailThread();
+    for (THold* hold : FHolds)
+        std::replace_if(
+            hold->FFiles.begin(), hold->FFiles.end(), [File](const TGpxFile* Held) { return Held == File; }, nullptr);
+}
+
+void TFrameGpxManager::LastHoldGone() {
+    if (FInitializePending) {
         FInitializePending = false;
         FDetailsPending = false;
         Initialize();
     }
-    if (!Value && FDetailsPending) {
+    if (FDetailsPending) {
         FDetailsPending = false;
         RefreshFocusedDetails();
     }
-    if (!Value)
-        emit TransferEnded();
+    emit TransferEnded();
+}
+
+void TFrameGpxManager::SetTransferRunning(bool Value) {
+    if (Value == FTransferRunning)
+        return;
+    FTransferRunning = Value;
+    UpdateActions();
+    if (Value)
+        FTransferHold = std::make_unique<THold>(*this);
+    else
+        FTransferHold.reset();
 }
 
 void TFrameGpxManager::SetProgress(uint8_t PercentDone, bool&) {
@@ -390,6 +424,8 @@ void TFrameGpxManager::acEditExecute() {
     const char* titles[] = {"String_GpxFile_Edit_GpxFile", "String_GpxFile_Edit_Track", "String_GpxFile_Edit_Route"};
     const QString oldName = file ? file->Name() : path->Name();
     const QString oldDescription = file ? file->Description() : path->Description();
+    // The row and its objects stay while the dialog's loop runs device events.
+    const THold hold(*this);
     TFormEditGpx form(this);
     form.SetTitle(LanguageText(titles[row->Kind]));
     form.SetName(oldName);

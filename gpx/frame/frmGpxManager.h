@@ -76,8 +76,36 @@ public:
     void KillLoadTrackDetailThread();
     // Files are being listed: the tree is hidden and commands that touch the list are refused.
     [[nodiscard]] bool Listing() const { return FListing; }
-    // A transfer works on the listed files; device events then do not relist until it ends, and
-    // no other transfer starts (commands, drops and the presenter's requests do nothing).
+
+    // What a command takes before its first question and keeps to its end. While any hold is
+    // there, a relist (a device or card event) waits until the last one has gone, so no row or
+    // file the command took from the tree or the list is freed under it, whatever the dialogs'
+    // and windows' loops run meanwhile; the presenter lets go of the frame only after it too. The
+    // files handed in are kept in step with the manager's list: one that leaves it (its name
+    // replaced by a copy, deleted) reads nullptr from then on, before it is freed. Holds nest.
+    class THold {
+    public:
+        explicit THold(TFrameGpxManager& Frame, std::vector<TGpxFile*> Files = {});
+        ~THold();
+        THold(const THold&) = delete;
+        THold& operator=(const THold&) = delete;
+
+        // The files handed in and added, nullptr where one has left the list.
+        [[nodiscard]] const std::vector<TGpxFile*>& Files() const { return FFiles; }
+        // Those still listed, in order.
+        [[nodiscard]] std::vector<TGpxFile*> ListedFiles() const;
+        void Add(TGpxFile* File) { FFiles.push_back(File); }
+
+    private:
+        friend class TFrameGpxManager;
+        TFrameGpxManager& FFrame;
+        std::vector<TGpxFile*> FFiles;
+    };
+    // Some command holds the frame.
+    [[nodiscard]] bool Held() const { return !FHolds.empty(); }
+
+    // A transfer works on the listed files: it holds the frame, and no other transfer starts
+    // (commands, drops and the presenter's requests do nothing) until it ends.
     void SetTransferRunning(bool Value);
     [[nodiscard]] bool TransferRunning() const { return FTransferRunning; }
     // A keep-awake request of the transfer's own (the process-wide one belongs to the job list).
@@ -205,7 +233,7 @@ public:
     QString OpenDialogTitle;
 
 signals:
-    // The transfer flag was cleared (after a relist put off meanwhile has started).
+    // The last hold has gone (after a relist put off meanwhile has started).
     void TransferEnded();
 
 protected:
@@ -236,6 +264,10 @@ private:
     // Every selected row is a file row whose file lies at one of these (and one is selected).
     [[nodiscard]] bool AllSelectedFilesAt(std::initializer_list<TAvailableOn> Locations) const;
     void ForgetSelection() { FSelection.reset(); }
+    // The file leaves the manager's list: the holds let go of it.
+    void FileReleasing(const TGpxFile* File);
+    // What was put off while the frame was held.
+    void LastHoldGone();
 
     // The details and the detail load (frmGpxManagerDetails.cpp).
     void ResetDetails();
@@ -261,6 +293,8 @@ private:
     void SelectRowAlone(TGpxTreeRow* Row);
     // A new file's row after an import or a backup: sorted by name, in view, focused.
     void SelectImportedRow(TGpxTreeRow* Row);
+    // That of the first copy still listed.
+    void SelectFirstCopy(const THold& Copies);
     // The target of a copy into the PC GPX folder, asking when the name is taken: empty to skip.
     [[nodiscard]] QString PCTargetFor(const QString& FileName);
     // Copies into the PC GPX folder through the manager; the row of a replaced file goes only
@@ -268,8 +302,8 @@ private:
     TGpxTreeRow* CopyIntoPC(const QString& Source,
                             const std::function<int(const QString& Target, QString& Reason, TGpxFile*& NewFile,
                                                     std::unique_ptr<TGpxFile>& Existing)>& Copy);
-    int MoveFilesTo(TAvailableOn ToTarget, const std::vector<TGpxFile*>& Files, const TGpxTransferMedia& Media,
-                    TFormProgress& Window, TProgressController& Controller);
+    int MoveFilesTo(TAvailableOn ToTarget, const THold& Files, const TGpxTransferMedia& Media, TFormProgress& Window,
+                    TProgressController& Controller);
     void SplitterHandleClicked(QSplitter* Splitter, int Panel, const char* ShowHint, const char* HideHint);
 
     const IGpxDeviceAccess& FDevice;
@@ -294,7 +328,9 @@ private:
     int FSortColumn = -1;
     Qt::SortOrder FSortOrder = Qt::AscendingOrder;
     bool FListing = false;
+    std::vector<THold*> FHolds;
     bool FTransferRunning = false;
+    std::unique_ptr<THold> FTransferHold;
     bool FInitializePending = false;
     // The focus or selection changed during a transfer: the details follow when it ends.
     bool FDetailsPending = false;

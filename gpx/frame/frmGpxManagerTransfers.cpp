@@ -40,29 +40,30 @@ bool isCopyOutcome(int Result) {
 }
 } // namespace
 
-// Holds the transfer flag (and, for transfers that write to a medium, a keep-awake request of
-// its own) from the start of a transfer to its end. The detail load ends first: it may be reading
-// a file the transfer replaces or deletes.
-class TFrameGpxManager::TTransferScope {
+// A transfer from its start to its end: it holds the frame with the files given, sets the
+// transfer flag and, for transfers that write to a medium, keeps a keep-awake request of its own.
+// The detail load ends first: it may be reading a file the transfer replaces or deletes.
+class TFrameGpxManager::TTransferScope : public THold {
 public:
-    TTransferScope(TFrameGpxManager& Frame, bool KeepAwake) : FFrame(Frame) {
-        FFrame.KillLoadTrackDetailThread();
-        FFrame.SetTransferRunning(true);
+    TTransferScope(TFrameGpxManager& Frame, bool KeepAwake, std::vector<TGpxFile*> Files = {})
+        : THold(Frame, std::move(Files)), FOwner(Frame) {
+        FOwner.KillLoadTrackDetailThread();
+        FOwner.SetTransferRunning(true);
         if (KeepAwake) {
-            FKeepAwake = FFrame.MakeTransferKeepAwake();
+            FKeepAwake = FOwner.MakeTransferKeepAwake();
             FKeepAwake->disableStandby();
         }
     }
     ~TTransferScope() {
         FKeepAwake.reset();
-        // May relist: nothing of the transfer is used after this.
-        FFrame.SetTransferRunning(false);
+        FOwner.SetTransferRunning(false);
+        // The hold goes last and may relist: nothing of the transfer is used after this.
     }
     TTransferScope(const TTransferScope&) = delete;
     TTransferScope& operator=(const TTransferScope&) = delete;
 
 private:
-    TFrameGpxManager& FFrame;
+    TFrameGpxManager& FOwner;
     std::unique_ptr<TKeepAwake> FKeepAwake;
 };
 
@@ -148,6 +149,11 @@ void TFrameGpxManager::SelectRowAlone(TGpxTreeRow* Row) {
     VTGpxFiles->scrollTo(index);
 }
 
+void TFrameGpxManager::SelectFirstCopy(const THold& Copies) {
+    const std::vector<TGpxFile*> listed = Copies.ListedFiles();
+    SelectImportedRow(listed.empty() ? nullptr : RowOfFile(listed.front()));
+}
+
 void TFrameGpxManager::SelectImportedRow(TGpxTreeRow* Row) {
     if (!Row)
         return;
@@ -169,7 +175,8 @@ bool TFrameGpxManager::Install(TAvailableOn ToTarget, IFileOperation* FileOperat
     GetSelectedFiles(&files);
     if (files.empty())
         return false;
-    const TTransferScope scope(*this, true);
+    // The files stay in step with the list: a file installed may replace another of them.
+    const TTransferScope scope(*this, true, files);
     // The capacity for the preview, and the medium held while the window runs events.
     const TGpxTransferMedia media = FDevice.TransferMedia();
     const TProgessFormType copyType =
@@ -231,10 +238,12 @@ bool TFrameGpxManager::Install(TAvailableOn ToTarget, IFileOperation* FileOperat
         window->show();
     }
 
-    TGpxTreeRow* lastRow = nullptr;
+    THold installed(*this);
     if (!earlyEnd) {
         for (int i = 0; i < fileCount; ++i) {
-            TGpxFile* file = files[static_cast<size_t>(i)];
+            TGpxFile* file = scope.Files()[static_cast<size_t>(i)];
+            if (!file)
+                continue;
             if (i == 0)
                 window->SetInfoText(bulletLine(*file) + QStringLiteral("\r\n"), false);
             else
@@ -248,7 +257,8 @@ bool TFrameGpxManager::Install(TAvailableOn ToTarget, IFileOperation* FileOperat
                 // The replaced entry's row goes before the entry itself.
                 RemoveRowOfFile(existing.get());
                 existing.reset();
-                lastRow = AddRowOfFile(newFile);
+                AddRowOfFile(newFile);
+                installed.Add(newFile);
             }
             if (rc == WinError::Cancelled) {
                 outcome = rc;
@@ -271,12 +281,16 @@ bool TFrameGpxManager::Install(TAvailableOn ToTarget, IFileOperation* FileOperat
             if (!answer)
                 outcome = rc;
         }
-        if (lastRow)
-            SelectRowAlone(lastRow);
+        // A later file of the same name may have replaced an earlier one's copy.
+        const std::vector<TGpxFile*> copies = installed.ListedFiles();
+        if (!copies.empty())
+            SelectRowAlone(RowOfFile(copies.back()));
     }
 
-    if (imagesWanted)
-        FGpxManager->DeleteTempImageFiles(&files);
+    if (imagesWanted) {
+        const std::vector<TGpxFile*> listed = scope.ListedFiles();
+        FGpxManager->DeleteTempImageFiles(&listed);
+    }
     window->AfterProgressFinished(outcome, true);
     if (outcome == WinError::Success && !faulty.isEmpty()) {
         AppendProgressInfo(window.get(),
@@ -299,13 +313,14 @@ int TFrameGpxManager::Delete(TAvailableOn FromTarget, IFileOperation* FileOperat
                              IProgress* Progress, IProgressInfo* ProgressInfo) {
     if (FromTarget != aoPNDFlash && FromTarget != aoPC && FromTarget != aoPCStorageCard)
         return WinError::Success;
-    std::vector<TGpxFile*> files;
-    GetSelectedFiles(&files);
+    std::vector<TGpxFile*> selected;
+    GetSelectedFiles(&selected);
     int result = WinError::Success;
     {
+        const THold files(*this, std::move(selected));
         const TRowBatch batch(*this);
-        for (TGpxFile* file : files) {
-            if (file->Location() != FromTarget)
+        for (TGpxFile* file : files.Files()) {
+            if (!file || file->Location() != FromTarget)
                 continue;
             AppendProgressInfo(ProgressInfo, bulletLine(*file));
             // The row goes before the file may be freed, and comes back when the file stays.
@@ -368,9 +383,8 @@ int TFrameGpxManager::RemoveSingleFile(TGpxFile* GpxFile, TAvailableOn FromTarge
     return rc;
 }
 
-int TFrameGpxManager::MoveFilesTo(TAvailableOn ToTarget, const std::vector<TGpxFile*>& Files,
-                                  const TGpxTransferMedia& Media, TFormProgress& Window,
-                                  TProgressController& Controller) {
+int TFrameGpxManager::MoveFilesTo(TAvailableOn ToTarget, const THold& Files, const TGpxTransferMedia& Media,
+                                  TFormProgress& Window, TProgressController& Controller) {
     if (!Media.DeviceFiles || !Media.CardFiles)
         return WinError::InvalidDrive;
     const bool toFlash = ToTarget == aoPNDFlash;
@@ -382,10 +396,11 @@ int TFrameGpxManager::MoveFilesTo(TAvailableOn ToTarget, const std::vector<TGpxF
 
     bool aborted = false;
     // The files going this way, whatever the selection is by now (the other direction's rows have
-    // changed it).
+    // changed it), less those the other direction has replaced.
+    const std::vector<TGpxFile*> listed = Files.ListedFiles();
     const int64_t needed =
-        GetRequiredSpaceOf(Files, targetFiles, targetBase) +
-        GetGeocacheImagesSize(Files, FGpxManager->GetDeviceImportFolder(sourceBase), aborted, nullptr);
+        GetRequiredSpaceOf(listed, targetFiles, targetBase) +
+        GetGeocacheImagesSize(listed, FGpxManager->GetDeviceImportFolder(sourceBase), aborted, nullptr);
     const int64_t available = toFlash ? (Media.DeviceConnected ? Media.FlashFree : 0) : Media.CardAvailable;
     // What needs no room fits, even on a full medium.
     if (needed > 0 && needed > available) {
@@ -393,11 +408,10 @@ int TFrameGpxManager::MoveFilesTo(TAvailableOn ToTarget, const std::vector<TGpxF
                           TDialogBody(LanguageText("String_Geocache_Images_Not_Enough_Memory")));
         return WinError::NotEnoughMemory;
     }
-    for (auto it = Files.rbegin(); it != Files.rend(); ++it) {
-        TGpxFile* source = *it;
-        // A file of the other direction's name may have been replaced (and freed) by it.
-        const auto& listed = FGpxManager->GPXFiles();
-        if (std::none_of(listed.begin(), listed.end(), [source](const auto& File) { return File.get() == source; }))
+    // Last file first; an entry is read afresh each time, as a step may have replaced it.
+    for (size_t i = Files.Files().size(); i-- > 0;) {
+        TGpxFile* source = Files.Files()[i];
+        if (!source)
             continue;
         AppendProgressInfo(&Window, bulletLine(*source));
         // Kept apart: the source entry may go below.
@@ -416,10 +430,12 @@ int TFrameGpxManager::MoveFilesTo(TAvailableOn ToTarget, const std::vector<TGpxF
             if (!isCopyOutcome(rc))
                 return rc;
         }
-        rc = RemoveSingleFile(source, sourceLocation, &Controller, sourceBase, sourceFiles);
-        Controller.NextPartition();
-        if (rc != WinError::Success)
-            return rc;
+        if (TGpxFile* still = Files.Files()[i]) {
+            rc = RemoveSingleFile(still, sourceLocation, &Controller, sourceBase, sourceFiles);
+            Controller.NextPartition();
+            if (rc != WinError::Success)
+                return rc;
+        }
     }
     return WinError::Success;
 }
@@ -432,27 +448,32 @@ int TFrameGpxManager::MoveGpxFiles(const std::vector<TGpxFile*>* FilesForDevice,
     const TGpxTransferMedia media = FDevice.TransferMedia();
     if (!media.DeviceFiles || !media.CardFiles)
         return WinError::InvalidDrive;
-    const std::vector<TGpxFile*> toDevice = FilesForDevice ? *FilesForDevice : std::vector<TGpxFile*>();
-    const std::vector<TGpxFile*> toCard = FilesForSDCard ? *FilesForSDCard : std::vector<TGpxFile*>();
-    if (toDevice.empty() && toCard.empty())
+    // Each direction's files stay in step with the list: the first direction may replace a file
+    // of the second's name.
+    const THold toDevice(*this, FilesForDevice ? *FilesForDevice : std::vector<TGpxFile*>());
+    const THold toCard(*this, FilesForSDCard ? *FilesForSDCard : std::vector<TGpxFile*>());
+    const bool anyToDevice = !toDevice.Files().empty();
+    const bool anyToCard = !toCard.Files().empty();
+    if (!anyToDevice && !anyToCard)
         return WinError::Success;
+    const int partitions = static_cast<int>(toDevice.Files().size() + toCard.Files().size()) * 3 +
+                           CountFilesWithGeocacheImages(toDevice.Files()) +
+                           CountFilesWithGeocacheImages(toCard.Files());
     const TTransferScope scope(*this, true);
     const auto window = std::make_unique<TFormProgress>(this);
-    const int partitions = static_cast<int>(toDevice.size() + toCard.size()) * 3 +
-                           CountFilesWithGeocacheImages(toDevice) + CountFilesWithGeocacheImages(toCard);
     TProgressController controller(window.get(), static_cast<uint32_t>(partitions));
-    window->SetProgessFormType(!toDevice.empty() && !toCard.empty() ? ptMoveGpxFilesBidirectional
-                               : !toDevice.empty()                  ? ptMoveExternalSDCardToFlash
-                                                                    : ptMoveFlashToExternalSDCard);
+    window->SetProgessFormType(anyToDevice && anyToCard ? ptMoveGpxFilesBidirectional
+                               : anyToDevice            ? ptMoveExternalSDCardToFlash
+                                                        : ptMoveFlashToExternalSDCard);
     window->show();
     bool aborted = false;
     window->SetProgress(0, aborted);
     int result = WinError::Success;
-    if (!toDevice.empty()) {
+    if (anyToDevice) {
         result = MoveFilesTo(aoPNDFlash, toDevice, media, *window, controller);
         controller.NextPartition();
     }
-    if (result == WinError::Success && !toCard.empty())
+    if (result == WinError::Success && anyToCard)
         result = MoveFilesTo(aoPCStorageCard, toCard, media, *window, controller);
     window->AfterProgressFinished(result, true);
     WaitForProgressClose(*window);
@@ -530,27 +551,30 @@ void TFrameGpxManager::ImportFiles(const QStringList& FileNames) {
     if (FTransferRunning || FListing)
         return;
     const TTransferScope scope(*this, false);
-    TGpxTreeRow* first = nullptr;
+    // A later file of the same name may replace an earlier one's copy.
+    THold copies(*this);
     {
         const TWaitCursor wait;
         for (const QString& path : FileNames) {
             if (QFileInfo(path).suffix().toLower() != QLatin1String("gpx"))
                 continue;
-            TGpxTreeRow* row = CopyIntoPC(path, [this, &path](const QString& Target, QString& Reason,
-                                                              TGpxFile*& NewFile, std::unique_ptr<TGpxFile>& Existing) {
-                return FGpxManager->ImportFile(path, Target, Reason, NewFile, Existing);
-            });
-            if (!first)
-                first = row;
+            if (TGpxTreeRow* row =
+                    CopyIntoPC(path, [this, &path](const QString& Target, QString& Reason, TGpxFile*& NewFile,
+                                                   std::unique_ptr<TGpxFile>& Existing) {
+                        return FGpxManager->ImportFile(path, Target, Reason, NewFile, Existing);
+                    }))
+                copies.Add(row->File);
         }
     }
-    SelectImportedRow(first);
+    SelectFirstCopy(copies);
     StateChanged();
 }
 
 void TFrameGpxManager::acImportExecute() {
     if (FTransferRunning || FListing)
         return;
+    // A device event in the dialog's loop relists only once the import is done.
+    const THold hold(*this);
     QFileDialog dialog(this, OpenDialogTitle);
     dialog.setObjectName(QStringLiteral("OpenDialogImport"));
     dialog.setFileMode(QFileDialog::ExistingFiles);
@@ -567,39 +591,40 @@ void TFrameGpxManager::acImportExecute() {
 void TFrameGpxManager::acBackupFromDeviceExecute() {
     if (FTransferRunning || FListing)
         return;
-    const std::vector<TGpxTreeRow*> rows = SelectedRows();
-    std::vector<TGpxFile*> files;
-    GetSelectedFiles(&files);
-    if (files.empty())
+    const size_t rowCount = SelectedRows().size();
+    std::vector<TGpxFile*> selected;
+    GetSelectedFiles(&selected);
+    if (selected.empty())
         return;
+    // Taken before the hint: its loop may run device events.
+    const TTransferScope scope(*this, false, std::move(selected));
     TFCParameter& settings = FSettings;
     if (settings.ShowGPXBackupDirHint()) {
         bool doNotShow = false;
         ShowMessageDialogWithCheckbox(this, LanguageText("String_GpxFiles_Backup_File_Hint"),
-                                      LanguageText(rows.size() == 1
+                                      LanguageText(rowCount == 1
                                                        ? "String_GpxFiles_Backup_Single_File_Target_Folder"
                                                        : "String_GpxFiles_Backup_Multiple_Files_Target_Folder"),
                                       {FGpxManager->GetPCImportFolder()},
                                       LanguageText("String_GpxFiles_Backup_Do_Not_Show_Hint_Again"), doNotShow);
         settings.SetShowGPXBackupDirHint(!doNotShow);
     }
-    const TTransferScope scope(*this, false);
-    TGpxTreeRow* first = nullptr;
+    THold copies(*this);
     {
         const TWaitCursor wait;
-        for (TGpxFile* file : files) {
-            if (QFileInfo(file->FilePath()).suffix().toLower() != QLatin1String("gpx"))
+        for (size_t i = 0; i < scope.Files().size(); ++i) {
+            TGpxFile* file = scope.Files()[i];
+            if (!file || QFileInfo(file->FilePath()).suffix().toLower() != QLatin1String("gpx"))
                 continue;
-            TGpxTreeRow* row =
-                CopyIntoPC(file->FilePath(), [this, file](const QString& Target, QString& Reason, TGpxFile*& NewFile,
-                                                          std::unique_ptr<TGpxFile>& Existing) {
-                    return FGpxManager->BackupFile(file, Target, Reason, NewFile, Existing);
-                });
-            if (!first)
-                first = row;
+            if (TGpxTreeRow* row =
+                    CopyIntoPC(file->FilePath(), [this, file](const QString& Target, QString& Reason,
+                                                              TGpxFile*& NewFile, std::unique_ptr<TGpxFile>& Existing) {
+                        return FGpxManager->BackupFile(file, Target, Reason, NewFile, Existing);
+                    }))
+                copies.Add(row->File);
         }
     }
-    SelectImportedRow(first);
+    SelectFirstCopy(copies);
     StateChanged();
 }
 

@@ -3,11 +3,13 @@
 // over a simulated device and card.
 #include "InstallJobsFixture.h"
 
+#include "app/core/UMainDialogs.h"
 #include "app/requests/UMainGpxTransfers.h"
 #include "gpx/frame/UTransferWindow.h"
 #include "gpx/frame/frmGpxManager.h"
 #include "gpx/model/UGpxFile.h"
 #include "platform/UUiBridge.h"
+#include "platform/UVolumes.h"
 #include "support/ScriptedModalRunner.h"
 #include "support/TestEnvironment.h"
 #include "ui/dialogs/FProgress.h"
@@ -251,6 +253,28 @@ TEST_F(MainGpxTransfersTest, AFrameReleasedWhileItsTransferWaitsGoesOnceTheTrans
     EXPECT_TRUE(RunUntil([&watch] { return watch.isNull(); }));
 }
 
+// A card event while the request's window is open, then the frame is released and the presenter
+// goes before the frame does: the listing the event asked for still reads the device through
+// what the presenter had made, which goes only with the frame.
+TEST_F(MainGpxTransfersTest, AReleasedFrameListsSafelyAfterThePresenterWent) {
+    TFrameGpxManager& frame = showGpx();
+    relist(frame);
+    selectFile(frame, "flash.gpx", aoPNDFlash);
+    const QPointer<TFrameGpxManager> watch(&frame);
+    WhileOpen = [&] {
+        plugCard("card", "F", "64M");
+        subject().HandleEvent(etUSBMediumArrived, QChar('F'));
+        gpx().Release();
+    };
+    gpx().DeleteGpxFiles(rtDevice);
+    ASSERT_FALSE(watch.isNull());
+    ASSERT_TRUE(watch->Listing());
+    Presenter.reset();
+    // Only the listing's end is served here, not the frame's deletion.
+    ASSERT_TRUE(UiBridge::waitFor([&watch] { return !watch->Listing(); }, TestPatience));
+    EXPECT_TRUE(RunUntil([&watch] { return watch.isNull(); }));
+}
+
 TEST_F(MainGpxTransfersTest, TheAutomaticInstallAsksWithTheFilesNotOnThePCAndTheTargetsThatFit) {
     TFrameGpxManager& frame = showGpx();
     TRemovableDrives::Instance().SetCurrentDrive(nullptr);
@@ -287,6 +311,31 @@ TEST_F(MainGpxTransfersTest, AMoveWithoutADriveListsEveryFileAndCancelEndsIt) {
     EXPECT_TRUE(QFileInfo::exists(subject().SubstDirInternalFlash() + "GPX/flash.gpx"));
 }
 
+// A card goes in while the move asks for a drive: the files the move took stay what they were
+// until it ends, and the relist the card asks for comes afterwards.
+TEST_F(MainGpxTransfersTest, ACardArrivingWhileTheMoveAsksForADriveRelistsOnlyAfterTheMove) {
+    TFrameGpxManager& frame = showGpx();
+    TRemovableDrives::Instance().SetCurrentDrive(nullptr);
+    relist(frame);
+    selectFile(frame, "flash.gpx", aoPNDFlash);
+    InstallDialogs->OnSelectDrive = [&]() -> TRemovableDrive* {
+        plugVolume(Drives, "card", "Letter=F\nCapacity=64M\nUsb=reader\n", {});
+        Volumes::rescan();
+        subject().HandleEvent(etUSBMediumArrived, QChar('F'));
+        EXPECT_TRUE(UiBridge::waitFor([&frame] { return !frame.Listing(); }, TestPatience));
+        return nullptr;
+    };
+    InstallDialogs->QuestionYes = false;
+    gpx().MoveSelectedGpxFiles(rtSDCard);
+    EXPECT_EQ(InstallDialogs->DriveRequests, QList<bool>{false});
+    EXPECT_EQ(InstallDialogs->Questions, QStringList{Text("Title_Note")});
+    EXPECT_TRUE(InstallDialogs->QuestionTexts.value(0).contains("flash.gpx"));
+    EXPECT_TRUE(Closed.isEmpty());
+    EXPECT_TRUE(QFileInfo::exists(subject().SubstDirInternalFlash() + "GPX/flash.gpx"));
+    EXPECT_TRUE(frame.Listing());
+    relist(frame);
+}
+
 // With the flash full, a move from the flash to the card needs room on the card only.
 TEST_F(MainGpxTransfersTest, MovingOffAFullFlashChecksTheCardOnly) {
     TFrameGpxManager& frame = showGpx();
@@ -304,3 +353,287 @@ TEST_F(MainGpxTransfersTest, MovingOffAFullFlashChecksTheCardOnly) {
     EXPECT_TRUE(QFileInfo::exists(Drives.root("card") + "GPX/flash.gpx"));
     EXPECT_FALSE(QFileInfo::exists(subject().SubstDirInternalFlash() + "GPX/flash.gpx"));
 }
+
+using namespace ModalScript;
+
+class MainGpxDialogEvents;
+
+namespace {
+
+// The program's own dialogs, shown through the one modal runner (which the tests script).
+class TProgramDialogs : public TFakeDialogs {
+public:
+    void ShowMessage(QWidget* Owner, const QString& Title, const QString& Text) override {
+        FReal.ShowMessage(Owner, Title, Text);
+    }
+    TRemovableDrive* SelectRemovableDrive(bool ShowVersionDLLOnly) override {
+        return FReal.SelectRemovableDrive(ShowVersionDLLOnly);
+    }
+    bool ShowYesNoQuestion(const QString& Title, const QString& Text, const QString& YesCaption,
+                           const QString& NoCaption) override {
+        return FReal.ShowYesNoQuestion(Title, Text, YesCaption, NoCaption);
+    }
+    TInstallationTarget ShowConfirmInstallation(const TInstallationConfirmation& Confirmation) override {
+        return FReal.ShowConfirmInstallation(Confirmation);
+    }
+    bool ShowMemoryPreview(TMemoryPreviewType Type, qint64 CurrentUsed, qint64 CurrentFree, qint64 PreviewUsed,
+                           qint64 PreviewFree, bool EnableOk) override {
+        return FReal.ShowMemoryPreview(Type, CurrentUsed, CurrentFree, PreviewUsed, PreviewFree, EnableOk);
+    }
+
+private:
+    TMainDialogs FReal{&TRemovableDrives::Instance()};
+};
+
+// A dialog of a request; Inside: the device event comes while it is open.
+struct TGpxRequestDialog {
+    TStep Step;
+    // Shown also after a card arrived (which may become the current drive).
+    bool AfterArrival = true;
+};
+
+struct TGpxRequestCase {
+    const char* Name;
+    // Media and files; the view is shown and listed afterwards, and then Select runs.
+    std::function<void(MainGpxDialogEvents&)> Prepare;
+    std::function<void(MainGpxDialogEvents&)> Select;
+    std::function<void(MainGpxDialogEvents&)> Run;
+    std::vector<TGpxRequestDialog> Dialogs;
+    bool FireInWindow; // the event comes while the transfer's window waits for Close
+    std::function<void(MainGpxDialogEvents&, bool Removal)> Check;
+};
+
+const std::vector<TGpxRequestCase>& GpxRequestCases();
+
+} // namespace
+
+// Every dialog the presenter's GPX requests can raise (and the frame's, as the requests reach
+// them), over the real presenter, frame, state subject and drive list, with the device unplugged
+// or a card arriving while the dialog is open. The request goes on with what it took, or ends as
+// it would without the device; the relist the event asks for comes once the request has ended.
+class MainGpxDialogEvents : public MainGpxTransfersTest, public ::testing::WithParamInterface<std::tuple<int, bool>> {
+public:
+    void SetUp() override {
+        MainGpxTransfersTest::SetUp();
+        Dialogs = std::make_shared<TProgramDialogs>();
+    }
+    using MainGpxTransfersTest::Closed;
+    using MainGpxTransfersTest::Drives;
+    using MainGpxTransfersTest::gpx;
+    using MainGpxTransfersTest::selectFile;
+    using MainGpxTransfersTest::subject;
+    using MainGpxTransfersTest::writeWalk;
+    // A card in a reader, made the current drive unless told otherwise.
+    void card(const QByteArray& Free = {}, bool Current = true) {
+        plugCard("card", "F", "64M", Free);
+        TRemovableDrives::Instance().SetCurrentDrive(Current ? drive('F') : nullptr);
+    }
+    void writeCardFile() { Drives.folder().write("card/GPX/card.gpx", plainGpx("C")); }
+    QString flashRoot() const { return Drives.root("flash"); }
+    QString flashFile() const { return flashRoot() + "GPX/flash.gpx"; }
+    QString cardFile(const QString& Name) const { return Drives.root("card") + "GPX/" + Name; }
+
+    TFrameGpxManager* Frame = nullptr;
+};
+
+TEST_P(MainGpxDialogEvents, TheRequestHoldsWhatItTookAndTheRelistComesAfterwards) {
+    const TGpxRequestCase& c = GpxRequestCases()[static_cast<size_t>(std::get<0>(GetParam()))];
+    const bool removal = std::get<1>(GetParam());
+    TFrameGpxManager& frame = showGpx();
+    Frame = &frame;
+    c.Prepare(*this);
+    relist(frame);
+    c.Select(*this);
+    const std::function<void()> event = [this, &frame, removal] {
+        if (removal) {
+            Drives.unplug("flash");
+            Volumes::rescan();
+            subject().HandleEvent(etMassStoragePNDRemoved, QChar('E'));
+        } else {
+            plugVolume(Drives, "stick", "Letter=G\nCapacity=64M\nUsb=reader\n", {});
+            Volumes::rescan();
+            subject().HandleEvent(etMassStoragePNDArrived, QChar('G'));
+        }
+        // A relist that started ends here, and with it the files of the listing before.
+        EXPECT_TRUE(UiBridge::waitFor([&frame] { return !frame.Listing(); }, TestPatience));
+    };
+    std::vector<TStep> steps;
+    for (const TGpxRequestDialog& dialog : c.Dialogs)
+        if (removal || dialog.AfterArrival)
+            steps.push_back(dialog.Step);
+    TScriptedModalRunner runner;
+    const QStringList expected = ExpectSteps(runner, steps, event);
+    if (c.FireInWindow)
+        WhileOpen = event;
+    c.Run(*this);
+    WhileOpen = nullptr;
+    EXPECT_EQ(runner.Shown(), expected);
+    EXPECT_FALSE(frame.TransferRunning());
+    EXPECT_TRUE(frame.Listing()) << "the relist comes once the request has ended";
+    ASSERT_TRUE(UiBridge::waitFor([&frame] { return !frame.Listing(); }, TestPatience));
+    c.Check(*this, removal);
+    QDir(PC).removeRecursively();
+}
+
+namespace {
+
+std::function<void(QDialog&)> click(const char* Button) {
+    return [Button](QDialog& D) { Click(D, Button); };
+}
+
+const std::vector<TGpxRequestCase>& GpxRequestCases() {
+    using F = MainGpxDialogEvents;
+    const auto none = [](F&) {};
+    const auto walkAndCard = [](F& T) {
+        T.writeWalk();
+        T.card();
+    };
+    const auto selectWalk = [](F& T) { T.selectFile(*T.Frame, "walk.gpx", aoPC); };
+    const auto selectFlash = [](F& T) { T.selectFile(*T.Frame, "flash.gpx", aoPNDFlash); };
+    // The walk reaches the card only while the device that names the card's GPX folder is there.
+    const auto walkOnCardUnlessRemoved = [](F& T, bool Removal) {
+        EXPECT_EQ(QFileInfo::exists(T.cardFile("walk.gpx")), !Removal);
+    };
+    const auto walkNowhere = [](F& T, bool) { EXPECT_FALSE(QFileInfo::exists(T.cardFile("walk.gpx"))); };
+    // The unplugged flash takes its file along; a flash still there has it deleted.
+    const auto flashFileGone = [](F& T, bool) {
+        EXPECT_FALSE(QFileInfo::exists(T.flashFile()));
+        EXPECT_EQ(T.Closed.size(), 1);
+    };
+    const auto flashFileMovedUnlessRemoved = [](F& T, bool Removal) {
+        EXPECT_EQ(QFileInfo::exists(T.cardFile("flash.gpx")), !Removal);
+    };
+    const auto nothingMoved = [](F& T, bool) {
+        EXPECT_FALSE(QFileInfo::exists(T.cardFile("flash.gpx")));
+        EXPECT_FALSE(QFileInfo::exists(T.flashRoot() + "GPX/card.gpx"));
+        EXPECT_TRUE(T.Closed.isEmpty());
+    };
+    static const std::vector<TGpxRequestCase> cases = {
+        {"InstallWhichTarget",
+         walkAndCard,
+         selectWalk,
+         [](F& T) { T.gpx().InstallGpxFiles(rtAuto); },
+         {{"FormConfirmInstallation",
+           [](QDialog& D) {
+               // The choice's label may be narrower than the button: the key chooses it.
+               PressKey(D, Qt::Key_Space, "cxRadioButtonSDCard");
+               Click(D, "cxButtonOK");
+           },
+           true}},
+         false,
+         walkOnCardUnlessRemoved},
+        {"InstallWhichCard",
+         [](F& T) {
+             T.writeWalk();
+             T.card({}, false);
+         },
+         selectWalk,
+         [](F& T) { T.gpx().InstallGpxFiles(rtSDCard); },
+         {{"FormSelectRemovableDriveDlg", click("cxButtonOk"), true}},
+         false,
+         walkOnCardUnlessRemoved},
+        {"InstallNoRoom",
+         [](F& T) {
+             T.writeWalk();
+             T.card("0M");
+         },
+         selectWalk,
+         [](F& T) { T.gpx().InstallGpxFiles(rtSDCard); },
+         {{"MessageForm", click("cxButtonOK"), true}},
+         false,
+         walkNowhere},
+        {"InstallItsWindow",
+         walkAndCard,
+         selectWalk,
+         [](F& T) { T.gpx().InstallGpxFiles(rtSDCard); },
+         {},
+         true,
+         [](F& T, bool) { EXPECT_TRUE(QFileInfo::exists(T.cardFile("walk.gpx"))); }},
+        {"DeleteTheQuestion",
+         none,
+         selectFlash,
+         [](F& T) { T.gpx().DeleteGpxFiles(rtDevice); },
+         {{"FormCallBack", click("btnYes"), true}},
+         false,
+         flashFileGone},
+        {"DeleteWhichTargets",
+         none,
+         selectFlash,
+         [](F& T) { T.gpx().DeleteGpxFiles(rtAuto); },
+         {{"FormConfirmDelete",
+           [](QDialog& D) {
+               Child<QCheckBox>(D, "cxCheckBoxDevice")->setChecked(true);
+               Click(D, "cxButtonOK");
+           },
+           true}},
+         false,
+         flashFileGone},
+        {"DeleteItsWindow",
+         none,
+         selectFlash,
+         [](F& T) { T.gpx().DeleteGpxFiles(rtDevice); },
+         {{"FormCallBack", click("btnYes")}},
+         true,
+         flashFileGone},
+        {"MoveWhichCard",
+         [](F& T) { T.card({}, false); },
+         selectFlash,
+         [](F& T) { T.gpx().MoveSelectedGpxFiles(rtSDCard); },
+         // The chosen card does not become the current one: the move leaves the file out. A card
+         // arriving meanwhile becomes the current drive, and the file goes there.
+         {{"FormSelectRemovableDriveDlg", click("cxButtonOk"), true}, {"FormCallBack", click("btnNo"), false, false}},
+         false,
+         [](F& T, bool Removal) {
+             EXPECT_EQ(QFileInfo::exists(T.cardFile("flash.gpx")), !Removal);
+             EXPECT_EQ(T.Closed.size(), Removal ? 0 : 1);
+         }},
+        {"MoveTheFilesLeftOut",
+         walkAndCard,
+         [](F& T) {
+             T.selectFile(*T.Frame, "walk.gpx", aoPC);
+             T.selectFile(*T.Frame, "flash.gpx", aoPNDFlash);
+         },
+         [](F& T) { T.gpx().MoveSelectedGpxFiles(rtSDCard); },
+         {{"FormCallBack", click("btnYes"), true}},
+         false,
+         flashFileMovedUnlessRemoved},
+        {"MoveNoRoomOnTheFlash",
+         [](F& T) {
+             T.card();
+             T.writeCardFile();
+             T.Drives.folder().write("flash.ini", "Letter=E\nCapacity=100M\nFree=1M\nUsb=mirt\n");
+             Volumes::rescan();
+             T.subject().Device()->UpdateDiskSpaces();
+         },
+         [](F& T) { T.selectFile(*T.Frame, "card.gpx", aoPCStorageCard); },
+         [](F& T) { T.gpx().MoveSelectedGpxFiles(rtDevice); },
+         {{"FormMemoryPreview", click("btnCancel"), true}},
+         false,
+         nothingMoved},
+        {"MoveNoRoomOnTheCard",
+         [](F& T) { T.card("0M"); },
+         selectFlash,
+         [](F& T) { T.gpx().MoveSelectedGpxFiles(rtSDCard); },
+         {{"FormMemoryPreview", click("btnCancel"), true}},
+         false,
+         nothingMoved},
+        {"MoveItsWindow",
+         [](F& T) { T.card(); },
+         selectFlash,
+         [](F& T) { T.gpx().MoveSelectedGpxFiles(rtSDCard); },
+         {},
+         true,
+         [](F& T, bool) { EXPECT_TRUE(QFileInfo::exists(T.cardFile("flash.gpx"))); }},
+    };
+    return cases;
+}
+
+} // namespace
+
+INSTANTIATE_TEST_SUITE_P(Dialogs, MainGpxDialogEvents,
+                         ::testing::Combine(::testing::Range(0, static_cast<int>(GpxRequestCases().size())),
+                                            ::testing::Bool()),
+                         [](const ::testing::TestParamInfo<std::tuple<int, bool>>& Info) {
+                             return std::string(GpxRequestCases()[static_cast<size_t>(std::get<0>(Info.param))].Name) +
+                                    (std::get<1>(Info.param) ? "DeviceGoes" : "CardArrives");
+                         });

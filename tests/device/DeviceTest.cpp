@@ -6,6 +6,7 @@
 #include "platform/WinErrors.h"
 
 #include <QBuffer>
+#include <QDir>
 #include <QFile>
 #include <gtest/gtest.h>
 
@@ -326,6 +327,30 @@ TEST_F(DeviceTest, FileTimesRenamesAndFolders) {
     EXPECT_TRUE(device->RemoveDirectory(Drives.root("card") + "Empty/"));
     EXPECT_FALSE(device->RemoveDirectory(Drives.root("card")));
     EXPECT_TRUE(QFileInfo::exists(Drives.root("card")));
+}
+
+// A reader that took the product configuration (the GPX loader on its thread) may still ask it
+// after the device went and its object was let go: it answers as a configuration without a device.
+TEST_F(DeviceTest, AProductConfigurationOutlivingItsDeviceAnswersAsWithoutOne) {
+    Drives.folder().write("flash/Outdoor/productfeature.dll", "x");
+    Drives.folder().write("flash/Outdoor/Navigator.cfg", "[Paths]\r\nMapReporterPath={InternalFlash}\\Reports\r\n");
+    QDir().mkpath(Drives.root("flash") + "Reports");
+    std::shared_ptr<TDevice> device = connectedDevice();
+    ASSERT_NE(device, nullptr);
+    const std::shared_ptr<TProductConfiguration> configuration = device->GetProductConfiguration();
+    ASSERT_TRUE(configuration->IsCrossHybridProduct());
+    ASSERT_TRUE(configuration->LoadMapReporterConfig(Drives.root("flash") + "Outdoor/"));
+
+    Drives.unplug("flash");
+    Subject->MessageReceiver().CheckNow();
+    ASSERT_EQ(Subject->Device(), nullptr);
+    const std::weak_ptr<TDevice> gone = device;
+    device.reset();
+    ASSERT_TRUE(gone.expired());
+    EXPECT_FALSE(configuration->IsCrossHybridProduct());
+    EXPECT_FALSE(configuration->LoadMapReporterConfig(Drives.root("flash") + "Outdoor/"));
+    QString folder;
+    EXPECT_FALSE(configuration->GetReportPath(folder));
 }
 
 } // namespace

@@ -46,7 +46,9 @@ protected:
     }
 
     TempFolder F;
-    TFakeProductDevice Device;
+    // The configuration holds its device weakly: the test keeps it.
+    const std::shared_ptr<TFakeProductDevice> Held = std::make_shared<TFakeProductDevice>();
+    TFakeProductDevice& Device = *Held;
 };
 
 TEST(SplitString, TheImportListRule) {
@@ -114,7 +116,7 @@ TEST_F(ProductConfiguration, ImportListPartsGoToTheStorageTheyName) {
     };
     for (const auto& c : cases) {
         writeConfigs("Tracks", c.Imports);
-        TProductConfiguration config(&Device);
+        TProductConfiguration config(Held);
         ASSERT_TRUE(config.LoadGpxConfig(flash(), sd(), "Navigator\\")) << c.Imports;
         QString track, importFlash, importSD;
         EXPECT_TRUE(config.GetGpxPaths(track, importFlash, importSD)) << c.Imports;
@@ -125,7 +127,7 @@ TEST_F(ProductConfiguration, ImportListPartsGoToTheStorageTheyName) {
 }
 
 TEST_F(ProductConfiguration, GpxPathsNeedBothFilesAndBothFolders) {
-    TProductConfiguration config(&Device);
+    TProductConfiguration config(Held);
     QString track = "x", importFlash = "x", importSD = "x";
     EXPECT_FALSE(config.LoadGpxConfig(flash(), sd(), "Navigator\\"));
     EXPECT_FALSE(config.GetGpxPaths(track, importFlash, importSD));
@@ -175,7 +177,7 @@ TEST_F(ProductConfiguration, SpeedsFollowTheChosenLevels) {
         writeConfigs("Tracks", "GPX", speeds);
         write("Navigator/Save/Settings.user",
               QByteArray("[User]\r\nSpeedProfilePed=") + c.Level + "\r\nSpeedProfileCyc=" + c.Level + "\r\n");
-        TProductConfiguration config(&Device);
+        TProductConfiguration config(Held);
         ASSERT_TRUE(config.LoadGpxConfig(flash(), {}, "Navigator\\"));
         double pedestrian = 0, cyclist = 0;
         ASSERT_TRUE(config.GetGpxSpeedProfiles(pedestrian, cyclist));
@@ -186,7 +188,7 @@ TEST_F(ProductConfiguration, SpeedsFollowTheChosenLevels) {
 
 TEST_F(ProductConfiguration, SpeedDefaultsWithoutSettingsOrKeys) {
     writeConfigs("Tracks", "GPX");
-    TProductConfiguration config(&Device);
+    TProductConfiguration config(Held);
     ASSERT_TRUE(config.LoadGpxConfig(flash(), {}, "Navigator\\"));
     double pedestrian = 0, cyclist = 0;
     ASSERT_TRUE(config.GetGpxSpeedProfiles(pedestrian, cyclist));
@@ -217,7 +219,7 @@ TEST_F(ProductConfiguration, MapReportFolder) {
         {"{InternalFlash}\\..\\..\\tmp", ""},
         {"", ""},
     };
-    TProductConfiguration config(&Device);
+    TProductConfiguration config(Held);
     for (const auto& c : cases) {
         write("Navigator/Navigator.cfg", QByteArray("[Paths]\r\nMapReporterPath=") + c.Value + "\r\n");
         EXPECT_EQ(config.LoadMapReporterConfig(flash() + "Navigator/"), !c.Folder.isEmpty()) << c.Value;
@@ -236,7 +238,7 @@ TEST_F(ProductConfiguration, MapReportFolder) {
 }
 
 TEST_F(ProductConfiguration, SoftwarePathAndCrossHybridProducts) {
-    TProductConfiguration config(&Device);
+    TProductConfiguration config(Held);
     QString path;
     EXPECT_FALSE(config.IsCrossHybridProduct());
     EXPECT_TRUE(config.GetSoftwarePathFor(flash(), "Navigator\\", path));
@@ -258,7 +260,7 @@ TEST_F(ProductConfiguration, SoftwarePathAndCrossHybridProducts) {
     EXPECT_TRUE(config.GetSoftwarePath(&software, "Navigator\\", path));
     EXPECT_EQ(path, flash() + "Navigator/");
 
-    EXPECT_FALSE(TProductConfiguration(nullptr).IsCrossHybridProduct());
+    EXPECT_FALSE(TProductConfiguration().IsCrossHybridProduct());
     Device.Flash.clear();
     EXPECT_FALSE(config.IsCrossHybridProduct());
 }

@@ -2,6 +2,7 @@
 // A device for the GPX manager on plain folders: a flash and a card, each its own volume, with the
 // navigation software's files naming the GPX folders "Navigator/Tracks" and "GPX" on the flash and
 // "GPX" on the card.
+#include "device/hardware/UEventTypes.h"
 #include "platform/UVolumeRoot.h"
 #include "platform/UVolumes.h"
 #include "support/TestEnvironment.h"
@@ -12,8 +13,27 @@
 #include <QFileInfo>
 #include <atomic>
 #include <gtest/gtest.h>
+#include <set>
 
 using TFakeGpxDevice = TFolderGpxDevice;
+
+// The device events as the frame hears them: Fire tells every observer, as the state subject does.
+class TFakeSubject : public IMessageSubject {
+public:
+    void AttachObserver(IObserver* Observer) override { Observers.insert(Observer); }
+    void DetachObserver(IObserver* Observer) override { Observers.erase(Observer); }
+    TEventTypes GetLatestEvent(QChar& Drive) const override {
+        Drive = u' ';
+        return Event;
+    }
+    void Fire(TEventTypes Value) {
+        Event = Value;
+        for (IObserver* observer : std::set<IObserver*>(Observers))
+            observer->UpdateObserver();
+    }
+    std::set<IObserver*> Observers;
+    TEventTypes Event = etUnknown;
+};
 
 class GpxDeviceFixture : public ::testing::Test {
 protected:

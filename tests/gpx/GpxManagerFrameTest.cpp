@@ -50,23 +50,6 @@ const QByteArray Caches =
     "<wpt lat=\"1\" lon=\"2\"><name>GC12345</name><sym>Geocache</sym><groundspeak:cache "
     "xmlns:groundspeak=\"g\"><groundspeak:name>Old Mill</groundspeak:name></groundspeak:cache></wpt>";
 
-class TFakeSubject : public IMessageSubject {
-public:
-    void AttachObserver(IObserver* Observer) override { Observers.insert(Observer); }
-    void DetachObserver(IObserver* Observer) override { Observers.erase(Observer); }
-    TEventTypes GetLatestEvent(QChar& Drive) const override {
-        Drive = u' ';
-        return Event;
-    }
-    void Fire(TEventTypes Value) {
-        Event = Value;
-        for (IObserver* observer : std::set<IObserver*>(Observers))
-            observer->UpdateObserver();
-    }
-    std::set<IObserver*> Observers;
-    TEventTypes Event = etUnknown;
-};
-
 class TCountingNotify : public INotifyStateChange {
 public:
     void StateChanged(QObject* Sender, IRequestInstallation* Request) override {
@@ -625,6 +608,59 @@ TEST_F(GpxFrame, EditSavesOrPutsTheOldTextsBack) {
     EXPECT_EQ(track->Track->Name(), "Renamed");
     EXPECT_EQ(track->Track->Description(), "track text");
     EXPECT_EQ(runner.Shown(), QStringList({"FormEditGpx", "FormEditGpx", "MessageForm"}));
+}
+
+// The device goes while the edit dialog is open: the save still reaches the file, and the relist
+// the removal asks for comes once the edit is done.
+TEST_F(GpxFrame, ADeviceRemovedWhileTheEditDialogIsOpenRelistsOnlyAfterTheSave) {
+    writePC("alpha.gpx", trackGpx("A", 3));
+    listAndWait();
+    Frame->show();
+    // Selected, not made current: a current row's file row would expand as the tree shows.
+    Frame->VTGpxFiles->selectionModel()->select(Frame->IndexOf(fileRow("alpha.gpx")->Children[0].get()),
+                                                QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    TScriptedModalRunner runner;
+    runner.Expect("FormEditGpx", [this](QDialog& d) {
+        Device.Connected = false;
+        Subject.Fire(etMassStoragePNDRemoved);
+        EXPECT_TRUE(UiBridge::waitFor([this] { return !Frame->Listing(); }, TestPatience));
+        Child<QLineEdit>(d, "EditName")->setText("Renamed");
+        Click(d, "ButtonSave");
+    });
+    QTest::mouseClick(Frame->ButtonEdit, Qt::LeftButton);
+    EXPECT_EQ(runner.Shown(), QStringList{"FormEditGpx"});
+    TGpxFile saved;
+    ASSERT_TRUE(saved.LoadFromGpxFile(PC + "alpha.gpx"));
+    EXPECT_EQ(saved.Tracks()[0]->Name(), "Renamed");
+    EXPECT_TRUE(Frame->Listing());
+    ASSERT_TRUE(UiBridge::waitFor([this] { return !Frame->Listing(); }, TestPatience));
+    EXPECT_EQ(Frame->Model().IndexOf(fileRow("alpha.gpx")->Children[0].get()).data().toString(), "Renamed (Track)");
+}
+
+// A card goes in while the backup's hint is shown: the backup copies what was selected, and the
+// relist comes afterwards.
+TEST_F(GpxFrame, ACardEventWhileTheBackupHintIsShownRelistsOnlyAfterTheBackup) {
+    writeThree();
+    listAndWait();
+    Frame->show();
+    TFCParameter& settings = TFCParameter::Instance();
+    const bool before = settings.ShowGPXBackupDirHint();
+    settings.SetShowGPXBackupDirHint(true);
+    select({fileRow("Bravo.gpx"), fileRow("charlie.gpx")});
+    TScriptedModalRunner runner;
+    runner.Expect("MessageForm", [this](QDialog& d) {
+        Subject.Fire(etUSBMediumArrived);
+        EXPECT_TRUE(UiBridge::waitFor([this] { return !Frame->Listing(); }, TestPatience));
+        Click(d, "cxButtonOK");
+    });
+    QTest::mouseClick(Frame->ButtonBackup, Qt::LeftButton);
+    settings.SetShowGPXBackupDirHint(before);
+    EXPECT_EQ(runner.Shown(), QStringList{"MessageForm"});
+    EXPECT_TRUE(QFileInfo::exists(PC + "Bravo.gpx"));
+    EXPECT_TRUE(QFileInfo::exists(PC + "charlie.gpx"));
+    EXPECT_TRUE(Frame->Listing());
+    ASSERT_TRUE(UiBridge::waitFor([this] { return !Frame->Listing(); }, TestPatience));
+    EXPECT_EQ(fileOrder(), QStringList({"alpha.gpx", "Bravo.gpx", "Bravo.gpx", "charlie.gpx", "charlie.gpx"}));
 }
 
 // Only the description changed: the file's long name is written back as it was.

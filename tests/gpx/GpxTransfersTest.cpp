@@ -21,6 +21,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QDirIterator>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
@@ -93,7 +94,7 @@ protected:
         GpxDeviceFixture::SetUp();
         delete TLanguage::Instance();
         ASSERT_TRUE(TLanguage::Instance()->Init(QStringLiteral(TREKORA_SOURCE_DIR "/resources/trekora.en.res")));
-        Frame = std::make_unique<TFrameGpxManager>(Device, TFCParameter::Instance(), TInternetServices{}, nullptr);
+        Frame = std::make_unique<TFrameGpxManager>(Device, TFCParameter::Instance(), TInternetServices{}, &Subject);
         Frame->resize(900, 700);
         Frame->SetInhibitBusFactory([this] { return std::make_unique<TCountingBus>(Held); });
         PC = Frame->GpxManager().GetPCImportFolder();
@@ -160,6 +161,7 @@ protected:
         return Text(QString("String_Windows_Error_%1").arg(Code).toLatin1().constData());
     }
 
+    TFakeSubject Subject;
     std::unique_ptr<TFrameGpxManager> Frame;
     QString PC;
     int Held = 0;
@@ -316,6 +318,275 @@ TEST_F(GpxPictureTransfers, CancellingDuringThePicturesCopiesNothingAndLeavesNoT
     EXPECT_TRUE(Outcomes[0].Failure.contains(errorText(1223)));
     EXPECT_EQ(filesBelow(flashImport("")), QStringList{});
     EXPECT_EQ(filesBelow(TDownloadImage::DownloadFolder()), QStringList{});
+}
+
+// Every dialog a command of the frame can raise, with the device going or a device arriving while
+// it is open (the dialog's loop runs the event, and a relist it starts runs to its end). The
+// command works on what it took, or fails as it would without the device; the relist comes once
+// the command has ended.
+TEST_F(GpxPictureTransfers, ADeviceEventInsideAnyDialogOfACommandFreesNothingItHolds) {
+    const QString outside = Root.file("outside/");
+    struct TCase {
+        const char* Name;
+        std::function<void()> Prepare; // files, then listed, then the selection
+        std::function<void()> Run;     // the command as the user gives it
+        std::vector<TStep> Dialogs;
+        bool FireInWindow; // the event comes while the transfer's window waits for Close
+        std::function<void(bool Removal)> Check;
+    };
+    // Writes the files, lists them and selects the file rows named.
+    const auto listed = [this](std::function<void()> Write, QStringList Names = {},
+                               std::optional<TAvailableOn> Location = std::nullopt) {
+        return [this, Write, Names, Location] {
+            Write();
+            listAndWait();
+            if (!Names.isEmpty())
+                select(Names, Location);
+        };
+    };
+    // Selects the first track of the file, not as the current row (whose file row would expand).
+    const auto track = [this](std::function<void()> Write) {
+        return [this, Write] {
+            Write();
+            listAndWait();
+            Frame->VTGpxFiles->clearSelection();
+            Frame->VTGpxFiles->selectionModel()->select(Frame->IndexOf(row("alpha.gpx")->Children[0].get()),
+                                                        QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        };
+    };
+    const auto trackName = [](const QString& Path) {
+        TGpxFile file;
+        return file.LoadFromGpxFile(Path) && !file.Tracks().empty() ? file.Tracks()[0]->Name() : QString();
+    };
+    const auto named = [&](const QString& File, const QString& Name) {
+        return [&, File, Name](bool) { EXPECT_EQ(trackName(File), Name); };
+    };
+    const auto pcFiles = [this](QStringList Files) {
+        return [this, Files](bool) { EXPECT_EQ(filesBelow(PC), Files); };
+    };
+    const auto onMedia = [this](QStringList Flash, QStringList Card) {
+        return [this, Flash, Card](bool) {
+            EXPECT_EQ(filesBelow(flashImport("")), Flash);
+            EXPECT_EQ(filesBelow(cardImport("")), Card);
+        };
+    };
+    const auto click = [](const char* Button) { return [Button](QDialog& D) { Click(D, Button); }; };
+    const auto press = [this](QPushButton* TFrameGpxManager::*Button) {
+        return [this, Button] { QTest::mouseClick((*Frame).*Button, Qt::LeftButton); };
+    };
+    const auto rename = [](const char* Editor, const char* Name, const char* Save) {
+        return [Editor, Name, Save](QDialog& D) {
+            Child<QLineEdit>(D, Editor)->setText(Name);
+            Click(D, Save);
+        };
+    };
+    const auto install = [this](int64_t Room) {
+        return [this, Room] { (void)Frame->Install(aoPNDFlash, &LocalFiles, Device.Flash, Room, nullptr); };
+    };
+    const auto allPictures = [](QDialog& D) {
+        Click(D, "RadioButtonAllImages");
+        Click(D, "ButtonSave");
+    };
+    const auto noPictures = [](QDialog& D) {
+        Child<QCheckBox>(D, "CheckBoxInstallGeocacheImages")->setChecked(false);
+        Click(D, "ButtonSave");
+    };
+    const auto alpha = [this] { writePC("alpha.gpx", plainGpx("A")); };
+    // Listed as a file, then made a link (which a save refuses).
+    const auto alphaLink = [this] {
+        ASSERT_TRUE(QFile::rename(PC + "alpha.gpx", PC + "real.gpx"));
+        ASSERT_TRUE(QFile::link(PC + "real.gpx", PC + "alpha.gpx"));
+    };
+    const auto taken = [this] {
+        writePC("taken.gpx", plainGpx("old"));
+        Root.write("outside/taken.gpx", plainGpx("new"));
+    };
+    const auto flashOne = [this] { Root.write("flash/GPX/one.gpx", plainGpx("1")); };
+    const auto flashOneAndPC = [this] {
+        Root.write("flash/GPX/one.gpx", plainGpx("1"));
+        writePC("one.gpx", plainGpx("old"));
+    };
+    const auto pictures = [this](QStringList Names) {
+        return [this, Names] { writePC("walk.gpx", cachesGpx({{"GC1", Names}})); };
+    };
+    TFCParameter& settings = TFCParameter::Instance();
+    const bool hintBefore = settings.ShowGPXBackupDirHint();
+    const TCase cases[] = {
+        {"edit",
+         track(alpha),
+         press(&TFrameGpxManager::ButtonEdit),
+         {{"FormEditGpx", rename("EditName", "Renamed", "ButtonSave"), true}},
+         false,
+         named(PC + "alpha.gpx", "Renamed")},
+        {"edit: the save fails",
+         [&] {
+             track(alpha)();
+             alphaLink();
+         },
+         press(&TFrameGpxManager::ButtonEdit),
+         {{"FormEditGpx", rename("EditName", "Lost", "ButtonSave")}, {"MessageForm", click("cxButtonOK"), true}},
+         false,
+         named(PC + "real.gpx", "A")},
+        {"import: the file dialog",
+         listed([this] { Root.write("outside/new.gpx", plainGpx("N")); }),
+         press(&TFrameGpxManager::ButtonImport),
+         {{"OpenDialogImport",
+           [&](QDialog& D) {
+               static_cast<QFileDialog&>(D).selectFile(outside + "new.gpx");
+               D.accept();
+           },
+           true}},
+         false,
+         pcFiles({"new.gpx"})},
+        {"import: the name is taken",
+         listed(taken),
+         [&] { Frame->ImportFiles({outside + "taken.gpx"}); },
+         {{"FormCallbackTripleButton", click("btnYes"), true}},
+         false,
+         named(PC + "taken.gpx", "new")},
+        {"import: another name",
+         listed(taken),
+         [&] { Frame->ImportFiles({outside + "taken.gpx"}); },
+         {{"FormCallbackTripleButton", click("btnNo")},
+          {"FormChangeFilename", rename("EditFilename", "other", "btnSave"), true}},
+         false,
+         named(PC + "other.gpx", "new")},
+        {"import: the file does not load",
+         listed([this] { Root.write("outside/broken.gpx", "<gpx><trk>"); }),
+         [&] { Frame->ImportFiles({outside + "broken.gpx"}); },
+         {{"MessageForm", click("cxButtonOK"), true}},
+         false,
+         pcFiles({})},
+        {"backup: the hint",
+         listed(
+             [&] {
+                 flashOne();
+                 settings.SetShowGPXBackupDirHint(true);
+             },
+             {"one.gpx"}),
+         press(&TFrameGpxManager::ButtonBackup),
+         {{"MessageForm", click("cxButtonOK"), true}},
+         false,
+         named(PC + "one.gpx", "1")},
+        {"backup: the name is taken",
+         listed(flashOneAndPC, {"one.gpx"}, aoPNDFlash),
+         press(&TFrameGpxManager::ButtonBackup),
+         {{"FormCallbackTripleButton", click("btnYes"), true}},
+         false,
+         named(PC + "one.gpx", "1")},
+        {"backup: another name",
+         listed(flashOneAndPC, {"one.gpx"}, aoPNDFlash),
+         press(&TFrameGpxManager::ButtonBackup),
+         {{"FormCallbackTripleButton", click("btnNo")},
+          {"FormChangeFilename", rename("EditFilename", "other", "btnSave"), true}},
+         false,
+         named(PC + "other.gpx", "1")},
+        {"backup: the file has gone",
+         [&] {
+             listed(flashOne, {"one.gpx"})();
+             QFile::remove(flashImport("one.gpx"));
+         },
+         press(&TFrameGpxManager::ButtonBackup),
+         {{"MessageForm", click("cxButtonOK"), true}},
+         false,
+         pcFiles({})},
+        {"move to the card: no room",
+         listed(
+             [&] {
+                 flashOne();
+                 Device.CardAvailable = 10;
+             },
+             {"one.gpx"}),
+         [this] { Frame->acMoveToSDCardExecute(); },
+         {{"MessageForm", click("cxButtonOK"), true}},
+         false,
+         onMedia({"one.gpx"}, {})},
+        {"move to the card: its window",
+         listed(flashOne, {"one.gpx"}),
+         [this] { Frame->acMoveToSDCardExecute(); },
+         {},
+         true,
+         onMedia({}, {"one.gpx"})},
+        {"move to the flash: its window",
+         listed([this] { Root.write("card/GPX/two.gpx", plainGpx("2")); }, {"two.gpx"}),
+         [this] { Frame->acMoveToFlashExecute(); },
+         {},
+         true,
+         onMedia({"two.gpx"}, {})},
+        {"install: the picture question",
+         listed(pictures({"/p/ok.png"}), {"walk.gpx"}),
+         install(int64_t(1) << 30),
+         {{"FormInstallGeocacheImages", noPictures, true}},
+         false,
+         [&](bool Removal) {
+             // Without the device there is no GPX folder to install into.
+             onMedia(Removal ? QStringList{} : QStringList{"walk.gpx"}, {})(Removal);
+         }},
+        {"install: no room for the pictures",
+         listed(pictures({"/p/ok.png", "/p/big.jpg"}), {"walk.gpx"}),
+         install(100),
+         {{"FormInstallGeocacheImages", allPictures},
+          {"FormCallBack", click("btnYes"), true},
+          {"FormMemoryPreview", click("btnCancel")}},
+         false,
+         onMedia({}, {})},
+        {"install: the room preview",
+         listed(pictures({"/p/ok.png", "/p/big.jpg"}), {"walk.gpx"}),
+         install(100),
+         {{"FormInstallGeocacheImages", allPictures},
+          {"FormCallBack", click("btnYes")},
+          {"FormMemoryPreview", click("btnCancel"), true}},
+         false,
+         onMedia({}, {})},
+        {"install: its window",
+         listed(
+             [&] {
+                 alpha();
+                 writePC("bravo.gpx", plainGpx("B"));
+             },
+             {"alpha.gpx", "bravo.gpx"}),
+         install(int64_t(1) << 30),
+         {},
+         true,
+         onMedia({"alpha.gpx", "bravo.gpx"}, {})},
+    };
+    for (const bool removal : {false, true}) {
+        for (const TCase& c : cases) {
+            SCOPED_TRACE(std::string(c.Name) + (removal ? ", the device goes" : ", a device arrives"));
+            for (const QString& folder : {PC, flashImport(""), cardImport(""), outside}) {
+                QDir(folder).removeRecursively();
+                QDir().mkpath(folder);
+            }
+            Device.Connected = true;
+            Device.CardAvailable = int64_t(1) << 30;
+            settings.SetShowGPXBackupDirHint(false);
+            Outcomes.clear();
+            c.Prepare();
+            Frame->show();
+            const std::function<void()> event = [this, removal] {
+                if (removal) {
+                    Device.Connected = false;
+                    Subject.Fire(etMassStoragePNDRemoved);
+                } else {
+                    Subject.Fire(etMassStoragePNDArrived);
+                }
+                // A relist that started ends here, and with it the files of the listing before.
+                EXPECT_TRUE(UiBridge::waitFor([this] { return !Frame->Listing(); }, TestPatience));
+            };
+            TScriptedModalRunner runner;
+            const QStringList expected = ExpectSteps(runner, c.Dialogs, event);
+            if (c.FireInWindow)
+                WhileOpen = event;
+            c.Run();
+            WhileOpen = nullptr;
+            EXPECT_EQ(runner.Shown(), expected);
+            EXPECT_FALSE(Frame->TransferRunning());
+            EXPECT_TRUE(Frame->Listing()) << "the relist comes once the command has ended";
+            ASSERT_TRUE(UiBridge::waitFor([this] { return !Frame->Listing(); }, TestPatience));
+            c.Check(removal);
+        }
+    }
+    settings.SetShowGPXBackupDirHint(hintBefore);
 }
 
 TEST_F(GpxTransfers, DeleteStopsAtAFileAlreadyGoneAndRemovesItsRow) {
@@ -476,6 +747,25 @@ TEST_F(GpxTransfers, TheSecondDirectionOfAMoveIsCheckedWithItsOwnFiles) {
     EXPECT_EQ(Frame->MoveGpxFiles(&toDevice, &toCard), WinError::NotEnoughMemory);
     EXPECT_EQ(filesBelow(flashImport("")), (QStringList{"one.gpx", "three.gpx"}));
     EXPECT_EQ(filesBelow(cardImport("")), QStringList{});
+}
+
+// Same-named files moved both ways: the card's file replaces the flash file of its name before
+// the second direction starts, which then finds that file gone and moves nothing of it.
+TEST_F(GpxTransfers, AMoveBothWaysOfSameNamedFilesSkipsTheFileTheFirstDirectionReplaced) {
+    Root.write("flash/GPX/same.gpx", plainGpx("flash"));
+    Root.write("flash/GPX/other.gpx", plainGpx("other"));
+    Root.write("card/GPX/same.gpx", plainGpx("card"));
+    listAndWait();
+    std::vector<TGpxFile*> toDevice{row("same.gpx", aoPCStorageCard)->File};
+    std::vector<TGpxFile*> toCard{row("same.gpx", aoPNDFlash)->File, row("other.gpx")->File};
+    EXPECT_EQ(Frame->MoveGpxFiles(&toDevice, &toCard), 0);
+    ASSERT_EQ(Outcomes.size(), 1u);
+    EXPECT_EQ(Outcomes[0].Failure, "");
+    EXPECT_EQ(filesBelow(flashImport("")), QStringList{"same.gpx"});
+    EXPECT_EQ(filesBelow(cardImport("")), QStringList{"other.gpx"});
+    EXPECT_EQ(Root.read("flash/GPX/same.gpx"), plainGpx("card"));
+    EXPECT_EQ(rowsAt(aoPNDFlash), QStringList{"same.gpx"});
+    EXPECT_EQ(rowsAt(aoPCStorageCard), QStringList{"other.gpx"});
 }
 
 TEST_F(GpxTransfers, NothingElseStartsWhileATransfersWindowIsOpen) {

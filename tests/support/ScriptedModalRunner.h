@@ -13,6 +13,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <map>
+#include <vector>
 
 class TScriptedModalRunner {
 public:
@@ -109,5 +110,28 @@ inline void PressKey(QDialog& Dialog, Qt::Key Key, const QString& FocusName = QS
 // The window's close box.
 inline void CloseBox(QDialog& Dialog) {
     Dialog.close();
+}
+
+// One dialog of a sequence: its objectName, its answer, and whether something is to happen while
+// it is open, before the answer (an event its loop would run).
+struct TStep {
+    QString Name;
+    TScriptedModalRunner::TScript Answer;
+    bool Inside = false;
+};
+
+// Expects the dialogs in their order; Inside runs in each step marked for it. The names expected.
+inline QStringList ExpectSteps(TScriptedModalRunner& Runner, const std::vector<TStep>& Steps,
+                               const std::function<void()>& Inside) {
+    QStringList names;
+    for (const TStep& step : Steps) {
+        names << step.Name;
+        Runner.Expect(step.Name, [step, Inside](QDialog& Dialog) {
+            if (step.Inside)
+                Inside();
+            step.Answer(Dialog);
+        });
+    }
+    return names;
 }
 } // namespace ModalScript

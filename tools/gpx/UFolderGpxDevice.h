@@ -64,7 +64,14 @@ public:
     int64_t CardAvailable = int64_t(1) << 30;
     QString Flash;
     QString Card;
-    std::shared_ptr<TProductConfiguration> Configuration = std::make_shared<TProductConfiguration>(this);
+
+private:
+    // What the configuration reaches this device through: it goes with the device (a configuration
+    // kept longer then finds no device) and frees nothing, the device being its test's own.
+    const std::shared_ptr<IProductDevice> FHandle{this, [](IProductDevice*) {}};
+
+public:
+    std::shared_ptr<TProductConfiguration> Configuration = std::make_shared<TProductConfiguration>(FHandle);
     mutable std::atomic<int> FileTimeCalls{0};
 
 private:
