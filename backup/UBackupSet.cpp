@@ -1,6 +1,7 @@
 #include "backup/UBackupSet.h"
 
 #include "backup/UBackupFolders.h"
+#include "device/hardware/UDeviceInfo.h"
 #include "foundation/UDateText.h"
 #include "foundation/UMemIniFile.h"
 #include "platform/UPaths.h"
@@ -39,7 +40,8 @@ QString TBackupSet::RegistryKeyName() const {
 }
 
 bool TBackupSet::DeviceInfoMatches(const QString& fileName) const {
-    const auto ini = TMemIniFile::FromAnsiFile(fileName);
+    // The backup keeps the device's identity file as it was: of the size of one.
+    const auto ini = TMemIniFile::FromAnsiFile(fileName, TDeviceInfo::MaxFileBytes);
     if (!ini)
         return false;
     const QString section = QStringLiteral("DeviceInfo");

@@ -40,8 +40,9 @@ public:
     // Writes the file (back onto inputFile when signedFile is empty) as UTF-8 with a first line
     // ";Sig:" + encrypted MD5 of the remaining lines. 0 on success, else a Windows error code.
     [[nodiscard]] static int SignFile(const QString& inputFile, const QString& signedFile);
-    // True only for an existing file whose signature line matches its content; never throws.
-    [[nodiscard]] static bool VerifyFileSignature(const QString& signedFile);
+    // True only for an existing file of at most MaxBytes whose signature line matches its content
+    // (a larger one is never read further); never throws.
+    [[nodiscard]] static bool VerifyFileSignature(const QString& signedFile, qint64 MaxBytes);
 
     // MD5 digest of data; errorCode 0 on success (signature left empty on failure).
     static void CreateMD5Signature(const QByteArray& data, int& errorCode, QByteArray& signature);

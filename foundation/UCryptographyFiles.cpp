@@ -1,5 +1,6 @@
 // Text files signed with a first line ";Sig:" + the encrypted MD5 of everything after that line.
 #include "foundation/UCryptography.h"
+#include "platform/USmallFile.h"
 #include "platform/WinErrors.h"
 
 #include <QDir>
@@ -93,9 +94,9 @@ int TCryptography::SignFile(const QString& inputFile, const QString& signedFile)
     return writeAtomically(signedFile.isEmpty() ? inputFile : signedFile, Utf8Bom + signatureLine + content);
 }
 
-bool TCryptography::VerifyFileSignature(const QString& signedFile) {
+bool TCryptography::VerifyFileSignature(const QString& signedFile, qint64 MaxBytes) {
     QByteArray raw;
-    if (!QFileInfo(signedFile).isFile() || readWholeFile(signedFile, raw) != WinError::Success)
+    if (!QFileInfo(signedFile).isFile() || SmallFile::Read(signedFile, MaxBytes, raw) != SmallFile::TResult::Read)
         return false;
     const QStringList lines = splitLines(decodeText(raw, false));
     if (lines.isEmpty() || !lines.first().startsWith(SignaturePrefix))

@@ -1,8 +1,8 @@
 #include "foundation/UMemIniFile.h"
 
+#include "platform/USmallFile.h"
 #include "platform/UTextCodec1252.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <QLocale>
 #include <QRegularExpression>
@@ -21,11 +21,11 @@ TMemIniFile TMemIniFile::FromAnsi(const QByteArray& Bytes) {
     return TMemIniFile(SplitLines(Cp1252::decode(Bytes)));
 }
 
-std::optional<TMemIniFile> TMemIniFile::FromAnsiFile(const QString& FileName) {
-    QFile file(FileName);
-    if (!QFileInfo(FileName).isFile() || !file.open(QIODevice::ReadOnly))
+std::optional<TMemIniFile> TMemIniFile::FromAnsiFile(const QString& FileName, qint64 MaxBytes) {
+    QByteArray bytes;
+    if (!QFileInfo(FileName).isFile() || SmallFile::Read(FileName, MaxBytes, bytes) != SmallFile::TResult::Read)
         return std::nullopt;
-    return FromAnsi(file.readAll());
+    return FromAnsi(bytes);
 }
 
 QStringList TMemIniFile::SplitLines(const QString& Text) {

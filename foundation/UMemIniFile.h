@@ -16,8 +16,9 @@ public:
     explicit TMemIniFile(const QStringList& Lines);
     // Lines of Windows-1252 text, the encoding of the device's configuration files.
     [[nodiscard]] static TMemIniFile FromAnsi(const QByteArray& Bytes);
-    // A file of Windows-1252 text; nullopt when it is no file or cannot be read.
-    [[nodiscard]] static std::optional<TMemIniFile> FromAnsiFile(const QString& FileName);
+    // A file of Windows-1252 text; nullopt when it is no file, cannot be read or holds more than
+    // MaxBytes (it is never read further).
+    [[nodiscard]] static std::optional<TMemIniFile> FromAnsiFile(const QString& FileName, qint64 MaxBytes);
     // The lines of a text, split at CR LF, LF or CR.
     [[nodiscard]] static QStringList SplitLines(const QString& Text);
 

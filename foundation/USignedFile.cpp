@@ -5,6 +5,6 @@ bool TSignedIniFile::UpdateSignature() {
     return TCryptography::SignFile(FileName(), QString()) == 0;
 }
 
-bool TSignedIniFile::VerifySignature() const {
-    return TCryptography::VerifyFileSignature(FileName());
+bool TSignedIniFile::VerifySignature(qint64 MaxBytes) const {
+    return TCryptography::VerifyFileSignature(FileName(), MaxBytes);
 }

@@ -11,6 +11,6 @@ public:
 
     // Signs the file in place; false when it cannot be read, signed or written.
     bool UpdateSignature();
-    // True only for an existing file whose signature line matches its content.
-    [[nodiscard]] bool VerifySignature() const;
+    // True only for an existing file of at most MaxBytes whose signature line matches its content.
+    [[nodiscard]] bool VerifySignature(qint64 MaxBytes) const;
 };

@@ -62,7 +62,7 @@ public:
         if (FFileName.isEmpty())
             return;
         const bool exists = QFileInfo::exists(FFileName);
-        if (exists ? !TCryptography::VerifyFileSignature(FFileName) : !AllowMissing)
+        if (exists ? !TCryptography::VerifyFileSignature(FFileName, MaxFileBytes) : !AllowMissing)
             return;
         const QString folder = Paths::folderOf(FFileName);
         FWorkName = folder + QStringLiteral(".") + Paths::fileNameOf(FFileName) + QStringLiteral(".edit");
@@ -147,7 +147,8 @@ QString TBreakingFile::GetBreakingFileName() const {
 }
 
 bool TBreakingFile::IsBreakingFileValid(const QString& FileName) {
-    return !FileName.isEmpty() && QFileInfo(FileName).isFile() && TSignedIniFile(FileName).VerifySignature();
+    return !FileName.isEmpty() && QFileInfo(FileName).isFile() &&
+           TSignedIniFile(FileName).VerifySignature(MaxFileBytes);
 }
 
 QString TBreakingFile::SectionOf(TCatalogItemClass ItemClass) {

@@ -21,6 +21,11 @@ class TIniFile;
 // User-interface thread only.
 class TBreakingFile {
 public:
+    // A key per breaking item of each class and per software version passed through: tens of bytes
+    // an entry, a few thousand entries even after many updates. A larger file is taken as one that
+    // does not verify, and is never read further.
+    static constexpr qint64 MaxFileBytes = 8 * 1024 * 1024;
+
     explicit TBreakingFile(TMainPresenterContext& Context);
 
     // The file under the connected device's flash; empty without a connected device.

@@ -13,6 +13,7 @@
 #include "foundation/UFileRoutines.h"
 #include "foundation/UParameter.h"
 #include "platform/UPaths.h"
+#include "platform/USmallFile.h"
 #include "platform/WinErrors.h"
 
 #include <QFileInfo>
@@ -250,8 +251,8 @@ std::unique_ptr<TProduct> TCatalogController::CheckForProduct() const {
     std::unique_ptr<QIODevice> stream;
     if (device->ReadFile(*file, stream, nullptr) != WinError::Success || !stream)
         return nullptr;
-    const QByteArray content = stream->readAll();
-    if (content.isEmpty())
+    QByteArray content;
+    if (SmallFile::Read(*stream, ProductFile::MaxBytes, content) != SmallFile::TResult::Read || content.isEmpty())
         return nullptr;
     const QString serial = device->GetSerialNumber();
     const QString productId = serial.startsWith(FixedProductSerialPrefix, Qt::CaseSensitive)

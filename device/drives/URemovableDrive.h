@@ -84,6 +84,11 @@ class TRemovableDrive : public TStorageDevice {
 public:
     // 15 MiB of every drive are kept free.
     static constexpr int64_t Reserve = 15 * 1024 * 1024;
+    // "MirtIdentifiers\Cleanup.DLL" has a line per file set aside while in use ("X:\path.<n>.DELETE",
+    // at most some 300 bytes); it grows with what an uninstall or an update could not delete at
+    // once. 8 MiB holds tens of thousands of them; a larger file is not read, as an unreadable one:
+    // an arrival leaves it alone, and the next file set aside starts the list afresh.
+    static constexpr int64_t MaxCleanupFileBytes = 8 * 1024 * 1024;
 
     // Binds to the volume the letter names in the last volume scan (see Volumes::rescan). Services
     // (nullptr: no device provider, the default operations) are kept for the drive's life.

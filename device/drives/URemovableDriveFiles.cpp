@@ -5,6 +5,7 @@
 #include "platform/UBeneath.h"
 #include "platform/UDirListing.h"
 #include "platform/UPaths.h"
+#include "platform/USmallFile.h"
 #include "platform/UTextCodec1252.h"
 #include "platform/UVolumes.h"
 #include "platform/WinErrors.h"
@@ -29,10 +30,11 @@ QString existingName(const QString& FolderPath, const QString& Name, TEntryKind 
     return {};
 }
 
-QByteArray readAllAt(const TFileHandle& Folder, const QString& Name, bool& Ok) {
+QByteArray readCleanupAt(const TFileHandle& Folder, const QString& Name, bool& Ok) {
     QByteArray out;
     TFileHandle file;
-    Ok = SafeFile::OpenAt(Folder, Name, SafeFile::TOpenKind::okRead, file).Ok() && SafeFile::ReadAll(file, out).Ok();
+    Ok = SafeFile::OpenAt(Folder, Name, SafeFile::TOpenKind::okRead, file).Ok() &&
+         SmallFile::Read(file, TRemovableDrive::MaxCleanupFileBytes, out) == SmallFile::TResult::Read;
     return out;
 }
 
@@ -140,7 +142,7 @@ bool TRemovableDrive::AppendToCleanupFile(const QString& FileName) {
     QStringList lines;
     if (!name.isEmpty()) {
         bool ok = false;
-        lines = cleanupLines(readAllAt(dir, name, ok));
+        lines = cleanupLines(readCleanupAt(dir, name, ok));
     } else {
         name = CleanupName;
     }
@@ -163,7 +165,7 @@ void TRemovableDrive::ProcessCleanupFile() {
     if (!Beneath::openFolder(root, folder, dir).Ok())
         return;
     bool readOk = false;
-    const QStringList lines = cleanupLines(readAllAt(dir, name, readOk));
+    const QStringList lines = cleanupLines(readCleanupAt(dir, name, readOk));
     if (readOk) {
         QStringList kept;
         for (qsizetype i = lines.size() - 1; i >= 0; --i) {

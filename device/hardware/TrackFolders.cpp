@@ -15,7 +15,7 @@ std::optional<TMemIniFile> readConfig(const QString& flashRoot, const QString& s
     if (flashRoot.isEmpty())
         return std::nullopt;
     const auto path = Paths::findCaseInsensitive(flashRoot, subPath + fileName);
-    return path ? TMemIniFile::FromAnsiFile(*path) : std::nullopt;
+    return path ? TMemIniFile::FromAnsiFile(*path, MaxConfigFileBytes) : std::nullopt;
 }
 
 } // namespace

@@ -10,6 +10,11 @@
 // empty part. The device's import-folder lists use ";" as both separator and quote.
 [[nodiscard]] QStringList SplitString(const QString& Text, QChar Separator, QChar Quote);
 
+// The navigation software's configuration files ("Device.cfg", "Navigator.cfg", "Settings.user")
+// hold a few dozen short keys, a few KiB. One larger than this is not the software's own: it is
+// taken as missing and never read further.
+constexpr qint64 MaxConfigFileBytes = 1024 * 1024;
+
 // A folder value of "Device.cfg" or "Navigator.cfg" made into a path on the device.
 struct TResolvedFolder {
     // Native path (a trailing "/" where the value ends in a separator or names the software folder

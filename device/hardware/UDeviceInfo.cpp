@@ -3,19 +3,18 @@
 #include "foundation/UCryptography.h"
 #include "foundation/UDateText.h"
 #include "foundation/UMemIniFile.h"
+#include "platform/USmallFile.h"
 #include "platform/UTextCodec1252.h"
-
-#include <QFile>
 
 namespace {
 const QString Section = QStringLiteral("DeviceInfo");
 }
 
 TDeviceInfo::TDeviceInfo(const QString& DeviceInfoFile) : FDeviceInfoFile(DeviceInfoFile) {
-    QFile file(DeviceInfoFile);
-    if (!file.open(QIODevice::ReadOnly))
+    QByteArray bytes;
+    if (SmallFile::Read(DeviceInfoFile, MaxFileBytes, bytes) == SmallFile::TResult::Failed)
         throw EInOutError("[TDeviceInfo.Create] file DeviceInfo.txt not found");
-    read(file.readAll());
+    read(bytes);
 }
 
 TDeviceInfo::TDeviceInfo(const QString& DeviceInfoFile, const QByteArray& Bytes) : FDeviceInfoFile(DeviceInfoFile) {

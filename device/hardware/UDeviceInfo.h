@@ -16,6 +16,11 @@ public:
 // the values never change afterwards, so it may be read from any thread.
 class TDeviceInfo {
 public:
+    // A real identity file is a few hundred bytes: a signature line and five short values. One
+    // larger than this is no identity file (it reads as one without values and never verifies),
+    // and is never read further than this.
+    static constexpr qint64 MaxFileBytes = 64 * 1024;
+
     // Raises EInOutError "[TDeviceInfo.Create] file DeviceInfo.txt not found" when the file is
     // missing (or cannot be read).
     explicit TDeviceInfo(const QString& DeviceInfoFile);

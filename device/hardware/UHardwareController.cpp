@@ -4,6 +4,7 @@
 #include "device/hardware/UStateSubjectIntf.h"
 #include "foundation/UCryptography.h"
 #include "platform/UPaths.h"
+#include "platform/USmallFile.h"
 #include "platform/UVolumes.h"
 
 #include <QFile>
@@ -23,9 +24,10 @@ std::unique_ptr<TDeviceInfo> validatedInfo(const QString& path) {
     const QByteArray key = readAll(TDeviceController::PublicKeyFile(), ok);
     if (!ok)
         return nullptr;
-    const QByteArray identity = readAll(path, ok);
     // A file that ends before the signed range has nothing the signature could vouch for.
-    if (!ok || identity.size() <= TDeviceController::SignedFrom)
+    QByteArray identity;
+    if (SmallFile::Read(path, TDeviceInfo::MaxFileBytes, identity) != SmallFile::TResult::Read ||
+        identity.size() <= TDeviceController::SignedFrom)
         return nullptr;
     auto info = std::make_unique<TDeviceInfo>(path, identity);
     int error = 0;

@@ -6,8 +6,8 @@
 #include "foundation/UDateText.h"
 #include "foundation/UMemIniFile.h"
 #include "platform/UPaths.h"
+#include "platform/USmallFile.h"
 
-#include <QBuffer>
 #include <QFileInfo>
 
 namespace {
@@ -38,7 +38,7 @@ double readSpeed(const TMemIniFile& ini, const auto& keys, uint8_t level, double
 }
 
 std::optional<TMemIniFile> readLocalIni(const std::optional<QString>& path) {
-    return path ? TMemIniFile::FromAnsiFile(*path) : std::nullopt;
+    return path ? TMemIniFile::FromAnsiFile(*path, MaxConfigFileBytes) : std::nullopt;
 }
 
 } // namespace
@@ -156,11 +156,10 @@ bool TProductConfiguration::LoadMapReporterConfig(const QString& SoftwarePath) {
         return false;
     const auto file =
         Paths::resolveCaseInsensitive(Paths::includeTrailingDelimiter(SoftwarePath), QStringLiteral("Navigator.cfg"));
-    QBuffer stream;
-    stream.open(QIODevice::ReadWrite);
+    SmallFile::TCappedSink stream(MaxConfigFileBytes);
     if (!file || !device->ReadFileToStream(*file, stream))
         return false;
-    auto config = std::make_unique<TMemIniFile>(TMemIniFile::FromAnsi(stream.data()));
+    auto config = std::make_unique<TMemIniFile>(TMemIniFile::FromAnsi(stream.Data()));
     const QString value = config->ReadString(QStringLiteral("Paths"), QStringLiteral("MapReporterPath"), {});
 
     // Only "{InternalFlash}" leads anywhere: the device's own card is never a storage of this

@@ -11,6 +11,9 @@ constexpr auto FolderName = "MirtIdentifiers";
 constexpr auto FileName = "Product.DLL";
 // Path of the file below the flash root, as device paths are written.
 constexpr auto RelativePath = "MirtIdentifiers\\Product.DLL";
+// The content is some hundred bytes (a short identifier, encrypted and in Base64); a file larger
+// than this names no product and is never read further.
+constexpr qint64 MaxBytes = 64 * 1024;
 
 [[nodiscard]] QByteArray Encode(const QString& ProductID, const QString& SerialNumber);
 // The product identifier, or empty when the content does not decrypt with that serial number.

@@ -2,6 +2,7 @@
 
 #include "device/base/UInstallation.h"
 #include "platform/UPaths.h"
+#include "platform/USmallFile.h"
 #include "platform/UTextCodec1252.h"
 #include "platform/WinErrors.h"
 
@@ -116,7 +117,9 @@ TReadState readText(IFileOperation& FileAccess, const QString& FileName, TIdenti
     std::unique_ptr<QIODevice> stream;
     if (FileAccess.ReadFile(FileName, stream, nullptr) != WinError::Success || !stream)
         return TReadState::Failed;
-    const QByteArray bytes = stream->readAll();
+    QByteArray bytes;
+    if (SmallFile::Read(*stream, TVersionDLL::MaxFileBytes, bytes) != SmallFile::TResult::Read)
+        return TReadState::Failed;
     if (!stream->isSequential() && bytes.size() != stream->size())
         return TReadState::Failed;
     return decodeText(bytes, Text) ? TReadState::Read : TReadState::Failed;

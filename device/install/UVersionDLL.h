@@ -18,6 +18,12 @@ class IFileOperation;
 // Identifiers are compared without regard to letter case.
 class TVersionDLL {
 public:
+    // Both files grow by a line per installed item: an identifier (with a tab and a date of some 22
+    // characters in "Lastmodified.dll"), at most about 120 bytes in UTF-16. 8 MiB holds some 70,000
+    // items, several times what the largest catalogue offers; a larger file is not read (it counts
+    // as unreadable, so it is never written back either).
+    static constexpr qint64 MaxFileBytes = 8 * 1024 * 1024;
+
     // The lines of "Version.DLL"; empty when it is missing, unreadable or empty.
     [[nodiscard]] static QStringList GetInstalledIdentifiers(IFileOperation& FileAccess, const QString& BasePath);
     // Whether "Version.DLL" lists Identifier; false on any read error.

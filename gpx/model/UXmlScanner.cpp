@@ -237,6 +237,13 @@ void TXmlScanner::NonTextChild(TXmlFrame& Parent, int64_t Offset) {
 }
 
 void TXmlScanner::OnStart(const char* Name, const char** Atts) {
+    if (static_cast<int64_t>(FStack.size()) + FSkipDepth >= MaxDepth) {
+        Fail(QStringLiteral("elements nested deeper than %1 levels (line %2, column %3)")
+                 .arg(MaxDepth)
+                 .arg(XML_GetCurrentLineNumber(FParser))
+                 .arg(XML_GetCurrentColumnNumber(FParser) + 1));
+        return;
+    }
     if (FSkipDepth > 0) {
         ++FSkipDepth;
         return;

@@ -64,6 +64,12 @@ public:
         virtual void EndElement(TXmlFrame& Frame, TXmlFrame* Parent) = 0;
     };
 
+    // Open elements a document may nest. The deepest real GPX (a track point's extension
+    // inside its extensions element, a geocache's log below its logs) nests below a dozen; the
+    // parser keeps memory for every open element, so a file nested without end is refused rather
+    // than read at any cost.
+    static constexpr int MaxDepth = 64;
+
     explicit TXmlScanner(IHandler& Handler);
     ~TXmlScanner();
     TXmlScanner(const TXmlScanner&) = delete;

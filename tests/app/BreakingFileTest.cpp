@@ -126,6 +126,27 @@ TEST_F(BreakingFileTest, AnUnsignedFileIsNeitherReadNorChanged) {
     EXPECT_EQ(bytes(), tampered);
 }
 
+TEST_F(BreakingFileTest, AFileOverItsSizeLimitIsNeitherReadNorChanged) {
+    // A comment line pads the signed file to the size asked for.
+    const QByteArray text = "[Software]\r\nSW_OLD=1\r\n[TMapItem]\r\nMAP_EU_2_10=1\r\n;";
+    writeSigned(text + "\r\n");
+    const qint64 unpadded = bytes().size();
+    for (const qint64 size : {TBreakingFile::MaxFileBytes, TBreakingFile::MaxFileBytes + 1}) {
+        SCOPED_TRACE(size);
+        writeSigned(text + QByteArray(size - unpadded, 'x') + "\r\n");
+        const QByteArray before = bytes();
+        ASSERT_EQ(before.size(), size);
+        const bool within = size <= TBreakingFile::MaxFileBytes;
+        QStringList list;
+        EXPECT_EQ(breaking().ReadBreakingSection(cicMap, list), within);
+        EXPECT_EQ(list, within ? QStringList{"MAP_EU_2_10"} : QStringList{});
+        if (!within) {
+            breaking().RecordBreakingUpdate(find("SW_C"));
+            EXPECT_TRUE(bytes() == before);
+        }
+    }
+}
+
 TEST_F(BreakingFileTest, ASeriesThatCannotBeWrittenKeepsTheOldSignedFile) {
     writeSigned("[Software]\r\nSW_OLD=1\r\n");
     const QByteArray before = bytes();

@@ -156,6 +156,15 @@ TEST_F(ProgramCatalogRun, InstallsAMapOntoTheCardShowsTheJobAndRemovesItAgain) {
         working = true;
         return true;
     });
+    // Installing a map replaces the installed maps of its region only: those of other regions stay.
+    QStringList installedBefore;
+    script.Then("the installed maps noted", [&] {
+        action("acViewInstalledMapsRequest");
+        for (const auto& row : grids->Model(glMaps)->Rows())
+            if (row->Mask & (OnDeviceBit | OnSDCardBit))
+                installedBefore << row->Identifier;
+        return !installedBefore.isEmpty();
+    });
     script.Then("the maps to add shown", [&] { return action("acViewAdditionalMapsRequest"); });
     // The packages on the PC are found by a search after the start; the view shows them as they come.
     script.Then("a map on the PC, not on the device, among the maps to add", [&] {
@@ -196,6 +205,10 @@ TEST_F(ProgramCatalogRun, InstallsAMapOntoTheCardShowsTheJobAndRemovesItAgain) {
             ADD_FAILURE() << "the map is not listed as installed on the card: " << (row ? row->Mask : -1);
             script.GiveUp(window);
             return false;
+        }
+        for (const QString& other : std::as_const(installedBefore)) {
+            const TGridRow* kept = mapRow(*grids, other);
+            EXPECT_TRUE(kept && (kept->Mask & (OnDeviceBit | OnSDCardBit))) << other.toStdString();
         }
         return true;
     });

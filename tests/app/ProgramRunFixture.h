@@ -92,6 +92,25 @@ protected:
         EXPECT_FALSE(watchdogFired);
         return result;
     }
+    // Runs the program as run does; once its window shows in the loop, Look sees it and the window
+    // is closed. False when the window never showed.
+    bool runUntilShown(std::function<int(QDialog&)> Answer, const std::function<void(TFormMain&)>& Look) {
+        bool shown = false;
+        QTimer look;
+        look.setInterval(10);
+        QObject::connect(&look, &QTimer::timeout, [&] {
+            TFormMain* window = RunningMainWindow();
+            if (window == nullptr || !window->isVisible())
+                return;
+            look.stop();
+            shown = true;
+            Look(*window);
+            QMetaObject::invokeMethod(window, &QWidget::close, Qt::QueuedConnection);
+        });
+        look.start();
+        EXPECT_EQ(run(std::move(Answer)), 0);
+        return shown;
+    }
     // What every run leaves: no window, no state subject, none of the program's threads, the home
     // folder untouched.
     void expectNothingLeft() {

@@ -18,6 +18,7 @@
 #include <QCryptographicHash>
 #include <QDeadlineTimer>
 #include <QFileInfo>
+#include <algorithm>
 
 using namespace ProgramRunSupport;
 
@@ -34,32 +35,19 @@ TEST_F(ProgramRun, StartsOnTheDemoDeviceAndClosesCleanly) {
     };
     // Once the loop runs the window shows itself; then it is looked at and closed.
     bool settingsShown = false;
-    bool windowShown = false;
     bool deviceConnected = false;
     bool devicePictureShown = false;
     QStringList threadsWhileRunning;
-    QTimer look;
-    look.setInterval(10);
-    QObject::connect(&look, &QTimer::timeout, [&] {
-        TFormMain* window = RunningMainWindow();
-        if (window == nullptr || !window->isVisible())
-            return;
-        look.stop();
-        windowShown = true;
+    EXPECT_TRUE(runUntilShown(answer, [&](TFormMain& Window) {
         threadsWhileRunning = programThreads();
         // The demo device was plugged in before the start.
         deviceConnected =
             TStateSubject::Existing() != nullptr && TStateSubject::Existing()->HasApplicationState(asDeviceConnected);
         // The demo keeps its device's picture where the program caches the pictures it fetched.
-        devicePictureShown = !window->FSidebarMenuFrame->ImageDevice->Picture().isNull();
-        const QWidget* settings = window->GetClientArea()->findChild<QWidget*>(QStringLiteral("FrameSettings"));
+        devicePictureShown = !Window.FSidebarMenuFrame->ImageDevice->Picture().isNull();
+        const QWidget* settings = Window.GetClientArea()->findChild<QWidget*>(QStringLiteral("FrameSettings"));
         settingsShown = settings != nullptr && settings->isVisible();
-        QMetaObject::invokeMethod(window, &QWidget::close, Qt::QueuedConnection);
-    });
-    look.start();
-
-    EXPECT_EQ(run(answer), 0);
-    EXPECT_TRUE(windowShown);
+    }));
     EXPECT_TRUE(deviceConnected);
     EXPECT_TRUE(devicePictureShown);
     EXPECT_TRUE(settingsShown) << shown.join(' ').toStdString();
@@ -89,6 +77,34 @@ TEST_F(ProgramRun, WithoutACatalogueTheStartSaysSoAndEndsBeforeAnyWindow) {
     expectNothingLeft();
     // No settings were written: the next start is still a first start.
     EXPECT_TRUE(TFCParameterTestAccess::fresh().FirstStart());
+}
+
+TEST_F(ProgramRun, AfterTheUserHiveIsSetAsideAsDamagedTheDemoStillStartsOnItsCatalogue) {
+    // The user's settings file is damaged: the start sets it aside and goes on with what the
+    // machine's hive holds, which must still lead to the demo's catalogue.
+    QFile hive(Demo + "registry/HKCU.reg");
+    ASSERT_TRUE(hive.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    hive.write(QByteArray("\0\0\0 not a hive\n", 16));
+    hive.close();
+    QStringList messages;
+    const auto answer = [&messages](QDialog& Dialog) {
+        if (const auto* message = qobject_cast<TMessageForm*>(&Dialog))
+            messages << message->PlainText();
+        return Dialog.objectName() == QLatin1String("FormFrameDialog") ? int(QDialog::Accepted)
+                                                                       : int(QDialog::Rejected);
+    };
+    EXPECT_TRUE(runUntilShown(answer, [](TFormMain&) {})) << messages.join(" | ").toStdString();
+    EXPECT_FALSE(messages.contains(TLanguage::Instance()->GetStrRes(QStringLiteral("String_Error_NoCatalogFile"))));
+    // The user was told why the settings start afresh.
+    const QString damaged = TLanguage::Instance()->GetStrRes(QStringLiteral("String_Settings_Damaged"));
+    EXPECT_TRUE(std::any_of(messages.cbegin(), messages.cend(), [&](const QString& Text) {
+        return Text.startsWith(damaged.section("%s", 0, 0));
+    })) << messages.join(" | ").toStdString();
+    expectNothingLeft();
+    // The next start finds the demo's folders too.
+    TFCParameter& settings = TFCParameterTestAccess::fresh();
+    EXPECT_EQ(settings.InternetDownloadDir(), Demo + "downloads/");
+    EXPECT_EQ(settings.DefaultBackupDir(), Demo + "backup/");
 }
 
 TEST_F(ProgramRun, ANewerVersionAtStartIsInstalledSilentlyAndTheRunEndsWithoutItsLoop) {

@@ -16,6 +16,8 @@ struct ProductCase {
 // "MQX07" is a Velonix 2 Plus whatever a (non-empty) file says.
 TEST_F(CatalogControllerDevice, ProductRule) {
     const QByteArray trailForSN1 = ProductFile::Encode("Trail5", "SN-1");
+    // Surrounding blanks are no part of the content: the file just fits its limit, or passes it.
+    const QByteArray trailAtLimit = trailForSN1 + QByteArray(ProductFile::MaxBytes - trailForSN1.size(), ' ');
     const ProductCase cases[] = {
         {"the file's product", "SN-1", "MirtIdentifiers/Product.DLL", trailForSN1, "Trail5"},
         {"names found in any letter case", "SN-1", "mirtidentifiers/PRODUCT.dll", trailForSN1, "Trail5"},
@@ -29,6 +31,9 @@ TEST_F(CatalogControllerDevice, ProductRule) {
          ProductFile::Encode("Trail5", "MQX07-0042"), "Velonix2P"},
         {"MQX07 needs a file", "MQX07-0042", nullptr, {}, nullptr},
         {"MQX07 needs content", "MQX07-0042", "MirtIdentifiers/Product.DLL", {}, nullptr},
+        {"a file of its size limit", "SN-1", "MirtIdentifiers/Product.DLL", trailAtLimit, "Trail5"},
+        {"a file over its size limit", "SN-1", "MirtIdentifiers/Product.DLL", trailAtLimit + ' ', nullptr},
+        {"MQX07 with a file over the limit", "MQX07-0042", "MirtIdentifiers/Product.DLL", trailAtLimit + ' ', nullptr},
         {"the prefix counts letter case", "mqx07-0042", "MirtIdentifiers/Product.DLL", "x", nullptr},
     };
     loaded();

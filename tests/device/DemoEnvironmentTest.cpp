@@ -11,14 +11,17 @@
 #include "device/hardware/UMessageHandling.h"
 #include "device/install/UVersionDLL.h"
 #include "device/install/UZipReader.h"
+#include "device/strategies/UItemInstallation.h"
 #include "foundation/UParameter.h"
 #include "platform/UVolumes.h"
 #include "support/FCParameterTestAccess.h"
 #include "support/TestEnvironment.h"
+#include "tools/catalog/UCatalogGenerator.h"
 #include "tools/demo/UDemoEnvironment.h"
 
 #include <QDir>
 #include <QFile>
+#include <QMap>
 #include <gtest/gtest.h>
 
 namespace {
@@ -116,4 +119,31 @@ TEST_F(DemoEnvironmentTest, TheProgramFindsWhatTheDemoPromises) {
         EXPECT_TRUE(TZipReader(package).IsOpen());
         EXPECT_TRUE(controller.IsCatalogItemCompatible(item));
     }
+
+    // Installing a map replaces the maps of its region: the catalogue has a few maps per region, as
+    // real ones do, and the map on the PC is of a region of its own, so installing it keeps the
+    // maps on the device and on the card.
+    QMap<QString, int> mapsPerRegion;
+    for (int number = 0; number < DemoEnvironment::CatalogItems; ++number)
+        if (const auto map = controller.BuildCatalogItem(CatalogGenerator::IdentifierOf("MAP_", number), false))
+            ++mapsPerRegion[TCatalogController::GetGroupForItem(map.get())];
+    EXPECT_GE(mapsPerRegion.size(), 3) << mapsPerRegion.keys().join(", ").toStdString();
+    for (auto region = mapsPerRegion.cbegin(); region != mapsPerRegion.cend(); ++region)
+        EXPECT_LE(region.value(), 4) << region.key().toStdString();
+    for (const QString& identifier : onCard)
+        items.Find(identifier)->AddAvailableOnFlag(demo + "drives/card/", mtlExtSD);
+    QStringList mapPackages;
+    for (const QString& package : packages) {
+        TAbstractCatalogItem* item = items.Find(QFileInfo(package).completeBaseName());
+        if (dynamic_cast<TMapItem*>(item) == nullptr)
+            continue;
+        mapPackages << package;
+        TCatalogItemList conflicted;
+        EXPECT_TRUE(TCatalogItemInstaller::GetInstallationForItem(item)->IsInstallable(item, &items, &conflicted));
+        QStringList removed;
+        for (const TAbstractCatalogItem* other : conflicted)
+            removed << other->Identifier();
+        EXPECT_EQ(removed, QStringList{}) << package.toStdString();
+    }
+    EXPECT_FALSE(mapPackages.isEmpty());
 }

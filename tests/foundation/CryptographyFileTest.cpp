@@ -9,6 +9,8 @@
 namespace {
 
 const QByteArray Bom("\xEF\xBB\xBF");
+// Larger than any file here: the size limit plays no part unless a test says so.
+constexpr qint64 AnySize = 1024 * 1024;
 
 QByteArray signatureLineOf(const QByteArray& signedBytes) {
     const qsizetype end = signedBytes.indexOf("\r\n");
@@ -46,7 +48,7 @@ TEST(CryptographyFile, SignedFileIsUtf8WithBomSignatureLineAndCrLfLines) {
     const QString digest = TCryptography::DecryptW(QString::fromLatin1(signatureLineOf(signedBytes).mid(5)));
     EXPECT_EQ(digest,
               QString::fromLatin1(QCryptographicHash::hash(content, QCryptographicHash::Md5).toHex().toUpper()));
-    EXPECT_TRUE(TCryptography::VerifyFileSignature(dir.file("out.ini")));
+    EXPECT_TRUE(TCryptography::VerifyFileSignature(dir.file("out.ini"), AnySize));
 }
 
 TEST(CryptographyFile, InputEncodingFollowsItsByteOrderMark) {
@@ -66,7 +68,7 @@ TEST(CryptographyFile, InputEncodingFollowsItsByteOrderMark) {
         ASSERT_EQ(TCryptography::SignFile(path, QString()), 0) << input.name;
         const QByteArray signedBytes = dir.read("in.txt");
         EXPECT_EQ(contentOf(signedBytes), text.toUtf8()) << input.name;
-        EXPECT_TRUE(TCryptography::VerifyFileSignature(path)) << input.name;
+        EXPECT_TRUE(TCryptography::VerifyFileSignature(path, AnySize)) << input.name;
     }
 }
 
@@ -80,7 +82,7 @@ TEST(CryptographyFile, ResigningReplacesTheSignatureLine) {
     EXPECT_EQ(twice.count(";Sig:"), 1);
     EXPECT_NE(signatureLineOf(once), signatureLineOf(twice)); // a fresh encryption
     EXPECT_EQ(contentOf(twice), QByteArray("[A]\r\nx=1\r\n"));
-    EXPECT_TRUE(TCryptography::VerifyFileSignature(path));
+    EXPECT_TRUE(TCryptography::VerifyFileSignature(path, AnySize));
 }
 
 TEST(CryptographyFile, SignatureLineAloneSignsNoContent) {
@@ -93,7 +95,7 @@ TEST(CryptographyFile, SignatureLineAloneSignsNoContent) {
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
         const QByteArray bytes = file.readAll();
         EXPECT_TRUE(bytes.endsWith("\r\n") && bytes.count("\r\n") == 1);
-        EXPECT_TRUE(TCryptography::VerifyFileSignature(path));
+        EXPECT_TRUE(TCryptography::VerifyFileSignature(path, AnySize));
     }
 }
 
@@ -127,11 +129,20 @@ TEST(CryptographyFile, ChangedOrUnsignedOrDamagedFilesDoNotVerify) {
     for (const auto& c : cases) {
         const QString damaged = dir.write("damaged.ini", c.bytes);
         bool verified = true;
-        EXPECT_NO_THROW(verified = TCryptography::VerifyFileSignature(damaged)) << c.name;
+        EXPECT_NO_THROW(verified = TCryptography::VerifyFileSignature(damaged, AnySize)) << c.name;
         EXPECT_FALSE(verified) << c.name;
     }
-    EXPECT_FALSE(TCryptography::VerifyFileSignature(dir.file("missing.ini")));
-    EXPECT_FALSE(TCryptography::VerifyFileSignature(dir.path()));
+    EXPECT_FALSE(TCryptography::VerifyFileSignature(dir.file("missing.ini"), AnySize));
+    EXPECT_FALSE(TCryptography::VerifyFileSignature(dir.path(), AnySize));
+}
+
+TEST(CryptographyFile, AFileOverItsLimitDoesNotVerify) {
+    const TempFolder dir;
+    const QString path = dir.write("signed.ini", "[A]\r\nx=1\r\n");
+    ASSERT_EQ(TCryptography::SignFile(path, QString()), 0);
+    const qint64 size = QFile(path).size();
+    EXPECT_TRUE(TCryptography::VerifyFileSignature(path, size));
+    EXPECT_FALSE(TCryptography::VerifyFileSignature(path, size - 1));
 }
 
 TEST(CryptographyFile, SignFileReportsFileErrorsAndLeavesFilesAlone) {

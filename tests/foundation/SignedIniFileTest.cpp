@@ -6,7 +6,9 @@
 
 namespace {
 const QByteArray Bom("\xEF\xBB\xBF");
-}
+// Larger than any file here.
+constexpr qint64 AnySize = 1024 * 1024;
+} // namespace
 
 TEST(IniFile, WritesCreateUtf8FileWithBomAndCrLfAndReadBackCaseInsensitively) {
     const TempFolder dir;
@@ -94,28 +96,28 @@ TEST(IniFile, MissingFileReadsEmptyAndUnwritableFolderRaises) {
 TEST(SignedIniFile, SignatureLineIsIgnoredAndWritesLeaveItStaleUntilUpdateSignature) {
     const TempFolder dir;
     TSignedIniFile ini(dir.file("breaking.ini"));
-    EXPECT_FALSE(ini.VerifySignature()) << "missing file";
+    EXPECT_FALSE(ini.VerifySignature(AnySize)) << "missing file";
     EXPECT_FALSE(ini.UpdateSignature()) << "nothing to sign";
 
     ini.WriteBool("Software", "SW_100", true);
-    EXPECT_FALSE(ini.VerifySignature()) << "an unsigned file never verifies";
+    EXPECT_FALSE(ini.VerifySignature(AnySize)) << "an unsigned file never verifies";
     ASSERT_TRUE(ini.UpdateSignature());
-    EXPECT_TRUE(ini.VerifySignature());
+    EXPECT_TRUE(ini.VerifySignature(AnySize));
     EXPECT_TRUE(dir.read("breaking.ini").startsWith(Bom + ";Sig:"));
     EXPECT_EQ(ini.ReadSections(), QStringList({"Software"}));
     EXPECT_TRUE(ini.ReadBool("Software", "SW_100", false));
 
     ini.WriteBool("Software", "SW_100", true);
-    EXPECT_TRUE(ini.VerifySignature()) << "writing the same value changes nothing";
+    EXPECT_TRUE(ini.VerifySignature(AnySize)) << "writing the same value changes nothing";
 
     ini.WriteBool("History", "SW_200", true);
-    EXPECT_FALSE(ini.VerifySignature()) << "writes do not re-sign";
+    EXPECT_FALSE(ini.VerifySignature(AnySize)) << "writes do not re-sign";
     const QByteArray stale = dir.read("breaking.ini");
     EXPECT_TRUE(stale.startsWith(Bom + ";Sig:")) << "the old signature line stays first";
     EXPECT_TRUE(stale.endsWith("[Software]\r\nSW_100=1\r\n[History]\r\nSW_200=1\r\n"));
 
     ASSERT_TRUE(ini.UpdateSignature());
-    EXPECT_TRUE(ini.VerifySignature());
+    EXPECT_TRUE(ini.VerifySignature(AnySize));
     EXPECT_EQ(ini.ReadSection("History"), QStringList({"SW_200"}));
 }
 
@@ -129,13 +131,13 @@ TEST(SignedIniFile, TamperingOutsideTheIniOperationsIsDetected) {
     QByteArray tampered = good;
     tampered.replace("MAP_A=1", "MAP_A=0");
     dir.write("breaking.ini", tampered);
-    EXPECT_FALSE(ini.VerifySignature());
+    EXPECT_FALSE(ini.VerifySignature(AnySize));
 
     tampered = good;
     tampered.replace("[TMapItem]\r\n", "[TMapItem]\r\nMAP_B=1\r\n");
     dir.write("breaking.ini", tampered);
-    EXPECT_FALSE(ini.VerifySignature());
+    EXPECT_FALSE(ini.VerifySignature(AnySize));
 
     dir.write("breaking.ini", good);
-    EXPECT_TRUE(ini.VerifySignature());
+    EXPECT_TRUE(ini.VerifySignature(AnySize));
 }

@@ -2,6 +2,7 @@
 #include "GpxReference.h"
 #include "QtPrinters.h"
 #include "gpx/model/UGpxFile.h"
+#include "gpx/model/UXmlScanner.h"
 #include "support/TestEnvironment.h"
 #include "tools/gpx/UGpxGenerator.h"
 
@@ -253,6 +254,45 @@ TEST_F(GpxReaderTest, RefusesWhatOnlyTheHelperReads) {
         EXPECT_FALSE(gpx.LoadFromGpxFile(file)) << what;
         EXPECT_EQ(gpx.LoadErrorCode(), 13) << what;
         EXPECT_FALSE(gpx.LoadErrorReason().isEmpty()) << what;
+    }
+}
+
+// Every open element costs the parser memory: a document nested deeper than any real GPX is refused
+// as a malformed one is, naming the line where the limit was passed, whether the reader follows the
+// elements or passes over them.
+TEST_F(GpxReaderTest, RefusesElementsNestedDeeperThanTheLimit) {
+    struct TCase {
+        const char* What;
+        QByteArray Head; // on the first line, opening HeadDepth elements
+        int HeadDepth;
+        QByteArray Tail;
+    };
+    const TCase cases[] = {
+        {"elements the reader passes over", "<gpx><extensions>", 2, "</extensions></gpx>"},
+        {"below a track point", "<gpx><trk><trkseg><trkpt lat=\"1\" lon=\"2\"><extensions>", 5,
+         "</extensions></trkpt></trkseg></trk></gpx>"},
+    };
+    // Each further element opens on a line of its own.
+    const auto nested = [](const TCase& Case, int Depth) {
+        QByteArray opening, closing;
+        for (int level = Case.HeadDepth; level < Depth; ++level) {
+            opening += "\n<e>";
+            closing += "</e>";
+        }
+        return Case.Head + opening + closing + Case.Tail;
+    };
+    const int limit = TXmlScanner::MaxDepth;
+    for (const TCase& c : cases) {
+        TGpxFile atLimit;
+        EXPECT_TRUE(atLimit.LoadFromGpxFile(Write(nested(c, limit))))
+            << c.What << ": " << atLimit.LoadErrorReason().toStdString();
+        TGpxFile deeper;
+        EXPECT_FALSE(deeper.LoadFromGpxFile(Write(nested(c, limit + 1)))) << c.What;
+        EXPECT_EQ(deeper.LoadErrorCode(), 13) << c.What;
+        EXPECT_EQ(deeper.LoadErrorReason(), QStringLiteral("elements nested deeper than %1 levels (line %2, column 1)")
+                                                .arg(limit)
+                                                .arg(limit + 2 - c.HeadDepth))
+            << c.What;
     }
 }
 } // namespace

@@ -135,6 +135,7 @@ private:
     void LanguageTexts(const QString& Text, int Usual);
     // Items per group of a kind whose usual groups hold Usual items.
     [[nodiscard]] qsizetype GroupSize(qsizetype Usual) const { return O.GroupSize > 0 ? O.GroupSize : Usual; }
+    [[nodiscard]] qsizetype MapGroupSize() const { return O.MapGroupSize > 0 ? O.MapGroupSize : GroupSize(25); }
     [[nodiscard]] int Devices() const { return std::max(1, O.DevicesPerProduct); }
     // Count items, written by Item(i), in groups of GroupSize below an element Category: each group
     // an element Group named NamePrefix and its number, starting with what Head(group) writes.
@@ -251,7 +252,7 @@ void TWriter::Grouped(const char* Category, const char* Group, const QString& Na
 }
 
 void TWriter::Maps() {
-    Grouped("MapItems", "MapGroup", QStringLiteral("Region "), P.Maps.size(), GroupSize(25), [&](qsizetype i) {
+    Grouped("MapItems", "MapGroup", QStringLiteral("Region "), P.Maps.size(), MapGroupSize(), [&](qsizetype i) {
         const TMap& map = P.Maps[i];
         const QString id = CatalogGenerator::IdentifierOf("MAP_", map.Number);
         Start("MapItem");
@@ -489,7 +490,7 @@ void TWriter::NewestMaps() {
         Start("NewestMapsTemplate");
         Attribute("newestMapsID", QStringLiteral("NM_") + number2(q));
         // The first maps of three map groups in a row.
-        const qsizetype size = GroupSize(25);
+        const qsizetype size = MapGroupSize();
         for (qsizetype group = q; group < q + 3 && group * size < P.Maps.size(); ++group) {
             const qsizetype i = group * size;
             Start("NewestMapItem");

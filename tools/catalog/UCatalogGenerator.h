@@ -23,6 +23,8 @@ struct TOptions {
     // Items per group of maps, POIs, tours, components and each language's announcers; 0 keeps each
     // kind's usual size. Software keeps its two groups (the product line and the system updates).
     int GroupSize = 0;
+    // Maps per region (map group), for a catalogue of a few maps per region; 0 keeps GroupSize.
+    int MapGroupSize = 0;
     // Template entries of each kind; 0 keeps the usual count (one for every 400 items, at least 3).
     // As many as there are items gives items that mostly have templates of their own.
     int Templates = 0;

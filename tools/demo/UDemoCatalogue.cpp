@@ -20,7 +20,7 @@ QString text(pugi::xml_node Node) {
 // Sorts the catalogue's items into the demo's lists by the element that holds them.
 void collectItems(const pugi::xml_document& Document, DemoEnvironment::TDemoItems& Items) {
     const QString product = Items.Product;
-    QStringList excluded;
+    QStringList excluded, regions;
     for (const pugi::xpath_node& ref : Document.select_nodes("/Catalog/Products/Product"))
         if (QString::fromUtf8(ref.node().attribute("pid").value()) == product)
             for (pugi::xml_node id : ref.node().child("ExcludedItems").children("IdentifierRef"))
@@ -33,9 +33,22 @@ void collectItems(const pugi::xml_document& Document, DemoEnvironment::TDemoItem
         const std::string_view name = element.name();
         if (excluded.contains(id))
             continue;
-        if (name == "MapItem")
+        if (name == "MapItem") {
             Items.Maps << id;
-        else if (name == "POIItem")
+            // The device's and the card's maps open the first two regions; the package is a map of
+            // the third without a shop offer or a speech companion, so the PC holds all it needs.
+            const QString region = QString::fromUtf8(element.parent().attribute("name").value());
+            if (!regions.contains(region))
+                regions << region;
+            const qsizetype index = regions.indexOf(region);
+            if (index == 0 && Items.FlashMap.isEmpty())
+                Items.FlashMap = id;
+            else if (index == 1 && Items.CardMap.isEmpty())
+                Items.CardMap = id;
+            else if (index == 2 && Items.PackageMap.isEmpty() && !element.child("ASR") &&
+                     !found.node().parent().child("ShopURL"))
+                Items.PackageMap = id;
+        } else if (name == "POIItem")
             Items.POIs << id;
         else if (name == "TourItemVersion")
             Items.Tours << id;
@@ -52,7 +65,7 @@ void collectItems(const pugi::xml_document& Document, DemoEnvironment::TDemoItem
 }
 
 bool enoughItems(const DemoEnvironment::TDemoItems& Items) {
-    return Items.Maps.size() >= 3 && Items.POIs.size() >= 2 && Items.Tours.size() >= 2 &&
+    return !Items.PackageMap.isEmpty() && Items.POIs.size() >= 2 && Items.Tours.size() >= 2 &&
            Items.Announcers.size() >= 2 && Items.Components.size() >= 2 && !Items.VariableComponents.isEmpty() &&
            !Items.Software.isEmpty() && !Items.Patch.isEmpty();
 }
@@ -69,7 +82,9 @@ QByteArray gpxRoute(const QString& Name) {
 bool DemoEnvironment::WriteCatalogue(const QString& Folder, TDemoItems& Items, QString& Error) {
     QBuffer buffer;
     buffer.open(QIODevice::WriteOnly);
-    if (!CatalogGenerator::Write(buffer, CatalogItems)) {
+    CatalogGenerator::TOptions options;
+    options.MapGroupSize = MapsPerRegion;
+    if (!CatalogGenerator::Write(buffer, CatalogItems, options)) {
         Error = QStringLiteral("the catalogue generator failed");
         return false;
     }
@@ -104,7 +119,7 @@ bool DemoEnvironment::WritePackages(const QString& Folder, const TDemoItems& Ite
     const QString search = Folder + QLatin1String(PackagesFolder) + QLatin1Char('/');
     const QString download = Folder + QLatin1String(DownloadFolder) + QLatin1Char('/');
     const QString disc = Folder + QLatin1String(DrivesFolder) + QStringLiteral("/disc/");
-    const QString map = Items.Maps[2];
+    const QString map = Items.PackageMap;
     const QString poi = Items.POIs[1];
     const QString software = itemFolder("software", Items.Software);
     const QString variable = Items.VariableComponents[0];

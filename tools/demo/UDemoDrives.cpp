@@ -74,8 +74,8 @@ bool DemoEnvironment::WriteDrives(const QString& Folder, const TDemoItems& Items
     identity.SerialNumber = QLatin1String(DeviceSerial);
     identity.UUID = QStringLiteral("6f1c2a4e-9b1d-4c3a-8e2f-5a7b9c0d1e2f");
     const QString software = "software/" + Items.Software + "/";
-    const QString flashMap = "maps/" + Items.Maps[0] + "/";
-    const QString cardMap = "maps/" + Items.Maps[1] + "/";
+    const QString flashMap = "maps/" + Items.FlashMap + "/";
+    const QString cardMap = "maps/" + Items.CardMap + "/";
 
     const bool written =
         DemoFiles::write(drives + "flash.ini", "Letter=E\nLabel=MIRT\nCapacity=2G\nUsb=mirt\n") &&
@@ -85,12 +85,12 @@ bool DemoEnvironment::WriteDrives(const QString& Folder, const TDemoItems& Items
         DemoFiles::write(flash + ProductFile::FolderName + "/" + ProductFile::FileName,
                          ProductFile::Encode(Items.Product, QLatin1String(DeviceSerial))) &&
         writeIdentifiers(flash, {{Items.Software, bought},
-                                 {Items.Maps[0], bought},
+                                 {Items.FlashMap, bought},
                                  {Items.POIs[0], bought.addDays(20)},
                                  {Items.Components[0], bought},
                                  {Items.VariableComponents[0], bought}}) &&
         DemoFiles::write(flash + software + "Navigator.bin", DemoFiles::noise(256 * 1024, 13)) &&
-        DemoFiles::write(flash + flashMap + Items.Maps[0] + ".img", DemoFiles::noise(512 * 1024, 23)) &&
+        DemoFiles::write(flash + flashMap + Items.FlashMap + ".img", DemoFiles::noise(512 * 1024, 23)) &&
         DemoFiles::write(flash + "poi/" + Items.POIs[0] + "/" + Items.POIs[0] + ".poi", "fuel;47.86;11.34\r\n") &&
         DemoFiles::write(flash + "components/" + Items.Components[0] + "/component.dat", "component\r\n") &&
         DemoFiles::write(flash + "components/" + Items.VariableComponents[0] + "/" + Items.VariableComponents[0] +
@@ -112,8 +112,8 @@ bool DemoEnvironment::WriteDrives(const QString& Folder, const TDemoItems& Items
         QDir().mkpath(flash + "GPX") && QDir().mkpath(flash + "Navigator/TimeTrial") &&
         QDir().mkpath(flash + "MapReports") &&
         // A prepared card: its own identifier files and the map installed on it.
-        writeIdentifiers(card, {{Items.Maps[1], bought.addDays(3)}}) &&
-        DemoFiles::write(card + cardMap + Items.Maps[1] + ".img", DemoFiles::noise(256 * 1024, 29)) &&
+        writeIdentifiers(card, {{Items.CardMap, bought.addDays(3)}}) &&
+        DemoFiles::write(card + cardMap + Items.CardMap + ".img", DemoFiles::noise(256 * 1024, 29)) &&
         QDir().mkpath(card + "GPX");
     if (!written)
         Error = QStringLiteral("cannot write the drives into %1").arg(drives);

@@ -8,8 +8,9 @@ class TCryptoApiKey;
 //
 //   keys/demo-device.pem            private key that signed the demo device (owner only)
 //   keys/ActiveSyncCoverApp.pub     its public half: the program accepts the demo device with it
-//   registry/HKCU.reg, HKLM.reg     settings: download and search folders, backup folder, English,
+//   registry/HKLM.reg               settings for every user: download and backup folders, English,
 //                                   and every server address at 127.0.0.1
+//   registry/HKCU.reg               the user's settings: the search folder
 //   drives/flash (E)                the Mirt device: signed "DeviceInfo.txt", "MirtIdentifiers" with
 //                                   "Product.DLL", "Version.DLL", "Lastmodified.dll", the navigation
 //                                   software's folder with its configuration files and two GPX tracks,
@@ -24,7 +25,9 @@ class TCryptoApiKey;
 //                                   the demo device's picture where the program keeps the pictures it
 //                                   fetched (the demo's data folder is home/.local/share)
 //
-// The catalogue is a synthetic one of about thirty items of every kind that all fit the device.
+// The catalogue is a synthetic one of about thirty items of every kind that all fit the device, with
+// a few maps per region. Installing a map replaces the maps of its region, so the device's map, the
+// card's map and the map among the packages are each of a region of their own.
 namespace DemoEnvironment {
 constexpr auto CompleteMarker = ".complete";
 constexpr auto DrivesFolder = "drives";
@@ -36,6 +39,7 @@ constexpr auto BackupFolder = "backup";
 constexpr auto PictureCacheFolder = "home/.local/share/Trekora/DeviceImg/";
 constexpr auto PrivateKeyFile = "demo-device.pem";
 constexpr int CatalogItems = 30;
+constexpr int MapsPerRegion = 3;
 constexpr auto DeviceSerial = "TRK-DEMO-0001";
 
 // The identifiers the demo uses, taken from the catalogue it writes.
@@ -43,6 +47,8 @@ struct TDemoItems {
     QString Product, Hardware;
     QString Software, Patch;
     QStringList Maps, POIs, Tours, Announcers, Components, VariableComponents;
+    // Maps of three regions: on the device, on the card, and as a package on the PC.
+    QString FlashMap, CardMap, PackageMap;
 };
 
 // Writes the environment into Folder, which must not exist or be empty; the marker file comes last.
