@@ -39,7 +39,7 @@ class SmallDeviceFiles : public ::testing::Test {
 protected:
     void SetUp() override {
         Root = Drives.plug("flash", "Letter=E\n");
-        Device.Flash = Root;
+        Device->Flash = Root;
     }
     // What the navigation software and the identifier folder hold before a case changes one file.
     void WriteUsualFiles() const {
@@ -63,7 +63,8 @@ protected:
     TSimDrives Drives;
     TDeviceKey Key;
     QString Root;
-    TBlockReadingDevice Device;
+    // Shared, as the configuration holds its device weakly.
+    std::shared_ptr<TBlockReadingDevice> Device = std::make_shared<TBlockReadingDevice>();
 };
 
 // Content followed by zeros up to Size: a sparse file, cheap however large.
@@ -94,10 +95,10 @@ TEST_F(SmallDeviceFiles, EachIsReadUpToItsLimitAndNotBeyond) {
         {"Navigator/Device.cfg", "the GPX folders", MaxConfigFileBytes, gpxFolders},
         {"Navigator/Navigator.cfg", "the GPX folders", MaxConfigFileBytes, gpxFolders},
         {"Navigator/Navigator.cfg", "the map-report folder", MaxConfigFileBytes,
-         [this] { return TProductConfiguration(&Device).LoadMapReporterConfig(Root + "Navigator/"); }},
+         [this] { return TProductConfiguration(Device).LoadMapReporterConfig(Root + "Navigator/"); }},
         {"Navigator/Settings.user", "the speed profiles", MaxConfigFileBytes,
          [this] {
-             TProductConfiguration configuration(&Device);
+             TProductConfiguration configuration(Device);
              double pedestrian = 0, cyclist = 0;
              return configuration.LoadGpxConfig(Root, {}, "Navigator\\") &&
                     configuration.GetGpxSpeedProfiles(pedestrian, cyclist) && pedestrian == 5.0 * 1.2;
