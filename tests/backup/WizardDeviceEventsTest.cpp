@@ -16,6 +16,7 @@
 #include "support/ScriptedModalRunner.h"
 #include "support/TestEnvironment.h"
 #include "ui/TranslationCheck.h"
+#include "ui/dialogs/FMessageForm.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -242,9 +243,20 @@ TEST_P(WizardDeviceEventsTest, WizardEndsItsWorkOrClosesCleanly) {
             closedByTheEvent = !d.isVisible() && finalText.isEmpty();
         EXPECT_TRUE(fired) << "the wizard never showed " << row.Page;
     });
+    // A restore the device leaves while it copies may end unfinished: then, and only then, the user
+    // is told so (whether it finished first depends on how far the copy got).
+    const bool restoreLosesItsDevice =
+        row.Mode == TBackupMode::bmRestore && QString(row.Page) == "FrameBMProgress" &&
+        (row.Event == TVolumeEvent::DeviceGoes || row.Event == TVolumeEvent::DeviceReturns);
+    if (restoreLosesItsDevice)
+        runner.Answer("MessageForm", [](QDialog& d) {
+            EXPECT_EQ(dynamic_cast<TMessageForm&>(d).cxLabelHeading->text(), "Restore not finished");
+            Click(d, "cxButtonOK");
+        });
     FPresenter->SetBackupMode(row.Mode);
     FPresenter->Show(nullptr);
     ASSERT_TRUE(waitIdle());
+    QCoreApplication::processEvents();
 
     const bool deviceEvent = row.Event == TVolumeEvent::DeviceGoes || row.Event == TVolumeEvent::DeviceReturns;
     const bool closes = deviceEvent && row.Mode != TBackupMode::bmDelete;

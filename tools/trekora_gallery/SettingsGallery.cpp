@@ -217,6 +217,13 @@ bool renderLanguage(const QString& Code, const QString& Home, const QString& Fol
     ok = page(picture("page_general"), std::make_shared<TSettingsPresenter>(settings, nullptr),
               [](TSettingsPresenter& P) { return P.Frame(); }) &&
          ok;
+    // A chosen download folder that does not exist yet: the page warns under the field.
+    ok = page(picture("page_general_missing"), std::make_shared<TSettingsPresenter>(settings, nullptr),
+              [](TSettingsPresenter& P) {
+                  P.Frame()->ShowWarningDownloadDir(LanguageText("String_DownloadDirDoesNotExist"));
+                  return P.Frame();
+              }) &&
+         ok;
     TInternetSettings proxy = settings.InternetSettings();
     proxy.UseProxyServer = true;
     proxy.InheritProxySettings = true;
