@@ -69,11 +69,14 @@ void synchronize(std::function<void()> Call) {
     {
         const std::lock_guard guard(b.Lock);
         b.Pending.push_back(call);
+        // A user-interface thread in its event loop (not in waitFor) serves the call from there.
+        // Posted under the lock: the event Qt builds here is freed on the user-interface thread,
+        // and the lock, taken there before anything runs, is what orders the two for a race
+        // detector that cannot see inside Qt.
+        if (QCoreApplication* app = QCoreApplication::instance())
+            QMetaObject::invokeMethod(app, &processPendingCalls, Qt::QueuedConnection);
     }
     b.Changed.notify_all();
-    // A user-interface thread in its event loop (not in waitFor) serves the call from there.
-    if (QCoreApplication* app = QCoreApplication::instance())
-        QMetaObject::invokeMethod(app, &processPendingCalls, Qt::QueuedConnection);
 
     std::unique_lock lock(b.Lock);
     b.Changed.wait(lock, [&] { return call->Done; });
