@@ -137,6 +137,11 @@ QString LanguageText(const char* Key) {
     return TLanguage::Instance()->GetStrRes(QLatin1String(Key));
 }
 
+QString ResultCodeText(int Code) {
+    const QString text = LanguageText(QStringLiteral("String_Windows_Error_%1").arg(Code));
+    return text.isEmpty() ? FormatText(LanguageText("String_Windows_Error_Generic"), {QString::number(Code)}) : text;
+}
+
 QString TLanguage::GetStrRes(const QString& ResID) const {
     return FResources.value(ResID);
 }

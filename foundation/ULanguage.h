@@ -45,6 +45,9 @@ private:
 // The text of a key in the interface language: how code outside the table reads it.
 [[nodiscard]] QString LanguageText(const QString& Key);
 [[nodiscard]] QString LanguageText(const char* Key);
+// The language's text of a result code ("String_Windows_Error_<code>"), or the generic text naming
+// the code where the language has none for it.
+[[nodiscard]] QString ResultCodeText(int Code);
 
 // The language file of a program: its path with the extension replaced by "." + lower-case code
 // + ".res" ("/opt/trekora/trekora" and "DE" give "/opt/trekora/trekora.de.res").

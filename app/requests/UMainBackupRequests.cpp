@@ -34,12 +34,6 @@ template <typename TWork> void guarded(const char* What, TWork&& Work) {
     }
 }
 
-// The language file's text of a result code; the generic text with the code where it has none.
-QString ResultCodeText(int Code) {
-    const QString text = LanguageText(QStringLiteral("String_Windows_Error_%1").arg(Code));
-    return text.isEmpty() ? FormatText(LanguageText("String_Windows_Error_Generic"), {Code}) : text;
-}
-
 } // namespace
 
 bool ContainsSoftwareItem(const TCatalogItemList& Items) {

@@ -1,5 +1,4 @@
 #include "ui/dialogs/FProgress.h"
-#include "foundation/UFormatText.h"
 #include "foundation/ULanguage.h"
 #include "foundation/USystemRoutines.h"
 #include "foundation/widgets/UPictureBox.h"
@@ -217,9 +216,7 @@ void TFormProgress::AfterProgressFinished(int ErrorCode, bool FinalState) {
     if (ErrorCode == 0) {
         LabelSuccess->hide();
     } else if (ErrorCode > 0) {
-        QString error = LanguageText(QStringLiteral("String_Windows_Error_%1").arg(ErrorCode));
-        if (error.isEmpty())
-            error = FormatText(LanguageText("String_Windows_Error_Generic"), {QString::number(ErrorCode)});
+        const QString error = ResultCodeText(ErrorCode);
         if (!error.isEmpty())
             LabelSuccess->setText(LabelSuccess->text() + u'\n' + error);
         LabelSuccess->show();
