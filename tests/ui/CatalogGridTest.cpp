@@ -456,6 +456,42 @@ TEST_F(CatalogGrid, HeaderClicksSortInEveryViewAndTheSecondReverses) {
     }
 }
 
+// The components under a software row follow the user's sorting column too, with their designed
+// key (location ascending) deciding ties; before any click they show in that designed order.
+TEST_F(CatalogGrid, HeaderClicksSortTheComponentsByTheColumnThenLocation) {
+    TItemFlags web;
+    web.OnLine = true;
+    // Locations 4, 2, 0, 0; names with a tie ignoring case; sizes all different.
+    Grids->PopulateSoftware({item("S", "Suite"), item("c1", "Charlie", onPC(), 30, "S"),
+                             item("c2", "alpha", web, 10, "S"), item("c3", "Bravo", {}, 20, "S"),
+                             item("c4", "Alpha", {}, 40, "S")});
+    Grids->DisplaySoftware();
+    const QModelIndex suite = ProxyIndex(glSoftware, 0, 0);
+    Tree(glSoftware)->expand(suite);
+    const auto components = [&] {
+        QStringList ids;
+        const QModelIndex parent = ProxyIndex(glSoftware, 0, 0);
+        for (int i = 0; i < Proxy(glSoftware)->rowCount(parent); ++i)
+            ids << Cell(glSoftware, i, GridColumnIdentifier, parent);
+        return ids;
+    };
+    EXPECT_EQ(components(), (QStringList{"c3", "c4", "c2", "c1"})) << "by location, then record order";
+    const struct {
+        int Column;
+        QStringList Order;
+        const char* Why;
+    } clicks[] = {
+        {2, {"c4", "c2", "c3", "c1"}, "by name; the two alphas by location"},
+        {2, {"c1", "c3", "c4", "c2"}, "the second click reverses; ties stay by location ascending"},
+        {4, {"c2", "c3", "c1", "c4"}, "by size"},
+        {7, {"c3", "c4", "c2", "c1"}, "by location"},
+    };
+    for (const auto& click : clicks) {
+        ClickHeader(glSoftware, click.Column);
+        EXPECT_EQ(components(), click.Order) << click.Why;
+    }
+}
+
 // The grids of the program's own window answer a user's clicks on their captions.
 TEST_F(CatalogGrid, HeaderClicksSortInTheMainWindow) {
     RegisterCustomNavBarViews();

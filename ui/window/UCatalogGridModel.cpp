@@ -347,8 +347,9 @@ bool TCatalogGridProxy::lessThan(const QModelIndex& Left, const QModelIndex& Rig
             return ascending(left->Mask, right->Mask);
         return ascending(left->Position, right->Position);
     };
-    if (left->Parent)
-        return designedOrder(true);
+    // Components share their software row's columns: they follow the user's sorting column too, and
+    // their designed key (location) decides its ties.
+    const bool designedByLocation = left->Parent != nullptr || FModel->Spec().SortByLocation;
     const int column = sortColumn();
     if (column > GridColumnTick && column < FModel->columnCount()) {
         switch (FModel->Spec().Columns[column].Kind) {
@@ -366,5 +367,5 @@ bool TCatalogGridProxy::lessThan(const QModelIndex& Left, const QModelIndex& Rig
                 return order < 0;
         }
     }
-    return designedOrder(FModel->Spec().SortByLocation);
+    return designedOrder(designedByLocation);
 }

@@ -117,7 +117,8 @@ private:
 };
 
 // Filters act on top-level rows (a shown row's components pass); every sort is stable and ends
-// with the level's designed key; components sort by location within their parent.
+// with the level's designed key; components sort within their parent by the sorting column, then
+// by location.
 class TCatalogGridProxy : public QSortFilterProxyModel {
     Q_OBJECT
 public:
