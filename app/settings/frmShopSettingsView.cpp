@@ -174,8 +174,9 @@ void TFrameShopSettings::GetSettings(TDOShopSettings& DOSettings) {
     DOSettings.AutoLogin.Value = CheckBoxAutoLogin->isChecked();
 }
 
+// The presenter allows what is pending; the page never lets a value it marks as wrong be applied.
 void TFrameShopSettings::AllowApplyChanges(bool Allow) {
-    ButtonApply->setEnabled(Allow);
+    ButtonApply->setEnabled(Allow && FieldsValid());
 }
 
 QString TFrameShopSettings::EmailError() const {
@@ -222,16 +223,22 @@ void TFrameShopSettings::ValidatePassword() {
     ApplyButtonRule();
 }
 
-void TFrameShopSettings::ApplyButtonRule() {
+// The page's own rule, and no edit showing an error: a password beside an e-mail that is none
+// would pass the rule alone.
+bool TFrameShopSettings::FieldsValid() const {
     const QString email = EditEmail->text().trimmed();
     const QString password = EditPassword->text().trimmed();
     const bool validEmail = IsValidEmailAddress(email);
-    bool enabled;
+    bool valid;
     if (!CheckBoxAutoLogin->isChecked())
-        enabled = (email.isEmpty() && password.isEmpty()) || validEmail || !password.isEmpty();
+        valid = (email.isEmpty() && password.isEmpty()) || validEmail || !password.isEmpty();
     else
-        enabled = validEmail && !password.isEmpty();
-    ButtonApply->setEnabled(enabled);
+        valid = validEmail && !password.isEmpty();
+    return valid && EmailError().isEmpty() && PasswordError().isEmpty();
+}
+
+void TFrameShopSettings::ApplyButtonRule() {
+    ButtonApply->setEnabled(FieldsValid());
 }
 
 void TFrameShopSettings::Report() {

@@ -68,6 +68,8 @@ private:
     void ValidatePage();
     void ValidateEmail();
     void ValidatePassword();
+    // Every field as the page's validation wants it.
+    [[nodiscard]] bool FieldsValid() const;
     void ApplyButtonRule();
     void ApplyAutoLogin();
     void Report();

@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QUrl>
+#include <functional>
 
 namespace {
 
@@ -127,7 +128,8 @@ TEST_F(ShopSettings, ValidationAndApplyRule) {
         {"", "", false, "", "", true},
         {"a@b.de", "", false, "", "", true},
         {"nomail", "", false, "String_Shop_Error_Invalid_EMail_Format", "", false},
-        {"nomail", "pw", false, "String_Shop_Error_Invalid_EMail_Format", "", true},
+        // A password would pass the apply rule alone; the e-mail marked wrong keeps Apply off.
+        {"nomail", "pw", false, "String_Shop_Error_Invalid_EMail_Format", "", false},
         {"", "", true, "String_Shop_Error_EMail_Empty", "String_Shop_Error_Password_Empty", false},
         {"a@b.de", "  ", true, "", "String_Shop_Error_Password_Empty", false},
         {"a@b.de", "pw", true, "", "", true},
@@ -163,6 +165,60 @@ TEST_F(ShopSettings, PendingChangesAndApply) {
     EXPECT_FALSE(Presenter->HasPendingChanges());
     EXPECT_FALSE(page().ButtonApply->isEnabled());
     EXPECT_FALSE(page().AnyFlagSet());
+}
+
+// A change is pending, yet the page marks a field wrong: Apply stays off and saves nothing, until the
+// user puts the field right. Both by keys: a malformed e-mail beside a password, and auto-login
+// ticked with no password.
+TEST_F(ShopSettings, AValueMarkedWrongIsNeverApplied) {
+    Parent.show();
+    const auto tickAutoLogin = [this] {
+        page().CheckBoxAutoLogin->setFocus();
+        QTest::keyClick(page().CheckBoxAutoLogin, Qt::Key_Space);
+    };
+    const struct {
+        const char* Name;
+        std::function<void()> MakeWrong;
+        std::function<QString()> Error;
+        const char* Key;
+        std::function<void()> PutRight;
+        QString Login, Password;
+        bool AutoLogin;
+    } cases[] = {
+        {"an e-mail that is none", [&] { type(page().EditEmail, "not-an-address"); },
+         [&] { return page().EmailError(); }, "String_Shop_Error_Invalid_EMail_Format",
+         [&] { type(page().EditEmail, "hiker@example.org"); }, "hiker@example.org", "secret ", false},
+        {"auto-login without a password",
+         [&] {
+             type(page().EditPassword, "");
+             tickAutoLogin();
+         },
+         [&] { return page().PasswordError(); }, "String_Shop_Error_Password_Empty",
+         [&] { type(page().EditPassword, "trail"); }, "hiker@example.org", "trail", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const QString login = Settings->ShopLogin();
+        const QString password = Settings->ShopPassword();
+        c.MakeWrong();
+        EXPECT_EQ(c.Error(), PageText(c.Key));
+        EXPECT_TRUE(Presenter->HasPendingChanges());
+        EXPECT_FALSE(page().ButtonApply->isEnabled());
+        QTest::mouseClick(page().ButtonApply, Qt::LeftButton);
+        EXPECT_EQ(Settings->ShopLogin(), login);
+        EXPECT_EQ(Settings->ShopPassword(), password);
+        EXPECT_FALSE(Settings->ShopAutoLogin());
+
+        c.PutRight();
+        EXPECT_TRUE(c.Error().isEmpty());
+        ASSERT_TRUE(page().ButtonApply->isEnabled());
+        QTest::mouseClick(page().ButtonApply, Qt::LeftButton);
+        EXPECT_EQ(Settings->ShopLogin(), c.Login);
+        EXPECT_EQ(Settings->ShopPassword(), c.Password);
+        EXPECT_EQ(Settings->ShopAutoLogin(), c.AutoLogin);
+        EXPECT_FALSE(Presenter->HasPendingChanges());
+        EXPECT_FALSE(page().ButtonApply->isEnabled());
+    }
 }
 
 // Pending means that any of the four values differs from the saved one, whichever was touched last.
