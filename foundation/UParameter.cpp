@@ -245,6 +245,10 @@ void TFCParameter::LoadValue(const TRegistry& reg, const TSetting& s, TLoadPass&
     }
 }
 
+void TFCParameter::SetInternetDownloadDir(const QString& value) {
+    FInternetDownloadDir = Paths::asFolder(value);
+}
+
 void TFCParameter::LoadRegiParameter(TRootKey rootKey) {
     TLoadPass pass;
     TRegistry reg(rootKey);
@@ -272,6 +276,8 @@ void TFCParameter::LoadRegiParameter(TRootKey rootKey) {
     if (pass.SearchPaths.isEmpty() && !documents.isEmpty())
         pass.SearchPaths = u'"' + documents + u'"';
     FHDDSearchPathList = CommaText::split(pass.SearchPaths);
+    // Earlier versions stored the folder as the user typed it, perhaps without its "/".
+    SetInternetDownloadDir(FInternetDownloadDir);
     if (FInternetDownloadDir.isEmpty() && !documents.isEmpty()) {
         FInternetDownloadDir = documents + QString::fromLatin1(DataFolderName);
         QDir().mkpath(FInternetDownloadDir);

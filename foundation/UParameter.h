@@ -58,7 +58,8 @@ public:
     TApplicationLanguage LanguageID() const { return FLanguageID; }
     void SetLanguageID(TApplicationLanguage value) { FLanguageID = value; }
     QString InternetDownloadDir() const { return FInternetDownloadDir; }
-    void SetInternetDownloadDir(const QString& value) { FInternetDownloadDir = value; }
+    // Kept with its trailing "/", however it was written: readers join names to it.
+    void SetInternetDownloadDir(const QString& value);
     // Owned by the settings object: callers change its contents.
     QStringList& HDDSearchPathList() { return FHDDSearchPathList; }
     const QStringList& HDDSearchPathList() const { return FHDDSearchPathList; }

@@ -53,6 +53,10 @@ QString Paths::includeTrailingDelimiter(const QString& path) {
     return path.endsWith('/') ? path : path + "/";
 }
 
+QString Paths::asFolder(const QString& path) {
+    return path.isEmpty() ? path : includeTrailingDelimiter(path);
+}
+
 QString Paths::excludeTrailingDelimiter(const QString& path) {
     if (path == "/" || !path.endsWith('/'))
         return path;

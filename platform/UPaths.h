@@ -7,6 +7,9 @@
 // zip entries or the catalogue cross into native form only through joinRelative / resolveCaseInsensitive.
 namespace Paths {
 [[nodiscard]] QString includeTrailingDelimiter(const QString& path);
+// A folder in the one form the program keeps it in, with its trailing "/"; an empty text (no
+// folder) stays empty rather than becoming the root.
+[[nodiscard]] QString asFolder(const QString& path);
 // Keeps "/" itself as it is: the file-system root has no shorter form.
 [[nodiscard]] QString excludeTrailingDelimiter(const QString& path);
 // The folder part of a path including its trailing "/" (empty when the path has no "/").

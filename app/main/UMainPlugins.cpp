@@ -12,6 +12,7 @@
 #include "foundation/UParameter.h"
 #include "foundation/UPluginManager.h"
 #include "foundation/widgets/UModalRunner.h"
+#include "platform/UPaths.h"
 #include "ui/dialogs/FCallBackForm.h"
 #include "ui/dialogs/FPluginManager.h"
 #include "ui/dialogs/UUserAccessControl.h"
@@ -104,7 +105,7 @@ QString TMainPlugins::StartValue(const QString& Name) const {
     if (Name == QLatin1String("HostRegistryKeyHKCU"))
         return QStringLiteral("Software\\Trekora\\Trekora");
     if (Name == QLatin1String("GpxDirectory"))
-        return FContext.Settings().InternetDownloadDir() + QStringLiteral("GPX");
+        return Paths::asFolder(FContext.Settings().InternetDownloadDir()) + QStringLiteral("GPX");
     if (Name == QLatin1String("HostDirectory"))
         return FContext.Env.PluginServices.HostDirectory;
     const std::shared_ptr<TDevice> device = FContext.Env.Services.StateSubject->Device();

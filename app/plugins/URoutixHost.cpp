@@ -7,6 +7,7 @@
 #include "device/hardware/UStateSubjectIntf.h"
 #include "foundation/ULanguage.h"
 #include "foundation/UParameter.h"
+#include "platform/UPaths.h"
 
 #include <QDebug>
 
@@ -116,7 +117,7 @@ HRESULT TRoutixHost::GetDownloadPath(QString& Path, bool& Ok) {
     Path.clear();
     Ok = false;
     return guarded("GetDownloadPath", [&] {
-        Path = FSettings.InternetDownloadDir();
+        Path = Paths::asFolder(FSettings.InternetDownloadDir());
         Ok = !Path.isEmpty();
     });
 }

@@ -1,5 +1,7 @@
 #include "app/settings/USettingsPageSupport.h"
+#include "foundation/ULanguage.h"
 
+#include <QFileInfo>
 #include <QLineEdit>
 
 void ShowSettingsPage(QWidget* Page, QWidget* Parent) {
@@ -16,6 +18,13 @@ void LeaveSettingsPage(QPointer<QWidget> Page) {
     Page->hide();
     Page->setParent(nullptr);
     Page->deleteLater();
+}
+
+QString DownloadDirWarning(const QString& Folder) {
+    const QString folder = Folder.trimmed();
+    if (folder.isEmpty() || QFileInfo(folder).isDir())
+        return QString();
+    return LanguageText("String_DownloadDirDoesNotExist");
 }
 
 void SuppressContextMenu(QLineEdit* Edit) {

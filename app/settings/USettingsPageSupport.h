@@ -22,6 +22,11 @@ void ShowSettingsPage(QWidget* Page, QWidget* Parent);
 // that loop ran. A page already gone is ignored.
 void LeaveSettingsPage(QPointer<QWidget> Page);
 
+// The general page's warning for a download folder as the page holds it (blanks around it do not
+// count): the text of "String_DownloadDirDoesNotExist" while it names no existing folder, empty
+// when it names one or nothing at all.
+[[nodiscard]] QString DownloadDirWarning(const QString& Folder);
+
 // The edit shows no context menu (the pages suppress the toolkit's one).
 void SuppressContextMenu(QLineEdit* Edit);
 

@@ -4,18 +4,10 @@
 #include "foundation/ULanguage.h"
 #include "foundation/UParameter.h"
 #include "foundation/USystemRoutines.h"
+#include "platform/UPaths.h"
 #include "ui/dialogs/UShellBrowser.h"
 
 #include <QFileInfo>
-
-namespace {
-
-// The picker answers without a trailing "/"; the settings keep folders with one.
-QString withTrailingSlash(const QString& Folder) {
-    return Folder.endsWith(QLatin1Char('/')) ? Folder : Folder + QLatin1Char('/');
-}
-
-} // namespace
 
 TSettingsPresenter::TSettingsPresenter(TFCParameter& Settings, IMessageSubject* StateSubject)
     : TSettingsObserver(StateSubject), FSettings(Settings) {}
@@ -114,13 +106,13 @@ void TSettingsPresenter::RequestChooseDownloadDir() {
     // A device event may have left the page while the picker ran.
     if (!chosen || !PageValues(values))
         return;
-    values.DownloadDirectory.Value = withTrailingSlash(browser.FolderPath());
+    // The picker answers without a trailing "/"; the settings keep folders with one.
+    values.DownloadDirectory.Value = Paths::includeTrailingDelimiter(browser.FolderPath());
     values.DownloadDirectory.Changed = values.DownloadDirectory.Value != start;
     if (!values.DownloadDirectory.Changed)
         return;
     FSettingsView->UpdateSettings(&values);
-    FSettingsView->ShowWarningDownloadDir(
-        QFileInfo(values.DownloadDirectory.Value).isDir() ? QString() : LanguageText("String_DownloadDirDoesNotExist"));
+    FSettingsView->ShowWarningDownloadDir(DownloadDirWarning(values.DownloadDirectory.Value));
 }
 
 void TSettingsPresenter::RequestUpdateDownloadDir() {
@@ -128,7 +120,8 @@ void TSettingsPresenter::RequestUpdateDownloadDir() {
     TDOSettings values;
     if (!PageValues(values))
         return;
-    values.DownloadDirectory.Changed = true;
+    // Typed, the folder may lack its "/": the event compares and the settings keep the one form.
+    values.DownloadDirectory = {Paths::asFolder(values.DownloadDirectory.Value), true};
     const QString newPath = values.DownloadDirectory.Value;
     const QString oldPath = FSettings.InternetDownloadDir();
     // Only the folder: a search-folder list not yet applied is left to its own Apply and event.
@@ -156,7 +149,7 @@ void TSettingsPresenter::RequestAddSearchPath(const QString& StartPath) {
     const bool chosen = browser.Execute();
     if (!chosen || !PageValues(values))
         return;
-    const QString folder = withTrailingSlash(browser.FolderPath());
+    const QString folder = Paths::includeTrailingDelimiter(browser.FolderPath());
     if (values.SearchDirectories.Value.contains(folder))
         return;
     values.SearchDirectories.Value << folder;

@@ -105,9 +105,11 @@ TFrameSettings::TFrameSettings(QWidget* Parent) : QWidget(Parent) {
     connect(CheckBoxHintOnUpdatesMN, &QCheckBox::clicked, this, [this] { CheckBoxHintOnUpdatesMNClick(); });
     connect(ButtonSearchDownloadDir, &QPushButton::clicked, this, [this] { ButtonSearchDownloadDirClick(); });
     connect(ButtonApplyDownloadDir, &QPushButton::clicked, this, [this] { ButtonApplyDownloadDirClick(); });
-    // A typed folder is applied like a chosen one: through Apply, which moves the catalogue.
-    connect(EditDownloadDir, &QLineEdit::textEdited, this, [this] {
+    // A typed folder is applied like a chosen one: through Apply, which moves the catalogue. The
+    // warning of a missing folder follows the text as it is typed.
+    connect(EditDownloadDir, &QLineEdit::textEdited, this, [this](const QString& Text) {
         FDownloadDirectoryChanged = true;
+        ShowWarningDownloadDir(DownloadDirWarning(Text));
         UpdateDownloadDirButton();
     });
     connect(ButtonAddSearchDir, &QPushButton::clicked, this, [this] { ButtonAddSearchDirClick(); });

@@ -438,7 +438,7 @@ TEST_F(ProgramUpdatesTest, CatalogueUpdateReloadsAroundTheDevice) {
 TEST_F(ProgramUpdatesTest, AMissingDownloadFolderIsAskedFor) {
     start();
     TFCParameter& settings = TFCParameter::Instance();
-    const QString missing = Download.file("gone");
+    const QString missing = Download.file("gone/");
     settings.SetInternetDownloadDir(missing);
     const size_t asked = Server->requestsFor(CatalogPath).size();
     {

@@ -17,6 +17,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTextBrowser>
+#include <functional>
 
 namespace {
 
@@ -178,6 +179,49 @@ TEST_F(GeneralSettings, BrowsingForTheDownloadFolder) {
     EXPECT_FALSE(page().LabelDownloadDirDoesNotExist->isHidden());
     page().ShowWarningDownloadDir(QString());
     EXPECT_TRUE(page().LabelDownloadDirDoesNotExist->isHidden());
+}
+
+// The warning under the field follows what the user types: shown while the text names no folder,
+// gone as soon as it names one (with or without its trailing slash) or holds nothing.
+TEST_F(GeneralSettings, TheMissingFolderWarningFollowsTheTypedText) {
+    Parent.show();
+    QLineEdit* edit = page().EditDownloadDir;
+    edit->setFocus();
+    QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(edit, Qt::Key_Delete);
+    const struct {
+        std::function<void()> Keys;
+        QString Text;
+        bool Warned;
+    } steps[] = {
+        {[&] { QTest::keyClicks(edit, Folders.file("Map")); }, Folders.file("Map"), true},
+        {[&] { QTest::keyClick(edit, Qt::Key_S); }, Folders.file("Maps"), false},
+        {[&] { QTest::keyClick(edit, Qt::Key_Slash); }, Folders.file("Maps/"), false},
+        {[&] { QTest::keyClicks(edit, "new"); }, Folders.file("Maps/new"), true},
+        {[&] {
+             for (int i = 0; i < 3; ++i)
+                 QTest::keyClick(edit, Qt::Key_Backspace);
+         },
+         Folders.file("Maps/"), false},
+        // Apply takes the text without surrounding blanks, and so does the warning.
+        {[&] { QTest::keyClick(edit, Qt::Key_Space); }, Folders.file("Maps/ "), false},
+        {[&] {
+             QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+             QTest::keyClick(edit, Qt::Key_Delete);
+         },
+         QString(), false},
+    };
+    for (const auto& step : steps) {
+        step.Keys();
+        SCOPED_TRACE(edit->text().toStdString());
+        ASSERT_EQ(edit->text(), step.Text);
+        EXPECT_EQ(page().LabelDownloadDirDoesNotExist->isVisible(), step.Warned);
+        if (step.Warned) {
+            EXPECT_EQ(page().LabelDownloadDirDoesNotExist->text(), PageText("String_DownloadDirDoesNotExist"));
+        }
+        EXPECT_TRUE(page().ButtonApplyDownloadDir->isEnabled());
+    }
+    EXPECT_EQ(Settings->InternetDownloadDir(), Folders.file("Downloads/"));
 }
 
 TEST_F(GeneralSettings, ApplyingTheDownloadFolderReportsOldAndNew) {

@@ -18,6 +18,14 @@ TEST(Paths, TrailingDelimiterAndParts) {
     EXPECT_EQ(Paths::fileNameOf("/a/b/"), "");
 }
 
+// A folder kept in one form, whichever way it was written; no folder stays none.
+TEST(Paths, AsFolder) {
+    EXPECT_EQ(Paths::asFolder("/home/u/Maps"), "/home/u/Maps/");
+    EXPECT_EQ(Paths::asFolder("/home/u/Maps/"), "/home/u/Maps/");
+    EXPECT_EQ(Paths::asFolder("/"), "/");
+    EXPECT_EQ(Paths::asFolder(""), "");
+}
+
 TEST(Paths, StrictlyInside) {
     EXPECT_TRUE(Paths::isStrictlyInside("/d/a", "/d"));
     EXPECT_TRUE(Paths::isStrictlyInside("/d/a/", "/d/"));
