@@ -57,6 +57,18 @@ QString Paths::asFolder(const QString& path) {
     return path.isEmpty() ? path : includeTrailingDelimiter(path);
 }
 
+QString Paths::shortenedForMessage(const QString& path, qsizetype maxLength) {
+    if (path.size() <= maxLength || maxLength < 3)
+        return path;
+    qsizetype head = (maxLength - 1) / 2;
+    qsizetype tail = maxLength - 1 - head;
+    if (path.at(head - 1).isHighSurrogate())
+        --head;
+    if (path.at(path.size() - tail).isLowSurrogate())
+        --tail;
+    return path.left(head) + QChar(0x2026) + path.right(tail);
+}
+
 QString Paths::excludeTrailingDelimiter(const QString& path) {
     if (path == "/" || !path.endsWith('/'))
         return path;

@@ -10,6 +10,9 @@ namespace Paths {
 // A folder in the one form the program keeps it in, with its trailing "/"; an empty text (no
 // folder) stays empty rather than becoming the root.
 [[nodiscard]] QString asFolder(const QString& path);
+// A path as a message names it: one longer than maxLength characters keeps its start and its end
+// around "…", maxLength characters at most; a character of two UTF-16 units is never cut in half.
+[[nodiscard]] QString shortenedForMessage(const QString& path, qsizetype maxLength = 120);
 // Keeps "/" itself as it is: the file-system root has no shorter form.
 [[nodiscard]] QString excludeTrailingDelimiter(const QString& path);
 // The folder part of a path including its trailing "/" (empty when the path has no "/").

@@ -1,6 +1,8 @@
 #include "app/requests/UDownloadFolderChange.h"
 
 #include "device/controller/UCatalogController.h"
+#include "foundation/UFormatText.h"
+#include "foundation/ULanguage.h"
 #include "foundation/UParameter.h"
 #include "platform/UPaths.h"
 #include "platform/UTestPoint.h"
@@ -52,4 +54,9 @@ int ChangeDownloadFolder(TFCParameter& Settings, const QString& OldPath, const Q
     if (code == WinError::Success && QFileInfo(newFile).isFile() && !sameFile(oldFile, newFile))
         QFile::remove(oldFile);
     return code;
+}
+
+QString DownloadDirNotChangedText(const QString& NewPath, const QString& OldPath, const QString& Reason) {
+    return FormatText(LanguageText("String_DownloadDir_Not_Changed"),
+                      {Paths::shortenedForMessage(NewPath), Paths::shortenedForMessage(OldPath), Reason});
 }

@@ -13,3 +13,7 @@ class TFCParameter;
 // folder without the catalogue either. Registry errors of the store reach the caller with the old
 // folder set again and the old copy kept.
 int ChangeDownloadFolder(TFCParameter& Settings, const QString& OldPath, const QString& NewPath);
+
+// The message that the folder stayed, naming the folder asked for, the one kept and Reason. A long
+// folder is shortened in the middle: the user typed it and knows it by its start and its end.
+[[nodiscard]] QString DownloadDirNotChangedText(const QString& NewPath, const QString& OldPath, const QString& Reason);

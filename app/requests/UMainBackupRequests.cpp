@@ -11,7 +11,6 @@
 #include "device/drives/URemovableDrives.h"
 #include "device/hardware/UHardware.h"
 #include "device/hardware/UStateSubjectIntf.h"
-#include "foundation/UFormatText.h"
 #include "foundation/ULanguage.h"
 #include "foundation/UParameter.h"
 #include "foundation/UWaitCursor.h"
@@ -220,9 +219,8 @@ void TMainBackupRequests::MoveDownloadDir(const QString& OldPath, const QString&
         return;
     // The settings and the hive name the old folder, which keeps its catalogue.
     qCWarning(lcMainPresenter) << "download folder not changed:" << failure;
-    FContext.Seams().Dialogs->ShowMessage(
-        FContext.Window(), LanguageText("Title_Error"),
-        FormatText(LanguageText("String_DownloadDir_Not_Changed"), {NewPath, OldPath, failure}));
+    FContext.Seams().Dialogs->ShowMessage(FContext.Window(), LanguageText("Title_Error"),
+                                          DownloadDirNotChangedText(NewPath, OldPath, failure));
 }
 
 void TMainBackupRequests::SearchPathsChanged(IPresenterSettings*, const QStringList& NewPaths) {

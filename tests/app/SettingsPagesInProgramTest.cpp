@@ -47,6 +47,14 @@ protected:
         Presenter->SetShopSettings(Shop);
         Presenter->SetShopSettingsPresenter(Shop);
     }
+    // The program started on Folder as its download folder, showing the general page; no message yet.
+    TFrameSettings* showGeneralPage(const QString& Folder) {
+        TFCParameter::Instance().SetInternetDownloadDir(Folder);
+        startWithPages();
+        Presenter->ShowSettings();
+        Dialogs->Shown.clear();
+        return General->Frame();
+    }
     void dropPages() {
         Presenter.reset();
         General.reset();
@@ -103,12 +111,8 @@ TEST_F(SettingsPagesInProgram, ADownloadFolderChangeNeverLocksTheNextStartOut) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
-        TFCParameter::Instance().SetInternetDownloadDir(old);
-        startWithPages();
-        Presenter->ShowSettings();
-        TFrameSettings* page = General->Frame();
+        TFrameSettings* page = showGeneralPage(old);
         ASSERT_NE(page, nullptr);
-        Dialogs->Shown.clear();
 
         typeInto(page->EditDownloadDir, c.Folder);
         const int errnoValue = c.Errno;
@@ -151,6 +155,33 @@ TEST_F(SettingsPagesInProgram, ADownloadFolderChangeNeverLocksTheNextStartOut) {
             ASSERT_TRUE(QFile::rename(kept + "Cat5.xml", old + "Cat5.xml"));
         }
     }
+}
+
+// A folder thousands of characters long cannot be made: the message names it shortened in the
+// middle, with the start and the end the user typed, instead of repeating it whole.
+TEST_F(SettingsPagesInProgram, TheMessageShortensALongFolderInTheMiddle) {
+    TempFolder elsewhere;
+    QString folder = elsewhere.path();
+    while (folder.size() < 4400)
+        folder += "/" + QString(200, 'k');
+    folder += "/Wanderkarten/";
+    ASSERT_GT(folder.size(), 4400);
+    const QString old = Download.path() + "/";
+    TFrameSettings* page = showGeneralPage(old);
+    ASSERT_NE(page, nullptr);
+    typeInto(page->EditDownloadDir, folder);
+    QTest::mouseClick(page->ButtonApplyDownloadDir, Qt::LeftButton);
+
+    EXPECT_EQ(TFCParameter::Instance().InternetDownloadDir(), old);
+    ASSERT_EQ(Dialogs->Shown.size(), 1u);
+    const QString message = Dialogs->Shown[0].Text;
+    EXPECT_LT(message.size(), 400) << message.toStdString();
+    EXPECT_FALSE(message.contains(QString(200, 'k')));
+    EXPECT_TRUE(message.contains(folder.left(40))) << message.toStdString();
+    EXPECT_TRUE(message.contains(QChar(0x2026) + QString(20, 'k')));
+    EXPECT_TRUE(message.contains("/Wanderkarten/"));
+    EXPECT_TRUE(message.contains(old));
+    EXPECT_TRUE(message.contains(Text("String_Windows_Error_82")));
 }
 
 // A job that ends refreshes the current view: the general page stays as the user left it, with the

@@ -26,6 +26,32 @@ TEST(Paths, AsFolder) {
     EXPECT_EQ(Paths::asFolder(""), "");
 }
 
+// A path in a message: short ones whole, long ones with their start and end around an ellipsis, the
+// result never longer than asked and never splitting a character.
+TEST(Paths, ShortenedForMessages) {
+    const QString head = "/home/anna/" + QString(60, 'h');
+    const QString tail = QString(60, 't') + "/Wanderkarten/";
+    const QString longPath = head + QString(4300, 'm') + tail;
+    EXPECT_EQ(Paths::shortenedForMessage("/home/anna/Maps/"), "/home/anna/Maps/");
+    EXPECT_EQ(Paths::shortenedForMessage(QString(120, 'x')), QString(120, 'x'));
+    const QString shortened = Paths::shortenedForMessage(longPath);
+    EXPECT_EQ(shortened.size(), 120);
+    EXPECT_EQ(shortened.indexOf(QChar(0x2026)), 59);
+    EXPECT_TRUE(longPath.startsWith(shortened.left(59)));
+    EXPECT_TRUE(longPath.endsWith(shortened.mid(60)));
+    EXPECT_TRUE(shortened.endsWith("/Wanderkarten/"));
+    EXPECT_EQ(Paths::shortenedForMessage(longPath, 21), head.left(10) + QChar(0x2026) + tail.right(10));
+    // Characters outside the basic plane take two units; a cut moves off the middle of one.
+    const QString mountains = QString::fromUtf8("\xF0\x9F\x8F\x94");
+    for (const qsizetype maxLength : {20, 21, 22, 23}) {
+        SCOPED_TRACE(maxLength);
+        const QString cut = Paths::shortenedForMessage("/" + mountains.repeated(100), maxLength);
+        EXPECT_LE(cut.size(), maxLength);
+        EXPECT_GE(cut.size(), maxLength - 2);
+        EXPECT_TRUE(cut.isValidUtf16());
+    }
+}
+
 TEST(Paths, StrictlyInside) {
     EXPECT_TRUE(Paths::isStrictlyInside("/d/a", "/d"));
     EXPECT_TRUE(Paths::isStrictlyInside("/d/a/", "/d/"));

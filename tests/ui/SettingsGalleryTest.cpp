@@ -20,9 +20,9 @@ TEST(SettingsGallery, RendersEveryWindowInEveryLanguage) {
     ASSERT_EQ(gallery.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(gallery.exitCode(), 0) << gallery.readAllStandardError().toStdString();
 
-    for (const char* window :
-         {"downloaddir_missing", "downloaddir_present", "update_rtf", "update_plain", "picker", "page_general",
-          "page_general_missing", "page_network", "page_shop", "downloaddir_not_changed", "description"}) {
+    for (const char* window : {"downloaddir_missing", "downloaddir_present", "update_rtf", "update_plain", "picker",
+                               "page_general", "page_general_missing", "page_network", "page_shop",
+                               "downloaddir_not_changed", "downloaddir_not_changed_long", "description"}) {
         for (const char* code : {"de", "en", "fr", "nl"}) {
             const QString name = QString("%1_%2.png").arg(window, code);
             const QImage image(out.file(name));

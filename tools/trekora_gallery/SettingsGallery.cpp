@@ -1,6 +1,7 @@
 #include "SettingsGallery.h"
 #include "GalleryMainWindow.h"
 #include "GalleryPicture.h"
+#include "app/requests/UDownloadFolderChange.h"
 #include "app/settings/FDescriptionRTF.h"
 #include "app/settings/UNetworkSettingsPresenter.h"
 #include "app/settings/USettingsPresenter.h"
@@ -250,14 +251,24 @@ bool renderLanguage(const QString& Code, const QString& Home, const QString& Fol
          ok;
     settings.SetShopLogin(QString());
     settings.SetShopAutoLogin(false);
-    // A download folder the catalogue could not follow: the folder stays as it was.
+    // A download folder the catalogue could not follow: the folder stays as it was. A folder of
+    // thousands of characters is named by its start and its end.
     TLanguage* language = TLanguage::Instance();
     runner.Plan(picture("downloaddir_not_changed"));
-    ShowMessageDialog(nullptr, language->GetStrRes(QStringLiteral("Title_Error")),
-                      language->GetStrRes(QStringLiteral("String_DownloadDir_Not_Changed")),
-                      {QStringLiteral("/media/anna/Wanderkarten/Trekora/"),
-                       QStringLiteral("/home/anna/Documents/TrekoraData/"),
-                       language->GetStrRes(QStringLiteral("String_Windows_Error_112"))});
+    ShowMessageDialog(
+        nullptr, language->GetStrRes(QStringLiteral("Title_Error")),
+        TDialogBody(DownloadDirNotChangedText(QStringLiteral("/media/anna/Wanderkarten/Trekora/"),
+                                              QStringLiteral("/home/anna/Documents/TrekoraData/"),
+                                              language->GetStrRes(QStringLiteral("String_Windows_Error_112")))));
+    QString longFolder = QStringLiteral("/media/anna/Wanderkarten");
+    while (longFolder.size() < 4400)
+        longFolder += QStringLiteral("/Unterordner mit einem langen Namen");
+    longFolder += QStringLiteral("/Trekora/");
+    runner.Plan(picture("downloaddir_not_changed_long"));
+    ShowMessageDialog(
+        nullptr, language->GetStrRes(QStringLiteral("Title_Error")),
+        TDialogBody(DownloadDirNotChangedText(longFolder, QStringLiteral("/home/anna/Documents/TrekoraData/"),
+                                              language->GetStrRes(QStringLiteral("String_Windows_Error_82")))));
     runner.Plan(picture("description"));
     TFormRTFDescription::DescriptionShowModal(
         nullptr, TLanguage::Instance()->GetStrRes(QStringLiteral("String_Settings_Description")),
