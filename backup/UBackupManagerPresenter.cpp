@@ -39,9 +39,22 @@ void notifyEnd(IViewBackupManager* Wizard, TBackupMode Mode) {
 
 } // namespace
 
-void ShowRestoreInterruptedMessage(QWidget* Owner) {
-    ShowMessageDialog(Owner, LanguageText("String_Backup_Manager_Restore_Interrupted_Caption"),
-                      LanguageText("String_Backup_Manager_Restore_Interrupted_Text"), {});
+void ShowRestoreUnfinishedMessage(const TUnfinishedRestore& Restore, QWidget* Owner) {
+    const QString heading = LanguageText("String_Backup_Manager_Restore_Interrupted_Caption");
+    if (Restore.DeviceWritten) {
+        ShowMessageDialog(Owner, heading, LanguageText("String_Backup_Manager_Restore_Interrupted_Text"), {});
+        return;
+    }
+    // Nothing was written: the device is as it was, and the user learns why the restore ended.
+    const QString reason = Restore.ResultCode == ResultCanceled
+                               ? LanguageText("String_Backup_Manager_Restore_Canceled")
+                               : TBackupManagerPresenter::ErrorTextWithFileName(Restore.ResultCode, Restore.FileName);
+    ShowMessageDialog(Owner, heading, LanguageText("String_Backup_Manager_Restore_Not_Written_Text"), {reason});
+}
+
+void ShowBackupInterruptedMessage(QWidget* Owner) {
+    ShowMessageDialog(Owner, LanguageText("String_Backup_Manager_Backup_Interrupted_Caption"),
+                      LanguageText("String_Backup_Manager_Backup_Interrupted_Text"), {});
 }
 
 void TBackupProgressRelay::SetProgress(uint8_t PercentDone, bool& Aborted) {
@@ -177,7 +190,7 @@ int TBackupManagerPresenter::ExitView(bool Force) {
     }
     FRestoreSets.reset();
     FDeleteSets.reset();
-    FRestoreUnfinished = false;
+    FRestoreUnfinished.reset();
     return busy ? 995 : 0;
 }
 
@@ -213,7 +226,7 @@ void TBackupManagerPresenter::ForgetView(TBackupWizardForm& Wizard) {
     Wizard.View = nullptr;
     if (&Wizard == &FRestoreWizard) {
         FRestoreSets.reset();
-        FRestoreUnfinished = false;
+        FRestoreUnfinished.reset();
     } else if (&Wizard == &FDeleteWizard) {
         FDeleteSets.reset();
     }
@@ -309,8 +322,11 @@ void TBackupManagerPresenter::BackupFinished(TBackupManager* Sender, TBackupSet*
     if (!BackupSet) {
         // A start refused before a set existed: nothing to remove.
         relay->SetErrorText(ErrorTextWithFileName(ResultCode, FileName));
+        const bool interrupted = FOperation->DeviceGone;
         NotifyRequester();
         EndOperation();
+        if (interrupted)
+            TellBackupInterrupted();
         return;
     }
     BackupSet->SetIsIncomplete(ResultCode != 0);
@@ -348,8 +364,12 @@ void TBackupManagerPresenter::IncompleteBackupRemoved(TBackupManager* Sender) {
     operation.Relay->SetErrorText(operation.BackupError == ResultCanceled
                                       ? LanguageText("String_Backup_Manager_Backup_Canceled")
                                       : ErrorTextWithFileName(operation.BackupError, operation.BackupErrorFileName));
+    // Its wizard was closed when the device went: nothing else tells the user.
+    const bool interrupted = operation.DeviceGone;
     NotifyRequester();
     EndOperation();
+    if (interrupted)
+        TellBackupInterrupted();
 }
 
 void TBackupManagerPresenter::ExecuteDeviceRestore(TDODeviceRestore* DODeviceRestore, IProgress* Progress,
@@ -388,24 +408,33 @@ void TBackupManagerPresenter::RestoreFinished(TBackupManager* Sender, TBackupSet
         relay->SetErrorText(ErrorTextWithFileName(ResultCode, FileName));
     // A restore that wrote before it failed has changed the device as well.
     const bool deviceChanged = BackupSet && (ResultCode == 0 || Sender->DeviceWritten());
+    const TUnfinishedRestore unfinished{Sender->DeviceWritten(), ResultCode, FileName};
     // Its wizard was closed when the device went: nothing else tells the user.
     const bool interrupted = ResultCode != 0 && FOperation->DeviceGone;
     if (ResultCode != 0 && FOperation->Requester)
-        FRestoreUnfinished = true;
+        FRestoreUnfinished = unfinished;
     NotifyRequester();
     EndOperation();
     if (interrupted)
-        TellRestoreInterrupted();
+        TellRestoreUnfinished(unfinished);
     if (deviceChanged && FOnDeviceRestoreFinished)
         FOnDeviceRestoreFinished(this);
 }
 
-void TBackupManagerPresenter::TellRestoreInterrupted() {
+void TBackupManagerPresenter::TellRestoreUnfinished(const TUnfinishedRestore& Restore) {
     // Posted: the device's removal is still on its way to the other observers, or the restore's end
     // is still inside the engine's end handler.
+    QTimer::singleShot(0, QCoreApplication::instance(), [alive = std::weak_ptr<bool>(FAlive), Restore] {
+        if (!alive.expired())
+            ShowRestoreUnfinishedMessage(Restore);
+    });
+}
+
+void TBackupManagerPresenter::TellBackupInterrupted() {
+    // Posted, as for a restore: the backup's end is still inside the engine's end handler.
     QTimer::singleShot(0, QCoreApplication::instance(), [alive = std::weak_ptr<bool>(FAlive)] {
         if (!alive.expired())
-            ShowRestoreInterruptedMessage();
+            ShowBackupInterruptedMessage();
     });
 }
 
@@ -476,16 +505,17 @@ void TBackupManagerPresenter::UpdateObserver() {
     const TEventTypes event = FStateSubject ? FStateSubject->GetLatestEvent(drive) : etUnknown;
     switch (event) {
     case etMassStoragePNDRemoved: {
-        // The restore wizard closes with the device and takes its page along: a restore it leaves
-        // unfinished is reported by a message, at once for one that has ended, at its end for one
-        // that still runs (it may yet finish).
-        if (Busy(TBackupMode::bmRestore))
+        // The backup and restore wizards close with the device and take their pages along: work
+        // they leave unfinished is reported by a message, at once for a restore that has ended, at
+        // its end for a backup or restore that still runs (it may yet finish).
+        if (Busy(TBackupMode::bmBackup) || Busy(TBackupMode::bmRestore))
             FOperation->DeviceGone = true;
-        const bool unfinished = FRestoreWizard.Form && FRestoreUnfinished;
+        const std::optional<TUnfinishedRestore> unfinished =
+            FRestoreWizard.Form ? FRestoreUnfinished : std::optional<TUnfinishedRestore>();
         if ((FBackupWizard.Form || FRestoreWizard.Form) && FBackupManagerView)
             FBackupManagerView->CloseWizard(true);
         if (unfinished)
-            TellRestoreInterrupted();
+            TellRestoreUnfinished(*unfinished);
         break;
     }
     case etUSBDeviceArrived:

@@ -9,6 +9,7 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class IStateSubject;
 class TBackupManager;
@@ -25,9 +26,20 @@ struct TBackupWizardForm {
 // doubles).
 using TBackupWizardFactory = std::function<TBackupWizardForm(TBackupMode Mode, QWidget* Parent)>;
 
-// The message that a restore did not finish because the device was disconnected: the device may be
-// incomplete, the backup is intact. Shown modally.
-void ShowRestoreInterruptedMessage(QWidget* Owner = nullptr);
+// How a restore that did not finish ended, for the message that tells the user so.
+struct TUnfinishedRestore {
+    // It wrote to the device before it ended; otherwise the device is as it was.
+    bool DeviceWritten = false;
+    int ResultCode = 0;
+    QString FileName;
+};
+// The message that a restore did not finish: after it wrote to the device, that the device may be
+// incomplete and the backup is intact; otherwise why it ended (cancelled, refused) and that the
+// device is unchanged. Shown modally.
+void ShowRestoreUnfinishedMessage(const TUnfinishedRestore& Restore, QWidget* Owner = nullptr);
+// The message that a backup did not finish because the device was disconnected: no backup set was
+// kept, the device itself is unchanged. Shown modally.
+void ShowBackupInterruptedMessage(QWidget* Owner = nullptr);
 
 // The progress sink the engine is given for one operation. It forwards to the wizard's progress
 // page while the wizard lives; once the wizard is gone (closed by force while a worker still runs)
@@ -141,9 +153,10 @@ private:
     void IncompleteBackupRemoved(TBackupManager* Sender);
     void RestoreFinished(TBackupManager* Sender, TBackupSet* BackupSet, int ResultCode, const QString& FileName);
     void DeleteBackupSetsFinished(TBackupManager* Sender, int ResultCode);
-    // Tells the user, once the current event has been handled, that a restore was left unfinished
-    // when the device went.
-    void TellRestoreInterrupted();
+    // Tells the user, once the current event has been handled, how a restore that did not finish
+    // ended, or that a backup the device's removal stopped kept no set.
+    void TellRestoreUnfinished(const TUnfinishedRestore& Restore);
+    void TellBackupInterrupted();
     // Starts an operation of Mode for its wizard, or, while another runs, answers at once: the
     // busy text on Progress's page and the wizard's end event. False when refused.
     [[nodiscard]] bool BeginOperation(TBackupMode Mode, std::shared_ptr<TRegistryBackupSets> Sets, IProgress* Progress,
@@ -181,9 +194,9 @@ private:
     std::shared_ptr<TRegistryBackupSets> FDeleteSets;
     // A backup stays the running operation until a failed backup's set has been removed too.
     std::unique_ptr<TOperation> FOperation;
-    // The open restore wizard's restore ended without finishing; its page says so until the wizard
-    // goes.
-    bool FRestoreUnfinished = false;
+    // How the open restore wizard's restore ended when it did not finish; its page says so until
+    // the wizard goes.
+    std::optional<TUnfinishedRestore> FRestoreUnfinished;
     // Lets a posted message know that the presenter still exists.
     std::shared_ptr<bool> FAlive = std::make_shared<bool>(true);
 
