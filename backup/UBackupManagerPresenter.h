@@ -1,4 +1,5 @@
 #pragma once
+#include "backup/UBackupProgressRelay.h"
 #include "device/hardware/UEventTypes.h"
 #include "foundation/UGuiInterfaces.h"
 #include "platform/UKeepAwake.h"
@@ -40,31 +41,6 @@ void ShowRestoreUnfinishedMessage(const TUnfinishedRestore& Restore, QWidget* Ow
 // The message that a backup did not finish because the device was disconnected: no backup set was
 // kept, the device itself is unchanged. Shown modally.
 void ShowBackupInterruptedMessage(QWidget* Owner = nullptr);
-
-// The progress sink the engine is given for one operation. It forwards to the wizard's progress
-// page while the wizard lives; once the wizard is gone (closed by force while a worker still runs)
-// it drops every report and answers the last abort flag the page gave.
-class TBackupProgressRelay : public IProgress, public IProgressInfo {
-public:
-    TBackupProgressRelay(IProgress* Progress, IProgressInfo* ProgressInfo)
-        : FProgress(Progress), FProgressInfo(ProgressInfo) {}
-    void Detach() {
-        FProgress = nullptr;
-        FProgressInfo = nullptr;
-    }
-    // A cancel that ended the work before no longer counts.
-    void ResetAborted() { FLastAborted = false; }
-    void SetProgress(uint8_t PercentDone, bool& Aborted) override;
-    void NextPartition() override;
-    void SetInfoText(const QString& ProgressInfo, bool Append) override;
-    [[nodiscard]] QString GetInfoText() const override;
-    void SetErrorText(const QString& ProgressError) override;
-
-private:
-    IProgress* FProgress;
-    IProgressInfo* FProgressInfo;
-    bool FLastAborted = false;
-};
 
 // The presenter of the backup manager: shows the wizard of the chosen mode, runs the backup,
 // restore or deletion the wizard asks for through a TBackupManager, turns each end into the texts
@@ -136,7 +112,8 @@ private:
         std::shared_ptr<TRegistryBackupSets> Sets;
         // Freed inside its own end event (the engine allows that).
         std::unique_ptr<TBackupManager> Manager;
-        std::unique_ptr<TBackupProgressRelay> Relay;
+        // Shared with the workers, which report through it until they have ended.
+        std::shared_ptr<TBackupProgressRelay> Relay;
         IViewBackupManager* Requester = nullptr;
         // A failed backup's code and file, shown again once its set has been removed.
         int BackupError = 0;
@@ -167,6 +144,9 @@ private:
     void NotifyRequester();
     // Ends the current operation: the manager and its store freed, keep-awake released.
     void EndOperation();
+    // On the way out: a running backup or restore is told to stop, and any work is waited for
+    // (bounded) before anything it uses goes.
+    void EndRunningWork();
     [[nodiscard]] bool Busy(TBackupMode Mode) const { return FOperation && FOperation->Mode == Mode; }
     // The view references dropped, the form forgotten (not freed) with its store; an operation it
     // started reports no further to it.
@@ -199,6 +179,8 @@ private:
     std::optional<TUnfinishedRestore> FRestoreUnfinished;
     // Lets a posted message know that the presenter still exists.
     std::shared_ptr<bool> FAlive = std::make_shared<bool>(true);
+    // The presenter is going: work that ends now can be shown to nobody.
+    bool FEnding = false;
 
     TOnDefaultBackupPathChangedEvent FOnDefaultBackupPathChanged;
     TGetProductNameEvent FOnGetProductName;

@@ -10,6 +10,8 @@
 #include "foundation/ULanguage.h"
 #include "platform/UKeepAwake.h"
 #include "platform/UUiBridge.h"
+#include "support/CopyLatch.h"
+#include "support/LogCapture.h"
 #include "support/MockBackupManager.h"
 #include "support/MockInhibitBus.h"
 #include "support/ScriptedModalRunner.h"
@@ -549,6 +551,99 @@ TEST_F(BackupManagerPresenterTest, DeviceRemovedDuringRemovalOfAFailedBackup) {
     EXPECT_FALSE(FPresenter->KeepAwakeHeld());
     ASSERT_TRUE(waitForEvent(message.Shown));
     EXPECT_EQ(message.Heading, "String_Backup_Manager_Backup_Interrupted_Caption");
+}
+
+// A backup or a restore whose card part still copies when the presenter that owns it goes (the
+// program ends): while it runs the program may not close; the presenter tells the copy to stop and
+// waits for its end before anything the copy uses goes (AddressSanitizer watches the card, the
+// progress relay and the manager). The stopped backup leaves no set behind; the stopped restore,
+// which nobody can be shown any more, is logged.
+TEST_F(BackupManagerPresenterTest, WorkStillCopyingTheCardWhenThePresenterGoesIsStoppedAndWaitedFor) {
+    Drives.folder().write("card/Maps/b.map", "b");
+    Volumes::rescan();
+    TRemovableDrives::Instance().RefreshRemovableDrives();
+    QList<TRemovableDrive*> cards;
+    TRemovableDrives::Instance().GetRemovableDrives(&cards, false);
+    ASSERT_EQ(cards.size(), 1);
+    TRemovableDrive* card = cards.first();
+    const QString cardRoot = Drives.root("card");
+    ASSERT_EQ(card->GetRoot(), cardRoot);
+    // A complete set with the card's copy, for the restore.
+    show(TBackupMode::bmBackup, [&](TFakeWizard& wizard) {
+        wizard.ShowScript = [&] {
+            TDODeviceBackup data;
+            data.TargetFolder = FPC.path();
+            data.BackupSDCard = true;
+            data.ChosenSDCard = card;
+            startBackup(wizard, data);
+            ASSERT_TRUE(waitIdle());
+        };
+    });
+    ASSERT_EQ(setCount(), 1);
+
+    for (const TBackupMode mode : {TBackupMode::bmBackup, TBackupMode::bmRestore}) {
+        const bool backup = mode == TBackupMode::bmBackup;
+        SCOPED_TRACE(backup ? "backup" : "restore");
+        TCopyLatch latch(cardRoot);
+        TLogCapture log;
+        QString busy;
+        std::shared_ptr<IBackupSetIterator> sets;
+        show(mode, [&](TFakeWizard& wizard) {
+            ON_CALL(wizard, PopulateRestoreSettings(_)).WillByDefault([&](const TDODeviceRestore& data) {
+                sets = data.AvailableBackupSets;
+            });
+            wizard.ShowScript = [&] {
+                if (backup) {
+                    TDODeviceBackup data;
+                    data.TargetFolder = FPC.path();
+                    data.BackupSDCard = true;
+                    data.ChosenSDCard = card;
+                    startBackup(wizard, data);
+                } else {
+                    TDODeviceRestore data;
+                    data.ChosenBackupSet = sets ? sets->First() : nullptr;
+                    data.RestoreSDCard = true;
+                    data.ChosenSDCard = card;
+                    FPresenter->ExecuteDeviceRestore(&data, &wizard.Page, &wizard.Page);
+                }
+                ASSERT_TRUE(UiBridge::waitFor(
+                    [&] {
+                        QCoreApplication::processEvents();
+                        return latch.Reached.load();
+                    },
+                    TestPatience));
+            };
+        });
+        // The wizard is gone; its work still copies the card.
+        EXPECT_TRUE(FWizardDestroyed);
+        EXPECT_FALSE(FPresenter->IsCloseOK(busy));
+        EXPECT_EQ(busy, backup ? "String_Backup_Manager_Backup_Busy" : "String_Backup_Manager_Restore_Busy");
+
+        sets.reset();
+        FPresenter.reset();
+        const bool endedFirst = latch.Left;
+        // Whatever the presenter did, the copy has gone on by now (and reached nothing freed).
+        EXPECT_TRUE(UiBridge::waitFor(
+            [&] {
+                QCoreApplication::processEvents();
+                return latch.Left.load();
+            },
+            TestPatience));
+        EXPECT_TRUE(endedFirst) << "the presenter went before its copy ended";
+        EXPECT_TRUE(latch.Stopped) << "the copy was not told to stop";
+        // Only the complete set of before is recorded: the stopped backup's was removed.
+        EXPECT_EQ(setCount(), 1);
+        TRegistryBackupSets store(FSerial);
+        ASSERT_NE(store.First(), nullptr);
+        EXPECT_FALSE(store.First()->IsIncomplete());
+        if (backup) {
+            EXPECT_EQ(QDir(FPC.file("Backup/" + FSerial)).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(), 1);
+        } else {
+            const QStringList lines = log.Lines().filter("restore");
+            EXPECT_EQ(lines.filter("may be incomplete").size(), 1) << lines.join(" | ").toStdString();
+        }
+        makePresenter();
+    }
 }
 
 class BackupManagerPresenterRestoreTest : public BackupManagerPresenterTest {
