@@ -35,6 +35,20 @@ TBackupManager::TBackupManager(std::shared_ptr<IBackupSets> AvailableBackupSets,
 
 TBackupManager::~TBackupManager() {
     *FAlive = false;
+    // Nobody hears the end of work that outlives its manager: it stops as soon as it can.
+    if (FCopyThread)
+        FCopyThread->Terminate();
+    if (FDeleteThread)
+        FDeleteThread->Terminate();
+}
+
+void TBackupManager::Cancel() {
+    if (FCopyThread)
+        FCopyThread->Terminate();
+}
+
+std::vector<std::shared_ptr<const void>> TBackupManager::WorkerHolds() const {
+    return {FDevice, FCard, ProgressOwner};
 }
 
 int TBackupManager::CreateBackupFolders(const QString& PCRootDir, const TBackupSet& BackupSet, QString& FlashPath,
@@ -110,7 +124,12 @@ void TBackupManager::ExecuteBackup(TBackupSet* BackupSet, const QString& DeviceR
 }
 
 void TBackupManager::StartCopy(std::shared_ptr<TCopyFilesThread> Thread) {
-    Thread->SetOnTerminate([this](TWorkerThread* Sender) { CopyThreadTerminated(Sender); });
+    for (std::shared_ptr<const void>& hold : WorkerHolds())
+        Thread->Holds.push_back(std::move(hold));
+    Thread->SetOnTerminate([this, alive = std::weak_ptr<bool>(FAlive)](TWorkerThread* Sender) {
+        if (!alive.expired())
+            CopyThreadTerminated(Sender);
+    });
     FCopyThread = Thread;
     Thread->Start();
 }
@@ -181,7 +200,8 @@ void TBackupManager::ExecuteRestore(TBackupSet* BackupSet, const QString& Device
         drives.push_back({card, FCard->GetDriveFileOperation()});
     }
 
-    FTransfers.clear();
+    // Read by the copy until it has ended; it holds them.
+    auto allTransfers = std::make_shared<std::vector<TFileTransfer>>();
     QStringList toDelete;
     qint64 copied = 0;
     for (const TRestoreRoot& root : roots) {
@@ -238,11 +258,12 @@ void TBackupManager::ExecuteRestore(TBackupSet* BackupSet, const QString& Device
                 continue;
             toDelete << file;
         }
-        FTransfers.insert(FTransfers.end(), transfers.begin(), transfers.end());
+        allTransfers->insert(allTransfers->end(), transfers.begin(), transfers.end());
     }
 
     auto thread = std::make_shared<TCopyFilesThread>();
-    thread->Files = &FTransfers;
+    thread->Files = allTransfers.get();
+    thread->Holds.push_back(allTransfers);
     thread->FileOperation = DeviceFileOperation;
     thread->DriveFiles = drives;
     thread->MakeTargetsWritable = true;
@@ -316,11 +337,15 @@ void TBackupManager::ExecuteRemove(std::shared_ptr<IBackupSets> BackupSets,
     thread->InfoText = InfoText;
     thread->Progress = Progress;
     thread->ProgressInfo = ProgressInfo;
-    thread->OnGetFilesFinished = [this](TWorkerThread*) {
-        if (OnGetFilesFinished)
+    thread->Holds = WorkerHolds();
+    const std::weak_ptr<bool> alive = FAlive;
+    thread->OnGetFilesFinished = [this, alive](TWorkerThread*) {
+        if (!alive.expired() && OnGetFilesFinished)
             OnGetFilesFinished(this);
     };
-    thread->SetOnTerminate([this, refused](TWorkerThread* Sender) {
+    thread->SetOnTerminate([this, alive, refused](TWorkerThread* Sender) {
+        if (alive.expired())
+            return;
         auto* ended = static_cast<TDeleteBackupSetsThread*>(Sender);
         const int code = refused && ended->ReturnValue() == 0 ? NotDeleted : ended->ReturnValue();
         IProgress* progress = ended->Progress;

@@ -6,6 +6,7 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class IBackupSets;
 class IFileOperation;
@@ -39,6 +40,16 @@ public:
     TFinishedEvent OnFinished;
     TDeleteFinishedEvent OnDeleteFinished;
     std::function<void(TBackupManager* Sender)> OnGetFilesFinished;
+    // What the Progress and ProgressInfo given to the Execute calls live in, when it is shared: each
+    // worker holds it (and the device and card it reads) until it has ended, so the manager's owner
+    // may go while a worker still runs. The worker's end then reaches nothing of the manager.
+    std::shared_ptr<const void> ProgressOwner;
+
+    // Asks a running backup or restore copy to stop after the file it is at (its end event comes
+    // with 9000, as after a cancel on its progress). A removal of sets goes on to its end.
+    void Cancel();
+    // A worker of this manager runs, or its end event is still to come.
+    [[nodiscard]] bool Working() const { return FCopyThread || FDeleteThread; }
 
     // Backs up the flash root DeviceRootDir (and SDCard when given) into PCRootDir: makes the set's
     // folders, fires OnBackupSetChanged, then lists and copies on a worker. Returns at once; every
@@ -87,6 +98,8 @@ public:
 private:
     void CopyThreadTerminated(TWorkerThread* Sender);
     void StartCopy(std::shared_ptr<TCopyFilesThread> Thread);
+    // What a worker reads through plain pointers, for its Holds.
+    [[nodiscard]] std::vector<std::shared_ptr<const void>> WorkerHolds() const;
     // OnFinished with Code once the current call has returned, unless the manager is gone by then.
     void FinishLater(int Code, const QString& FileName, IProgress* Progress, IProgressInfo* ProgressInfo);
 
@@ -97,11 +110,9 @@ private:
     std::shared_ptr<TCopyFilesThread> FCopyThread;
     std::shared_ptr<TWorkerThread> FDeleteThread;
     QList<TBackupSet*> FBackupSetsToDelete;
-    // A restore's transfers; the copy thread reads them until its end event.
-    std::vector<TFileTransfer> FTransfers;
-    // The card of the current operation, held by the manager: its own file interface (with its own
-    // drive checks) writes and reads everything below its root until the end event.
-    std::unique_ptr<TRemovableDrive> FCard;
+    // The card of the current operation, held by the manager and its copy: its own file interface
+    // (with its own drive checks) writes and reads everything below its root.
+    std::shared_ptr<TRemovableDrive> FCard;
     std::shared_ptr<bool> FAlive = std::make_shared<bool>(true);
     bool FRestoring = false;
     bool FDeviceWritten = false;

@@ -9,16 +9,25 @@
 #include "foundation/UFormatText.h"
 #include "foundation/ULanguage.h"
 #include "platform/DateTime.h"
+#include "platform/UUiBridge.h"
 #include "ui/dialogs/FMessageForm.h"
 
 #include <QCoreApplication>
 #include <QDate>
 #include <QLocale>
+#include <QLoggingCategory>
 #include <QTimer>
+#include <chrono>
+
+Q_LOGGING_CATEGORY(lcBackupManager, "trekora.backup.manager")
 
 namespace {
 
 constexpr int ResultCanceled = 9000;
+// How long the way out waits for running work: a copy stops after the file it is at, and a
+// stopped backup's set is then removed from this computer. A session's end leaves the program
+// little more than this.
+constexpr std::chrono::seconds EndOfWorkPatience{30};
 
 // The end event of an operation of Mode, to Wizard when there is one.
 void notifyEnd(IViewBackupManager* Wizard, TBackupMode Mode) {
@@ -39,37 +48,22 @@ void notifyEnd(IViewBackupManager* Wizard, TBackupMode Mode) {
 
 } // namespace
 
-void ShowRestoreInterruptedMessage(QWidget* Owner) {
-    ShowMessageDialog(Owner, LanguageText("String_Backup_Manager_Restore_Interrupted_Caption"),
-                      LanguageText("String_Backup_Manager_Restore_Interrupted_Text"), {});
-}
-
-void TBackupProgressRelay::SetProgress(uint8_t PercentDone, bool& Aborted) {
-    if (!FProgress) {
-        Aborted = FLastAborted;
+void ShowRestoreUnfinishedMessage(const TUnfinishedRestore& Restore, QWidget* Owner) {
+    const QString heading = LanguageText("String_Backup_Manager_Restore_Interrupted_Caption");
+    if (Restore.DeviceWritten) {
+        ShowMessageDialog(Owner, heading, LanguageText("String_Backup_Manager_Restore_Interrupted_Text"), {});
         return;
     }
-    FProgress->SetProgress(PercentDone, Aborted);
-    FLastAborted = Aborted;
+    // Nothing was written: the device is as it was, and the user learns why the restore ended.
+    const QString reason = Restore.ResultCode == ResultCanceled
+                               ? LanguageText("String_Backup_Manager_Restore_Canceled")
+                               : TBackupManagerPresenter::ErrorTextWithFileName(Restore.ResultCode, Restore.FileName);
+    ShowMessageDialog(Owner, heading, LanguageText("String_Backup_Manager_Restore_Not_Written_Text"), {reason});
 }
 
-void TBackupProgressRelay::NextPartition() {
-    if (FProgress)
-        FProgress->NextPartition();
-}
-
-void TBackupProgressRelay::SetInfoText(const QString& ProgressInfo, bool Append) {
-    if (FProgressInfo)
-        FProgressInfo->SetInfoText(ProgressInfo, Append);
-}
-
-QString TBackupProgressRelay::GetInfoText() const {
-    return FProgressInfo ? FProgressInfo->GetInfoText() : QString();
-}
-
-void TBackupProgressRelay::SetErrorText(const QString& ProgressError) {
-    if (FProgressInfo)
-        FProgressInfo->SetErrorText(ProgressError);
+void ShowBackupInterruptedMessage(QWidget* Owner) {
+    ShowMessageDialog(Owner, LanguageText("String_Backup_Manager_Backup_Interrupted_Caption"),
+                      LanguageText("String_Backup_Manager_Backup_Interrupted_Text"), {});
 }
 
 TBackupManagerPresenter::TBackupManagerPresenter(IStateSubject* StateSubject, TRemovableDrives& RemovableDrives,
@@ -86,8 +80,27 @@ TBackupManagerPresenter::~TBackupManagerPresenter() {
     if (FStateSubject)
         FStateSubject->DetachObserver(this);
     FStateSubject = nullptr;
+    // The program around may be on its way out as well: work that still ends reaches none of it.
+    FOnDefaultBackupPathChanged = nullptr;
+    FOnGetProductName = nullptr;
+    FOnDeviceRestoreFinished = nullptr;
     // The forms call back into this presenter while they are destroyed.
     (void)ExitView(true);
+    EndRunningWork();
+}
+
+void TBackupManagerPresenter::EndRunningWork() {
+    if (!FOperation)
+        return;
+    FEnding = true;
+    if (FOperation->Manager)
+        FOperation->Manager->Cancel();
+    // The workers' reports and end events come through the bridge, which this wait serves.
+    (void)UiBridge::waitFor([this] { return !FOperation || !FOperation->Manager || !FOperation->Manager->Working(); },
+                            EndOfWorkPatience);
+    if (FOperation && FOperation->Manager && FOperation->Manager->Working())
+        // Its workers hold what they read and report to nothing; they end on their own.
+        qCWarning(lcBackupManager) << "the program ends while backup-manager work still runs";
 }
 
 TBackupWizardForm& TBackupManagerPresenter::WizardOf(TBackupMode Mode) {
@@ -177,7 +190,7 @@ int TBackupManagerPresenter::ExitView(bool Force) {
     }
     FRestoreSets.reset();
     FDeleteSets.reset();
-    FRestoreUnfinished = false;
+    FRestoreUnfinished.reset();
     return busy ? 995 : 0;
 }
 
@@ -213,7 +226,7 @@ void TBackupManagerPresenter::ForgetView(TBackupWizardForm& Wizard) {
     Wizard.View = nullptr;
     if (&Wizard == &FRestoreWizard) {
         FRestoreSets.reset();
-        FRestoreUnfinished = false;
+        FRestoreUnfinished.reset();
     } else if (&Wizard == &FDeleteWizard) {
         FDeleteSets.reset();
     }
@@ -247,7 +260,7 @@ bool TBackupManagerPresenter::BeginOperation(TBackupMode Mode, std::shared_ptr<T
     FOperation = std::make_unique<TOperation>();
     FOperation->Mode = Mode;
     FOperation->Sets = std::move(Sets);
-    FOperation->Relay = std::make_unique<TBackupProgressRelay>(Progress, ProgressInfo);
+    FOperation->Relay = std::make_shared<TBackupProgressRelay>(Progress, ProgressInfo);
     FOperation->Requester = requester;
     FKeepAwake.disableStandby();
     return true;
@@ -273,6 +286,7 @@ void TBackupManagerPresenter::ExecuteDeviceBackup(TDODeviceBackup* DODeviceBacku
         FOnDefaultBackupPathChanged(this, DODeviceBackup->TargetFolder);
     FOperation->Manager = std::make_unique<TBackupManager>(FOperation->Sets, device);
     TBackupManager& manager = *FOperation->Manager;
+    manager.ProgressOwner = FOperation->Relay;
     manager.OnBackupSetChanged = [this](TBackupSet* set) { UpdateBackupSet(set); };
     manager.OnFinished = [this](TBackupManager* sender, TBackupSet* set, int code, const QString& name, IProgress*,
                                 IProgressInfo*) { BackupFinished(sender, set, code, name); };
@@ -309,8 +323,11 @@ void TBackupManagerPresenter::BackupFinished(TBackupManager* Sender, TBackupSet*
     if (!BackupSet) {
         // A start refused before a set existed: nothing to remove.
         relay->SetErrorText(ErrorTextWithFileName(ResultCode, FileName));
+        const bool interrupted = FOperation->DeviceGone;
         NotifyRequester();
         EndOperation();
+        if (interrupted)
+            TellBackupInterrupted();
         return;
     }
     BackupSet->SetIsIncomplete(ResultCode != 0);
@@ -348,8 +365,14 @@ void TBackupManagerPresenter::IncompleteBackupRemoved(TBackupManager* Sender) {
     operation.Relay->SetErrorText(operation.BackupError == ResultCanceled
                                       ? LanguageText("String_Backup_Manager_Backup_Canceled")
                                       : ErrorTextWithFileName(operation.BackupError, operation.BackupErrorFileName));
+    // Its wizard was closed when the device went: nothing else tells the user.
+    const bool interrupted = operation.DeviceGone;
+    if (FEnding)
+        qCInfo(lcBackupManager) << "a backup was stopped as the program ended; its incomplete set was removed";
     NotifyRequester();
     EndOperation();
+    if (interrupted)
+        TellBackupInterrupted();
 }
 
 void TBackupManagerPresenter::ExecuteDeviceRestore(TDODeviceRestore* DODeviceRestore, IProgress* Progress,
@@ -365,6 +388,7 @@ void TBackupManagerPresenter::ExecuteDeviceRestore(TDODeviceRestore* DODeviceRes
     if (!BeginOperation(TBackupMode::bmRestore, std::move(sets), Progress, ProgressInfo))
         return;
     FOperation->Manager = std::make_unique<TBackupManager>(FOperation->Sets, device);
+    FOperation->Manager->ProgressOwner = FOperation->Relay;
     FOperation->Manager->OnFinished = [this](TBackupManager* sender, TBackupSet* set, int code, const QString& name,
                                              IProgress*, IProgressInfo*) { RestoreFinished(sender, set, code, name); };
     TRemovableDrive* card = DODeviceRestore->RestoreSDCard ? DODeviceRestore->ChosenSDCard : nullptr;
@@ -388,24 +412,41 @@ void TBackupManagerPresenter::RestoreFinished(TBackupManager* Sender, TBackupSet
         relay->SetErrorText(ErrorTextWithFileName(ResultCode, FileName));
     // A restore that wrote before it failed has changed the device as well.
     const bool deviceChanged = BackupSet && (ResultCode == 0 || Sender->DeviceWritten());
+    const TUnfinishedRestore unfinished{Sender->DeviceWritten(), ResultCode, FileName};
+    if (FEnding && ResultCode != 0)
+        // Nobody can be shown a message any more.
+        qCWarning(lcBackupManager).noquote()
+            << (unfinished.DeviceWritten
+                    ? "a restore was stopped as the program ended, after it had written to the device: the device "
+                      "may be incomplete; restore the same backup again"
+                    : "a restore was stopped as the program ended, before it wrote anything: the device is unchanged")
+            << QStringLiteral("(code %1)").arg(ResultCode);
     // Its wizard was closed when the device went: nothing else tells the user.
     const bool interrupted = ResultCode != 0 && FOperation->DeviceGone;
     if (ResultCode != 0 && FOperation->Requester)
-        FRestoreUnfinished = true;
+        FRestoreUnfinished = unfinished;
     NotifyRequester();
     EndOperation();
     if (interrupted)
-        TellRestoreInterrupted();
+        TellRestoreUnfinished(unfinished);
     if (deviceChanged && FOnDeviceRestoreFinished)
         FOnDeviceRestoreFinished(this);
 }
 
-void TBackupManagerPresenter::TellRestoreInterrupted() {
+void TBackupManagerPresenter::TellRestoreUnfinished(const TUnfinishedRestore& Restore) {
     // Posted: the device's removal is still on its way to the other observers, or the restore's end
     // is still inside the engine's end handler.
+    QTimer::singleShot(0, QCoreApplication::instance(), [alive = std::weak_ptr<bool>(FAlive), Restore] {
+        if (!alive.expired())
+            ShowRestoreUnfinishedMessage(Restore);
+    });
+}
+
+void TBackupManagerPresenter::TellBackupInterrupted() {
+    // Posted, as for a restore: the backup's end is still inside the engine's end handler.
     QTimer::singleShot(0, QCoreApplication::instance(), [alive = std::weak_ptr<bool>(FAlive)] {
         if (!alive.expired())
-            ShowRestoreInterruptedMessage();
+            ShowBackupInterruptedMessage();
     });
 }
 
@@ -421,6 +462,7 @@ void TBackupManagerPresenter::ExecuteDeleteBackupSets(TDODeleteBackupSets* DODel
     if (!BeginOperation(TBackupMode::bmDelete, std::move(sets), Progress, ProgressInfo))
         return;
     FOperation->Manager = std::make_unique<TBackupManager>(FOperation->Sets, nullptr);
+    FOperation->Manager->ProgressOwner = FOperation->Relay;
     FOperation->Manager->OnDeleteFinished = [this](TBackupManager* sender, const QList<TBackupSet*>&, int code,
                                                    IProgress*,
                                                    IProgressInfo*) { DeleteBackupSetsFinished(sender, code); };
@@ -476,16 +518,17 @@ void TBackupManagerPresenter::UpdateObserver() {
     const TEventTypes event = FStateSubject ? FStateSubject->GetLatestEvent(drive) : etUnknown;
     switch (event) {
     case etMassStoragePNDRemoved: {
-        // The restore wizard closes with the device and takes its page along: a restore it leaves
-        // unfinished is reported by a message, at once for one that has ended, at its end for one
-        // that still runs (it may yet finish).
-        if (Busy(TBackupMode::bmRestore))
+        // The backup and restore wizards close with the device and take their pages along: work
+        // they leave unfinished is reported by a message, at once for a restore that has ended, at
+        // its end for a backup or restore that still runs (it may yet finish).
+        if (Busy(TBackupMode::bmBackup) || Busy(TBackupMode::bmRestore))
             FOperation->DeviceGone = true;
-        const bool unfinished = FRestoreWizard.Form && FRestoreUnfinished;
+        const std::optional<TUnfinishedRestore> unfinished =
+            FRestoreWizard.Form ? FRestoreUnfinished : std::optional<TUnfinishedRestore>();
         if ((FBackupWizard.Form || FRestoreWizard.Form) && FBackupManagerView)
             FBackupManagerView->CloseWizard(true);
         if (unfinished)
-            TellRestoreInterrupted();
+            TellRestoreUnfinished(*unfinished);
         break;
     }
     case etUSBDeviceArrived:

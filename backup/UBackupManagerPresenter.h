@@ -1,4 +1,5 @@
 #pragma once
+#include "backup/UBackupProgressRelay.h"
 #include "device/hardware/UEventTypes.h"
 #include "foundation/UGuiInterfaces.h"
 #include "platform/UKeepAwake.h"
@@ -9,6 +10,7 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class IStateSubject;
 class TBackupManager;
@@ -25,34 +27,20 @@ struct TBackupWizardForm {
 // doubles).
 using TBackupWizardFactory = std::function<TBackupWizardForm(TBackupMode Mode, QWidget* Parent)>;
 
-// The message that a restore did not finish because the device was disconnected: the device may be
-// incomplete, the backup is intact. Shown modally.
-void ShowRestoreInterruptedMessage(QWidget* Owner = nullptr);
-
-// The progress sink the engine is given for one operation. It forwards to the wizard's progress
-// page while the wizard lives; once the wizard is gone (closed by force while a worker still runs)
-// it drops every report and answers the last abort flag the page gave.
-class TBackupProgressRelay : public IProgress, public IProgressInfo {
-public:
-    TBackupProgressRelay(IProgress* Progress, IProgressInfo* ProgressInfo)
-        : FProgress(Progress), FProgressInfo(ProgressInfo) {}
-    void Detach() {
-        FProgress = nullptr;
-        FProgressInfo = nullptr;
-    }
-    // A cancel that ended the work before no longer counts.
-    void ResetAborted() { FLastAborted = false; }
-    void SetProgress(uint8_t PercentDone, bool& Aborted) override;
-    void NextPartition() override;
-    void SetInfoText(const QString& ProgressInfo, bool Append) override;
-    [[nodiscard]] QString GetInfoText() const override;
-    void SetErrorText(const QString& ProgressError) override;
-
-private:
-    IProgress* FProgress;
-    IProgressInfo* FProgressInfo;
-    bool FLastAborted = false;
+// How a restore that did not finish ended, for the message that tells the user so.
+struct TUnfinishedRestore {
+    // It wrote to the device before it ended; otherwise the device is as it was.
+    bool DeviceWritten = false;
+    int ResultCode = 0;
+    QString FileName;
 };
+// The message that a restore did not finish: after it wrote to the device, that the device may be
+// incomplete and the backup is intact; otherwise why it ended (cancelled, refused) and that the
+// device is unchanged. Shown modally.
+void ShowRestoreUnfinishedMessage(const TUnfinishedRestore& Restore, QWidget* Owner = nullptr);
+// The message that a backup did not finish because the device was disconnected: no backup set was
+// kept, the device itself is unchanged. Shown modally.
+void ShowBackupInterruptedMessage(QWidget* Owner = nullptr);
 
 // The presenter of the backup manager: shows the wizard of the chosen mode, runs the backup,
 // restore or deletion the wizard asks for through a TBackupManager, turns each end into the texts
@@ -124,7 +112,8 @@ private:
         std::shared_ptr<TRegistryBackupSets> Sets;
         // Freed inside its own end event (the engine allows that).
         std::unique_ptr<TBackupManager> Manager;
-        std::unique_ptr<TBackupProgressRelay> Relay;
+        // Shared with the workers, which report through it until they have ended.
+        std::shared_ptr<TBackupProgressRelay> Relay;
         IViewBackupManager* Requester = nullptr;
         // A failed backup's code and file, shown again once its set has been removed.
         int BackupError = 0;
@@ -141,9 +130,10 @@ private:
     void IncompleteBackupRemoved(TBackupManager* Sender);
     void RestoreFinished(TBackupManager* Sender, TBackupSet* BackupSet, int ResultCode, const QString& FileName);
     void DeleteBackupSetsFinished(TBackupManager* Sender, int ResultCode);
-    // Tells the user, once the current event has been handled, that a restore was left unfinished
-    // when the device went.
-    void TellRestoreInterrupted();
+    // Tells the user, once the current event has been handled, how a restore that did not finish
+    // ended, or that a backup the device's removal stopped kept no set.
+    void TellRestoreUnfinished(const TUnfinishedRestore& Restore);
+    void TellBackupInterrupted();
     // Starts an operation of Mode for its wizard, or, while another runs, answers at once: the
     // busy text on Progress's page and the wizard's end event. False when refused.
     [[nodiscard]] bool BeginOperation(TBackupMode Mode, std::shared_ptr<TRegistryBackupSets> Sets, IProgress* Progress,
@@ -154,6 +144,9 @@ private:
     void NotifyRequester();
     // Ends the current operation: the manager and its store freed, keep-awake released.
     void EndOperation();
+    // On the way out: a running backup or restore is told to stop, and any work is waited for
+    // (bounded) before anything it uses goes.
+    void EndRunningWork();
     [[nodiscard]] bool Busy(TBackupMode Mode) const { return FOperation && FOperation->Mode == Mode; }
     // The view references dropped, the form forgotten (not freed) with its store; an operation it
     // started reports no further to it.
@@ -181,11 +174,13 @@ private:
     std::shared_ptr<TRegistryBackupSets> FDeleteSets;
     // A backup stays the running operation until a failed backup's set has been removed too.
     std::unique_ptr<TOperation> FOperation;
-    // The open restore wizard's restore ended without finishing; its page says so until the wizard
-    // goes.
-    bool FRestoreUnfinished = false;
+    // How the open restore wizard's restore ended when it did not finish; its page says so until
+    // the wizard goes.
+    std::optional<TUnfinishedRestore> FRestoreUnfinished;
     // Lets a posted message know that the presenter still exists.
     std::shared_ptr<bool> FAlive = std::make_shared<bool>(true);
+    // The presenter is going: work that ends now can be shown to nobody.
+    bool FEnding = false;
 
     TOnDefaultBackupPathChangedEvent FOnDefaultBackupPathChanged;
     TGetProductNameEvent FOnGetProductName;

@@ -60,6 +60,16 @@ bool reportToSinks(IProgress* Progress, IProgressInfo* ProgressInfo, uint8_t Per
     return aborted;
 }
 
+std::mutex& fileHookLock() {
+    static std::mutex lock;
+    return lock;
+}
+
+TCopyFilesThread::TFileHook& fileHook() {
+    static TCopyFilesThread::TFileHook hook;
+    return hook;
+}
+
 } // namespace
 
 namespace BackupProgress {
@@ -72,6 +82,11 @@ uint8_t percent(int64_t Done, int64_t Total, bool Finished) {
 }
 
 } // namespace BackupProgress
+
+void TCopyFilesThread::SetFileHook(TFileHook Hook) {
+    const std::lock_guard guard(fileHookLock());
+    fileHook() = std::move(Hook);
+}
 
 int TCopyFilesThread::ReturnValue() const {
     std::lock_guard lock(CS);
@@ -259,6 +274,11 @@ int TCopyFilesThread::CopyAll() {
         replaceReadOnly.emplace();
     for (std::size_t i = 0; i < files->size(); ++i) {
         const TFileTransfer& transfer = (*files)[i];
+        if (TFileHook hook = [] {
+                const std::lock_guard guard(fileHookLock());
+                return fileHook();
+            }())
+            hook(transfer, [this] { return Terminated(); });
         IFileOperation& sourceFiles = FilesFor(transfer.SourcePath);
         IFileOperation& targetFiles = FilesFor(transfer.TargetPath);
         std::unique_ptr<QIODevice> stream;

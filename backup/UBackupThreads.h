@@ -29,7 +29,7 @@ namespace BackupProgress {
 // file interface) stops everything at once.
 class TCopyFilesThread : public TWorkerThread {
 public:
-    // Set before Start; the lists are not owned and must outlive the thread.
+    // Set before Start; the lists are not owned and must outlive the thread (Holds may keep them).
     const std::vector<TFileTransfer>* Files = nullptr;
     // Trees listed on the worker before copying (a large device never freezes the window): each
     // source's folders are made under its target and its files, minus Exclusions, copied after
@@ -70,6 +70,15 @@ public:
     // and gives it the bit as it replaces it).
     bool MakeTargetsWritable = false;
     std::vector<TCleanRoot> CleanRoots;
+    // What the plain pointers above reach (the device and a card with their file interfaces, the
+    // transfers, the progress sinks): held until the thread has ended, so that no order of teardown
+    // frees any of it under the copy.
+    std::vector<std::shared_ptr<const void>> Holds;
+
+    // Test seam: runs on the worker before each file is copied, with a test that answers whether
+    // the copy has been told to stop (Terminate), so a test can hold a copy at a file until then.
+    using TFileHook = std::function<void(const TFileTransfer& File, const std::function<bool()>& Stopping)>;
+    static void SetFileHook(TFileHook Hook);
 
     // 0, 9000 when cancelled, else a Windows code; valid once the end handler runs.
     [[nodiscard]] int ReturnValue() const;
@@ -123,6 +132,8 @@ public:
     IProgress* Progress = nullptr;
     IProgressInfo* ProgressInfo = nullptr;
     std::function<void(TWorkerThread* Sender)> OnGetFilesFinished;
+    // What Progress and ProgressInfo live in: held until the thread has ended.
+    std::vector<std::shared_ptr<const void>> Holds;
 
     [[nodiscard]] int ReturnValue() const;
     [[nodiscard]] int TotalFilesCount() const;

@@ -20,10 +20,15 @@
 bool TMainLifecycle::IsCloseOK(QString& BusyMessage) {
     BusyMessage.clear();
     const bool foregroundWork = FForegroundWork.Running();
-    if (!foregroundWork && (!FContext.FJobQueue || FContext.FJobQueue->CountAllQueuedJobs().Total() == 0))
-        return true;
-    BusyMessage = LanguageText("String_Application_Busy");
-    return false;
+    if (foregroundWork || (FContext.FJobQueue && FContext.FJobQueue->CountAllQueuedJobs().Total() != 0)) {
+        BusyMessage = LanguageText("String_Application_Busy");
+        return false;
+    }
+    // A backup, restore or deletion goes on after its wizard was closed (the device went): the
+    // program may not close under it either, and says what still runs.
+    if (IPresenter* backup = FContext.SubPresenters.FBackupManager.get())
+        return backup->IsCloseOK(BusyMessage);
+    return true;
 }
 
 bool TMainLifecycle::CloseRequest(QObject*) {

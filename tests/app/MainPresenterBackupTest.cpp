@@ -5,9 +5,11 @@
 #include "app/main/UMainContentViews.h"
 #include "app/requests/UMainBackupRequests.h"
 #include "backup/UBackupManagerPresenter.h"
+#include "backup/UBackupSet.h"
 #include "backup/URegistryBackupSets.h"
 #include "device/catalog/UCatalogItems.h"
 #include "platform/UUiBridge.h"
+#include "support/CopyLatch.h"
 #include "support/MockBackupManager.h"
 #include "support/MockInhibitBus.h"
 #include "support/TestEnvironment.h"
@@ -476,4 +478,101 @@ TEST_F(MainPresenterRestoreTest, DeviceUnpluggedBeforeTheWizardClosesOnlyUpdates
     EXPECT_FALSE(onFlash("MAP_EU_2_9"));
     EXPECT_FALSE(onFlash("MAP_EU_2_10"));
     EXPECT_EQ(context().FCatalogController->Product(), nullptr);
+}
+
+// The device is unplugged while a backup or a restore copies the card: the wizard is closed by force
+// and the copy goes on. While it runs the main window may not close (the backup manager's busy
+// message, as for jobs); when the presenters go (the program ends) the copy is told to stop and
+// waited for before anything it uses goes, and a stopped backup leaves no set behind.
+TEST_F(MainPresenterRestoreTest, WorkCopyingTheCardKeepsTheWindowOpenAndIsStoppedWhenThePresentersGo) {
+    plugVolume(Drives, "card", "Letter=F\nCapacity=64M\nUsb=reader\n",
+               {{"MirtIdentifiers/Version.DLL", "1"}, {"Maps/a.map", "a"}, {"Maps/b.map", "b"}});
+    const QString cardRoot = Drives.root("card");
+    // Chooses the card as the wizard's card page does.
+    const auto theCard = [&]() -> TRemovableDrive* {
+        Volumes::rescan();
+        TRemovableDrives::Instance().RefreshRemovableDrives();
+        QList<TRemovableDrive*> cards;
+        TRemovableDrives::Instance().GetRemovableDrives(&cards, false);
+        for (TRemovableDrive* card : cards)
+            if (card->GetRoot() == cardRoot)
+                return card;
+        return nullptr;
+    };
+    const auto start = [&](TBackupMode Mode, TScriptedWizard& Wizard) {
+        TRemovableDrive* card = theCard();
+        ASSERT_NE(card, nullptr);
+        if (Mode == TBackupMode::bmBackup) {
+            TDODeviceBackup data;
+            data.TargetFolder = BackupFolder.path() + "/";
+            data.BackupSDCard = true;
+            data.ChosenSDCard = card;
+            Real->ExecuteDeviceBackup(&data, &Wizard, &Wizard);
+        } else {
+            ASSERT_TRUE(Wizard.Sets);
+            TDODeviceRestore data;
+            data.ChosenBackupSet = Wizard.Sets->First();
+            data.RestoreSDCard = true;
+            data.ChosenSDCard = card;
+            Real->ExecuteDeviceRestore(&data, &Wizard, &Wizard);
+        }
+    };
+    const auto startPresenters = [&] {
+        ASSERT_TRUE(supportedDevice());
+        makeReal();
+        createWith(Real, Real);
+        Presenter->Show(nullptr);
+    };
+    startPresenters();
+    // A complete set with the card's copy, for the restore.
+    Script = [&](TScriptedWizard& Wizard) {
+        start(TBackupMode::bmBackup, Wizard);
+        ASSERT_TRUE(waitIdle());
+    };
+    Presenter->RequestDeviceBackup();
+    const QString serial = subject().Device()->GetSerialNumber();
+    ASSERT_EQ(TRegistryBackupSets(serial).Count(), 1);
+
+    for (const TBackupMode mode : {TBackupMode::bmBackup, TBackupMode::bmRestore}) {
+        const bool backup = mode == TBackupMode::bmBackup;
+        SCOPED_TRACE(backup ? "backup" : "restore");
+        TCopyLatch latch(cardRoot);
+        Script = [&](TScriptedWizard& Wizard) {
+            start(mode, Wizard);
+            ASSERT_TRUE(RunUntil([&] { return latch.Reached.load(); }));
+            Drives.unplug("flash");
+            Volumes::rescan();
+            subject().HandleEvent(etMassStoragePNDRemoved, QChar('E'));
+        };
+        if (backup)
+            Presenter->RequestDeviceBackup();
+        else
+            Presenter->RequestDeviceRestore();
+        ASSERT_TRUE(latch.Reached);
+
+        Dialogs->Shown.clear();
+        EXPECT_FALSE(Presenter->CloseRequest(nullptr));
+        EXPECT_TRUE(Closed.isEmpty());
+        EXPECT_EQ(Dialogs->Shown.size(), 1u);
+        for (const TFakeDialogs::TShown& shown : Dialogs->Shown) {
+            EXPECT_EQ(shown.Title, Text("String_Application_Busy_Caption"));
+            EXPECT_EQ(shown.Text,
+                      Text(backup ? "String_Backup_Manager_Backup_Busy" : "String_Backup_Manager_Restore_Busy"));
+        }
+
+        Presenter.reset();
+        Real.reset();
+        const bool endedFirst = latch.Left;
+        // Whatever the presenters did, the copy has gone on by now (and reached nothing freed).
+        EXPECT_TRUE(RunUntil([&] { return latch.Left.load(); }));
+        EXPECT_TRUE(endedFirst) << "the presenters went before the copy ended";
+        EXPECT_TRUE(latch.Stopped) << "the copy was not told to stop";
+        // Only the complete set of before is recorded.
+        TRegistryBackupSets store(serial);
+        EXPECT_EQ(store.Count(), 1);
+        ASSERT_NE(store.First(), nullptr);
+        EXPECT_FALSE(store.First()->IsIncomplete());
+        if (backup)
+            startPresenters();
+    }
 }

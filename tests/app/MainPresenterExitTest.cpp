@@ -6,11 +6,13 @@
 
 #include "device/controller/UCatalogController.h"
 #include "foundation/RegMonitor.h"
+#include "support/MockPresenters.h"
 
 #include <QDir>
 #include <QFileInfo>
 
 using ::testing::_;
+using ::testing::NiceMock;
 
 class MainPresenterExitTest : public MainPresenterTest {
 protected:
@@ -31,24 +33,44 @@ protected:
     }
 };
 
-TEST_F(MainPresenterExitTest, CloseIsRefusedWhileEitherQueueHoldsAJob) {
+// The close is refused while either queue holds a job, and while the backup manager has work (a
+// backup, restore or deletion running, also after its wizard was closed): jobs say so first.
+TEST_F(MainPresenterExitTest, CloseIsRefusedWhileEitherQueueHoldsAJobOrTheBackupManagerWorks) {
     struct TCase {
         int Device, Internet;
+        // What the backup manager answers; empty while it has nothing to do.
+        QString BackupBusy;
         bool CloseOK;
+        const char* Message;
     };
-    const TCase cases[] = {{0, 0, true}, {1, 0, false}, {0, 1, false}, {2, 3, false}};
+    const QString backupBusy = Text("String_Backup_Manager_Restore_Busy");
+    const TCase cases[] = {
+        {0, 0, {}, true, nullptr},
+        {1, 0, {}, false, "String_Application_Busy"},
+        {0, 1, {}, false, "String_Application_Busy"},
+        {2, 3, {}, false, "String_Application_Busy"},
+        {0, 0, backupBusy, false, "String_Backup_Manager_Restore_Busy"},
+        {1, 0, backupBusy, false, "String_Application_Busy"},
+    };
     for (const TCase& c : cases) {
-        SCOPED_TRACE(::testing::Message() << c.Device << " device jobs, " << c.Internet << " internet jobs");
+        SCOPED_TRACE(::testing::Message() << c.Device << " device jobs, " << c.Internet << " internet jobs, backup \""
+                                          << c.BackupBusy.toStdString() << "\"");
         Dialogs = std::make_shared<TFakeDialogs>();
         Window = std::make_shared<TFakeWindowFactory>();
         Closed.clear();
         shown();
+        auto backup = std::make_shared<NiceMock<TMockPresenter>>();
+        ON_CALL(*backup, IsCloseOK(_)).WillByDefault([&c](QString& Busy) {
+            Busy = c.BackupBusy;
+            return c.BackupBusy.isEmpty();
+        });
+        Presenter->SetBackupManager(backup);
         Queue->Counts = {c.Device, c.Internet};
         EXPECT_CALL(Window->MainView, ShowCurrentActions()).Times(c.CloseOK ? 0 : 1);
 
         QString busy = "stale";
         EXPECT_EQ(Presenter->IsCloseOK(busy), c.CloseOK);
-        EXPECT_EQ(busy, c.CloseOK ? QString() : Text("String_Application_Busy"));
+        EXPECT_EQ(busy, c.CloseOK ? QString() : Text(c.Message));
         EXPECT_EQ(Presenter->CloseRequest(nullptr), c.CloseOK);
         if (c.CloseOK) {
             EXPECT_TRUE(Dialogs->Shown.empty());
@@ -56,7 +78,7 @@ TEST_F(MainPresenterExitTest, CloseIsRefusedWhileEitherQueueHoldsAJob) {
         } else {
             ASSERT_EQ(Dialogs->Shown.size(), 1u);
             EXPECT_EQ(Dialogs->Shown[0].Title, Text("String_Application_Busy_Caption"));
-            EXPECT_EQ(Dialogs->Shown[0].Text, Text("String_Application_Busy"));
+            EXPECT_EQ(Dialogs->Shown[0].Text, Text(c.Message));
             EXPECT_TRUE(Closed.isEmpty());
         }
         ::testing::Mock::VerifyAndClearExpectations(&Window->MainView);

@@ -10,6 +10,7 @@
 #include "device/controller/UCatalogController.h"
 #include "device/update/UNewestMaps.h"
 #include "foundation/UWebServices.h"
+#include "support/LogCapture.h"
 #include "support/LoopbackHttpServer.h"
 #include "ui/dialogs/FMemoryPreview.h"
 #include "ui/dialogs/FMessageForm.h"
@@ -29,32 +30,6 @@ namespace {
 // The smallest valid zip archive: an end record without entries.
 const QByteArray EmptyZip = QByteArray("PK\x05\x06", 4) + QByteArray(18, '\0');
 const QString ReportPath = QStringLiteral("/csv_upload.php");
-
-// Every message logged meanwhile, from any thread.
-class TLogCapture {
-public:
-    TLogCapture() {
-        Instance = this;
-        FPrevious = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& Message) {
-            const std::lock_guard guard(Instance->FLock);
-            Instance->FLines << Message;
-        });
-    }
-    ~TLogCapture() {
-        qInstallMessageHandler(FPrevious);
-        Instance = nullptr;
-    }
-    QStringList Lines() {
-        const std::lock_guard guard(FLock);
-        return FLines;
-    }
-
-private:
-    static inline TLogCapture* Instance = nullptr;
-    QtMessageHandler FPrevious = nullptr;
-    std::mutex FLock;
-    QStringList FLines;
-};
 
 // The consent question on a script; it records what it asked.
 class TConsentDialogs : public TInstallDialogs {

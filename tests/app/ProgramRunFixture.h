@@ -52,6 +52,20 @@ inline QStringList entriesUnder(const QString& Root) {
     return found;
 }
 
+// Arms Timer to look for the program's main window while a run's loop runs: once it shows (and
+// Ready, when given, holds), Act runs on it, once.
+inline void onceTheWindowShows(QTimer& Timer, std::function<void(TFormMain&)> Act, std::function<bool()> Ready = {}) {
+    Timer.setInterval(10);
+    QObject::connect(&Timer, &QTimer::timeout, [&Timer, Act = std::move(Act), Ready = std::move(Ready)] {
+        TFormMain* window = RunningMainWindow();
+        if (window == nullptr || !window->isVisible() || (Ready && !Ready()))
+            return;
+        Timer.stop();
+        Act(*window);
+    });
+    Timer.start();
+}
+
 // The demo environment in a temporary folder, set up as the demo script runs the program: its drives,
 // hives and key folder, and the program's own folders inside demo/ through the XDG variables, while
 // the home folder, outside, must stay as it was.
@@ -97,17 +111,11 @@ protected:
     bool runUntilShown(std::function<int(QDialog&)> Answer, const std::function<void(TFormMain&)>& Look) {
         bool shown = false;
         QTimer look;
-        look.setInterval(10);
-        QObject::connect(&look, &QTimer::timeout, [&] {
-            TFormMain* window = RunningMainWindow();
-            if (window == nullptr || !window->isVisible())
-                return;
-            look.stop();
+        onceTheWindowShows(look, [&](TFormMain& Window) {
             shown = true;
-            Look(*window);
-            QMetaObject::invokeMethod(window, &QWidget::close, Qt::QueuedConnection);
+            Look(Window);
+            QMetaObject::invokeMethod(&Window, &QWidget::close, Qt::QueuedConnection);
         });
-        look.start();
         EXPECT_EQ(run(std::move(Answer)), 0);
         return shown;
     }

@@ -1,10 +1,18 @@
 // The end of the user's session reaches the real program as a signal: the run ends as a close does,
 // the settings written, on the demo environment.
 #include "ProgramRunFixture.h"
+#include "backup/FBackupWizards.h"
+#include "backup/URegistryBackupSets.h"
+#include "backup/UWizard.h"
 #include "foundation/UParameter.h"
 #include "foundation/widgets/UModalRunner.h"
+#include "support/CopyLatch.h"
+#include "support/LogCapture.h"
+#include "support/ScriptedModalRunner.h"
 
+#include <QAction>
 #include <QDeadlineTimer>
+#include <QPushButton>
 #include <csignal>
 #include <unistd.h>
 
@@ -51,9 +59,59 @@ bool serveUntilModalRunsAreRefused() {
     return AreModalRunsRefused();
 }
 
+// The page a backup-manager wizard shows.
+QString pageOf(QDialog& Dialog) {
+    TWizardPage* current = dynamic_cast<TFormBMWizard&>(Dialog).Wizard->CurrentPage();
+    return current && current->ThePage() ? current->ThePage()->objectName() : QString();
+}
+
+// Shows a wizard of the backup manager and goes through it as a user who takes what each page
+// offers: Next until the work has started. AtPage looks at each page first. False when a page
+// kept Next disabled.
+bool startTheWork(QDialog& Dialog, const std::function<void(QDialog&, const QString&)>& AtPage = {}) {
+    Dialog.setWindowModality(Qt::NonModal);
+    Dialog.show();
+    for (int steps = 0; steps < 10; ++steps) {
+        const QString page = pageOf(Dialog);
+        if (AtPage)
+            AtPage(Dialog, page);
+        if (page == QLatin1String("FrameBMProgress"))
+            return true;
+        if (!dynamic_cast<TFormBMWizard&>(Dialog).ButtonNext->isEnabled())
+            return false;
+        ModalScript::Click(Dialog, QStringLiteral("ButtonNext"));
+    }
+    return false;
+}
+
+// Serves the user-interface thread (the work's reports come through it) until Done holds.
+bool serveUntil(const std::function<bool()>& Done) {
+    return UiBridge::waitFor(
+        [&Done] {
+            QCoreApplication::processEvents();
+            return Done();
+        },
+        TestPatience);
+}
+
+// The wizard's work is started as a user would; once its copy has reached Latch the session ends,
+// and the wizard is answered after the program has taken that in. Started: the work started.
+int endTheSessionWhileCopying(QDialog& Dialog, const TCopyLatch& Latch, bool& Started,
+                              const std::function<void(QDialog&, const QString&)>& AtPage) {
+    Started = startTheWork(Dialog, AtPage);
+    EXPECT_TRUE(serveUntil([&] { return Latch.Reached.load(); }));
+    EXPECT_EQ(::kill(::getpid(), SIGTERM), 0);
+    EXPECT_TRUE(serveUntilModalRunsAreRefused());
+    return int(QDialog::Rejected);
+}
+
 } // namespace
 
-class ProgramSessionEnd : public ProgramRunFixture {};
+class ProgramSessionEnd : public ProgramRunFixture {
+protected:
+    const QString Card = Demo + "drives/card/";
+    const QString Backups = Demo + "backup/";
+};
 
 TEST_F(ProgramSessionEnd, EachEndSignalWhileTheWindowIsOpenSavesTheSettingsAndEndsTheRunWithZero) {
     for (const int signal : {SIGTERM, SIGHUP, SIGINT}) {
@@ -104,4 +162,94 @@ TEST_F(ProgramSessionEnd, ASignalWhileTheWelcomePageIsOpenRefusesTheRestOfTheFir
     EXPECT_EQ(shown, QStringList{"FormFrameDialog"});
     expectNothingLeft();
     expectTheChangedSettings();
+}
+
+// The session ends while the backup that the first start offers still copies the card: the run ends
+// as after a close, the backup is stopped and waited for before anything it uses goes (no report
+// of AddressSanitizer), and no backup set of it is left recorded or on the disk.
+TEST_F(ProgramSessionEnd, ASignalWhileABackupCopiesTheCardStopsItAndKeepsNoSet) {
+    resetTheSettings();
+    TCopyLatch latch(Card);
+    bool started = false;
+    const auto answer = [&](QDialog& Dialog) {
+        if (Dialog.objectName() == QLatin1String("FormFrameDialog"))
+            return int(QDialog::Accepted);
+        if (Dialog.objectName() != QLatin1String("FormBackupDeviceWizard"))
+            return int(QDialog::Rejected);
+        return endTheSessionWhileCopying(Dialog, latch, started, [](QDialog& Wizard, const QString& Page) {
+            if (Page == QLatin1String("FrameBMBackupSDCard")) {
+                EXPECT_TRUE(dynamic_cast<TFormBackupDeviceWizard&>(Wizard).FrameBackupSDCard->IncludeSDCard());
+            }
+        });
+    };
+    EXPECT_EQ(run(answer), 0);
+    const bool endedFirst = latch.Left;
+    // Whatever the run did, the backup has gone on by now (and reached nothing freed).
+    EXPECT_TRUE(serveUntil([&] { return latch.Left.load(); }));
+    EXPECT_TRUE(started);
+    EXPECT_TRUE(endedFirst) << "the run ended before the backup did";
+    EXPECT_TRUE(latch.Stopped) << "the backup was not told to stop";
+    expectNothingLeft();
+    EXPECT_EQ(TRegistryBackupSets(QString()).Count(), 0);
+    EXPECT_EQ(entriesUnder(Backups), QStringList{"Backup"});
+}
+
+// The session ends while a restore still copies the card: the restore is stopped and waited for
+// before anything it uses goes, and, since nobody can be shown a message any more, it is logged that
+// the device may now be incomplete.
+TEST_F(ProgramSessionEnd, ASignalWhileARestoreCopiesTheCardStopsItAndLogsIt) {
+    resetTheSettings();
+    // The first start's backup, with the card, runs to its end; then the window is closed.
+    bool backedUp = false;
+    const auto backUp = [&backedUp](QDialog& Dialog) {
+        if (Dialog.objectName() == QLatin1String("FormFrameDialog"))
+            return int(QDialog::Accepted);
+        if (Dialog.objectName() != QLatin1String("FormBackupDeviceWizard"))
+            return int(QDialog::Rejected);
+        auto& wizard = dynamic_cast<TFormBMWizard&>(Dialog);
+        EXPECT_TRUE(startTheWork(Dialog));
+        EXPECT_TRUE(serveUntil([&] { return wizard.HasFinished(); }));
+        ModalScript::Click(Dialog, QStringLiteral("ButtonNext"));
+        backedUp = true;
+        return Dialog.result();
+    };
+    QTimer close;
+    onceTheWindowShows(
+        close, [](TFormMain& Window) { Window.close(); }, [&backedUp] { return backedUp; });
+    EXPECT_EQ(run(backUp), 0);
+    ASSERT_TRUE(backedUp);
+    ASSERT_EQ(TRegistryBackupSets(QString()).Count(), 1);
+
+    TCopyLatch latch(Card);
+    TLogCapture log;
+    bool started = false;
+    const auto answer = [&](QDialog& Dialog) {
+        if (Dialog.objectName() != QLatin1String("FormRestoreDeviceWizard"))
+            return int(QDialog::Rejected);
+        return endTheSessionWhileCopying(Dialog, latch, started, [](QDialog& Wizard, const QString& Page) {
+            if (Page == QLatin1String("FrameBMSelectBackupSet")) {
+                EXPECT_TRUE(dynamic_cast<TFormRestoreDeviceWizard&>(Wizard).FrameSelectBackupSet->IncludeSDCard());
+            }
+        });
+    };
+    // Once the window shows, the user chooses to restore the device.
+    QTimer look;
+    onceTheWindowShows(look, [](TFormMain& Window) {
+        auto* restore = Window.findChild<QAction*>(QStringLiteral("acRestoreDevice"));
+        ASSERT_NE(restore, nullptr);
+        ASSERT_TRUE(restore->isEnabled());
+        restore->trigger();
+    });
+    EXPECT_EQ(run(answer), 0);
+    const bool endedFirst = latch.Left;
+    // Whatever the run did, the restore has gone on by now (and reached nothing freed).
+    EXPECT_TRUE(serveUntil([&] { return latch.Left.load(); }));
+    EXPECT_TRUE(started);
+    EXPECT_TRUE(endedFirst) << "the run ended before the restore did";
+    EXPECT_TRUE(latch.Stopped) << "the restore was not told to stop";
+    expectNothingLeft();
+    const QStringList told = log.Lines().filter(QStringLiteral("restore"));
+    EXPECT_EQ(told.filter(QStringLiteral("may be incomplete")).size(), 1) << told.join(" | ").toStdString();
+    // The set the restore read from is still there, complete.
+    EXPECT_EQ(TRegistryBackupSets(QString()).Count(), 1);
 }

@@ -8,9 +8,9 @@
 #ifdef TREKORA_GALLERY
 namespace {
 
-// Every page of the three wizards in its states and the restore's message, in every language:
-// each picture exists, a wizard page has the wizard's size under the title bar, and each shows more
-// than an empty white form.
+// Every page of the three wizards in its states and the messages after unfinished work, in every
+// language: each picture exists, a wizard page has the wizard's size under the title bar, and each
+// shows more than an empty white form.
 TEST(BackupGallery, RendersEveryWizardPageInEveryLanguage) {
     const TempFolder out;
     QProcess gallery;
@@ -45,13 +45,18 @@ TEST(BackupGallery, RendersEveryWizardPageInEveryLanguage) {
                               "delete_confirmation",
                               "delete_progress_busy",
                               "delete_progress",
-                              "restore_interrupted"};
+                              "restore_interrupted",
+                              "restore_cancelled",
+                              "restore_refused",
+                              "backup_interrupted"};
+    // The messages after unfinished work have a size of their own.
+    const QSet<QString> messages{"restore_interrupted", "restore_cancelled", "restore_refused", "backup_interrupted"};
     for (const char* code : {"de", "en", "fr", "nl"})
         for (const char* picture : pictures) {
             const QString name = QString("%1_%2.png").arg(picture, code);
             const QImage image(out.file(name));
             ASSERT_FALSE(image.isNull()) << name.toStdString() << " missing";
-            if (QString(picture) != "restore_interrupted") {
+            if (!messages.contains(picture)) {
                 EXPECT_EQ(image.width(), 594) << name.toStdString();
             }
             QSet<QRgb> colours;

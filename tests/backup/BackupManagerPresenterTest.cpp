@@ -10,13 +10,18 @@
 #include "foundation/ULanguage.h"
 #include "platform/UKeepAwake.h"
 #include "platform/UUiBridge.h"
+#include "support/CopyLatch.h"
+#include "support/LogCapture.h"
 #include "support/MockBackupManager.h"
 #include "support/MockInhibitBus.h"
+#include "support/ScriptedModalRunner.h"
 #include "support/TestEnvironment.h"
+#include "ui/dialogs/FMessageForm.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QLabel>
 #include <chrono>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -148,6 +153,10 @@ protected:
                                 "String_Backup_Manager_Restore_Busy",
                                 "String_Backup_Manager_Delete_Backup_Sets_Busy",
                                 "String_Backup_Manager_Visible",
+                                "String_Backup_Manager_Backup_Interrupted_Caption",
+                                "String_Backup_Manager_Backup_Interrupted_Text",
+                                "String_Backup_Manager_Restore_Interrupted_Caption",
+                                "String_Backup_Manager_Restore_Interrupted_Text",
                                 "String_Windows_Error_2",
                                 "String_Windows_Error_3",
                                 "String_Windows_Error_5",
@@ -161,6 +170,7 @@ protected:
                                 "String_Windows_Error_1392"})
             keys += QByteArray(key) + "\t" + key + "\n";
         keys += "String_Windows_Error_Generic\tGeneric %s\n";
+        keys += "String_Backup_Manager_Restore_Not_Written_Text\tNot written: %s\n";
         keys += "FormatString_Kilobytes\t%s KB\nFormatString_Megabytes\t%s MB\n";
         keys += "String_Backup_Manager_Backup_Progress_Text\t%1/%2\n";
         keys += "String_Backup_Manager_Remove_Incomplete_Backup_Progress_Text\t%1/%2\n";
@@ -173,7 +183,15 @@ protected:
         FSerial = FSubject.HeldDevice->GetSerialNumber();
         Drives.folder().write("flash/Maps/x.map", "map");
         Drives.folder().write("flash/Maps/y.map", "y");
+        makePresenter();
+    }
+    void TearDown() override {
+        FPresenter.reset();
+        DeviceFixture::TearDown();
+    }
 
+    // The presenter over the subject, with a keep-awake bus of its own.
+    void makePresenter() {
         auto bus = std::make_unique<NiceMock<TMockInhibitBus>>();
         FBus = bus.get();
         ON_CALL(*FBus, inhibitSleep(_, _)).WillByDefault(Return(-1));
@@ -191,10 +209,6 @@ protected:
                 return form;
             },
             std::move(bus));
-    }
-    void TearDown() override {
-        FPresenter.reset();
-        DeviceFixture::TearDown();
     }
 
     // Serves the user-interface thread until the presenter has no work left.
@@ -226,6 +240,34 @@ protected:
         Wizard.Presenter->ExecuteDeviceBackup(&Data, &Wizard.Page, &Wizard.Page);
     }
 
+    // Backs up through the wizard; at the copy's first report the device goes (its removal reaches
+    // the presenter, and with Unplugged its drive is gone too). Answers once the wizard was closed by
+    // force; it is told of no end.
+    void backUpLosingTheDevice(bool Unplugged) {
+        bool closed = false;
+        show(TBackupMode::bmBackup, [&](TFakeWizard& wizard) {
+            // The form closes; Show returns and frees it.
+            EXPECT_CALL(wizard, CloseWizard(true)).WillOnce([&] { closed = true; });
+            EXPECT_CALL(wizard, NotifyBackupFinished()).Times(0);
+            wizard.Page.OnReport = [&, Unplugged] {
+                if (wizard.Page.Reports != 1)
+                    return;
+                if (Unplugged) {
+                    Drives.unplug("flash");
+                    Volumes::rescan();
+                }
+                FSubject.Latest = etMassStoragePNDRemoved;
+                FPresenter->UpdateObserver();
+            };
+            wizard.ShowScript = [&] {
+                TDODeviceBackup data;
+                data.TargetFolder = FPC.path();
+                startBackup(wizard, data);
+                ASSERT_TRUE(waitForEvent(closed));
+            };
+        });
+    }
+
     [[nodiscard]] int setCount() const { return TRegistryBackupSets(FSerial).Count(); }
     [[nodiscard]] bool backupFolderEmpty() const {
         return QDir(FPC.file("Backup/" + FSerial)).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot);
@@ -233,6 +275,20 @@ protected:
 
     std::function<void(TFakeWizard&)> FPrepare;
 };
+
+// The next message the user is shown: its heading and text, once it has been closed with OK.
+struct TShownMessage {
+    QString Heading;
+    QString Text;
+    bool Shown = false;
+};
+void expectMessage(TScriptedModalRunner& Runner, TShownMessage& Message) {
+    Runner.Expect("MessageForm", [&Message](QDialog& d) {
+        auto& form = dynamic_cast<TMessageForm&>(d);
+        Message = {form.cxLabelHeading->text(), form.PlainText(), true};
+        ModalScript::Click(d, "cxButtonOK");
+    });
+}
 
 TEST_F(BackupManagerPresenterTest, ObservesTheSubjectForItsWholeLife) {
     EXPECT_EQ(FSubject.Observers.size(), 1);
@@ -427,24 +483,7 @@ TEST_F(BackupManagerPresenterTest, FailedBackupKeepsTheFileNameOnItsFinalPage) {
 // The device goes while the copy runs: the wizard is closed by force and freed with its page; the
 // copy's later reports and its end reach nothing that was freed.
 TEST_F(BackupManagerPresenterTest, DeviceRemovedDuringBackup) {
-    bool closed = false;
-    show(TBackupMode::bmBackup, [&](TFakeWizard& wizard) {
-        // The form closes; Show returns and frees it.
-        EXPECT_CALL(wizard, CloseWizard(true)).WillOnce([&] { closed = true; });
-        EXPECT_CALL(wizard, NotifyBackupFinished()).Times(0);
-        wizard.Page.OnReport = [&] {
-            if (wizard.Page.Reports != 1)
-                return;
-            FSubject.Latest = etMassStoragePNDRemoved;
-            FPresenter->UpdateObserver();
-        };
-        wizard.ShowScript = [&] {
-            TDODeviceBackup data;
-            data.TargetFolder = FPC.path();
-            startBackup(wizard, data);
-            ASSERT_TRUE(waitForEvent(closed));
-        };
-    });
+    backUpLosingTheDevice(false);
     EXPECT_TRUE(FWizardDestroyed);
     QString busy;
     EXPECT_FALSE(FPresenter->IsCloseOK(busy));
@@ -455,9 +494,37 @@ TEST_F(BackupManagerPresenterTest, DeviceRemovedDuringBackup) {
     EXPECT_FALSE(FPresenter->KeepAwakeHeld());
 }
 
+// The device is unplugged while its backup copies it: the wizard is closed by force, the copy stops,
+// the incomplete set is removed, and then the user is told that the backup did not finish, that no
+// set was kept and that the device itself is unchanged.
+TEST_F(BackupManagerPresenterTest, BackupStoppedByAnUnplugIsReported) {
+    TScriptedModalRunner runner;
+    TShownMessage message;
+    int setsWhenTold = -1;
+    runner.Expect("MessageForm", [&](QDialog& d) {
+        auto& form = dynamic_cast<TMessageForm&>(d);
+        message = {form.cxLabelHeading->text(), form.PlainText(), true};
+        setsWhenTold = setCount();
+        ModalScript::Click(d, "cxButtonOK");
+    });
+    // Pulled after the first file: the second cannot be read.
+    backUpLosingTheDevice(true);
+    EXPECT_TRUE(FWizardDestroyed);
+    ASSERT_TRUE(waitIdle());
+    ASSERT_TRUE(waitForEvent(message.Shown));
+    EXPECT_EQ(message.Heading, "String_Backup_Manager_Backup_Interrupted_Caption");
+    EXPECT_EQ(message.Text, "String_Backup_Manager_Backup_Interrupted_Text");
+    EXPECT_EQ(setsWhenTold, 0) << "told before the incomplete set was removed";
+    EXPECT_TRUE(backupFolderEmpty());
+}
+
 // The device goes while a cancelled backup's set is being removed: the removal still runs to its
-// end on a freed wizard's behalf, and until then the program may not close.
+// end on a freed wizard's behalf, and until then the program may not close. Its wizard gone, the
+// user is told that no set was kept.
 TEST_F(BackupManagerPresenterTest, DeviceRemovedDuringRemovalOfAFailedBackup) {
+    TScriptedModalRunner runner;
+    TShownMessage message;
+    expectMessage(runner, message);
     bool closed = false;
     show(TBackupMode::bmBackup, [&](TFakeWizard& wizard) {
         wizard.Page.Abort = true;
@@ -482,6 +549,101 @@ TEST_F(BackupManagerPresenterTest, DeviceRemovedDuringRemovalOfAFailedBackup) {
     ASSERT_TRUE(waitIdle());
     EXPECT_EQ(setCount(), 0);
     EXPECT_FALSE(FPresenter->KeepAwakeHeld());
+    ASSERT_TRUE(waitForEvent(message.Shown));
+    EXPECT_EQ(message.Heading, "String_Backup_Manager_Backup_Interrupted_Caption");
+}
+
+// A backup or a restore whose card part still copies when the presenter that owns it goes (the
+// program ends): while it runs the program may not close; the presenter tells the copy to stop and
+// waits for its end before anything the copy uses goes (AddressSanitizer watches the card, the
+// progress relay and the manager). The stopped backup leaves no set behind; the stopped restore,
+// which nobody can be shown any more, is logged.
+TEST_F(BackupManagerPresenterTest, WorkStillCopyingTheCardWhenThePresenterGoesIsStoppedAndWaitedFor) {
+    Drives.folder().write("card/Maps/b.map", "b");
+    Volumes::rescan();
+    TRemovableDrives::Instance().RefreshRemovableDrives();
+    QList<TRemovableDrive*> cards;
+    TRemovableDrives::Instance().GetRemovableDrives(&cards, false);
+    ASSERT_EQ(cards.size(), 1);
+    TRemovableDrive* card = cards.first();
+    const QString cardRoot = Drives.root("card");
+    ASSERT_EQ(card->GetRoot(), cardRoot);
+    // A complete set with the card's copy, for the restore.
+    show(TBackupMode::bmBackup, [&](TFakeWizard& wizard) {
+        wizard.ShowScript = [&] {
+            TDODeviceBackup data;
+            data.TargetFolder = FPC.path();
+            data.BackupSDCard = true;
+            data.ChosenSDCard = card;
+            startBackup(wizard, data);
+            ASSERT_TRUE(waitIdle());
+        };
+    });
+    ASSERT_EQ(setCount(), 1);
+
+    for (const TBackupMode mode : {TBackupMode::bmBackup, TBackupMode::bmRestore}) {
+        const bool backup = mode == TBackupMode::bmBackup;
+        SCOPED_TRACE(backup ? "backup" : "restore");
+        TCopyLatch latch(cardRoot);
+        TLogCapture log;
+        QString busy;
+        std::shared_ptr<IBackupSetIterator> sets;
+        show(mode, [&](TFakeWizard& wizard) {
+            ON_CALL(wizard, PopulateRestoreSettings(_)).WillByDefault([&](const TDODeviceRestore& data) {
+                sets = data.AvailableBackupSets;
+            });
+            wizard.ShowScript = [&] {
+                if (backup) {
+                    TDODeviceBackup data;
+                    data.TargetFolder = FPC.path();
+                    data.BackupSDCard = true;
+                    data.ChosenSDCard = card;
+                    startBackup(wizard, data);
+                } else {
+                    TDODeviceRestore data;
+                    data.ChosenBackupSet = sets ? sets->First() : nullptr;
+                    data.RestoreSDCard = true;
+                    data.ChosenSDCard = card;
+                    FPresenter->ExecuteDeviceRestore(&data, &wizard.Page, &wizard.Page);
+                }
+                ASSERT_TRUE(UiBridge::waitFor(
+                    [&] {
+                        QCoreApplication::processEvents();
+                        return latch.Reached.load();
+                    },
+                    TestPatience));
+            };
+        });
+        // The wizard is gone; its work still copies the card.
+        EXPECT_TRUE(FWizardDestroyed);
+        EXPECT_FALSE(FPresenter->IsCloseOK(busy));
+        EXPECT_EQ(busy, backup ? "String_Backup_Manager_Backup_Busy" : "String_Backup_Manager_Restore_Busy");
+
+        sets.reset();
+        FPresenter.reset();
+        const bool endedFirst = latch.Left;
+        // Whatever the presenter did, the copy has gone on by now (and reached nothing freed).
+        EXPECT_TRUE(UiBridge::waitFor(
+            [&] {
+                QCoreApplication::processEvents();
+                return latch.Left.load();
+            },
+            TestPatience));
+        EXPECT_TRUE(endedFirst) << "the presenter went before its copy ended";
+        EXPECT_TRUE(latch.Stopped) << "the copy was not told to stop";
+        // Only the complete set of before is recorded: the stopped backup's was removed.
+        EXPECT_EQ(setCount(), 1);
+        TRegistryBackupSets store(FSerial);
+        ASSERT_NE(store.First(), nullptr);
+        EXPECT_FALSE(store.First()->IsIncomplete());
+        if (backup) {
+            EXPECT_EQ(QDir(FPC.file("Backup/" + FSerial)).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(), 1);
+        } else {
+            const QStringList lines = log.Lines().filter("restore");
+            EXPECT_EQ(lines.filter("may be incomplete").size(), 1) << lines.join(" | ").toStdString();
+        }
+        makePresenter();
+    }
 }
 
 class BackupManagerPresenterRestoreTest : public BackupManagerPresenterTest {
@@ -545,6 +707,63 @@ TEST_F(BackupManagerPresenterRestoreTest, RestoreEndsAndTellsTheMainPresenterWhe
     // Stopped by its checks before anything was written: not a word.
     EXPECT_FALSE(restore([](TBackupSet& set, TFakeWizard&) { set.SetPathFlash(set.PathFlash() + "gone/"); }, &shown));
     EXPECT_TRUE(shown.startsWith("String_Windows_Error_3")) << shown.toStdString();
+}
+
+// The device goes after a restore that did not finish, while its wizard still shows how it ended,
+// or while the restore still runs: the wizard closes and a message says what happened. Only a
+// restore that wrote to the device says that the device may now be incomplete; one refused before
+// it wrote anything says why it ended and that the device is unchanged.
+TEST_F(BackupManagerPresenterRestoreTest, UnplugAfterAnUnfinishedRestoreTellsWhatHappened) {
+    const QString written = "String_Backup_Manager_Restore_Interrupted_Text";
+    const auto missingCopy = [](TBackupSet& Set, TFakeWizard&) { Set.SetPathFlash(Set.PathFlash() + "gone/"); };
+    const struct {
+        const char* Name;
+        std::function<void(TBackupSet&, TFakeWizard&)> Prepare;
+        bool WhileItRuns;
+        // Empty: the refusal's own text, "Not written: " and the error of the missing copy.
+        QString Text;
+    } cases[] = {
+        {"cancelled after it wrote", [](TBackupSet&, TFakeWizard& Wizard) { Wizard.Page.Abort = true; }, false,
+         written},
+        {"refused: its copy is missing", missingCopy, false, {}},
+        {"refused: its copy is missing, unplugged before its end", missingCopy, true, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TScriptedModalRunner runner;
+        TShownMessage message;
+        expectMessage(runner, message);
+        QString missing;
+        const auto removeDevice = [&] {
+            FSubject.Latest = etMassStoragePNDRemoved;
+            FPresenter->UpdateObserver();
+        };
+        show(TBackupMode::bmRestore, [&](TFakeWizard& wizard) {
+            EXPECT_CALL(wizard, PopulateRestoreSettings(_)).WillOnce([&](const TDODeviceRestore& data) {
+                TBackupSet* set = data.AvailableBackupSets->First();
+                ASSERT_NE(set, nullptr);
+                wizard.ShowScript = [&, set] {
+                    c.Prepare(*set, wizard);
+                    missing = set->PathFlash();
+                    TDODeviceRestore request;
+                    request.ChosenBackupSet = set;
+                    EXPECT_CALL(wizard, CloseWizard(true)).Times(1);
+                    FPresenter->ExecuteDeviceRestore(&request, &wizard.Page, &wizard.Page);
+                    if (c.WhileItRuns)
+                        removeDevice();
+                    ASSERT_TRUE(waitIdle());
+                    EXPECT_FALSE(wizard.Page.Errors.isEmpty());
+                    if (!c.WhileItRuns)
+                        removeDevice();
+                };
+            });
+        });
+        ASSERT_TRUE(waitForEvent(message.Shown));
+        EXPECT_EQ(message.Heading, "String_Backup_Manager_Restore_Interrupted_Caption");
+        const QString expected = !c.Text.isEmpty() ? c.Text : "Not written: String_Windows_Error_3\n(" + missing + ")";
+        EXPECT_EQ(message.Text, expected);
+        FSubject.Latest = etUnknown;
+    }
 }
 
 TEST_F(BackupManagerPresenterRestoreTest, ForcedExitDuringRestoreAnswers995AndFreesTheWizard) {

@@ -607,6 +607,72 @@ TEST_F(BackupWizardsTest, RestoreStoppedByAnUnplugIsReported) {
     }
 }
 
+// The device goes while the backup wizard copies it: the wizard closes, the incomplete set is
+// removed from this computer, and the user is told that the backup did not finish, that no backup
+// set was kept and that the device itself is unchanged.
+TEST_F(BackupWizardsTest, BackupStoppedByAnUnplugIsReported) {
+    // Large enough to be pulled away from in the middle.
+    const QByteArray big(10 << 20, 'b');
+    Drives.folder().write("flash/Maps/b.big", big);
+    const QString flash = Paths::excludeTrailingDelimiter(Drives.root("flash"));
+    const QString moved = Drives.folder().file("moved");
+    std::atomic<bool> pulled = false;
+    std::promise<void> removalSeen;
+    std::future<void> seen = removalSeen.get_future();
+    TRemovableDriveFileOperation::SetBlockHook([&, armed = true](int64_t Copied) mutable {
+        if (!armed || Copied < (4 << 20))
+            return;
+        armed = false;
+        EXPECT_TRUE(QDir().rename(flash, moved));
+        (void)Volumes::rescan();
+        pulled = true;
+        // The copy goes on (and fails) only once the removal has reached the presenter.
+        (void)seen.wait_for(TestPatience);
+    });
+    TScriptedModalRunner runner;
+    runner.Expect("FormBackupDeviceWizard", [&](QDialog& d) {
+        nextUntil(d, "FrameBMConfirmation");
+        Click(d, "ButtonNext");
+        EXPECT_TRUE(UiBridge::waitFor(
+            [&] {
+                QCoreApplication::processEvents();
+                return pulled.load();
+            },
+            TestPatience));
+        FSubject.Latest = etMassStoragePNDRemoved;
+        FPresenter->UpdateObserver();
+        EXPECT_FALSE(d.isVisible()) << "the wizard stayed open without its device";
+        removalSeen.set_value();
+    });
+    bool told = false;
+    runner.Expect("MessageForm", [&](QDialog& d) {
+        auto& message = dynamic_cast<TMessageForm&>(d);
+        EXPECT_EQ(message.cxLabelHeading->text(), "Backup not finished");
+        EXPECT_EQ(message.PlainText(),
+                  "The device was disconnected, and the backup was not finished.\n\n"
+                  "No backup set was kept: the incomplete backup has been removed from this computer. The device "
+                  "itself is unchanged.\n\n"
+                  "Connect the device again and start the backup once more.");
+        EXPECT_EQ(TRegistryBackupSets(FSerial).Count(), 0) << "told before the incomplete set was removed";
+        Click(d, "cxButtonOK");
+        told = true;
+    });
+    show(TBackupMode::bmBackup);
+    ASSERT_TRUE(UiBridge::waitFor(
+        [&] {
+            QCoreApplication::processEvents();
+            return told;
+        },
+        TestPatience));
+    TRemovableDriveFileOperation::SetBlockHook({});
+    EXPECT_EQ(TRegistryBackupSets(FSerial).Count(), 0);
+    EXPECT_TRUE(QDir(FPC.file("Backup/" + FSerial)).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot));
+    // The device itself is as it was.
+    QFile file(moved + "/Maps/b.big");
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), big);
+}
+
 // Files that came onto the device while it was connected count: the backup wizard, the set it
 // records and the restore wizard show the device's figures as they are, not as they were read when
 // the device was connected.

@@ -243,14 +243,14 @@ TEST_P(WizardDeviceEventsTest, WizardEndsItsWorkOrClosesCleanly) {
             closedByTheEvent = !d.isVisible() && finalText.isEmpty();
         EXPECT_TRUE(fired) << "the wizard never showed " << row.Page;
     });
-    // A restore the device leaves while it copies may end unfinished: then, and only then, the user
-    // is told so (whether it finished first depends on how far the copy got).
-    const bool restoreLosesItsDevice =
-        row.Mode == TBackupMode::bmRestore && QString(row.Page) == "FrameBMProgress" &&
-        (row.Event == TVolumeEvent::DeviceGoes || row.Event == TVolumeEvent::DeviceReturns);
-    if (restoreLosesItsDevice)
-        runner.Answer("MessageForm", [](QDialog& d) {
-            EXPECT_EQ(dynamic_cast<TMessageForm&>(d).cxLabelHeading->text(), "Restore not finished");
+    // A backup or restore the device leaves while it copies may end unfinished: then, and only
+    // then, the user is told so (whether it finished first depends on how far the copy got).
+    const bool workLosesItsDevice = row.Mode != TBackupMode::bmDelete && QString(row.Page) == "FrameBMProgress" &&
+                                    (row.Event == TVolumeEvent::DeviceGoes || row.Event == TVolumeEvent::DeviceReturns);
+    if (workLosesItsDevice)
+        runner.Answer("MessageForm", [&row](QDialog& d) {
+            EXPECT_EQ(dynamic_cast<TMessageForm&>(d).cxLabelHeading->text(),
+                      row.Mode == TBackupMode::bmBackup ? "Backup not finished" : "Restore not finished");
             Click(d, "cxButtonOK");
         });
     FPresenter->SetBackupMode(row.Mode);

@@ -169,17 +169,24 @@ void restorePages(TBackupGallery& G, IStateSubject* Subject, const QString& Seri
     G.Save(form, "restore_progress");
 }
 
-// The message that follows a restore the device's removal left unfinished.
-void restoreInterrupted(TBackupGallery& G) {
-    const TModalRunner previous = SetModalRunner([&G](QDialog& Dialog) {
-        Dialog.setWindowModality(Qt::NonModal);
-        Dialog.show();
-        G.Save(Dialog, "restore_interrupted");
-        Dialog.done(1);
-        return Dialog.result();
-    });
-    ShowRestoreInterruptedMessage();
-    SetModalRunner(previous);
+// The messages that follow a backup or restore the device's removal left unfinished: a restore that
+// wrote to the device, one cancelled or refused before it wrote anything, and a backup.
+void unfinishedWork(TBackupGallery& G) {
+    const auto save = [&G](const char* Name, const std::function<void()>& Show) {
+        const TModalRunner previous = SetModalRunner([&G, Name](QDialog& Dialog) {
+            Dialog.setWindowModality(Qt::NonModal);
+            Dialog.show();
+            G.Save(Dialog, Name);
+            Dialog.done(1);
+            return Dialog.result();
+        });
+        Show();
+        SetModalRunner(previous);
+    };
+    save("restore_interrupted", [] { ShowRestoreUnfinishedMessage({true, 21, {}}); });
+    save("restore_cancelled", [] { ShowRestoreUnfinishedMessage({false, 9000, {}}); });
+    save("restore_refused", [] { ShowRestoreUnfinishedMessage({false, 112, QStringLiteral("/media/MIRT/")}); });
+    save("backup_interrupted", [] { ShowBackupInterruptedMessage(); });
 }
 
 void deletePages(TBackupGallery& G) {
@@ -266,7 +273,7 @@ bool renderLanguage(const TBackupSamples& Samples, const QString& Folder) {
         TStateSubject& bare = device.Subject();
         restorePages(gallery, &bare, serial, true, false);
     }
-    restoreInterrupted(gallery);
+    unfinishedWork(gallery);
     // A second device's sets, one of them incomplete.
     addSet(pc + "/Backup", "TRK-OTHER-2", "P9", at(20, 7, 45), QString::fromUtf8(Samples.Weekend), false, true, true);
     deletePages(gallery);
