@@ -9,6 +9,7 @@
 #include "foundation/widgets/UModalRunner.h"
 #include "platform/DateTime.h"
 #include "ui/dialogs/FInfo.h"
+#include "ui/dialogs/FMessageForm.h"
 #include "ui/dialogs/FTheftProtDlg.h"
 
 #include <QFileInfo>
@@ -43,8 +44,12 @@ QString HelpFileName(const QString& ProgramPath, const QString& LanguageID) {
 }
 
 void TMainCommands::ShowURL(const QString& URL) {
-    if (IsValidURL(URL))
-        OpenURL(FContext.Env.Services.Internet.URLOpener, URL);
+    if (!IsValidURL(URL) || OpenURL(FContext.Env.Services.Internet.URLOpener, URL))
+        return;
+    // Without a desktop that opens it the command would do nothing visible: the user learns the
+    // address.
+    const TNotOpenedMessage message = NotOpenedMessage(URL);
+    FContext.Seams().Dialogs->ShowMessage(FContext.Window(), message.Heading, message.Body.Text());
 }
 
 void TMainCommands::ShowPage(TWebPage Page) {

@@ -15,7 +15,8 @@ enum class TWebPage { SoftwareManuals, Support, TourPortal, MirtShop };
 
 // The main window's commands that open something outside the catalogue views: web pages, the about
 // box, the help file and the theft-protection dialog. Addresses reach the desktop only when valid;
-// nothing is reported when one is not or the desktop refuses it.
+// nothing is reported when one is not, and a message names the address when the desktop opens
+// nothing.
 class TMainCommands {
 public:
     explicit TMainCommands(TMainPresenterContext& Context) : FContext(Context) {}

@@ -18,6 +18,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QSplitter>
 #include <QTreeView>
 #include <algorithm>
@@ -49,6 +50,7 @@ TFrameGpxManager::TFrameGpxManager(const IGpxDeviceAccess& Device, TFCParameter&
     SplitterTop->handle(1)->setToolTip(LanguageText("String_Hide_GPX_Sidebar_Top_Hint"));
     SplitterBottom->handle(1)->setToolTip(LanguageText("String_Hide_GPX_Sidebar_Bottom_Hint"));
     PanelGpxFiles->installEventFilter(this);
+    VTGpxFiles->viewport()->installEventFilter(this);
 
     connect(VTGpxFiles->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { SelectionChanged(); });
     // Rows that come, go or move change what the selection holds or its order, sometimes without
@@ -57,6 +59,9 @@ TFrameGpxManager::TFrameGpxManager(const IGpxDeviceAccess& Device, TFCParameter&
                               &QAbstractItemModel::rowsInserted})
         connect(FModel, signal, this, [this] { ForgetSelection(); });
     connect(FModel, &QAbstractItemModel::modelReset, this, [this] { ForgetSelection(); });
+    // The row away for its bar may be among the rows that go.
+    connect(FModel, &QAbstractItemModel::rowsAboutToBeRemoved, this, [this] { FRowAwayForBar = nullptr; });
+    connect(FModel, &QAbstractItemModel::modelAboutToBeReset, this, [this] { FRowAwayForBar = nullptr; });
     connect(FModel, &QAbstractItemModel::layoutChanged, this, [this] { ForgetSelection(); });
     connect(VTGpxFiles, &QTreeView::expanded, this,
             [this](const QModelIndex& Index) { Expanding(FModel->RowOf(Index)); });
@@ -288,12 +293,27 @@ void TFrameGpxManager::SetProgress(uint8_t PercentDone, bool&) {
         if (!row->ProgressMark)
             continue;
         row->ProgressPercent = PercentDone;
-        // Out of the selection, so that its bar shows.
+        // Out of the selection, so that its bar shows; it goes back once the details are in.
         const QModelIndex index = FModel->IndexOf(row);
-        VTGpxFiles->selectionModel()->select(index, QItemSelectionModel::Deselect | QItemSelectionModel::Rows);
+        QItemSelectionModel* selection = VTGpxFiles->selectionModel();
+        if (selection->isSelected(index)) {
+            {
+                const QScopedValueRollback own(FSelectingForBar, true);
+                selection->select(index, QItemSelectionModel::Deselect | QItemSelectionModel::Rows);
+            }
+            FRowAwayForBar = row;
+        }
         FModel->RowChanged(row);
         return;
     }
+}
+
+void TFrameGpxManager::ReturnRowAwayForBar() {
+    TGpxTreeRow* row = std::exchange(FRowAwayForBar, nullptr);
+    if (!row)
+        return;
+    const QScopedValueRollback own(FSelectingForBar, true);
+    VTGpxFiles->selectionModel()->select(FModel->IndexOf(row), QItemSelectionModel::Select | QItemSelectionModel::Rows);
 }
 
 void TFrameGpxManager::UpdateObserver() {
@@ -389,6 +409,10 @@ void TFrameGpxManager::UpdateActions() {
 
 void TFrameGpxManager::SelectionChanged() {
     ForgetSelection();
+    // A selection the user (or a command) made meanwhile is theirs: the row away for its bar
+    // stays out.
+    if (!FSelectingForBar)
+        FRowAwayForBar = nullptr;
     if (FRowBatchDepth > 0) {
         FSelectionChangeHeld = true;
         return;
@@ -477,5 +501,8 @@ void TFrameGpxManager::resizeEvent(QResizeEvent* Event) {
 bool TFrameGpxManager::eventFilter(QObject* Watched, QEvent* Event) {
     if (Watched == PanelGpxFiles && Event->type() == QEvent::Resize)
         CenterProgressPanel();
+    // A press in the tree is the user choosing anew, also where it selects nothing (below the rows).
+    if (Watched == VTGpxFiles->viewport() && Event->type() == QEvent::MouseButtonPress)
+        FRowAwayForBar = nullptr;
     return QWidget::eventFilter(Watched, Event);
 }

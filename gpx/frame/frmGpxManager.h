@@ -162,7 +162,8 @@ public:
     [[nodiscard]] int64_t GetRequiredSpaceOf(const std::vector<TGpxFile*>& Files, IFileOperation* FileOperation,
                                              const QString& BasePath) const;
 
-    // IProgress: the first marked row takes the percent and leaves the selection.
+    // IProgress: the first marked row takes the percent and leaves the selection, so that its bar
+    // shows, until the details are in.
     void SetProgress(uint8_t PercentDone, bool& Aborted) override;
     void NextPartition() override {}
 
@@ -260,6 +261,9 @@ private:
     // Marks the row at 0 %; its selection stays as the user left it.
     void MarkRow(TGpxTreeRow* Row);
     void ClearMarks();
+    // The details are in: the row the load took out of the selection goes back in, unless the user
+    // has chosen anew since.
+    void ReturnRowAwayForBar();
     [[nodiscard]] TGpxTreeRow* RowOfFile(const TGpxFile* File) const;
     // Every selected row is a file row whose file lies at one of these (and one is selected).
     [[nodiscard]] bool AllSelectedFilesAt(std::initializer_list<TAvailableOn> Locations) const;
@@ -336,6 +340,10 @@ private:
     bool FDetailsPending = false;
     mutable std::optional<TGpxSelection> FSelection;
     int FRowBatchDepth = 0;
+    // The row the detail load took out of the selection to show its bar, and the frame's own
+    // changes of the selection made for it.
+    TGpxTreeRow* FRowAwayForBar = nullptr;
+    bool FSelectingForBar = false;
     bool FSelectionChangeHeld = false;
     TInhibitBusFactory FInhibitBusFactory;
     std::vector<QPixmap> FLocationPictures;

@@ -142,7 +142,7 @@ void TFrameGpxManager::LoadFileDetails(TGpxTreeRow* Row) {
 void TFrameGpxManager::StartLoadTrackDetailThread(TGpxFile* File) {
     KillLoadTrackDetailThread();
     if (TGpxTreeRow* row = RowOfFile(File)) {
-        // Marked but left selected: its first percent takes it out of the selection.
+        // Marked but left selected: its first percent takes it out of the selection until the end.
         row->ProgressMark = true;
         row->ProgressPercent = 0;
         FModel->RowChanged(row);
@@ -185,7 +185,8 @@ void TFrameGpxManager::DetailThreadTerminated(TLoadGpxFileDetailsThread* Thread)
     Thread->Lock();
     ClearMarks();
     FProgressController.reset();
-    if (!Thread->Aborted()) {
+    const bool detailsIn = !Thread->Aborted();
+    if (detailsIn) {
         if (Thread->OnNotifyFinishedFile())
             Thread->OnNotifyFinishedFile()(Thread);
     } else if (TGpxFile* file = Thread->GpxFile()) {
@@ -193,12 +194,19 @@ void TFrameGpxManager::DetailThreadTerminated(TLoadGpxFileDetailsThread* Thread)
         file->SetWayPointsLoading(false);
     }
     Thread->UnLock();
+    if (detailsIn)
+        ReturnRowAwayForBar();
+    else
+        FRowAwayForBar = nullptr;
 }
 
 void TFrameGpxManager::KillLoadTrackDetailThread() {
     const std::shared_ptr<TLoadGpxFileDetailsThread> thread = FLoadDetailsThread;
     if (!thread)
         return;
+    // A load stopped from outside puts nothing back, even when it had just read everything: what
+    // stops it (a relist, a file that goes, the frame's end, another load) decides the selection.
+    FRowAwayForBar = nullptr;
     thread->Lock();
     thread->Terminate();
     thread->WaitFor();

@@ -9,6 +9,7 @@
 #include "device/catalog/UGenericItemVersion.h"
 #include "device/drives/URemovableDrive.h"
 #include "device/jobs/UJobQueue.h"
+#include "device/jobs/UJobSettings.h"
 #include "foundation/UFormatText.h"
 #include "platform/UKeepAwake.h"
 #include "support/MockInhibitBus.h"
@@ -207,6 +208,20 @@ protected:
         return text;
     }
     QString flashKey() { return subject().SubstDirInternalFlash(); }
+    // A job waiting in the list that no request counts (the catalogue does not know its item): a
+    // move from the flash to a card.
+    TJobId queueAnotherJob() {
+        TMoveJobSettings settings;
+        settings.SourceDir = flashKey();
+        settings.SourceLocation = mtlPDA;
+        settings.TargetDir = QStringLiteral("card");
+        settings.TargetLocation = mtlExtSD;
+        return RealQueue->Enqueue(MakeMoveJob(QStringLiteral("OTHER_MAP"), QStringLiteral("move"), settings));
+    }
+    // The job ends as the queue reports any job's end (it leaves its queue, then it ends, here
+    // cancelled): the presenter's handling of the end runs, which renews the drive list (freeing
+    // every drive object) and the view shown.
+    void endJob(TJobId Job) { EXPECT_TRUE(RealQueue->AbortJob(Job)); }
     TMainInstallRequests& requests() { return Presenter->InstallRequests(); }
     int mappings() { return Presenter->JobEvents().Mappings()->Count(); }
 

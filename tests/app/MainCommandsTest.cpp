@@ -3,6 +3,8 @@
 // theft-protection dialog.
 #include "MainPresenterFixture.h"
 
+#include "app/main/UMainCommands.h"
+#include "foundation/UFormatText.h"
 #include "foundation/UInternetInterface.h"
 #include "foundation/widgets/UModalRunner.h"
 #include "ui/dialogs/FInfo.h"
@@ -121,10 +123,36 @@ TEST_F(MainCommandsTest, ShowURLOpensOnlyValidWebAddresses) {
             EXPECT_TRUE(Opened.isEmpty());
         }
     }
-    // A refusing desktop is not reported.
+    EXPECT_TRUE(Dialogs->Shown.empty()) << "an address that is not valid is not reported";
+}
+
+// Where nothing opens an address (no browser is set up), the command does not end silently: the
+// user is told, and the address is named so that it can be opened some other way.
+TEST_F(MainCommandsTest, AnAddressNothingOpensIsNamedToTheUser) {
+    TLanguage::Instance()->SetLanguageID(QStringLiteral("EN"));
+    TMainPresenter& presenter = make();
     OpenerAnswer = false;
-    presenter.ShowURL(QStringLiteral("https://x"));
-    EXPECT_TRUE(Dialogs->Shown.empty());
+    const struct {
+        const char* Name;
+        std::function<void()> Command;
+        QString Address;
+    } cases[] = {
+        {"support", [&] { presenter.ShowSupport(); }, WebPageURL(TWebPage::Support, "EN")},
+        {"manuals", [&] { presenter.ShowSoftwareManuals(); }, WebPageURL(TWebPage::SoftwareManuals, "EN")},
+        {"tour portal", [&] { presenter.ShowTourPortal(); }, WebPageURL(TWebPage::TourPortal, "EN")},
+        {"shop", [&] { presenter.ShowMirtShop(); }, WebPageURL(TWebPage::MirtShop, "EN")},
+        {"a shop cell's address", [&] { presenter.ShowURL("https://shop.x/a?b=c"); }, "https://shop.x/a?b=c"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Opened.clear();
+        Dialogs->Shown.clear();
+        c.Command();
+        EXPECT_EQ(Opened.size(), 1);
+        ASSERT_EQ(Dialogs->Shown.size(), 1u);
+        EXPECT_EQ(Dialogs->Shown[0].Title, Text("String_Not_Opened_Heading"));
+        EXPECT_EQ(Dialogs->Shown[0].Text, FormatText(Text("String_Not_Opened_Text"), {c.Address}));
+    }
 }
 
 TEST_F(MainCommandsTest, AboutBoxShowsTheCatalogueDateOnlyWhenThereIsOne) {

@@ -385,7 +385,16 @@ private:
     TMainDialogs FReal{&TRemovableDrives::Instance()};
 };
 
-// A dialog of a request; Inside: the device event comes while it is open.
+// What happens while a dialog of a request is open: the device is unplugged, a card arrives, or a
+// job queued before the request ends (its end renews the drive list and shows the view again).
+enum class TGpxEvent { DeviceGoes, CardArrives, JobEnds };
+
+const char* GpxEventName(TGpxEvent Event) {
+    constexpr const char* names[] = {"DeviceGoes", "CardArrives", "AJobEnds"};
+    return names[static_cast<int>(Event)];
+}
+
+// A dialog of a request; Inside: the event comes while it is open.
 struct TGpxRequestDialog {
     TStep Step;
     // Shown also after a card arrived (which may become the current drive).
@@ -400,7 +409,7 @@ struct TGpxRequestCase {
     std::function<void(MainGpxDialogEvents&)> Run;
     std::vector<TGpxRequestDialog> Dialogs;
     bool FireInWindow; // the event comes while the transfer's window waits for Close
-    std::function<void(MainGpxDialogEvents&, bool Removal)> Check;
+    std::function<void(MainGpxDialogEvents&, TGpxEvent Event)> Check;
 };
 
 const std::vector<TGpxRequestCase>& GpxRequestCases();
@@ -408,10 +417,12 @@ const std::vector<TGpxRequestCase>& GpxRequestCases();
 } // namespace
 
 // Every dialog the presenter's GPX requests can raise (and the frame's, as the requests reach
-// them), over the real presenter, frame, state subject and drive list, with the device unplugged
-// or a card arriving while the dialog is open. The request goes on with what it took, or ends as
-// it would without the device; the relist the event asks for comes once the request has ended.
-class MainGpxDialogEvents : public MainGpxTransfersTest, public ::testing::WithParamInterface<std::tuple<int, bool>> {
+// them), over the real presenter, frame, state subject, drive list and job queue, with the device
+// unplugged, a card arriving or a job ending while the dialog is open. The request goes on with
+// what it took, or ends as it would without the device; the relist the event asks for comes once
+// the request has ended.
+class MainGpxDialogEvents : public MainGpxTransfersTest,
+                            public ::testing::WithParamInterface<std::tuple<int, TGpxEvent>> {
 public:
     void SetUp() override {
         MainGpxTransfersTest::SetUp();
@@ -438,28 +449,35 @@ public:
 
 TEST_P(MainGpxDialogEvents, TheRequestHoldsWhatItTookAndTheRelistComesAfterwards) {
     const TGpxRequestCase& c = GpxRequestCases()[static_cast<size_t>(std::get<0>(GetParam()))];
-    const bool removal = std::get<1>(GetParam());
+    const TGpxEvent happening = std::get<1>(GetParam());
     TFrameGpxManager& frame = showGpx();
     Frame = &frame;
     c.Prepare(*this);
     relist(frame);
     c.Select(*this);
-    const std::function<void()> event = [this, &frame, removal] {
-        if (removal) {
+    const TJobId job = happening == TGpxEvent::JobEnds ? queueAnotherJob() : 0;
+    const std::function<void()> event = [this, &frame, happening, job] {
+        switch (happening) {
+        case TGpxEvent::DeviceGoes:
             Drives.unplug("flash");
             Volumes::rescan();
             subject().HandleEvent(etMassStoragePNDRemoved, QChar('E'));
-        } else {
+            break;
+        case TGpxEvent::CardArrives:
             plugVolume(Drives, "stick", "Letter=G\nCapacity=64M\nUsb=reader\n", {});
             Volumes::rescan();
             subject().HandleEvent(etMassStoragePNDArrived, QChar('G'));
+            break;
+        case TGpxEvent::JobEnds:
+            endJob(job);
+            break;
         }
         // A relist that started ends here, and with it the files of the listing before.
         EXPECT_TRUE(UiBridge::waitFor([&frame] { return !frame.Listing(); }, TestPatience));
     };
     std::vector<TStep> steps;
     for (const TGpxRequestDialog& dialog : c.Dialogs)
-        if (removal || dialog.AfterArrival)
+        if (happening != TGpxEvent::CardArrives || dialog.AfterArrival)
             steps.push_back(dialog.Step);
     TScriptedModalRunner runner;
     const QStringList expected = ExpectSteps(runner, steps, event);
@@ -471,7 +489,7 @@ TEST_P(MainGpxDialogEvents, TheRequestHoldsWhatItTookAndTheRelistComesAfterwards
     EXPECT_FALSE(frame.TransferRunning());
     EXPECT_TRUE(frame.Listing()) << "the relist comes once the request has ended";
     ASSERT_TRUE(UiBridge::waitFor([&frame] { return !frame.Listing(); }, TestPatience));
-    c.Check(*this, removal);
+    c.Check(*this, happening);
     QDir(PC).removeRecursively();
 }
 
@@ -491,19 +509,19 @@ const std::vector<TGpxRequestCase>& GpxRequestCases() {
     const auto selectWalk = [](F& T) { T.selectFile(*T.Frame, "walk.gpx", aoPC); };
     const auto selectFlash = [](F& T) { T.selectFile(*T.Frame, "flash.gpx", aoPNDFlash); };
     // The walk reaches the card only while the device that names the card's GPX folder is there.
-    const auto walkOnCardUnlessRemoved = [](F& T, bool Removal) {
-        EXPECT_EQ(QFileInfo::exists(T.cardFile("walk.gpx")), !Removal);
+    const auto walkOnCardUnlessRemoved = [](F& T, TGpxEvent Event) {
+        EXPECT_EQ(QFileInfo::exists(T.cardFile("walk.gpx")), Event != TGpxEvent::DeviceGoes);
     };
-    const auto walkNowhere = [](F& T, bool) { EXPECT_FALSE(QFileInfo::exists(T.cardFile("walk.gpx"))); };
+    const auto walkNowhere = [](F& T, TGpxEvent) { EXPECT_FALSE(QFileInfo::exists(T.cardFile("walk.gpx"))); };
     // The unplugged flash takes its file along; a flash still there has it deleted.
-    const auto flashFileGone = [](F& T, bool) {
+    const auto flashFileGone = [](F& T, TGpxEvent) {
         EXPECT_FALSE(QFileInfo::exists(T.flashFile()));
         EXPECT_EQ(T.Closed.size(), 1);
     };
-    const auto flashFileMovedUnlessRemoved = [](F& T, bool Removal) {
-        EXPECT_EQ(QFileInfo::exists(T.cardFile("flash.gpx")), !Removal);
+    const auto flashFileMovedUnlessRemoved = [](F& T, TGpxEvent Event) {
+        EXPECT_EQ(QFileInfo::exists(T.cardFile("flash.gpx")), Event != TGpxEvent::DeviceGoes);
     };
-    const auto nothingMoved = [](F& T, bool) {
+    const auto nothingMoved = [](F& T, TGpxEvent) {
         EXPECT_FALSE(QFileInfo::exists(T.cardFile("flash.gpx")));
         EXPECT_FALSE(QFileInfo::exists(T.flashRoot() + "GPX/card.gpx"));
         EXPECT_TRUE(T.Closed.isEmpty());
@@ -548,7 +566,7 @@ const std::vector<TGpxRequestCase>& GpxRequestCases() {
          [](F& T) { T.gpx().InstallGpxFiles(rtSDCard); },
          {},
          true,
-         [](F& T, bool) { EXPECT_TRUE(QFileInfo::exists(T.cardFile("walk.gpx"))); }},
+         [](F& T, TGpxEvent) { EXPECT_TRUE(QFileInfo::exists(T.cardFile("walk.gpx"))); }},
         {"DeleteTheQuestion",
          none,
          selectFlash,
@@ -583,9 +601,10 @@ const std::vector<TGpxRequestCase>& GpxRequestCases() {
          // arriving meanwhile becomes the current drive, and the file goes there.
          {{"FormSelectRemovableDriveDlg", click("cxButtonOk"), true}, {"FormCallBack", click("btnNo"), false, false}},
          false,
-         [](F& T, bool Removal) {
-             EXPECT_EQ(QFileInfo::exists(T.cardFile("flash.gpx")), !Removal);
-             EXPECT_EQ(T.Closed.size(), Removal ? 0 : 1);
+         [](F& T, TGpxEvent Event) {
+             const bool moved = Event == TGpxEvent::CardArrives;
+             EXPECT_EQ(QFileInfo::exists(T.cardFile("flash.gpx")), moved);
+             EXPECT_EQ(T.Closed.size(), moved ? 1 : 0);
          }},
         {"MoveTheFilesLeftOut",
          walkAndCard,
@@ -623,7 +642,7 @@ const std::vector<TGpxRequestCase>& GpxRequestCases() {
          [](F& T) { T.gpx().MoveSelectedGpxFiles(rtSDCard); },
          {},
          true,
-         [](F& T, bool) { EXPECT_TRUE(QFileInfo::exists(T.cardFile("flash.gpx"))); }},
+         [](F& T, TGpxEvent) { EXPECT_TRUE(QFileInfo::exists(T.cardFile("flash.gpx"))); }},
     };
     return cases;
 }
@@ -632,8 +651,9 @@ const std::vector<TGpxRequestCase>& GpxRequestCases() {
 
 INSTANTIATE_TEST_SUITE_P(Dialogs, MainGpxDialogEvents,
                          ::testing::Combine(::testing::Range(0, static_cast<int>(GpxRequestCases().size())),
-                                            ::testing::Bool()),
-                         [](const ::testing::TestParamInfo<std::tuple<int, bool>>& Info) {
+                                            ::testing::Values(TGpxEvent::CardArrives, TGpxEvent::DeviceGoes,
+                                                              TGpxEvent::JobEnds)),
+                         [](const ::testing::TestParamInfo<std::tuple<int, TGpxEvent>>& Info) {
                              return std::string(GpxRequestCases()[static_cast<size_t>(std::get<0>(Info.param))].Name) +
-                                    (std::get<1>(Info.param) ? "DeviceGoes" : "CardArrives");
+                                    GpxEventName(std::get<1>(Info.param));
                          });

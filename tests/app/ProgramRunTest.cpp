@@ -3,7 +3,9 @@
 // with nothing left behind.
 #include "ProgramRunFixture.h"
 #include "TrekoraVersion.h"
+#include "app/main/UMainCommands.h"
 #include "device/update/USoftwareUpdate.h"
+#include "foundation/UFormatText.h"
 #include "foundation/UInternetInterface.h"
 #include "foundation/ULanguage.h"
 #include "foundation/UWebServices.h"
@@ -12,12 +14,17 @@
 #include "support/CryptoApiBlob.h"
 #include "support/LoopbackHttpServer.h"
 #include "tools/signing/UUpdateSigner.h"
+#include "ui/dialogs/FInfo.h"
 #include "ui/dialogs/FMessageForm.h"
 #include "ui/navbar/frmMenuSidebar.h"
 
 #include <QCryptographicHash>
 #include <QDeadlineTimer>
 #include <QFileInfo>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTest>
 #include <algorithm>
 
 using namespace ProgramRunSupport;
@@ -165,5 +172,63 @@ TEST_F(ProgramRun, ANewerVersionAtStartIsInstalledSilentlyAndTheRunEndsWithoutIt
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
     EXPECT_GT(QFileInfo(marker).size(), 0) << "the installer did not run";
     QFile::remove(TSoftwareUpdate::InstallerPath());
+    expectNothingLeft();
+}
+
+// On a desktop where no program opens addresses or text files, the commands that hand one over
+// are chosen from the menus with the mouse: Support, the device manual, and the licence link of the
+// about box. Each tells the user that nothing opened it, in the program's message, and names the
+// address or the file.
+TEST_F(ProgramRun, WhereNothingOpensALinkTheUserIsToldWhatToOpen) {
+    QList<QUrl> handedOver;
+    Internet.URLOpener = [&handedOver](const QUrl& Url) {
+        handedOver << Url;
+        return false;
+    };
+    QStringList told;
+    const auto answer = [&](QDialog& Dialog) {
+        if (auto* message = qobject_cast<TMessageForm*>(&Dialog)) {
+            if (message->cxLabelHeading->text() == LanguageText("String_Not_Opened_Heading"))
+                told << message->PlainText();
+            return int(QDialog::Accepted);
+        }
+        if (auto* about = qobject_cast<TFormInfo*>(&Dialog)) {
+            about->show();
+            QTest::mouseClick(about->LabelLicense, Qt::LeftButton);
+            return int(QDialog::Accepted);
+        }
+        return Dialog.objectName() == QLatin1String("FormFrameDialog") ? int(QDialog::Accepted)
+                                                                       : int(QDialog::Rejected);
+    };
+    // Opens the menu of the menu bar and clicks its entry, as the user does.
+    const auto choose = [](TFormMain& Window, const char* Menu, const char* Entry) {
+        QMenuBar* bar = Window.menuBar();
+        auto* menu = bar->findChild<QMenu*>(QLatin1String(Menu));
+        ASSERT_NE(menu, nullptr) << Menu;
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(menu->menuAction()).center());
+        ASSERT_TRUE(menu->isVisible()) << Menu;
+        QAction* entry = nullptr;
+        for (QAction* action : menu->actions())
+            if (action->objectName() == QLatin1String(Entry))
+                entry = action;
+        ASSERT_NE(entry, nullptr) << Entry;
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(entry).center());
+    };
+    QStringList expected;
+    EXPECT_TRUE(runUntilShown(answer, [&](TFormMain& Window) {
+        const QString language = TLanguage::Instance()->LanguageID();
+        const QString licence = QCoreApplication::applicationDirPath() + "/" +
+                                TLanguage::Instance()->GetStrRes(QStringLiteral("String_License_File_Name"));
+        const QString format = TLanguage::Instance()->GetStrRes(QStringLiteral("String_Not_Opened_Text"));
+        expected = QStringList{FormatText(format, {WebPageURL(TWebPage::Support, language)}),
+                               FormatText(format, {WebPageURL(TWebPage::SoftwareManuals, language)}),
+                               FormatText(format, {licence})};
+        choose(Window, "miService", "dxBarButtonSupport");
+        choose(Window, "miService", "dxBarButtonNavigatorManual");
+        choose(Window, "miHelp", "dxBarButtonInfoAbout");
+    }));
+    EXPECT_EQ(handedOver.size(), 3);
+    // The message shows the language text's line breaks (CR LF) as lines.
+    EXPECT_EQ(told, expected.replaceInStrings(QStringLiteral("\r\n"), QStringLiteral("\n")));
     expectNothingLeft();
 }

@@ -1,9 +1,10 @@
 // Device and card events while an install, remove, move or preview request has one of its dialogs
 // open: each dialog of each request in turn lets a card come or go, or the device go or come back,
-// through the state subject over the simulated drives, either before the user answers or after the
-// answer while the dialog's loop has not yet returned. The request either still happens or is
-// cleanly refused, and every job it queued works on a medium that is there, with the objects it
-// holds alive (the sanitizer build watches every pointer the request keeps across the dialog).
+// through the state subject over the simulated drives, or lets a job of the list end (whose end
+// renews the drive list), either before the user answers or after the answer while the dialog's
+// loop has not yet returned. The request either still happens or is cleanly refused, and every job
+// it queued works on a medium that is there, with the objects it holds alive (the sanitizer build
+// watches every pointer the request keeps across the dialog).
 #include "InstallJobsFixture.h"
 
 #include "app/core/UMainDialogs.h"
@@ -143,8 +144,9 @@ const std::vector<TScenario>& Scenarios() {
 
 struct TRow {
     size_t Scenario;
-    int DialogIndex;                   // the dialog (in the order shown) during which the event happens
-    std::optional<TVolumeEvent> Event; // none: nothing happens meanwhile
+    int DialogIndex; // the dialog (in the order shown) during which the event happens
+    // None: nothing happens meanwhile. A job that ends was queued before the request.
+    std::optional<TMidwayEvent> Event;
     TMoment Moment;
 };
 
@@ -154,7 +156,7 @@ std::string RowName(const TRow& Row) {
     if (!Row.Event)
         return name + "_Undisturbed";
     return name + "_" + scenario.Dialogs[Row.DialogIndex].toStdString() + std::to_string(Row.DialogIndex) + "_" +
-           VolumeEventName(*Row.Event) + (Row.Moment == TMoment::BeforeAnswer ? "_BeforeTheAnswer" : "_AfterTheAnswer");
+           MidwayEventName(*Row.Event) + (Row.Moment == TMoment::BeforeAnswer ? "_BeforeTheAnswer" : "_AfterTheAnswer");
 }
 
 void PrintTo(const TRow& Row, std::ostream* Out) {
@@ -166,8 +168,7 @@ std::vector<TRow> Rows() {
     for (size_t s = 0; s < Scenarios().size(); ++s) {
         rows.push_back({s, -1, std::nullopt, TMoment::BeforeAnswer});
         for (int d = 0; d < Scenarios()[s].Dialogs.size(); ++d)
-            for (TVolumeEvent event : {TVolumeEvent::CardComes, TVolumeEvent::CardGoes, TVolumeEvent::DeviceGoes,
-                                       TVolumeEvent::DeviceReturns})
+            for (const TMidwayEvent& event : AllMidwayEvents())
                 for (TMoment moment : {TMoment::BeforeAnswer, TMoment::AfterAnswer})
                     rows.push_back({s, d, event, moment});
     }
@@ -186,9 +187,13 @@ protected:
     }
 
     // A second card comes unprepared, so the device's handling of it opens no dialog of its own.
-    void happen(const std::optional<TVolumeEvent>& Event) {
-        if (Event)
-            TVolumeEvents{Drives, subject(), Away.path()}.Happen(*Event);
+    void happen(const std::optional<TMidwayEvent>& Event) {
+        if (!Event)
+            return;
+        if (const auto* volume = std::get_if<TVolumeEvent>(&*Event))
+            TVolumeEvents{Drives, subject(), Away.path()}.Happen(*volume);
+        else
+            endJob(BackgroundJob);
     }
 
     static QString mediumOf(TMediumTypeLocation Location) {
@@ -240,6 +245,8 @@ protected:
 
     // Where the device's volume waits while it is away.
     TempFolder Away;
+    // The job that ends during a dialog.
+    TJobId BackgroundJob = 0;
 };
 
 TEST_P(RequestDialogEventsTest, RequestHappensOrIsCleanlyRefused) {
@@ -264,6 +271,9 @@ TEST_P(RequestDialogEventsTest, RequestHappensOrIsCleanlyRefused) {
         selection << parts[0];
     }
     select(selection);
+    const bool jobEnds = row.Event && std::holds_alternative<TJobEnds>(*row.Event);
+    if (jobEnds)
+        BackgroundJob = queueAnotherJob();
 
     for (const auto& [name, answer] : scenario.Answers)
         runner.Answer(name, [this, &runner, &row, answer = answer](QDialog& Dialog) {
@@ -282,9 +292,16 @@ TEST_P(RequestDialogEventsTest, RequestHappensOrIsCleanlyRefused) {
         EXPECT_EQ(jobs, scenario.Jobs);
         return;
     }
-    const int gone = *row.Event == TVolumeEvent::CardGoes     ? NeedsCard
-                     : *row.Event == TVolumeEvent::DeviceGoes ? NeedsFlash
-                                                              : 0;
+    const auto* volume = std::get_if<TVolumeEvent>(&*row.Event);
+    const int gone = !volume                               ? 0
+                     : *volume == TVolumeEvent::CardGoes   ? NeedsCard
+                     : *volume == TVolumeEvent::DeviceGoes ? NeedsFlash
+                                                           : 0;
+    if (jobEnds) {
+        EXPECT_EQ(RealQueue->FindJob(BackgroundJob), nullptr) << "the job did not end";
+        // Nothing came or went: the request is the one the user meets without the job's end.
+        EXPECT_EQ(runner.Shown(), scenario.Dialogs);
+    }
     if ((scenario.Needs & gone) == 0) {
         EXPECT_EQ(jobs, scenario.Jobs) << "the request no longer happens";
     }

@@ -1,9 +1,9 @@
 // Device and card events while a backup-manager wizard is open: on each page of the backup, restore
 // and delete wizards, and inside the folder picker a page opens, a card comes or goes, or the device
-// goes or comes back, through the state subject over the simulated drives. The backup and restore
-// wizards close when the device goes and leave no half-made set behind; otherwise each wizard goes
-// on to its end and does its work. The sanitizer build watches every card, set and device the
-// wizards and the presenter keep across these events.
+// goes or comes back, through the state subject over the simulated drives, or a job of the job list
+// ends. The backup and restore wizards close when the device goes and leave no half-made set
+// behind; otherwise each wizard goes on to its end and does its work. The sanitizer build watches every card, set and
+// device the wizards and the presenter keep across these events.
 #include "backup/FBackupWizards.h"
 #include "backup/UBackupManagerPresenter.h"
 #include "backup/UBackupSet.h"
@@ -36,7 +36,7 @@ struct TRow {
     TBackupMode Mode;
     const char* Page;
     bool InPicker;
-    TVolumeEvent Event;
+    TMidwayEvent Event;
 };
 
 const char* ModeName(TBackupMode Mode) {
@@ -45,7 +45,7 @@ const char* ModeName(TBackupMode Mode) {
 
 std::string RowName(const TRow& Row) {
     return std::string(ModeName(Row.Mode)) + "_" + Row.Page + (Row.InPicker ? "_InThePicker_" : "_") +
-           VolumeEventName(Row.Event);
+           MidwayEventName(Row.Event);
 }
 
 void PrintTo(const TRow& Row, std::ostream* Out) {
@@ -81,8 +81,7 @@ std::vector<TRow> Rows() {
     std::vector<TRow> rows;
     for (const auto& [mode, pages] : stops)
         for (const auto& [page, picker] : pages)
-            for (TVolumeEvent event : {TVolumeEvent::CardComes, TVolumeEvent::CardGoes, TVolumeEvent::DeviceGoes,
-                                       TVolumeEvent::DeviceReturns})
+            for (const TMidwayEvent& event : AllMidwayEvents())
                 rows.push_back({mode, page, picker, event});
     return rows;
 }
@@ -134,7 +133,21 @@ protected:
         DeviceFixture::TearDown();
     }
 
-    void happen(TVolumeEvent Event) { TVolumeEvents{Drives, *Subject, FAway.path(), true}.Happen(Event); }
+    void happen(const TMidwayEvent& Event) {
+        if (const auto* volume = std::get_if<TVolumeEvent>(&Event)) {
+            TVolumeEvents{Drives, *Subject, FAway.path(), true}.Happen(*volume);
+            return;
+        }
+        // A job's end as it reaches the backup manager: the main presenter renews the drive list
+        // (every drive object goes), reads the device's figures again and, showing its view again,
+        // leaves the backup manager only where it agrees.
+        TRemovableDrives::Instance().RefreshRemovableDrives();
+        if (const std::shared_ptr<TDevice> device = Subject->Device())
+            (void)device->UpdateDiskSpaces();
+        QString busy;
+        if (FPresenter->IsCloseOK(busy))
+            (void)FPresenter->ExitView(false);
+    }
 
     bool waitIdle() {
         return UiBridge::waitFor(
@@ -205,6 +218,7 @@ protected:
 
 TEST_P(WizardDeviceEventsTest, WizardEndsItsWorkOrClosesCleanly) {
     const TRow& row = GetParam();
+    const auto was = [&row](TVolumeEvent Event) { return row.Event == TMidwayEvent(Event); };
     QString movedFlash;
     if (row.Mode != TBackupMode::bmBackup) {
         ASSERT_NO_FATAL_FAILURE(backUp());
@@ -246,7 +260,7 @@ TEST_P(WizardDeviceEventsTest, WizardEndsItsWorkOrClosesCleanly) {
     // A backup or restore the device leaves while it copies may end unfinished: then, and only
     // then, the user is told so (whether it finished first depends on how far the copy got).
     const bool workLosesItsDevice = row.Mode != TBackupMode::bmDelete && QString(row.Page) == "FrameBMProgress" &&
-                                    (row.Event == TVolumeEvent::DeviceGoes || row.Event == TVolumeEvent::DeviceReturns);
+                                    (was(TVolumeEvent::DeviceGoes) || was(TVolumeEvent::DeviceReturns));
     if (workLosesItsDevice)
         runner.Answer("MessageForm", [&row](QDialog& d) {
             EXPECT_EQ(dynamic_cast<TMessageForm&>(d).cxLabelHeading->text(),
@@ -258,7 +272,7 @@ TEST_P(WizardDeviceEventsTest, WizardEndsItsWorkOrClosesCleanly) {
     ASSERT_TRUE(waitIdle());
     QCoreApplication::processEvents();
 
-    const bool deviceEvent = row.Event == TVolumeEvent::DeviceGoes || row.Event == TVolumeEvent::DeviceReturns;
+    const bool deviceEvent = was(TVolumeEvent::DeviceGoes) || was(TVolumeEvent::DeviceReturns);
     const bool closes = deviceEvent && row.Mode != TBackupMode::bmDelete;
     const bool beforeTheWork = QString(row.Page) != "FrameBMProgress";
     if (closes && beforeTheWork) {
@@ -270,11 +284,11 @@ TEST_P(WizardDeviceEventsTest, WizardEndsItsWorkOrClosesCleanly) {
         EXPECT_FALSE(set->IsIncomplete());
     // A card that goes while its copy runs ends the work, or came too late to stop it: either way
     // only what is checked above must hold.
-    if (closes || (row.Event == TVolumeEvent::CardGoes && !beforeTheWork))
+    if (closes || (was(TVolumeEvent::CardGoes) && !beforeTheWork))
         return;
     // A restore of the card part needs a card: once the only one is gone before the confirmation,
     // the card page keeps Next disabled and the user can only cancel.
-    const bool cardMissing = row.Mode == TBackupMode::bmRestore && row.Event == TVolumeEvent::CardGoes &&
+    const bool cardMissing = row.Mode == TBackupMode::bmRestore && was(TVolumeEvent::CardGoes) &&
                              QString(row.Page) != "FrameBMConfirmation" && beforeTheWork;
     if (cardMissing) {
         EXPECT_TRUE(finalText.isEmpty());

@@ -1,13 +1,16 @@
 #pragma once
 // Cards and the device coming and going on the simulated drives, reported through the state subject
-// as the volume monitor reports them: for tests that let such an event happen in the middle of
-// something (a dialog, a wizard page, a running copy).
+// as the volume monitor reports them, and jobs ending: for tests that let such an event happen in
+// the middle of something (a dialog, a wizard page, a running copy).
 #include "SimDrives.h"
 #include "device/hardware/UMessageHandling.h"
 #include "platform/UPaths.h"
 
 #include <QDir>
 #include <gtest/gtest.h>
+#include <string>
+#include <variant>
+#include <vector>
 
 enum class TVolumeEvent { CardComes, CardGoes, DeviceGoes, DeviceReturns };
 
@@ -23,6 +26,24 @@ inline const char* VolumeEventName(TVolumeEvent Event) {
         return "DeviceReturns";
     }
     return "";
+}
+
+// Besides those, a job of the job list may end meanwhile: its end renews the drive list, which
+// frees every drive object; what else it does is the test's to say, at the level it tests.
+struct TJobEnds {
+    bool operator==(const TJobEnds&) const = default;
+};
+using TMidwayEvent = std::variant<TVolumeEvent, TJobEnds>;
+
+inline std::string MidwayEventName(const TMidwayEvent& Event) {
+    const auto* volume = std::get_if<TVolumeEvent>(&Event);
+    return volume ? VolumeEventName(*volume) : "AJobEnds";
+}
+
+// Every one of them.
+inline std::vector<TMidwayEvent> AllMidwayEvents() {
+    return {TVolumeEvent::CardComes, TVolumeEvent::CardGoes, TVolumeEvent::DeviceGoes, TVolumeEvent::DeviceReturns,
+            TJobEnds()};
 }
 
 // The events happen to the volumes "card" and "flash" (the device); a card that comes is "card2"

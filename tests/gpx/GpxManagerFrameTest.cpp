@@ -338,6 +338,145 @@ TEST_F(GpxFrame, AClickOrKeySelectsTheRowWhoseDetailsAreIn) {
     }
 }
 
+// The first click of every user: on a file whose details are not in yet. While they load the row
+// may leave the selection to show its bar; once they are in, the clicked row is selected and the
+// commands follow it, unless the user has chosen something else meanwhile.
+TEST_F(GpxFrame, AClickOnAFileWhoseDetailsAreNotInSelectsItOnceTheyAre) {
+    Root.write("flash/GPX/Bravo.gpx", trackGpx("B", 1000, Caches));
+    writePC("alpha.gpx", trackGpx("A", 1000));
+    Root.write("card/GPX/charlie.gpx", trackGpx("C", 1000));
+    Frame->show();
+    QTreeView* tree = Frame->VTGpxFiles;
+    const auto clickRow = [tree, this](const TGpxTreeRow* Row, Qt::KeyboardModifiers Modifiers = {}) {
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, Modifiers, tree->visualRect(Frame->IndexOf(Row)).center());
+    };
+    const auto click = [&](const char* Name, Qt::KeyboardModifiers Modifiers = {}) {
+        clickRow(fileRow(Name), Modifiers);
+    };
+    // The PC file's rows open, its details in.
+    const auto openPCFile = [tree, this] {
+        const TGpxFile* file = fileRow("alpha.gpx")->File;
+        tree->expand(Frame->IndexOf(fileRow("alpha.gpx")));
+        waitLoaded(file);
+    };
+    const auto clickBelowTheRows = [tree] {
+        const QPoint below(5, tree->viewport()->height() - 5);
+        ASSERT_FALSE(tree->indexAt(below).isValid());
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, below);
+    };
+    const auto away = [tree, this](const char* Name) {
+        return !tree->selectionModel()->isSelected(Frame->IndexOf(fileRow(Name)));
+    };
+    struct TCase {
+        const char* Name;
+        // Before the click.
+        std::function<void()> Before;
+        const char* Clicked;
+        // Right after the click, before any of the load's reports has been served.
+        std::function<void()> AtOnce;
+        // Once the load has taken the clicked row out of the selection to show its bar.
+        std::function<void()> WhileLoading;
+        QStringList Selected;
+        bool Edit, Backup;
+    };
+    const TCase cases[] = {
+        {"the flash file", nullptr, "Bravo.gpx", nullptr, nullptr, {"Bravo.gpx"}, true, true},
+        {"the card file", nullptr, "charlie.gpx", nullptr, nullptr, {"charlie.gpx"}, true, true},
+        {"the PC file", nullptr, "alpha.gpx", nullptr, nullptr, {"alpha.gpx"}, true, false},
+        {"the card file added at once by ctrl+click",
+         nullptr,
+         "Bravo.gpx",
+         [&] { click("charlie.gpx", Qt::ControlModifier); },
+         nullptr,
+         {"Bravo.gpx", "charlie.gpx"},
+         false,
+         true},
+        {"the PC file clicked at once",
+         nullptr,
+         "Bravo.gpx",
+         [&] { click("alpha.gpx"); },
+         nullptr,
+         {"alpha.gpx"},
+         true,
+         false},
+        {"the PC file clicked while loading",
+         nullptr,
+         "Bravo.gpx",
+         nullptr,
+         [&] { click("alpha.gpx"); },
+         {"alpha.gpx"},
+         true,
+         false},
+        {"the card file added by ctrl+click while loading",
+         nullptr,
+         "Bravo.gpx",
+         nullptr,
+         [&] { click("charlie.gpx", Qt::ControlModifier); },
+         {"charlie.gpx"},
+         true,
+         true},
+        {"key down to the card file while loading",
+         nullptr,
+         "Bravo.gpx",
+         nullptr,
+         [&] { QTest::keyClick(tree, Qt::Key_Down); },
+         {"charlie.gpx"},
+         true,
+         true},
+        {"a click below the rows while loading", nullptr, "Bravo.gpx", nullptr, clickBelowTheRows, {}, false, false},
+        {"a track of the PC file clicked while loading",
+         openPCFile,
+         "Bravo.gpx",
+         nullptr,
+         [&] { clickRow(fileRow("alpha.gpx")->Children[0].get()); },
+         {"A track"},
+         true,
+         false},
+        {"key up to the route of the PC file while loading",
+         openPCFile,
+         "Bravo.gpx",
+         nullptr,
+         [&] { QTest::keyClick(tree, Qt::Key_Up); },
+         {"A route"},
+         true,
+         false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        // A new listing: no file's details are in.
+        listAndWait();
+        if (c.Before)
+            c.Before();
+        ASSERT_FALSE(fileRow(c.Clicked)->File->WayPointsLoaded());
+        click(c.Clicked);
+        if (c.AtOnce)
+            c.AtOnce();
+        if (c.WhileLoading) {
+            ASSERT_TRUE(UiBridge::waitFor([&] { return away(c.Clicked); }, TestPatience));
+            // Each percent waits for this thread to take it, so a thousand points are still being
+            // read: the input comes while the file loads.
+            ASSERT_TRUE(fileRow(c.Clicked)->File->WayPointsLoading());
+            c.WhileLoading();
+        }
+        ASSERT_TRUE(UiBridge::waitFor(
+            [this] {
+                const auto& rows = Frame->Model().FileRows();
+                return std::none_of(rows.begin(), rows.end(),
+                                    [](const auto& Row) { return Row->File->WayPointsLoading(); });
+            },
+            TestPatience));
+        QStringList selected;
+        for (const TGpxTreeRow* row : Frame->SelectedRows())
+            selected << (row->Kind == TGpxTreeRow::rkFile ? row->File->FilePath().section('/', -1)
+                                                          : row->Path()->Name());
+        EXPECT_EQ(selected, c.Selected);
+        EXPECT_EQ(Frame->acEdit->isEnabled(), c.Edit);
+        EXPECT_EQ(Frame->ButtonEdit->isEnabled(), c.Edit);
+        EXPECT_EQ(Frame->acBackupFromDevice->isEnabled(), c.Backup);
+        EXPECT_EQ(Frame->ButtonBackup->isEnabled(), c.Backup);
+    }
+}
+
 TEST_F(GpxFrame, RequiredSpaceCountsWhatASameNamedFileFrees) {
     writePC("alpha.gpx", trackGpx("A", 3));
     writePC("delta.gpx", trackGpx("D", 6));

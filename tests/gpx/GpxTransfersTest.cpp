@@ -320,10 +320,11 @@ TEST_F(GpxPictureTransfers, CancellingDuringThePicturesCopiesNothingAndLeavesNoT
     EXPECT_EQ(filesBelow(TDownloadImage::DownloadFolder()), QStringList{});
 }
 
-// Every dialog a command of the frame can raise, with the device going or a device arriving while
-// it is open (the dialog's loop runs the event, and a relist it starts runs to its end). The
-// command works on what it took, or fails as it would without the device; the relist comes once
-// the command has ended.
+// Every dialog a command of the frame can raise, with the device going, a device arriving or a job
+// ending while it is open (the dialog's loop runs the event, and a relist it starts runs to its
+// end). A job's end reaches the frame as the main presenter's refresh of the view shown: the view
+// is hidden and shown again and initialised. The command works on what it took, or fails as it
+// would without the device; the relist comes once the command has ended.
 TEST_F(GpxPictureTransfers, ADeviceEventInsideAnyDialogOfACommandFreesNothingItHolds) {
     const QString outside = Root.file("outside/");
     struct TCase {
@@ -550,9 +551,13 @@ TEST_F(GpxPictureTransfers, ADeviceEventInsideAnyDialogOfACommandFreesNothingItH
          true,
          onMedia({"alpha.gpx", "bravo.gpx"}, {})},
     };
-    for (const bool removal : {false, true}) {
+    enum TEvent { DeviceArrives, DeviceGoes, JobEnds };
+    for (const TEvent happening : {DeviceArrives, DeviceGoes, JobEnds}) {
+        const bool removal = happening == DeviceGoes;
         for (const TCase& c : cases) {
-            SCOPED_TRACE(std::string(c.Name) + (removal ? ", the device goes" : ", a device arrives"));
+            SCOPED_TRACE(std::string(c.Name) + (happening == DeviceGoes      ? ", the device goes"
+                                                : happening == DeviceArrives ? ", a device arrives"
+                                                                             : ", a job ends"));
             for (const QString& folder : {PC, flashImport(""), cardImport(""), outside}) {
                 QDir(folder).removeRecursively();
                 QDir().mkpath(folder);
@@ -563,12 +568,21 @@ TEST_F(GpxPictureTransfers, ADeviceEventInsideAnyDialogOfACommandFreesNothingItH
             Outcomes.clear();
             c.Prepare();
             Frame->show();
-            const std::function<void()> event = [this, removal] {
-                if (removal) {
+            const std::function<void()> event = [this, happening] {
+                switch (happening) {
+                case DeviceGoes:
                     Device.Connected = false;
                     Subject.Fire(etMassStoragePNDRemoved);
-                } else {
+                    break;
+                case DeviceArrives:
                     Subject.Fire(etMassStoragePNDArrived);
+                    break;
+                case JobEnds:
+                    Frame->hide();
+                    Frame->show();
+                    QCoreApplication::processEvents();
+                    Frame->Initialize();
+                    break;
                 }
                 // A relist that started ends here, and with it the files of the listing before.
                 EXPECT_TRUE(UiBridge::waitFor([this] { return !Frame->Listing(); }, TestPatience));

@@ -5,6 +5,7 @@
 #include "foundation/widgets/UPictureBox.h"
 #include "ui/dialogs/FDialogFrameBox.h"
 #include "ui/dialogs/FInfo.h"
+#include "ui/dialogs/FMessageForm.h"
 #include "ui/dialogs/FOSUpdate.h"
 #include "ui/dialogs/FSplashScreen.h"
 #include "ui/dialogs/frmWelcome.h"
@@ -34,6 +35,8 @@ protected:
                           "FormFrameDialog_ButtonOK\tOK\n"
                           "FormFrameDialog_ButtonCancel\tCancel\n"
                           "FormInfo_LabelLicense\tLicence agreement\n"
+                          "String_Not_Opened_Heading\tNot opened\n"
+                          "String_Not_Opened_Text\tNothing opened this:\\n%s\n"
                           "FormSplashBox_LabelWelcome\tWelcome\n";
         // Long enough to scroll: the window must show its end.
         keys += "String_OS_Update_Description\t";
@@ -169,14 +172,66 @@ TEST_F(AboutBoxTest, LicencePressOpensTheProgramFoldersFileOnly) {
     const QUrl expected = QUrl::fromLocalFile(program.file("bin/License.txt"));
     EXPECT_EQ(Opened, QList<QUrl>({expected, expected}));
 
-    for (const char* name : {"../x", "/etc/passwd", "sub/License.txt", "..\\x", "Missing.txt", ""}) {
-        SCOPED_TRACE(name);
+    // Nothing else is opened, and the user is told what could not be: the file, or the name as
+    // the language file gives it when it names no file of the program's folder.
+    const struct {
+        const char* Name;
+        QString Told;
+    } refused[] = {{"../x", "../x"},
+                   {"/etc/passwd", "/etc/passwd"},
+                   {"sub/License.txt", "sub/License.txt"},
+                   {"..\\x", "..\\x"},
+                   {"Missing.txt", program.file("bin/Missing.txt")},
+                   {"", ""}};
+    for (const auto& r : refused) {
+        SCOPED_TRACE(r.Name);
         Opened.clear();
-        licenceName(name);
+        licenceName(r.Name);
         EXPECT_FALSE(form.OpenLicense());
+        QString told;
+        Runner.Expect("MessageForm", [&told](QDialog& d) {
+            told = dynamic_cast<TMessageForm&>(d).PlainText();
+            Click(d, "cxButtonOK");
+        });
         QTest::mouseClick(form.LabelLicense, Qt::LeftButton);
         EXPECT_TRUE(Opened.isEmpty());
+        EXPECT_EQ(told, "Nothing opened this:\n" + r.Told);
     }
+    EXPECT_EQ(Runner.Shown().size(), std::size(refused));
+}
+
+// No program on this computer opens the licence: a click on the link or its arrow tells the user
+// so, in the program's message over the about box, and names the file.
+TEST_F(AboutBoxTest, ALicenceNothingOpensIsNamedToTheUser) {
+    const TempFolder program;
+    program.write("bin/License.txt", "licence");
+    licenceName("License.txt");
+    // The desktop's open command, failing as it does when no program is set up for the file.
+    const TURLOpener failing = [this](const QUrl& Url) {
+        Opened << Url;
+        return false;
+    };
+    TFormInfo form(nullptr, versions(QString()), program.file("bin"), failing);
+    form.show();
+    for (QWidget* link : std::initializer_list<QWidget*>{form.LabelLicense, form.ImageArrow}) {
+        SCOPED_TRACE(link->objectName().toStdString());
+        Opened.clear();
+        QString heading, told;
+        QWidget* owner = nullptr;
+        Runner.Expect("MessageForm", [&](QDialog& d) {
+            auto& message = dynamic_cast<TMessageForm&>(d);
+            heading = message.cxLabelHeading->text();
+            told = message.PlainText();
+            owner = message.parentWidget();
+            Click(d, "cxButtonOK");
+        });
+        QTest::mouseClick(link, Qt::LeftButton);
+        EXPECT_EQ(Opened, QList<QUrl>{QUrl::fromLocalFile(program.file("bin/License.txt"))});
+        EXPECT_EQ(heading, "Not opened");
+        EXPECT_EQ(told, "Nothing opened this:\n" + program.file("bin/License.txt"));
+        EXPECT_EQ(owner, &form);
+    }
+    EXPECT_EQ(Runner.Shown(), QStringList({"MessageForm", "MessageForm"}));
 }
 
 TEST_F(AboutBoxTest, EnterAndEscapeClickOkAndTheCloseBoxCancels) {

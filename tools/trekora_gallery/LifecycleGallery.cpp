@@ -1,6 +1,7 @@
 #include "LifecycleGallery.h"
 
 #include "GalleryDevice.h"
+#include "app/main/UMainCommands.h"
 #include "app/start/UProgramStart.h"
 #include "device/drives/URemovableDrives.h"
 #include "device/hardware/UHardware.h"
@@ -64,6 +65,18 @@ void about(const QString& Picture, bool WithCatalogue, const TPlanShowings& Plan
     RunModal(form);
 }
 
+// A desktop where no program opens anything: the licence link of the about box tells the user so
+// over the box, and so does a command that opens a web address (the manual's, the longest).
+void notOpened(const QString& Code, const TPlanShowings& Plan) {
+    TFormInfo form(nullptr, {}, QStringLiteral("/opt/trekora/bin"), [](const QUrl&) { return false; });
+    Plan({{QString(), [](QDialog& Dialog) { static_cast<TFormInfo&>(Dialog).LicenseClicked(); }},
+          {"not_opened_licence_" + Code, {}}});
+    RunModal(form);
+    const TNotOpenedMessage message = NotOpenedMessage(WebPageURL(TWebPage::SoftwareManuals, Code));
+    Plan({{"not_opened_address_" + Code, {}}});
+    ShowMessageDialog(nullptr, message.Heading, message.Body);
+}
+
 void firmware(const QString& Picture, int Outcome, const TPlanShowings& Plan) {
     TFormOSUpdate form;
     if (Outcome > 0)
@@ -107,6 +120,7 @@ bool RenderLifecycleWindows(const QString& Code, const QString& Folder, const TP
     bool ok = splash(Code, Folder);
     about("about_" + Code, false, Plan);
     about("about_catalog_" + Code, true, Plan);
+    notOpened(Code, Plan);
     firmware("osupdate_running_" + Code, 0, Plan);
     firmware("osupdate_done_" + Code, 1, Plan);
     firmware("osupdate_failed_" + Code, -1, Plan);

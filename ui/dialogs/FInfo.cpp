@@ -7,6 +7,7 @@
 #include "foundation/widgets/UTranslateComponent.h"
 #include "foundation/widgets/UWidgetRoutines.h"
 #include "platform/UPaths.h"
+#include "ui/dialogs/FMessageForm.h"
 
 #include <QCoreApplication>
 #include <QFontMetrics>
@@ -108,13 +109,28 @@ void TFormInfo::SetCatalogVersion(const QString& Value) {
     LabelCatalogVersion->setText(LanguageText("String_Catalog_Version") + QLatin1Char(' ') + Value);
 }
 
-bool TFormInfo::OpenLicense() {
+std::optional<QString> TFormInfo::LicensePath() const {
     const QString name = LanguageText("String_License_File_Name").trimmed();
     // A file name of the program's folder only: no sub-folder, no way out of it.
     if (name.isEmpty() || name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')))
-        return false;
-    const std::optional<QString> path = Paths::joinRelative(Paths::includeTrailingDelimiter(FProgramFolder), name);
+        return std::nullopt;
+    return Paths::joinRelative(Paths::includeTrailingDelimiter(FProgramFolder), name);
+}
+
+bool TFormInfo::OpenLicense() {
+    const std::optional<QString> path = LicensePath();
     return path && OpenLocalFile(FOpener, *path);
+}
+
+void TFormInfo::LicenseClicked() {
+    if (OpenLicense())
+        return;
+    // Without a desktop that opens it the link would do nothing visible: the user learns which
+    // file to open.
+    const std::optional<QString> path = LicensePath();
+    const TNotOpenedMessage message =
+        NotOpenedMessage(path ? *path : LanguageText("String_License_File_Name").trimmed());
+    ShowMessageDialog(this, message.Heading, message.Body);
 }
 
 void TFormInfo::PlaceArrow() {
@@ -126,7 +142,7 @@ void TFormInfo::PlaceArrow() {
 bool TFormInfo::eventFilter(QObject* Watched, QEvent* Event) {
     if ((Watched == LabelLicense || Watched == ImageArrow) && Event->type() == QEvent::MouseButtonPress &&
         static_cast<QMouseEvent*>(Event)->button() == Qt::LeftButton) {
-        OpenLicense();
+        LicenseClicked();
         return true;
     }
     return QDialog::eventFilter(Watched, Event);

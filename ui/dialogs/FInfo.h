@@ -3,6 +3,7 @@
 
 #include <QDialog>
 #include <functional>
+#include <optional>
 
 class QFrame;
 class QLabel;
@@ -28,6 +29,9 @@ public:
     // Opens the licence file named by the language table, if it is a plain file name of the
     // program's folder; false when nothing was opened.
     bool OpenLicense();
+    // What a press on the link does: opens the licence, or tells the user that nothing opened it
+    // and names the file.
+    void LicenseClicked();
     // The close box answers Cancel (2), as every dialog of the program does.
     void reject() override { done(2); }
 
@@ -51,6 +55,8 @@ protected:
 
 private:
     void PlaceArrow();
+    // The licence file in the program's folder; nullopt when the language table names no plain file.
+    [[nodiscard]] std::optional<QString> LicensePath() const;
 
     QString FCatalogVersion;
     QString FProgramFolder;

@@ -1,4 +1,5 @@
 #include "ui/dialogs/FMessageForm.h"
+#include "foundation/ULanguage.h"
 #include "foundation/widgets/UModalRunner.h"
 #include "foundation/widgets/UPictureBox.h"
 #include "foundation/widgets/UTranslateComponent.h"
@@ -81,4 +82,8 @@ void ShowMessageDialogWithCheckbox(QWidget* Owner, const QString& Heading, const
     form.cxCheckBox->setChecked(Checked);
     RunModal(form);
     Checked = form.cxCheckBox->isChecked();
+}
+
+TNotOpenedMessage NotOpenedMessage(const QString& Target) {
+    return {LanguageText("String_Not_Opened_Heading"), FormatBody(LanguageText("String_Not_Opened_Text"), {Target})};
 }

@@ -37,3 +37,11 @@ void ShowMessageDialogWithCheckbox(QWidget* Owner, const QString& Heading, const
                                    const QList<TFormatArg>& Args, const QString& CheckboxCaption, bool& Checked);
 void ShowMessageDialogWithCheckbox(QWidget* Owner, const QString& Heading, const TDialogBody& Body,
                                    const QString& CheckboxCaption, bool& Checked);
+
+// What the user is told when nothing opened Target (a web address or a file): its heading, and a
+// body naming Target so that it can be copied from the dialog and opened some other way.
+struct TNotOpenedMessage {
+    QString Heading;
+    TDialogBody Body;
+};
+[[nodiscard]] TNotOpenedMessage NotOpenedMessage(const QString& Target);
