@@ -264,14 +264,17 @@ TEST_F(RegistryDurability, TheStartRemovesOnlyTheTemporaryFilesOfDeadWriters) {
         TRegistry reg;
         ASSERT_TRUE(reg.OpenKey(MainKey, true));
     }
-    FDir.write(".HKCU.reg.4711.tmp", "left by a killed writer");
-    FDir.write(".HKCU.reg.815.tmp", "a writer at work");
-    const int live = ::open(QFile::encodeName(FDir.file(".HKCU.reg.815.tmp")).constData(), O_RDONLY);
+    FDir.write(".HKCU.reg.4711.trekora.tmp", "left by a killed writer");
+    FDir.write(".HKCU.reg.4712.tmp", "left by a killed writer of an older version");
+    FDir.write(".HKCU.reg.815.trekora.tmp", "a writer at work");
+    FDir.write(".notes.txt.4711.tmp", "another program's");
+    const int live = ::open(QFile::encodeName(FDir.file(".HKCU.reg.815.trekora.tmp")).constData(), O_RDONLY);
     ASSERT_GE(live, 0);
     ASSERT_EQ(::flock(live, LOCK_EX), 0);
     EXPECT_TRUE(TRegistry::CheckHive(rkCurrentUser).Writable);
     ::close(live);
-    EXPECT_EQ(folder(), (QStringList{".HKCU.reg.815.tmp", ".HKCU.reg.lock", "HKCU.reg"}));
+    EXPECT_EQ(folder(),
+              (QStringList{".HKCU.reg.815.trekora.tmp", ".HKCU.reg.lock", ".notes.txt.4711.tmp", "HKCU.reg"}));
 }
 
 TEST_F(RegistryDurability, AWriteWaitsForAnotherWritersLockOnlySoLong) {
