@@ -43,6 +43,10 @@ public:
     // True only for an existing file of at most MaxBytes whose signature line matches its content
     // (a larger one is never read further); never throws.
     [[nodiscard]] static bool VerifyFileSignature(const QString& signedFile, qint64 MaxBytes);
+    // The text of a file as SignFile writes it, in memory; 0 on success, else a Windows error code.
+    [[nodiscard]] static int SignText(const QByteArray& text, QByteArray& signedText);
+    // Whether the bytes of a file read before carry a signature line that matches them; never throws.
+    [[nodiscard]] static bool VerifyTextSignature(const QByteArray& raw);
 
     // MD5 digest of data; errorCode 0 on success (signature left empty on failure).
     static void CreateMD5Signature(const QByteArray& data, int& errorCode, QByteArray& signature);

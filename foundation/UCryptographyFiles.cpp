@@ -76,11 +76,9 @@ int writeAtomically(const QString& path, const QByteArray& bytes) {
 
 } // namespace
 
-int TCryptography::SignFile(const QString& inputFile, const QString& signedFile) {
-    QByteArray original;
-    if (const int error = readWholeFile(inputFile, original); error != WinError::Success)
-        return error;
-    QStringList lines = splitLines(decodeText(original, true));
+int TCryptography::SignText(const QByteArray& text, QByteArray& signedText) {
+    signedText.clear();
+    QStringList lines = splitLines(decodeText(text, true));
     if (!lines.isEmpty() && lines.first().startsWith(SignaturePrefix))
         lines.removeFirst();
     const QByteArray content = joinLines(lines);
@@ -91,13 +89,27 @@ int TCryptography::SignFile(const QString& inputFile, const QString& signedFile)
     if (error != WinError::Success)
         return error;
     const QByteArray signatureLine = (SignaturePrefix + EncryptW(BytesToHex(digest))).toUtf8() + CrLf;
-    return writeAtomically(signedFile.isEmpty() ? inputFile : signedFile, Utf8Bom + signatureLine + content);
+    signedText = Utf8Bom + signatureLine + content;
+    return WinError::Success;
+}
+
+int TCryptography::SignFile(const QString& inputFile, const QString& signedFile) {
+    QByteArray original;
+    if (const int error = readWholeFile(inputFile, original); error != WinError::Success)
+        return error;
+    QByteArray signedText;
+    if (const int error = SignText(original, signedText); error != WinError::Success)
+        return error;
+    return writeAtomically(signedFile.isEmpty() ? inputFile : signedFile, signedText);
 }
 
 bool TCryptography::VerifyFileSignature(const QString& signedFile, qint64 MaxBytes) {
     QByteArray raw;
-    if (!QFileInfo(signedFile).isFile() || SmallFile::Read(signedFile, MaxBytes, raw) != SmallFile::TResult::Read)
-        return false;
+    return QFileInfo(signedFile).isFile() && SmallFile::Read(signedFile, MaxBytes, raw) == SmallFile::TResult::Read &&
+           VerifyTextSignature(raw);
+}
+
+bool TCryptography::VerifyTextSignature(const QByteArray& raw) {
     const QStringList lines = splitLines(decodeText(raw, false));
     if (lines.isEmpty() || !lines.first().startsWith(SignaturePrefix))
         return false;

@@ -83,15 +83,7 @@ void checkWritable(const QString& fileName, const QString& section, const QStrin
         throw EIniFileException(QStringLiteral("Invalid section, key or value for %1").arg(fileName).toStdString());
 }
 
-} // namespace
-
-TIniFile::TIniFile(const QString& FileName) : FFileName(FileName) {}
-
-QStringList TIniFile::load() const {
-    QFile file(FFileName);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    QByteArray bytes = file.readAll();
+QStringList linesOf(QByteArray bytes) {
     if (bytes.startsWith(Utf8Bom))
         bytes.remove(0, Utf8Bom.size());
     static const QRegularExpression lineBreak(QStringLiteral("\r\n|\r|\n"));
@@ -101,10 +93,42 @@ QStringList TIniFile::load() const {
     return lines;
 }
 
-void TIniFile::save(const QStringList& lines) const {
+QByteArray bytesOf(const QStringList& lines) {
     QByteArray bytes = Utf8Bom;
     for (const QString& line : lines)
         bytes += line.toUtf8() + "\r\n";
+    return bytes;
+}
+
+} // namespace
+
+TIniFile::TIniFile(const QString& FileName) : FFileName(FileName) {}
+
+TIniFile TIniFile::FromBytes(const QByteArray& Bytes) {
+    TIniFile ini{QString()};
+    ini.FLines = linesOf(Bytes);
+    return ini;
+}
+
+QByteArray TIniFile::Bytes() const {
+    return bytesOf(load());
+}
+
+QStringList TIniFile::load() const {
+    if (FLines)
+        return *FLines;
+    QFile file(FFileName);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return linesOf(file.readAll());
+}
+
+void TIniFile::save(const QStringList& lines) {
+    if (FLines) {
+        *FLines = lines;
+        return;
+    }
+    const QByteArray bytes = bytesOf(lines);
     QSaveFile file(FFileName);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
         throw EIniFileException(QStringLiteral("Unable to write to %1").arg(FFileName).toStdString());

@@ -1,6 +1,8 @@
 #pragma once
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <optional>
 #include <stdexcept>
 
 // Raised when a value cannot be written: the file cannot be replaced, or a name or value would
@@ -17,12 +19,18 @@ public:
 // - Lines before the first section, comments and unknown lines are kept, and so is the line order.
 // - Written as UTF-8 with byte-order mark, every line ended by CR LF; read as UTF-8 with or without one.
 // A missing file reads as empty; the first write creates it.
+// FromBytes makes one held in memory instead: it reads and writes no file, and Bytes gives the text
+// as the file would hold it.
 class TIniFile {
 public:
     explicit TIniFile(const QString& FileName);
     virtual ~TIniFile() = default;
 
+    // The text of a file read before (UTF-8, with or without a byte-order mark), held in memory.
+    [[nodiscard]] static TIniFile FromBytes(const QByteArray& Bytes);
     [[nodiscard]] QString FileName() const { return FFileName; }
+    // The text as written: UTF-8 with byte-order mark, every line ended by CR LF.
+    [[nodiscard]] QByteArray Bytes() const;
 
     [[nodiscard]] bool SectionExists(const QString& Section) const;
     [[nodiscard]] bool ValueExists(const QString& Section, const QString& Ident) const;
@@ -44,7 +52,9 @@ public:
 
 private:
     [[nodiscard]] QStringList load() const;
-    void save(const QStringList& lines) const;
+    void save(const QStringList& lines);
 
     QString FFileName;
+    // The lines of one held in memory.
+    std::optional<QStringList> FLines;
 };

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QStringList>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
@@ -77,8 +78,24 @@ bool linkIn(const TFileHandle& File, const TFileHandle& Folder, const QByteArray
     return true;
 }
 
+// The mark that tells this program's siblings from other programs' hidden temporary files, which
+// often end in ".<digits>.tmp" too: the clean-up of dead siblings takes only names with it.
+const QString SiblingSuffix = QStringLiteral(".trekora.tmp");
+
 QString siblingOf(const QString& Name) {
-    return "." + Name + "." + QString::number(QRandomGenerator::global()->bounded(1000000)) + ".tmp";
+    return "." + Name + "." + QString::number(QRandomGenerator::global()->bounded(1000000)) + SiblingSuffix;
+}
+
+// A sibling of this program's naming; or one an older version named ".<file>.<n>.tmp" after one of
+// OwnFiles, which only this program writes in the folder (that shape alone is any program's).
+bool isOwnSibling(const QString& Name, const QStringList& OwnFiles) {
+    static const QRegularExpression current(QStringLiteral("^\\..+\\.[0-9]+") +
+                                            QRegularExpression::escape(SiblingSuffix) + QStringLiteral("$"));
+    static const QRegularExpression older(QStringLiteral("^\\.(.+)\\.[0-9]+\\.tmp$"));
+    if (current.match(Name).hasMatch())
+        return true;
+    const QRegularExpressionMatch match = older.match(Name);
+    return match.hasMatch() && OwnFiles.contains(match.captured(1));
 }
 
 } // namespace
@@ -228,8 +245,7 @@ void SafeFile::TAtomicReplace::Abandon() {
     FLock.Reset();
 }
 
-void SafeFile::RemoveStaleReplaceSiblings(const QString& Folder) {
-    static const QRegularExpression sibling(QStringLiteral("^\\..+\\.[0-9]+\\.tmp$"));
+void SafeFile::RemoveStaleReplaceSiblings(const QString& Folder, const QStringList& OwnFiles) {
     TFileHandle folder;
     if (Folder.isEmpty() || !OpenPath(Folder, TOpenKind::okFolder, folder).Ok())
         return;
@@ -237,7 +253,7 @@ void SafeFile::RemoveStaleReplaceSiblings(const QString& Folder) {
     if (!List(folder, entries, true).Ok())
         return;
     for (const TDirEntry& entry : entries) {
-        if (entry.Kind != TEntryKind::ekFile || !sibling.match(entry.Name).hasMatch())
+        if (entry.Kind != TEntryKind::ekFile || !isOwnSibling(entry.Name, OwnFiles))
             continue;
         TFileHandle file;
         if (!OpenAt(folder, entry.Name, TOpenKind::okRead, file).Ok())

@@ -1,6 +1,7 @@
 #pragma once
 #include "platform/USafeFile.h"
 
+#include <QStringList>
 #include <functional>
 #include <optional>
 
@@ -33,7 +34,7 @@ struct TReplaceOptions {
 [[nodiscard]] bool TakesUnnamedFiles(const TFileHandle& Folder);
 
 // Replaces one file so that a failure, a cancel or a pulled medium at any point leaves either the
-// old file whole or the new one complete: the data goes to a hidden sibling (".<name>.<n>.tmp")
+// old file whole or the new one complete: the data goes to a hidden sibling (".<name>.<n>.trekora.tmp")
 // created exclusively in the same folder, which is flushed, renamed over the name, and the folder
 // flushed. A replace that is not committed removes its sibling when it goes, so the old file stays
 // as it was. The folder handle must outlive the object. TReplaceOptions::Unnamed avoids the
@@ -72,9 +73,12 @@ private:
 };
 
 // Removes the siblings of replaces that died with their process (killed, or the medium pulled
-// out with the program) from the folder: those named as a replace names them that no replace holds
-// locked. Links and folders of such names are left alone.
-void RemoveStaleReplaceSiblings(const QString& Folder);
+// out with the program) from the folder: those named as this program's replaces name them that no
+// replace holds locked. Other programs' hidden temporary files (".report.odt.4711.tmp") stay, and
+// so do links and folders of such names. OwnFiles names files only this program writes in the
+// folder (a hive, the catalogue): siblings an older version left of them, named ".<file>.<n>.tmp",
+// go too.
+void RemoveStaleReplaceSiblings(const QString& Folder, const QStringList& OwnFiles = {});
 
 // The whole replace for contents already in memory.
 TFileStatus ReplaceContents(const TFileHandle& Folder, const QString& Name, const QByteArray& Bytes,

@@ -100,7 +100,8 @@ THiveCheck TRegistry::CheckHive(TRootKey root) {
     try {
         // Taking the lock proves the folder writable; a damaged file is set aside on the way.
         (void)RegistryHive::modify(file, hiveTitle(root), newFileMode(root), [](THiveData&) { return false; });
-        SafeFile::RemoveStaleReplaceSiblings(QFileInfo(file).absolutePath());
+        const QFileInfo hive(file);
+        SafeFile::RemoveStaleReplaceSiblings(hive.absolutePath(), {hive.fileName()});
     } catch (const ERegistryException& e) {
         check.Writable = false;
         check.Error = QString::fromStdString(e.what());

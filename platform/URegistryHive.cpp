@@ -1,6 +1,7 @@
 #include "platform/URegistryHive.h"
 #include "platform/UAtomicReplace.h"
 #include "platform/URegistry.h"
+#include "platform/USmallFile.h"
 #include "platform/UTestPoint.h"
 #include "platform/UWriteAll.h"
 
@@ -11,6 +12,7 @@
 #include <QHash>
 #include <QMutex>
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -65,13 +67,20 @@ QHash<QString, QString>& damagedCopies() {
     return c;
 }
 
+std::atomic<qint64>& maxFileBytes() {
+    static std::atomic<qint64> bytes{RegistryHive::DefaultMaxFileBytes};
+    return bytes;
+}
+
 struct TFileContents {
     QByteArray Bytes;
     TIdentity Identity;
+    // Larger than a hive can be: nothing of it was read, and it counts as damaged.
+    bool TooLarge = false;
 };
 
 // The file's bytes and the identity of exactly the file they came from; nothing when it is missing
-// or cannot be read.
+// or cannot be read. Never more than the cap is read.
 std::optional<TFileContents> readFile(const QString& file) {
     const int fd = ::open(QFile::encodeName(file).constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
@@ -82,11 +91,23 @@ std::optional<TFileContents> readFile(const QString& file) {
         return std::nullopt;
     TFileContents contents;
     contents.Identity = {st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim};
-    QFile f;
-    if (!f.open(fd, QIODevice::ReadOnly, QFileDevice::DontCloseHandle))
-        return std::nullopt;
-    contents.Bytes = f.readAll();
-    return contents;
+    switch (SmallFile::Read(handle, maxFileBytes().load(std::memory_order_relaxed), contents.Bytes)) {
+    case SmallFile::TResult::Read:
+        return contents;
+    case SmallFile::TResult::TooLarge:
+        contents.TooLarge = true;
+        return contents;
+    case SmallFile::TResult::Failed:
+        break;
+    }
+    return std::nullopt;
+}
+
+// What the file holds; a damaged file, or one too large to be a hive, is an empty hive and
+// Damaged is set.
+THiveData parsed(const TFileContents& Contents, bool& Damaged) {
+    Damaged = Contents.TooLarge;
+    return Contents.TooLarge ? THiveData() : THiveData::parse(Contents.Bytes, &Damaged);
 }
 
 std::optional<TIdentity> identityOf(const QString& file) {
@@ -172,11 +193,15 @@ std::shared_ptr<const THiveData> RegistryHive::load(const QString& file) {
         lock.unlock();
         // A damaged file reads as an empty hive; the first write sets it aside.
         bool damaged = false;
-        entry.Data = std::make_shared<const THiveData>(THiveData::parse(contents->Bytes, &damaged));
+        entry.Data = std::make_shared<const THiveData>(parsed(*contents, damaged));
         lock.relock();
     }
     cache().insert(file, entry);
     return entry.Data;
+}
+
+void RegistryHive::SetMaxFileBytes(qint64 Bytes) {
+    maxFileBytes().store(Bytes, std::memory_order_relaxed);
 }
 
 bool RegistryHive::writable(const QString& file) {
@@ -227,7 +252,7 @@ bool RegistryHive::modify(const QString& file, const QString& title, int newFile
         fail("read", file, EACCES);
     if (contents) {
         bool damaged = false;
-        data = THiveData::parse(contents->Bytes, &damaged);
+        data = parsed(*contents, damaged);
         if (damaged) {
             // Kept for the user (or support) to look at; the hive starts again from nothing.
             const QString copy = damagedCopyName(file);

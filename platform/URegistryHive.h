@@ -10,10 +10,18 @@
 // File access for one hive file: cached reads and locked, atomic read-modify-write.
 namespace RegistryHive {
 
+// A hive holds the program's settings and backup sets: some KiB, a few MiB with many sets. A file
+// larger than this is no hive: it is taken as damaged (and set aside as such) without being read,
+// so a start never spends minutes and gigabytes on it.
+constexpr qint64 DefaultMaxFileBytes = 64 * 1024 * 1024;
+// Sets the size above which a hive counts as damaged; tests lower it.
+void SetMaxFileBytes(qint64 Bytes);
+
 // The hive as it is on disk now. The parsed form is kept per file identity (device, inode, size,
 // modification and change times) and the file is read again only when that changed, or while it
 // is so new that a second edit within the file system's clock tick could hide behind an equal
-// identity. A missing or unreadable file is an empty hive, and so is a damaged one.
+// identity. A missing or unreadable file is an empty hive, and so is a damaged one (also one over
+// the size limit).
 [[nodiscard]] std::shared_ptr<const THiveData> load(const QString& file);
 
 // True when the program may write the file (its folder can be created or written, and an existing
@@ -22,7 +30,8 @@ namespace RegistryHive {
 
 // Applies `change` to the current file contents under an exclusive lock and, when it returns true,
 // writes the result to a temporary file and renames it over the hive. New files get `newFileMode`.
-// A damaged file is first renamed aside (damagedCopyName) and the change applied to an empty hive.
+// A damaged file (also one over the size limit) is first renamed aside (damagedCopyName) and the
+// change applied to an empty hive.
 // Throws ERegistryException when the folder, lock or file cannot be written, or when another
 // process holds the lock longer than `lockTimeout`.
 bool modify(const QString& file, const QString& title, int newFileMode, const std::function<bool(THiveData&)>& change,

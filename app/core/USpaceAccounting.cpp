@@ -7,15 +7,24 @@
 #include "device/jobs/UJobInterface.h"
 #include "device/strategies/UItemInstallation.h"
 
+#include <algorithm>
 #include <mutex>
 
 namespace {
 
+// The item's size; for an install, at least the room its package on the PC or a CD declares
+// (the catalogue's figure may be less than what the archive unpacks to, and the extraction writes
+// up to the declared sizes).
+qint64 itemSpace(TAbstractCatalogItem* Item, bool ForInstall) {
+    const qint64 size = Item->GetSize();
+    return ForInstall ? std::max(size, Item->GetRequiredSpace()) : size;
+}
+
 qint64 requiredSpace(const TCatalogController& Controller, const TProduct* Product,
-                     const TCatalogHardwareItem* Hardware, TAbstractCatalogItem* Item) {
+                     const TCatalogHardwareItem* Hardware, TAbstractCatalogItem* Item, bool ForInstall) {
     if (!Item)
         return 0;
-    qint64 size = Item->GetSize();
+    qint64 size = itemSpace(Item, ForInstall);
     const std::shared_ptr<IItemInstallation> installation = TCatalogItemInstaller::GetInstallationForItem(Item);
     if (!installation)
         return size;
@@ -26,7 +35,7 @@ qint64 requiredSpace(const TCatalogController& Controller, const TProduct* Produ
         &dependent);
     for (TAbstractCatalogItem* companion : std::as_const(dependent))
         if (companion && companion->ItemClass() == cicASRMap)
-            size += companion->GetSize();
+            size += itemSpace(companion, ForInstall);
     return size;
 }
 
@@ -36,7 +45,7 @@ qint64 GetItemRequiredSpace(const TCatalogController& Controller, TAbstractCatal
     // Held for the whole question, so a device change meanwhile cannot free them.
     const std::shared_ptr<const TProduct> product = Controller.Product();
     const std::shared_ptr<const TCatalogHardwareItem> hardware = Controller.CatalogHardwareItem();
-    return requiredSpace(Controller, product.get(), hardware.get(), Item);
+    return requiredSpace(Controller, product.get(), hardware.get(), Item, false);
 }
 
 bool IsRecordedAt(const TAbstractCatalogItem* Item, TMediumTypeLocation Location, const QString& Key) {
@@ -57,7 +66,7 @@ qint64 TSpaceAccounting::RequiredSpace(TAbstractCatalogItem* Item) {
     const auto found = FRequired.constFind(Item);
     if (found != FRequired.constEnd())
         return *found;
-    const qint64 size = requiredSpace(FController, FProduct.get(), FHardware.get(), Item);
+    const qint64 size = requiredSpace(FController, FProduct.get(), FHardware.get(), Item, true);
     FRequired.insert(Item, size);
     return size;
 }

@@ -59,7 +59,8 @@ public:
     TSpaceAccounting& operator=(const TSpaceAccounting&) = delete;
 
     [[nodiscard]] const TCatalogController& Controller() const { return FController; }
-    // GetItemRequiredSpace.
+    // GetItemRequiredSpace, each item counting at least the room its package on the PC or a CD
+    // declares (the archive is read; the catalogue's size alone may be less).
     [[nodiscard]] qint64 RequiredSpace(TAbstractCatalogItem* Item);
     // Installing Item onto the tally's medium: its required space less the size of each conflicting
     // item (the item itself included) recorded there and not freed before, which is freed now. The

@@ -8,14 +8,17 @@
 #include "device/hardware/UHardware.h"
 #include "device/hardware/UStateSubjectIntf.h"
 #include "foundation/UCryptography.h"
-#include "foundation/USignedFile.h"
+#include "foundation/UIniFile.h"
+#include "platform/UAtomicReplace.h"
 #include "platform/UPaths.h"
+#include "platform/USmallFile.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <array>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -52,40 +55,40 @@ TAbstractCatalogItem* itemOrBuilt(TCatalogController& Controller, const QString&
 
 } // namespace
 
-// One series of changes: the signed file is copied to a hidden sibling, changed there and, when
-// anything changed, signed once into the file's place (written whole to a temporary file, flushed
-// and renamed). The sibling never outlives the edit.
+namespace {
+
+// The file's bytes when its signature matches them: read once and never past the limit, so what
+// the check saw is what is used.
+std::optional<QByteArray> readSigned(const QString& FileName) {
+    QByteArray raw;
+    if (FileName.isEmpty() || !QFileInfo(FileName).isFile() ||
+        SmallFile::Read(FileName, TBreakingFile::MaxFileBytes, raw) != SmallFile::TResult::Read ||
+        !TCryptography::VerifyTextSignature(raw))
+        return std::nullopt;
+    return raw;
+}
+
+} // namespace
+
+// One series of changes: the signed file is read once into memory, changed there and, when
+// anything changed, signed once into the file's place (written whole beside it, flushed and
+// renamed over it).
 class TBreakingFile::TEdit {
 public:
     // AllowMissing: a file that does not exist yet starts empty; an existing one must verify.
     TEdit(const QString& FileName, bool AllowMissing) : FFileName(FileName) {
         if (FFileName.isEmpty())
             return;
-        const bool exists = QFileInfo::exists(FFileName);
-        if (exists ? !TCryptography::VerifyFileSignature(FFileName, MaxFileBytes) : !AllowMissing)
-            return;
-        const QString folder = Paths::folderOf(FFileName);
-        FWorkName = folder + QStringLiteral(".") + Paths::fileNameOf(FFileName) + QStringLiteral(".edit");
-        if (QFileInfo::exists(FWorkName) && !QFile::remove(FWorkName)) {
-            qCWarning(lcMainPresenter) << "breaking-update file: the work copy cannot be replaced";
-            FWorkName.clear();
+        if (!QFileInfo::exists(FFileName)) {
+            if (AllowMissing)
+                FIni.emplace(TIniFile::FromBytes({}));
             return;
         }
-        if (exists ? !QFile::copy(FFileName, FWorkName) : !QDir().mkpath(folder)) {
-            qCWarning(lcMainPresenter) << "breaking-update file: no work copy";
-            FWorkName.clear();
-            return;
-        }
-        FIni = std::make_unique<TIniFile>(FWorkName);
+        if (const std::optional<QByteArray> raw = readSigned(FFileName))
+            FIni.emplace(TIniFile::FromBytes(*raw));
     }
-    ~TEdit() {
-        if (!FWorkName.isEmpty())
-            QFile::remove(FWorkName);
-    }
-    TEdit(const TEdit&) = delete;
-    TEdit& operator=(const TEdit&) = delete;
 
-    [[nodiscard]] bool IsOpen() const { return FIni != nullptr; }
+    [[nodiscard]] bool IsOpen() const { return FIni.has_value(); }
     [[nodiscard]] TIniFile& Ini() { return *FIni; }
     // Writes the key with "1"; an identifier the format cannot hold is skipped.
     void WriteKey(const QString& Section, const QString& Key) {
@@ -104,7 +107,12 @@ public:
     bool Commit() {
         if (!FChanged)
             return true;
-        if (TCryptography::SignFile(FWorkName, FFileName) != 0) {
+        QByteArray signedText;
+        TFileHandle folder;
+        const QString folderPath = Paths::folderOf(FFileName);
+        if (TCryptography::SignText(FIni->Bytes(), signedText) != 0 || !QDir().mkpath(folderPath) ||
+            !SafeFile::OpenPath(folderPath, SafeFile::TOpenKind::okFolder, folder).Ok() ||
+            !SafeFile::ReplaceContents(folder, Paths::fileNameOf(FFileName), signedText).Ok()) {
             qCWarning(lcMainPresenter) << "breaking-update file could not be signed and written";
             return false;
         }
@@ -113,8 +121,7 @@ public:
 
 private:
     QString FFileName;
-    QString FWorkName;
-    std::unique_ptr<TIniFile> FIni;
+    std::optional<TIniFile> FIni;
     bool FChanged = false;
 };
 
@@ -147,8 +154,7 @@ QString TBreakingFile::GetBreakingFileName() const {
 }
 
 bool TBreakingFile::IsBreakingFileValid(const QString& FileName) {
-    return !FileName.isEmpty() && QFileInfo(FileName).isFile() &&
-           TSignedIniFile(FileName).VerifySignature(MaxFileBytes);
+    return readSigned(FileName).has_value();
 }
 
 QString TBreakingFile::SectionOf(TCatalogItemClass ItemClass) {
@@ -219,10 +225,10 @@ void TBreakingFile::UpdateBreakingFromDevice() {
 
 bool TBreakingFile::ReadBreakingSection(TCatalogItemClass ItemClass, QStringList& List) const {
     const QString section = SectionOf(ItemClass);
-    const QString fileName = GetBreakingFileName();
-    if (section.isEmpty() || !IsBreakingFileValid(fileName))
+    const std::optional<QByteArray> raw = section.isEmpty() ? std::nullopt : readSigned(GetBreakingFileName());
+    if (!raw)
         return false;
-    List << TIniFile(fileName).ReadSection(section);
+    List << TIniFile::FromBytes(*raw).ReadSection(section);
     return true;
 }
 

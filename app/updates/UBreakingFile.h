@@ -13,10 +13,11 @@ class TIniFile;
 // per item class ("TMapItem", "TPOIItem", "TAnnouncerItem", "TComponentItem") listing the
 // identifiers of the broken items, each key with the value "1".
 //
-// A file whose signature does not verify is never read and never changed. Every operation that
-// changes the file checks the signature once, makes all its changes on a hidden copy beside the
-// file, signs that once and puts it in place of the file in one step: an interrupted series (the
-// device unplugged, a write failing) leaves the old signed file as it was. Nothing is written
+// A file whose signature does not verify is never read and never changed. Every use reads the file
+// once, under its size limit, and checks the signature on those bytes; an operation that changes
+// the file makes all its changes in memory, signs them once and puts them in place of the file in
+// one step: an interrupted series (the device unplugged, a write failing) leaves the old signed
+// file as it was. Nothing is written
 // when nothing changed. Identifiers an INI file cannot hold as keys are skipped (and logged).
 // User-interface thread only.
 class TBreakingFile {

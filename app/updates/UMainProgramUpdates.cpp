@@ -171,7 +171,7 @@ bool TMainProgramUpdates::RunCatalogUpdate() {
         }
     }
     // Copies of the catalogue that a killed update left half-written beside it go first.
-    SafeFile::RemoveStaleReplaceSiblings(settings.InternetDownloadDir());
+    SafeFile::RemoveStaleReplaceSiblings(settings.InternetDownloadDir(), {QStringLiteral("Cat5.xml")});
     TDateTime lastModified = 0;
     if (!DownloadCatalog(controller->GetCatalogDownloadURL(), settings.InternetDownloadDir(), lastModified) ||
         FCore.Exited())

@@ -10,6 +10,7 @@
 #include "device/hardware/UProductConfiguration.h"
 #include "device/hardware/UProductFile.h"
 #include "device/hardware/UStateSubjectIntf.h"
+#include "device/install/UCatalogFile.h"
 #include "foundation/UFileRoutines.h"
 #include "foundation/UParameter.h"
 #include "platform/UPaths.h"
@@ -23,7 +24,7 @@
 #include <utility>
 
 namespace {
-const QString CatalogFileName = QStringLiteral("Cat5.xml");
+const QString CatalogFileName = CatalogFile::Name();
 
 // Devices whose serial number begins so are this product whatever their product file says.
 const QString FixedProductSerialPrefix = QStringLiteral("MQX07");
@@ -158,6 +159,9 @@ int TCatalogController::CopyCatalogFile(const QString& SourceDir, const QString&
     TDateTime sourceStamp = 0;
     if (!TCatalog::GetCatalogVersionFromXML(source, version, sourceStamp))
         return WinError::BadFormat;
+    // A file there that is no catalogue is the user's, not an old copy to replace.
+    if (const int rc = CatalogFile::SetAsideForeignFile(DestinationDir); rc != WinError::Success)
+        return rc;
     if (QFileInfo::exists(destination)) {
         TDateTime destinationStamp = 0;
         if (!TCatalog::GetCatalogVersionFromXML(destination, version, destinationStamp))

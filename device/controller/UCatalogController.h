@@ -64,9 +64,10 @@ public:
     // announced as removed and, on every path, connected again and announced as arrived.
     bool LoadMainCatalog(const TStateEventCallback& StateEventCallback = {});
     // Copies "Cat5.xml" from SourceDir to DestinationDir unless the destination holds one as new or
-    // newer (a copy that does not parse counts as time stamp 0). 0 (copied or nothing to do), 2 (no
-    // source), 11 (either file could not be read) or the error of the copy; the copy replaces the
-    // destination in one step. The source stays: the caller removes it once the new folder is stored.
+    // newer. A file there that is no catalogue is kept, renamed (CatalogFile::SetAsideForeignFile),
+    // and the copy takes its name. 0 (copied or nothing to do), 2 (no source), 11 (either file could
+    // not be read), the error of setting aside or of the copy; the copy replaces the destination in
+    // one step. The source stays: the caller removes it once the new folder is stored.
     [[nodiscard]] static int CopyCatalogFile(const QString& SourceDir, const QString& DestinationDir);
     // Of the loaded catalogue; empty, 0 or empty without one.
     [[nodiscard]] TCatalogCategorySet GetAvailableCatalogCategory() const;

@@ -1,5 +1,6 @@
 #include "device/install/UControllers.h"
 
+#include "device/install/UCatalogFile.h"
 #include "device/install/UZipExtractor.h"
 #include "foundation/UFileRoutines.h"
 #include "foundation/UInternetInterface.h"
@@ -17,7 +18,6 @@
 
 namespace {
 const QString CatalogArchive = QStringLiteral("Cat5.zip");
-const QString CatalogFile = QStringLiteral("Cat5.xml");
 
 // The file errors a caller can act on pass through; anything else is a failure of the move.
 int moveError(int Error) {
@@ -132,14 +132,18 @@ bool TDownloadController::GetLatestCatalog(const TInternetServices& Net, const Q
         TZipExtractor archive(archivePath, {});
         const QString dir = Paths::excludeTrailingDelimiter(DownloadDir);
         archive.SetReplaceByRename(true);
+        bool holdsCatalog = false;
         ok = archive.OpenResult() == WinError::Success &&
              archive.Plan([&](const TZipItem& Item) -> std::optional<TZipDestination> {
                  const bool catalog = !Item.IsDirectory && !Item.Unsafe && Item.Parts.size() == 1 &&
-                                      Item.Parts.first().compare(CatalogFile, Qt::CaseInsensitive) == 0;
+                                      Item.Parts.first().compare(CatalogFile::Name(), Qt::CaseInsensitive) == 0;
                  if (!catalog)
                      return TZipDestination{{}, {}, true};
-                 return TZipDestination{dir, {CatalogFile}};
+                 holdsCatalog = true;
+                 return TZipDestination{dir, {CatalogFile::Name()}};
              }) == WinError::Success;
+        // A file of the catalogue's name that is no catalogue is the user's: it is kept beside it.
+        ok = ok && (!holdsCatalog || CatalogFile::SetAsideForeignFile(dir) == WinError::Success);
         IZipExtractEvents events;
         ok = ok && archive.Extract(events) == WinError::Success;
     }

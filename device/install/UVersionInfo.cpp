@@ -31,7 +31,7 @@ bool TVersionInfo::GetZipFileInfo() {
     FRequiredSpaceList.Clear();
     if (FFileName.isEmpty() || !QFileInfo(FFileName).isFile())
         return false;
-    const TZipReader reader(FFileName, QByteArray(), true);
+    const TZipReader reader(FFileName);
     if (!reader.IsOpen())
         return false;
     for (const TZipEntryInfo& entry : reader.Entries()) {

@@ -55,3 +55,7 @@ int ZipErrors::fromZipError(int ZipError) {
         return WinError::NotReady;
     }
 }
+
+int ZipErrors::fromOpenError(int ZipError) {
+    return ZipError == ZIP_ER_INCONS || ZipError == ZIP_ER_EXISTS ? WinError::InvalidData : WinError::NotReady;
+}

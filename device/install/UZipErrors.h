@@ -9,4 +9,7 @@ namespace ZipErrors {
 [[nodiscard]] int fromWriteErrno(int Errno);
 // A libzip error code (ZIP_ER_*) met while reading an entry.
 [[nodiscard]] int fromZipError(int ZipError);
+// Why an archive could not be opened: 13 for one whose entries contradict each other or overlap,
+// 21 for anything else that is no readable zip archive.
+[[nodiscard]] int fromOpenError(int ZipError);
 } // namespace ZipErrors

@@ -61,7 +61,7 @@ TZipExtractor::TZipExtractor(const QString& FileName, const QByteArray& Password
     int error = 0;
     FArchive = OpenZipArchive(FileName, error);
     if (!FArchive) {
-        FOpenResult = WinError::NotReady;
+        FOpenResult = ZipErrors::fromOpenError(error);
         return;
     }
     if (!Password.isEmpty())
@@ -180,7 +180,7 @@ int TZipExtractor::ExtractFile(const TPlanned& Entry, IZipExtractEvents& Events,
         return ZipErrors::fromOpenErrno(opened.Errno());
     FFolders->NoteCreated(*folder, name);
 
-    int rc = CopyEntry(Entry.Item->Index, Replace ? replace.File() : direct, Events, BytesDone);
+    int rc = CopyEntry(*Entry.Item, Replace ? replace.File() : direct, Events, BytesDone);
     if (Replace) {
         if (rc == WinError::Success)
             if (const SafeFile::TFileStatus st = replace.Commit(); !st.Ok())
@@ -196,23 +196,36 @@ int TZipExtractor::ExtractFile(const TPlanned& Entry, IZipExtractEvents& Events,
     return rc;
 }
 
-int TZipExtractor::CopyEntry(uint64_t Index, const TFileHandle& File, IZipExtractEvents& Events, uint64_t& BytesDone) {
-    zip_file_t* file = zip_fopen_index(FArchive, Index, 0);
+int TZipExtractor::CopyEntry(const TZipItem& Item, const TFileHandle& File, IZipExtractEvents& Events,
+                             uint64_t& BytesDone) {
+    zip_file_t* file = zip_fopen_index(FArchive, Item.Index, 0);
     if (!file)
         return ZipErrors::fromZipError(zip_error_code_zip(zip_get_error(FArchive)));
     int rc = WinError::Success;
+    uint64_t written = 0;
     for (;;) {
-        const zip_int64_t n = zip_fread(file, FBuffer.data(), BlockSize);
+        // The library stops only where the compressed data ends, whatever size the entry declares.
+        // One byte more than is left of the declared size is asked for, so an entry that yields
+        // more is refused before any of its excess is written (the space check counted the
+        // declared sizes).
+        const uint64_t left = Item.Size - written;
+        const zip_uint64_t wanted = left < BlockSize ? left + 1 : BlockSize;
+        const zip_int64_t n = zip_fread(file, FBuffer.data(), wanted);
         if (n < 0) {
             rc = ZipErrors::fromZipError(zip_error_code_zip(zip_file_get_error(file)));
             break;
         }
         if (n == 0)
             break;
+        if (uint64_t(n) > left) {
+            rc = WinError::InvalidData;
+            break;
+        }
         if (const int err = WriteAll(File, FBuffer.constData(), size_t(n), FWrite); err != 0) {
             rc = ZipErrors::fromWriteErrno(err);
             break;
         }
+        written += uint64_t(n);
         BytesDone += uint64_t(n);
         if (!Events.Progress(BytesDone)) {
             rc = WinError::Cancelled;

@@ -57,7 +57,8 @@ public:
 using TZipWriteHook = TWriteFunction;
 
 // Our own extraction loop over a zip archive: every entry name is checked and resolved before
-// anything is written, entries are copied in blocks of 1 MiB (never a whole file in memory),
+// anything is written, entries are copied in blocks of 1 MiB (never a whole file in memory) and
+// never past the size the archive declares for them,
 // folders and files below each destination root are opened without following links, and the
 // data is flushed once at the end.
 class TZipExtractor {
@@ -70,7 +71,8 @@ public:
     TZipExtractor(const TZipExtractor&) = delete;
     TZipExtractor& operator=(const TZipExtractor&) = delete;
 
-    // 0, 2 when the file does not exist, 21 when it is no readable zip archive.
+    // 0, 2 when the file does not exist, 13 when its entries contradict each other or overlap, 21
+    // when it is no readable zip archive.
     [[nodiscard]] int OpenResult() const { return FOpenResult; }
     [[nodiscard]] const QList<TZipItem>& Items() const { return FItems; }
     // Uncompressed bytes and number of the file entries (folders left out).
@@ -99,7 +101,8 @@ private:
     };
     void ReadEntries();
     [[nodiscard]] int ExtractFile(const TPlanned& Entry, IZipExtractEvents& Events, bool Replace, uint64_t& BytesDone);
-    [[nodiscard]] int CopyEntry(uint64_t Index, const TFileHandle& File, IZipExtractEvents& Events,
+    // Copies the entry's data; 13 when it yields more than its declared Size.
+    [[nodiscard]] int CopyEntry(const TZipItem& Item, const TFileHandle& File, IZipExtractEvents& Events,
                                 uint64_t& BytesDone);
 
     zip* FArchive = nullptr;

@@ -1,10 +1,12 @@
 #include "device/install/UZipFileSource.h"
 
+#include "device/install/UZipLayout.h"
 #include "platform/USafeFile.h"
 
 #include <QByteArray>
 #include <algorithm>
 #include <cstring>
+#include <vector>
 #include <zip.h>
 
 namespace {
@@ -45,7 +47,29 @@ struct TBlockFile {
         }
         return zip_int64_t(done);
     }
+
+    // Exactly Length bytes at Offset, leaving the position the library reads from as it was.
+    bool ReadAt(zip_uint64_t Offset, char* Data, zip_uint64_t Length) {
+        const zip_uint64_t position = Position;
+        Position = Offset;
+        const zip_int64_t n = Read(Data, Length);
+        Position = position;
+        return n >= 0 && zip_uint64_t(n) == Length;
+    }
 };
+
+// Every entry's compressed size in directory order, as the library read them.
+bool compressedSizes(zip_t* Archive, std::vector<uint64_t>& Sizes) {
+    const zip_int64_t count = zip_get_num_entries(Archive, 0);
+    for (zip_int64_t i = 0; i < count; ++i) {
+        zip_stat_t st;
+        zip_stat_init(&st);
+        if (zip_stat_index(Archive, zip_uint64_t(i), 0, &st) != 0 || !(st.valid & ZIP_STAT_COMP_SIZE))
+            return false;
+        Sizes.push_back(st.comp_size);
+    }
+    return true;
+}
 
 zip_int64_t callback(void* State, void* Data, zip_uint64_t Length, zip_source_cmd_t Command) {
     auto* file = static_cast<TBlockFile*>(State);
@@ -111,11 +135,22 @@ zip* OpenZipArchive(const QString& FileName, int& ZipError) {
         delete file;
         return nullptr;
     }
-    zip_t* archive = zip_open_from_source(source, ZIP_RDONLY, &error);
+    // The library's consistency check compares each entry's local header with its directory record
+    // (and refuses two entries of one name); that the entries do not overlap is checked here.
+    zip_t* archive = zip_open_from_source(source, ZIP_RDONLY | ZIP_CHECKCONS, &error);
     if (!archive) {
         ZipError = zip_error_code_zip(&error);
         zip_source_free(source); // frees the file through ZIP_SOURCE_FREE
+        zip_error_fini(&error);
+        return nullptr;
     }
     zip_error_fini(&error);
+    std::vector<uint64_t> sizes;
+    const auto read = [file](uint64_t Offset, char* Data, size_t Length) { return file->ReadAt(Offset, Data, Length); };
+    if (!compressedSizes(archive, sizes) || !ZipEntriesLieApart(read, file->Size, sizes)) {
+        ZipError = ZIP_ER_INCONS;
+        zip_discard(archive); // frees the file with the source
+        return nullptr;
+    }
     return archive;
 }

@@ -1,6 +1,7 @@
 #include "device/install/UZipReader.h"
 
-#include <QFile>
+#include "device/install/UZipFileSource.h"
+
 #include <zip.h>
 
 namespace {
@@ -8,10 +9,9 @@ namespace {
 constexpr zip_uint32_t DosDirectoryAttribute = 0x10;
 } // namespace
 
-TZipReader::TZipReader(const QString& FileName, const QByteArray& Password, bool StrictCheck) {
+TZipReader::TZipReader(const QString& FileName, const QByteArray& Password) {
     int error = 0;
-    const QByteArray name = QFile::encodeName(FileName);
-    FArchive = zip_open(name.constData(), ZIP_RDONLY | (StrictCheck ? ZIP_CHECKCONS : 0), &error);
+    FArchive = OpenZipArchive(FileName, error);
     if (FArchive && !Password.isEmpty())
         zip_set_default_password(FArchive, Password.constData());
 }

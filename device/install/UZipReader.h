@@ -14,11 +14,11 @@ struct TZipEntryInfo {
     bool IsDirectory = false;
 };
 
-// Read-only view of a zip archive: its entry list and, on request, one entry's bytes.
+// Read-only view of a zip archive: its entry list and, on request, one entry's bytes. An archive
+// that OpenZipArchive refuses (inconsistent, overlapping entries) does not open.
 class TZipReader {
 public:
-    // StrictCheck runs the library's consistency checks, for callers that must refuse damaged files.
-    explicit TZipReader(const QString& FileName, const QByteArray& Password = {}, bool StrictCheck = false);
+    explicit TZipReader(const QString& FileName, const QByteArray& Password = {});
     ~TZipReader();
     TZipReader(const TZipReader&) = delete;
     TZipReader& operator=(const TZipReader&) = delete;

@@ -37,9 +37,9 @@ int DownloadItemPackage(const TInternetServices& Net, const TAbstractCatalogItem
         }
         if (!QFileInfo(target).isFile())
             return ItemDownloadResult::FileMissing;
-        // Read-only, with the archive's consistency checks: a cut-off or damaged package is refused
-        // here rather than half installed later.
-        if (!TZipReader(target, {}, true).IsOpen()) {
+        // With the consistency checks every reader of packages makes: a cut-off, damaged or
+        // overlapping package is refused here rather than half installed later.
+        if (!TZipReader(target).IsOpen()) {
             QFile::remove(target);
             return ItemDownloadResult::InvalidArchive;
         }

@@ -6,10 +6,47 @@
 #include "app/updates/UMainProgramUpdates.h"
 #include "foundation/UCryptography.h"
 #include "foundation/UIniFile.h"
+#include "platform/UAtomicReplace.h"
 
 #include <QDir>
+#include <cerrno>
+#include <sys/inotify.h>
+#include <unistd.h>
 
 namespace {
+
+// Counts the opens of one file (by its name in its folder) since the last Take. The system notes
+// each open as it happens, so the count is complete when the call that opened returns. Closes are
+// watched too: the system merges an event into an equal one just before it, and a close stands
+// between two opens.
+class OpenCount {
+public:
+    explicit OpenCount(const QString& File) : FName(QFileInfo(File).fileName().toUtf8()) {
+        FQueue = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        EXPECT_GE(FQueue, 0);
+        EXPECT_GE(
+            ::inotify_add_watch(FQueue, QFile::encodeName(QFileInfo(File).path()).constData(), IN_OPEN | IN_CLOSE), 0);
+    }
+    ~OpenCount() { ::close(FQueue); }
+    OpenCount(const OpenCount&) = delete;
+    OpenCount& operator=(const OpenCount&) = delete;
+    int Take() {
+        int count = 0;
+        alignas(inotify_event) char buffer[4096];
+        for (ssize_t n; (n = ::read(FQueue, buffer, sizeof buffer)) > 0;)
+            for (ssize_t at = 0; at < n;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+                if ((event->mask & IN_OPEN) && event->len > 0 && FName == event->name)
+                    ++count;
+                at += ssize_t(sizeof(inotify_event) + event->len);
+            }
+        return count;
+    }
+
+private:
+    QByteArray FName;
+    int FQueue = -1;
+};
 
 // The presenter's own update part over a connected device with software 4.1 and the 4.x map
 // MAP_EU_2_9 on its flash; the map MAP=ALPS (an identifier no INI key can hold) of the 4.x group
@@ -150,11 +187,28 @@ TEST_F(BreakingFileTest, AFileOverItsSizeLimitIsNeitherReadNorChanged) {
 TEST_F(BreakingFileTest, ASeriesThatCannotBeWrittenKeepsTheOldSignedFile) {
     writeSigned("[Software]\r\nSW_OLD=1\r\n");
     const QByteArray before = bytes();
-    // The work copy's place is taken by a folder: no change can be made beside the file.
-    const QString blocker = QFileInfo(fileName()).path() + "/.breaking.ini.edit";
-    ASSERT_TRUE(QDir().mkpath(blocker + "/inner"));
+    // The device goes as the signed series is put in the file's place.
+    SafeFile::SetFaultInjection(
+        [](SafeFile::TFaultPoint Point) { return Point == SafeFile::TFaultPoint::fpRename ? EIO : 0; });
     breaking().RecordBreakingUpdate(find("SW_C"));
+    SafeFile::SetFaultInjection(nullptr);
     EXPECT_EQ(bytes(), before);
+    EXPECT_TRUE(TBreakingFile::IsBreakingFileValid(fileName()));
+    expectNoWorkCopy();
+}
+
+// Each use reads the file once, under its size limit: what the signature check saw is what is
+// read and changed (a second read could meet another file, or one grown past the limit).
+TEST_F(BreakingFileTest, EachUseReadsTheFileOnce) {
+    writeSigned("[Software]\r\nSW_OLD=1\r\n[TMapItem]\r\nMAP_EU_2_10=1\r\n");
+    OpenCount opens(fileName());
+    QStringList list;
+    EXPECT_TRUE(breaking().ReadBreakingSection(cicMap, list));
+    EXPECT_EQ(list, QStringList{"MAP_EU_2_10"});
+    EXPECT_EQ(opens.Take(), 1) << "reading a section";
+    breaking().RecordBreakingUpdate(find("SW_C"));
+    EXPECT_EQ(opens.Take(), 1) << "a series of changes";
+    EXPECT_EQ(content(), (QStringList{"Software: SW_OLD", "TMapItem: MAP_EU_2_10 MAP_EU_2_9", "History: SW_C"}));
     EXPECT_TRUE(TBreakingFile::IsBreakingFileValid(fileName()));
 }
 

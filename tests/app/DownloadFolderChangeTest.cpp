@@ -90,6 +90,25 @@ TEST_F(DownloadFolderChange, TheSameFolderSpelledOtherwiseKeepsItsCatalogue) {
     EXPECT_EQ(TFCParameterTestAccess::fresh().InternetDownloadDir(), oldFolder());
 }
 
+// A file of the user's in the chosen folder that only shares the catalogue's name is kept byte for
+// byte beside the catalogue, and the folder is taken.
+TEST_F(DownloadFolderChange, AUsersFileNamedLikeTheCatalogueIsKeptByteForByte) {
+    const QByteArray users[] = {"my notes \xff\xfe", "<?xml version=\"1.0\"?><notes>mine</notes>",
+                                "<Catalog><Timestamp>2030-01-01T00:00:00"};
+    for (const QByteArray& bytes : users) {
+        SCOPED_TRACE(bytes.constData());
+        prepare();
+        QFile::remove(FNew.file("Cat5 (1).xml"));
+        FNew.write("Cat5.xml", bytes);
+        TFCParameter& settings = TFCParameterTestAccess::fresh();
+        settings.SetInternetDownloadDir(newFolder());
+        EXPECT_EQ(ChangeDownloadFolder(settings, oldFolder(), newFolder()), 0);
+        EXPECT_EQ(FNew.read("Cat5 (1).xml"), bytes);
+        EXPECT_EQ(FNew.read("Cat5.xml"), Catalogue);
+        EXPECT_EQ(TFCParameterTestAccess::fresh().InternetDownloadDir(), newFolder());
+    }
+}
+
 // A missing folder is made and takes the catalogue. One that cannot be made or cannot take the
 // catalogue leaves the old folder in the settings, in the hive and on disk, also after the exit's
 // save of the settings.

@@ -4,6 +4,7 @@
 #include "InstallJobsFixture.h"
 
 #include "device/jobs/UJobSettings.h"
+#include "tools/demo/UDemoFiles.h"
 
 namespace {
 constexpr qint64 MiB = 1024 * 1024;
@@ -411,4 +412,31 @@ TEST_F(InstallRequestsTest, FlashCheckUsesTheFlashKey) {
     EXPECT_EQ(figures.CurrentUsed, flash.DiskSize - flash.FreeDiskSize);
     EXPECT_EQ(figures.CurrentFree, flash.FreeDiskSize);
     EXPECT_EQ(figures.PreviewFree, flash.FreeDiskSize - 2 * MiB);
+}
+
+// A package on the PC needs at least the room its archive declares: the catalogue's size counts
+// only where the archive declares less.
+TEST_F(InstallRequestsTest, APackageNeedsAtLeastTheRoomItsArchiveDeclares) {
+    startWithCard("20M");
+    const struct {
+        const char* Name;
+        qint64 CatalogSize;
+        qint64 ArchiveBytes;
+        bool Fits;
+        qint64 Need;
+    } cases[] = {
+        {"the archive declares more than the catalogue", 1 * MiB, 8 * MiB, false, 8 * MiB},
+        {"the catalogue says more than the archive declares", 3 * MiB, 1000, true, 3 * MiB},
+    };
+    TRemovableDrive& card = *drive('F');
+    const qint64 used = card.GetTotalCapacity() - card.GetAvailableCapacity();
+    ASSERT_GT(card.GetAvailableCapacity(), 3 * MiB);
+    ASSERT_LT(card.GetAvailableCapacity(), 8 * MiB);
+    for (const auto& c : cases) {
+        TAbstractCatalogItem* alps = sized("MAP_ALPS", c.CatalogSize);
+        ASSERT_TRUE(DemoFiles::writeZip(Download.path() + "/MAP_ALPS.zip",
+                                        {{"Maps/Alps/alps.map", QByteArray(c.ArchiveBytes, 'a')}}));
+        ASSERT_NO_FATAL_FAILURE(
+            expectCardFigures(card, {alps}, c.Fits, used, card.GetAvailableCapacity(), c.Need, c.Name));
+    }
 }

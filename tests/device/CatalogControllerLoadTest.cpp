@@ -178,14 +178,28 @@ TEST_F(CatalogControllerLoad, CopyCatalogFile) {
     EXPECT_TRUE(to.read("Cat5.xml").contains("newer"));
     EXPECT_EQ(QDir(to.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"Cat5.xml"}) << "no temporary file";
 
-    // A broken source (time stamp 0) is not moved; a broken destination is replaced.
+    // A broken source (time stamp 0) is not moved.
     from.write("Cat5.xml", "<Catalog>");
     EXPECT_EQ(TCatalogController::CopyCatalogFile(from.path(), to.path()), 0);
     EXPECT_TRUE(QFileInfo::exists(source));
-    to.write("Cat5.xml", "not xml");
+    // A destination file of that name that is no catalogue is the user's: it is kept as it is,
+    // beside the copy, under a name of its own.
+    const QByteArray users[] = {"not xml \xff\xfe", "<?xml version=\"1.0\"?><notes>mine</notes>", "<Catalog>"};
     WriteCatalog(from, copyOf("fixed", "2024-01-03T00:00:00"));
+    for (const QByteArray& bytes : users) {
+        to.write("Cat5.xml", bytes);
+        EXPECT_EQ(TCatalogController::CopyCatalogFile(from.path(), to.path()), 0) << bytes.constData();
+        EXPECT_TRUE(to.read("Cat5.xml").contains("fixed"));
+    }
+    EXPECT_EQ(to.read("Cat5 (1).xml"), users[0]);
+    EXPECT_EQ(to.read("Cat5 (2).xml"), users[1]);
+    EXPECT_EQ(to.read("Cat5 (3).xml"), users[2]);
+    // So is a folder of that name.
+    QFile::remove(target);
+    ASSERT_TRUE(QDir().mkpath(to.file("Cat5.xml/inside")));
     EXPECT_EQ(TCatalogController::CopyCatalogFile(from.path(), to.path()), 0);
     EXPECT_TRUE(to.read("Cat5.xml").contains("fixed"));
+    EXPECT_TRUE(QFileInfo(to.file("Cat5 (4).xml/inside")).isDir());
 
     // A destination folder that does not exist.
     WriteCatalog(from, copyOf("lost", "2024-01-04T00:00:00"));

@@ -118,4 +118,12 @@ TEST_F(DownloadController, LatestCatalogUnpacksCat5Xml) {
                                                        Dest.path() + "/", modified));
     EXPECT_LT(std::abs(modified - DateTimeScale::now()), 1.0 / 24 / 60);
     EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(' ').toStdString();
+
+    // A file of the catalogue's name that is no catalogue is the user's: it is kept as it is, and the
+    // catalogue takes its place.
+    Dest.write("Cat5.xml", "my own notes");
+    ASSERT_TRUE(TDownloadController::GetLatestCatalog(TInternetServices{}, Server.url("/Cat5.zip"), Dest.path() + "/",
+                                                      modified));
+    EXPECT_EQ(Dest.read("Cat5.xml"), "<Catalog/>");
+    EXPECT_EQ(Dest.read("Cat5 (1).xml"), "my own notes");
 }

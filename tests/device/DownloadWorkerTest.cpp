@@ -67,11 +67,22 @@ TEST_F(DownloadWorker, ASecondItemFailingKeepsTheFirstAndNeverFetchesTheThird) {
 }
 
 TEST_F(DownloadWorker, ADamagedArchiveIsRefusedAndDeleted) {
-    Server.serveFile("/cut.zip", Package.left(Package.size() / 2));
-    TAbstractCatalogItem* map = served("MAP_EU_2024", "/cut.zip");
-    EXPECT_EQ(run(worker({map})), TDownloadItemThread::DownloadedFileInvalid);
-    EXPECT_TRUE(files().isEmpty());
-    EXPECT_TRUE(keysOn(map, mtlHDD).isEmpty());
+    const struct {
+        const char* Path;
+        QByteArray Body;
+    } cases[] = {
+        {"/cut.zip", Package.left(Package.size() / 2)},
+        {"/nested-entries.zip", nestedEntriesPackage(20, QByteArray(64 * 1024, 's'))},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Path);
+        Server.serveFile(c.Path, c.Body);
+        TAbstractCatalogItem* map = served("MAP_EU_2024", c.Path);
+        EXPECT_EQ(run(worker({map})), TDownloadItemThread::DownloadedFileInvalid);
+        EXPECT_TRUE(files().isEmpty());
+        EXPECT_TRUE(keysOn(map, mtlHDD).isEmpty());
+        Log.clear();
+    }
 }
 
 TEST_F(DownloadWorker, SkippingExistingPackagesStillRecordsThem) {

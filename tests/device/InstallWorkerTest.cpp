@@ -8,6 +8,9 @@
 #include "device/strategies/UItemInstallation.h"
 #include "platform/WinErrors.h"
 
+#include <QDirIterator>
+#include <functional>
+
 namespace {
 class InstallWorker : public WorkerOnDevice {
 protected:
@@ -227,6 +230,47 @@ TEST_F(InstallWorker, AMapRemovedForAnotherOfItsGroupLeavesNoEmptyFolder) {
         EXPECT_FALSE(QFileInfo::exists(Flash + "Maps/Europe/eu.map"));
         EXPECT_FALSE(QFileInfo::exists(Flash + "Maps/Europe"));
         EXPECT_EQ(readFile((toCard ? Card : Flash) + "Maps/Roads/roads.map"), "roads");
+        Log.clear();
+    }
+}
+
+// A package on the PC that does not hold to what it declares ends its install with 13 (damaged
+// data) and leaves the medium as it was: no file of it, no identifier, no record.
+TEST_F(InstallWorker, APackageThatDoesNotHoldToWhatItDeclaresInstallsNothing) {
+    constexpr qsizetype MiB = 1024 * 1024;
+    const QByteArray stream(4 * MiB, 's');
+    const QString package = Packages.file("MAP_EU_ROADS.zip");
+    const auto writeBytes = [&](const QByteArray& Bytes) {
+        QFile file(package);
+        return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(Bytes) == Bytes.size();
+    };
+    const struct {
+        const char* Name;
+        std::function<bool()> Write;
+    } cases[] = {
+        {"64 MiB declared as 1,024 bytes",
+         [&] { return writeUnderstatedPackage(package, "Maps\\Roads\\roads.map", QByteArray(64 * MiB, '\0'), 1024); }},
+        {"20 entries nested in each other's data", [&] { return writeBytes(nestedEntriesPackage(20, stream)); }},
+        {"20 directory records over one local header", [&] { return writeBytes(sharedHeaderPackage(20, stream)); }},
+    };
+    const auto flashFiles = [&] {
+        QStringList found;
+        QDirIterator it(Flash, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            found << it.next();
+        found.sort();
+        return found;
+    };
+    const QStringList before = flashFiles();
+    TAbstractCatalogItem* roads = item("MAP_EU_ROADS");
+    roads->AddAvailableOnFlag(package, mtlHDD);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        ASSERT_TRUE(c.Write());
+        EXPECT_EQ(run(job(worker(roads))), WinError::InvalidData);
+        EXPECT_EQ(flashFiles(), before);
+        EXPECT_TRUE(identifiersOn(Flash).isEmpty());
+        EXPECT_TRUE(keysOn(roads, mtlPDA).isEmpty());
         Log.clear();
     }
 }

@@ -1,5 +1,7 @@
 #include "device/PackageBuilder.h"
+#include "device/install/UVersionInfo.h"
 #include "device/install/UZipExtractor.h"
+#include "device/install/UZipReader.h"
 #include "platform/WinErrors.h"
 #include "support/TestEnvironment.h"
 
@@ -281,4 +283,64 @@ TEST_F(ZipExtractor, DeepPackagesDoNotRunOutOfDescriptors) {
     EXPECT_EQ(FTemp.read("root/tiles/19/1499/t.bin"), "t");
     EXPECT_EQ(FTemp.read("root/tiles/0/0/again.bin"), "a");
     EXPECT_EQ(int(events.Started.size()), 1501);
+}
+
+// A package is held to what its headers declare: an entry that yields more than its declared
+// size ends the extraction before any of the excess is written and leaves no file, and an archive
+// whose entries overlap (many small directory records over one large stream) is refused whole.
+TEST_F(ZipExtractor, APackageIsHeldToWhatItDeclares) {
+    constexpr qsizetype MiB = 1024 * 1024;
+    const QString understated = FTemp.file("understated.zip");
+    ASSERT_TRUE(writeUnderstatedPackage(understated, "big.map", QByteArray(64 * MiB, '\0'), 1024));
+    {
+        TZipExtractor extractor(understated, {});
+        ASSERT_EQ(extractor.OpenResult(), 0);
+        EXPECT_EQ(extractor.TotalBytes(), 1024u);
+        ASSERT_EQ(extractor.Plan(intoRoot()), 0);
+        Events events;
+        EXPECT_EQ(extractor.Extract(events), WinError::InvalidData);
+        ASSERT_EQ(events.Failures.size(), 1u);
+        EXPECT_EQ(events.Failures[0].Code, WinError::InvalidData);
+        EXPECT_TRUE(events.Bytes.empty()) << "nothing past the declared size was written";
+        EXPECT_EQ(tree(), QStringList({"outside", "root"}));
+    }
+
+    const QByteArray stream(4 * MiB, 's');
+    const struct {
+        const char* Name;
+        QByteArray Bytes;
+    } overlapping[] = {
+        {"20 entries nested in each other's data", nestedEntriesPackage(20, stream)},
+        {"the same with zip64 fields", nestedEntriesPackage(20, stream, true)},
+        {"20 directory records over one local header", sharedHeaderPackage(20, stream)},
+    };
+    for (const auto& c : overlapping) {
+        SCOPED_TRACE(c.Name);
+        FTemp.write("overlapping.zip", c.Bytes);
+        ASSERT_LT(c.Bytes.size(), 5 * MiB);
+        TZipExtractor extractor(FTemp.file("overlapping.zip"), {});
+        EXPECT_EQ(extractor.OpenResult(), WinError::InvalidData);
+        EXPECT_EQ(extractor.Plan(intoRoot()), 0);
+        Events events;
+        EXPECT_EQ(extractor.Extract(events), WinError::InvalidData);
+        EXPECT_TRUE(events.Started.isEmpty());
+        // Every other reader of packages (the download's check, the space estimates) refuses it too.
+        EXPECT_FALSE(TZipReader(FTemp.file("overlapping.zip")).IsOpen());
+        TVersionInfo info;
+        info.SetFileName(FTemp.file("overlapping.zip"));
+        EXPECT_FALSE(info.GetZipFileInfo());
+    }
+    // The same entries apart from each other are a sound package, also with zip64 fields (as an
+    // archive past 4 GiB has them).
+    for (const bool zip64 : {false, true}) {
+        SCOPED_TRACE(zip64 ? "zip64" : "plain");
+        FTemp.write("apart.zip", storedEntriesPackage(3, stream.left(1000), zip64));
+        TZipExtractor extractor(FTemp.file("apart.zip"), {});
+        ASSERT_EQ(extractor.OpenResult(), 0);
+        EXPECT_EQ(extractor.TotalBytes(), 3000u);
+        ASSERT_EQ(extractor.Plan(intoRoot()), 0);
+        Events events;
+        EXPECT_EQ(extractor.Extract(events), 0);
+        EXPECT_EQ(FTemp.read("root/entry2.bin"), stream.left(1000));
+    }
 }

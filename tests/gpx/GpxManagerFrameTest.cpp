@@ -530,16 +530,19 @@ TEST_F(GpxFrame, DeviceEventsThatRelist) {
     EXPECT_FALSE(Frame->Listing());
 }
 
-// What a save killed half-way left beside the user's files goes at the next listing.
+// What a save killed half-way left beside the user's files goes at the next listing; another
+// program's temporary file kept beside them stays.
 TEST_F(GpxFrame, ListingRemovesWhatDeadSavesLeft) {
     writePC("alpha.gpx", trackGpx("A", 3));
-    writePC(".alpha.gpx.4711.tmp", "<gpx><trk>");
-    Root.write("flash/GPX/.Bravo.gpx.12.tmp", "<gpx>");
-    Root.write("card/GPX/.charlie.gpx.99.tmp", "");
+    writePC(".alpha.gpx.4711.trekora.tmp", "<gpx><trk>");
+    writePC(".report.odt.4711.tmp", "another program's");
+    Root.write("flash/GPX/.Bravo.gpx.12.trekora.tmp", "<gpx>");
+    Root.write("card/GPX/.charlie.gpx.99.trekora.tmp", "");
     listAndWait();
-    EXPECT_FALSE(QFileInfo::exists(PC + ".alpha.gpx.4711.tmp"));
-    EXPECT_FALSE(QFileInfo::exists(Root.file("flash/GPX/.Bravo.gpx.12.tmp")));
-    EXPECT_FALSE(QFileInfo::exists(Root.file("card/GPX/.charlie.gpx.99.tmp")));
+    EXPECT_FALSE(QFileInfo::exists(PC + ".alpha.gpx.4711.trekora.tmp"));
+    EXPECT_FALSE(QFileInfo::exists(Root.file("flash/GPX/.Bravo.gpx.12.trekora.tmp")));
+    EXPECT_FALSE(QFileInfo::exists(Root.file("card/GPX/.charlie.gpx.99.trekora.tmp")));
+    EXPECT_TRUE(QFileInfo::exists(PC + ".report.odt.4711.tmp"));
     EXPECT_EQ(fileOrder(), QStringList{"alpha.gpx"});
 }
 

@@ -24,7 +24,10 @@ const QString MainKey = QStringLiteral("\\Software\\Trekora\\Trekora");
 
 class RegistryDurability : public ::testing::Test {
 protected:
-    void TearDown() override { TestPoint::SetHook(nullptr); }
+    void TearDown() override {
+        TestPoint::SetHook(nullptr);
+        RegistryHive::SetMaxFileBytes(RegistryHive::DefaultMaxFileBytes);
+    }
     QString hive() const { return TRegistry::HiveFilePath(rkCurrentUser); }
     QByteArray hiveBytes() const { return FDir.read("HKCU.reg"); }
     QStringList folder() const { return QDir(FDir.path()).entryList(QDir::Files | QDir::Hidden); }
@@ -125,13 +128,19 @@ TEST_F(RegistryDurability, AKilledUpdateLeavesTheOldHiveOrTheNewNeverAMix) {
 }
 
 // Files that are no hive: the user is told, the file is kept beside the hive, and the hive starts
-// again empty. A hand-edited file with lines that make no sense is still a hive.
+// again empty. A file larger than any hive is none either, whatever it holds, and is never read.
+// A hand-edited file with lines that make no sense is still a hive.
 TEST_F(RegistryDurability, ADamagedHiveIsSetAsideBeforeAnyWrite) {
     const QByteArray good = "; comment\n[Software\\Trekora\\Trekora]\n\"LanguageID\"=dword:00000001\n"
                             "\"Path\"=\"/home/user/Documents/TrekoraData/\"\n";
     QByteArray utf16;
     for (const char c : good)
         utf16.append(c).append('\0');
+    // The size limit is lowered here; the program's own is far above any real hive.
+    constexpr qsizetype Limit = 16 * 1024;
+    RegistryHive::SetMaxFileBytes(Limit);
+    QByteArray atLimit = good + "; ";
+    atLimit += QByteArray(Limit - atLimit.size() - 1, 'x') + "\n";
     const struct {
         const char* Name;
         QByteArray Bytes;
@@ -141,6 +150,7 @@ TEST_F(RegistryDurability, ADamagedHiveIsSetAsideBeforeAnyWrite) {
         {"blank lines", "\n\r\n  \n"},
         {"UTF-16 without a byte-order mark", utf16},
         {"cut off in a line", good.left(good.size() - 12)},
+        {"a sound hive past the size limit", atLimit + "\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -167,7 +177,7 @@ TEST_F(RegistryDurability, ADamagedHiveIsSetAsideBeforeAnyWrite) {
     }
     // A hive that is sound, or only partly sensible, stays where it is.
     for (const QByteArray& sound :
-         {good, good + "garbage line\n\"Bad\"=dword:xyz\n", QByteArray("; only a comment\n")}) {
+         {good, good + "garbage line\n\"Bad\"=dword:xyz\n", QByteArray("; only a comment\n"), atLimit}) {
         for (const QString& f : folder())
             QFile::remove(FDir.file(f));
         FDir.write("HKCU.reg", sound);
@@ -264,14 +274,17 @@ TEST_F(RegistryDurability, TheStartRemovesOnlyTheTemporaryFilesOfDeadWriters) {
         TRegistry reg;
         ASSERT_TRUE(reg.OpenKey(MainKey, true));
     }
-    FDir.write(".HKCU.reg.4711.tmp", "left by a killed writer");
-    FDir.write(".HKCU.reg.815.tmp", "a writer at work");
-    const int live = ::open(QFile::encodeName(FDir.file(".HKCU.reg.815.tmp")).constData(), O_RDONLY);
+    FDir.write(".HKCU.reg.4711.trekora.tmp", "left by a killed writer");
+    FDir.write(".HKCU.reg.4712.tmp", "left by a killed writer of an older version");
+    FDir.write(".HKCU.reg.815.trekora.tmp", "a writer at work");
+    FDir.write(".notes.txt.4711.tmp", "another program's");
+    const int live = ::open(QFile::encodeName(FDir.file(".HKCU.reg.815.trekora.tmp")).constData(), O_RDONLY);
     ASSERT_GE(live, 0);
     ASSERT_EQ(::flock(live, LOCK_EX), 0);
     EXPECT_TRUE(TRegistry::CheckHive(rkCurrentUser).Writable);
     ::close(live);
-    EXPECT_EQ(folder(), (QStringList{".HKCU.reg.815.tmp", ".HKCU.reg.lock", "HKCU.reg"}));
+    EXPECT_EQ(folder(),
+              (QStringList{".HKCU.reg.815.trekora.tmp", ".HKCU.reg.lock", ".notes.txt.4711.tmp", "HKCU.reg"}));
 }
 
 TEST_F(RegistryDurability, AWriteWaitsForAnotherWritersLockOnlySoLong) {

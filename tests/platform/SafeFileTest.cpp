@@ -3,6 +3,7 @@
 #include "platform/USafeFile.h"
 #include "platform/UWriteAll.h"
 #include "platform/WinErrors.h"
+#include "support/KillTable.h"
 #include "support/TestEnvironment.h"
 
 #include <QDir>
@@ -274,24 +275,59 @@ TEST_F(SafeFileTree, AFullMediumIsReportedAsDiskFullAndKeepsTheOldFile) {
 }
 
 // A replace that died with its process leaves its sibling unlocked: a listing of the folder
-// removes it. A replace still running keeps its own.
+// removes it. A replace still running keeps its own, and other programs' hidden temporary files,
+// however they are named, stay.
 TEST_F(SafeFileTree, SiblingsOfDeadReplacesGoThoseOfLiveOnesStay) {
-    Temp.write("root/.track.gpx.123.tmp", "dead");
+    Temp.write("root/.track.gpx.123.trekora.tmp", "dead");
     Temp.write("root/.track.gpx.tmp", "not named as a sibling");
-    link("outside/secret.txt", "root/.linked.gpx.7.tmp");
+    Temp.write("root/.report.odt.4711.tmp", "another program's");
+    Temp.write("root/.track.gpx.55.tmp", "an older version's, or anyone's");
+    link("outside/secret.txt", "root/.linked.gpx.7.trekora.tmp");
     SafeFile::TAtomicReplace live;
     ASSERT_TRUE(live.Begin(Root.Handle(), "file.txt").Ok());
     ASSERT_EQ(WriteAll(live.File(), "new", 3), 0);
     SafeFile::RemoveStaleReplaceSiblings(Temp.file("root"));
     const QStringList left = entriesOf(Temp.file("root"));
-    EXPECT_FALSE(left.contains(".track.gpx.123.tmp"));
-    EXPECT_TRUE(left.contains(".track.gpx.tmp"));
-    EXPECT_TRUE(left.contains(".linked.gpx.7.tmp"));
-    EXPECT_EQ(left.filter(QRegularExpression("^\\.file\\.txt\\.[0-9]+\\.tmp$")).size(), 1);
+    EXPECT_FALSE(left.contains(".track.gpx.123.trekora.tmp"));
+    for (const char* kept :
+         {".track.gpx.tmp", ".report.odt.4711.tmp", ".track.gpx.55.tmp", ".linked.gpx.7.trekora.tmp"})
+        EXPECT_TRUE(left.contains(kept)) << kept;
+    EXPECT_EQ(left.filter(QRegularExpression("^\\.file\\.txt\\.[0-9]+\\.trekora\\.tmp$")).size(), 1);
     EXPECT_EQ(Temp.read("outside/secret.txt"), "secret");
     ASSERT_TRUE(live.Commit().Ok());
     EXPECT_EQ(Temp.read("root/file.txt"), "new");
     EXPECT_TRUE(entriesOf(Temp.file("root")).filter(QRegularExpression("^\\.file")).isEmpty());
+
+    // Siblings an older version named after a file only this program writes there go too.
+    Temp.write("root/.HKCU.reg.4711.tmp", "an older version's");
+    SafeFile::RemoveStaleReplaceSiblings(Temp.file("root"), {"HKCU.reg"});
+    EXPECT_FALSE(entriesOf(Temp.file("root")).contains(".HKCU.reg.4711.tmp"));
+    EXPECT_TRUE(entriesOf(Temp.file("root")).contains(".report.odt.4711.tmp"));
+    EXPECT_TRUE(entriesOf(Temp.file("root")).contains(".track.gpx.55.tmp"));
+}
+
+// Whatever point a replace is killed at, the clean-up leaves the folder as the replace found it or
+// with the new file, and another program's temporary file beside it stays.
+TEST_F(SafeFileTree, TheCleanUpTakesOnlyThisProgramsOwnSiblings) {
+    const QString folder = Temp.file("root/dir");
+    QStringList before;
+    const auto runs = KillTable::Run(
+        [&] {
+            Temp.write("root/dir/.report.odt.4711.tmp", "another program's");
+            Temp.write("root/dir/file.txt", "old");
+            before = entriesOf(folder);
+        },
+        [&] {
+            SafeFile::TSafeRoot root;
+            if (!root.Open(folder).Ok() || !SafeFile::ReplaceContents(root.Handle(), "file.txt", "new").Ok())
+                ::_exit(2);
+        },
+        [&](const KillTable::TRun& Run) {
+            SafeFile::RemoveStaleReplaceSiblings(folder);
+            EXPECT_EQ(entriesOf(folder), before) << Run.Name;
+            EXPECT_EQ(Temp.read("root/dir/.report.odt.4711.tmp"), "another program's") << Run.Name;
+        });
+    EXPECT_EQ(KillTable::Names(runs), "replace:written, replace:renamed, (through)");
 }
 
 TEST_F(SafeFileTree, ErrorPathsLeaveNoDescriptorOpen) {
