@@ -211,7 +211,10 @@ bool TMainDeviceEvents::Connection() {
             }
         }
 
-        if (FContext.Env.Services.Drives->GetCurrentDrive() == nullptr) {
+        if (TRemovableDrive* card = FContext.Env.Services.Drives->GetCurrentDrive()) {
+            // A card that stayed current lost its locations with the device's removal.
+            MarkCardItems(*card);
+        } else {
             SelectExternalSDCard();
             // The drive dialog ran an event loop: the device may have gone meanwhile.
             if (!DeviceStillThere())
@@ -326,8 +329,7 @@ void TMainDeviceEvents::SelectExternalSDCard() {
         return;
     }
     ShowSDCardPanel(true);
-    if (card->HasVersionDLL() && card->GetDriveFileOperation())
-        AddInstalledItemsOfMedium(card->GetRoot(), *card->GetDriveFileOperation(), mtlExtSD);
+    MarkCardItems(*card);
     const int64_t total = card->GetTotalCapacity();
     if (total > 0) {
         const int64_t free = card->GetAvailableCapacity();
@@ -341,6 +343,11 @@ void TMainDeviceEvents::SelectExternalSDCard() {
         ClearSDCardPanel();
     }
     FCore.RefreshCurrentView();
+}
+
+void TMainDeviceEvents::MarkCardItems(TRemovableDrive& Card) {
+    if (Card.HasVersionDLL() && Card.GetDriveFileOperation())
+        AddInstalledItemsOfMedium(Card.GetRoot(), *Card.GetDriveFileOperation(), mtlExtSD);
 }
 
 void TMainDeviceEvents::ShowSDCardPanel(bool Visible) {

@@ -49,10 +49,23 @@ protected:
     }
     // A supported device: its product file names the product whose device list holds its model;
     // its identifier file lists a map, the software and an identifier the catalogue lacks.
-    std::shared_ptr<TDevice> supportedDevice() {
-        return connectDevice("MQX07-0042",
-                             {{"MirtIdentifiers/Product.DLL", "x"},
-                              {"MirtIdentifiers/Version.DLL", "SW_A\r\nMAP_EU_2_9\r\nNOT_IN_CATALOG\r\n"}});
+    std::shared_ptr<TDevice> supportedDevice() { return connectDevice("MQX07-0042", SupportedDeviceFiles); }
+    const TVolumeFiles SupportedDeviceFiles{
+        {"MirtIdentifiers/Product.DLL", "x"},
+        {"MirtIdentifiers/Version.DLL", "SW_A\r\nMAP_EU_2_9\r\nNOT_IN_CATALOG\r\n"}};
+    // The user pulls the supported device out, then plugs it in again; each reaches the presenter
+    // through the state subject.
+    void unplugDevice() {
+        Drives.unplug("flash");
+        Volumes::rescan();
+        subject().HandleEvent(etMassStoragePNDRemoved, QChar('E'));
+    }
+    void replugDevice() {
+        TVolumeFiles files = SupportedDeviceFiles;
+        files.prepend({"DeviceInfo.txt", Key.signedFile(TDeviceKey::identity("HW_1", "MQX07-0042"))});
+        plugVolume(Drives, "flash", "Letter=E\nCapacity=100M\nUsb=mirt\n", files);
+        Volumes::rescan();
+        subject().HandleEvent(etMassStoragePNDArrived, QChar('E'));
     }
     void plugCard(const QString& Name, const QByteArray& Ini) {
         plugVolume(Drives, Name, Ini, {{"MirtIdentifiers/Version.DLL", "POI_FUEL\r\n"}});
@@ -153,6 +166,47 @@ TEST_F(MainPresenterDeviceTest, RemovalTearsDownTheDeviceStateWithFourWaits) {
     EXPECT_EQ(controller.InstalledSoftwareItem(), nullptr);
     EXPECT_EQ(controller.CatalogHardwareItem(), nullptr);
     EXPECT_EQ(controller.Product(), nullptr);
+}
+
+// A card in a reader stays the current card while the device is unplugged and plugged in again:
+// the removal forgets every card location, so the arrival reads the card's records anew, and its
+// maps are listed as installed again.
+TEST_F(MainPresenterDeviceTest, TheCurrentCardsItemsAreMarkedAgainWhenTheDeviceComesBack) {
+    supportedDevice();
+    plugVolume(Drives, "card", "Letter=F\nCapacity=64M\nUsb=reader\n",
+               {{"MirtIdentifiers/Version.DLL", "MAP_ALPS\r\nPOI_FUEL\r\n"}});
+    Volumes::rescan();
+    TRemovableDrives::Instance().RefreshRemovableDrives();
+    TFCParameter::Instance().SetShowSDCardUnsupportedHint(false);
+    QStringList installedMaps;
+    ON_CALL(Window->MainView, PopulateInstalledMaps(_)).WillByDefault([&](const QList<TDOCatalogItem>& Rows) {
+        installedMaps.clear();
+        for (const TDOCatalogItem& row : Rows)
+            if (row.OnSDCard)
+                installedMaps << row.Identifier;
+    });
+    create();
+    Presenter->Show(nullptr);
+    const auto cardRoot = [] {
+        const TRemovableDrive* card = TRemovableDrives::Instance().GetCurrentDrive();
+        return card ? card->GetRoot() : QString();
+    };
+    const QString root = cardRoot();
+    ASSERT_FALSE(root.isEmpty());
+    ASSERT_TRUE(item("MAP_ALPS")->IsAvailableOn(mtlExtSD, root));
+
+    unplugDevice();
+    ASSERT_FALSE(item("MAP_ALPS")->IsAvailableOn(mtlExtSD));
+    ASSERT_EQ(cardRoot(), root) << "the card stays current";
+
+    replugDevice();
+    ASSERT_TRUE(subject().Device() && subject().Device()->IsConnected());
+    EXPECT_TRUE(Dialogs->DriveRequests.isEmpty());
+    EXPECT_EQ(cardRoot(), root);
+    EXPECT_TRUE(item("MAP_ALPS")->IsAvailableOn(mtlExtSD, root));
+    EXPECT_TRUE(item("POI_FUEL")->IsAvailableOn(mtlExtSD, root));
+    Presenter->ShowInstalledMaps();
+    EXPECT_EQ(installedMaps, QStringList{"MAP_ALPS"});
 }
 
 TEST_F(MainPresenterDeviceTest, CardEventsWaitOnlyForADeviceRemoval) {
