@@ -140,6 +140,15 @@ bool TMainContentViews::ExitSubViews(bool Force) {
     return result;
 }
 
+void TMainContentViews::LeaveViewsForDevice() {
+    // Nothing on a settings page depends on the device: leaving it would build it again from the
+    // settings object and drop what was typed but not applied.
+    if (FSettingsPageUp && FSettingsPageUp == FCurrentView)
+        return;
+    ExitSubViews(true);
+    FContext.Views.FMainView->DisplaySoftware();
+}
+
 void TMainContentViews::ShowSettings() {
     if (!ExitSubViews(false))
         return;

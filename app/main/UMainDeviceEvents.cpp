@@ -192,8 +192,7 @@ bool TMainDeviceEvents::Connection() {
         controller.SetProduct(std::move(product));
 
         seams.NewestMaps->CloseResumeMessage();
-        FCore.ExitSubViews(true);
-        FContext.Views.FMainView->DisplaySoftware();
+        FCore.LeaveViewsForDevice();
         FFlags.RefreshBackupManagerAllowed();
         FFlags.AllowTrainingManager(trainingManager);
         FContext.Views.FActionsView->AllowTheftProtection(seams.StartScreens->SupportsTheftProt() &&
@@ -259,8 +258,7 @@ void TMainDeviceEvents::Removal() {
         device && device->IsConnected())
         device->Disconnect();
     Sleep(200);
-    FCore.ExitSubViews(true);
-    FContext.Views.FMainView->DisplaySoftware();
+    FCore.LeaveViewsForDevice();
     FMain.SelectionChanged();
     Sleep(200);
     if (IFirmwareUpdateWindow* window = seams.Updates->FirmwareUpdateWindow()) {

@@ -368,6 +368,10 @@ bool TMainPresenter::ExitSubViews(bool Force) {
     return FContentViews->ExitSubViews(Force);
 }
 
+void TMainPresenter::LeaveViewsForDevice() {
+    FContentViews->LeaveViewsForDevice();
+}
+
 bool TMainPresenter::IsBackupAllowed() const {
     if (FLifecycle->Exited() || !FContext.FJobQueue)
         return false;

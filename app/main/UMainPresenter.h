@@ -170,6 +170,7 @@ public:
     void PopulateCatalogView(TAvailableViewTypes View) override;
     // Asks every sub-presenter to leave its view; false when one is busy.
     bool ExitSubViews(bool Force) override;
+    void LeaveViewsForDevice() override;
     // A device on mass storage, no firmware-update window and both queues empty.
     [[nodiscard]] bool IsBackupAllowed() const override;
     [[nodiscard]] bool Exited() const override;

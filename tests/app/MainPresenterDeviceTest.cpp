@@ -53,20 +53,6 @@ protected:
     const TVolumeFiles SupportedDeviceFiles{
         {"MirtIdentifiers/Product.DLL", "x"},
         {"MirtIdentifiers/Version.DLL", "SW_A\r\nMAP_EU_2_9\r\nNOT_IN_CATALOG\r\n"}};
-    // The user pulls the supported device out, then plugs it in again; each reaches the presenter
-    // through the state subject.
-    void unplugDevice() {
-        Drives.unplug("flash");
-        Volumes::rescan();
-        subject().HandleEvent(etMassStoragePNDRemoved, QChar('E'));
-    }
-    void replugDevice() {
-        TVolumeFiles files = SupportedDeviceFiles;
-        files.prepend({"DeviceInfo.txt", Key.signedFile(TDeviceKey::identity("HW_1", "MQX07-0042"))});
-        plugVolume(Drives, "flash", "Letter=E\nCapacity=100M\nUsb=mirt\n", files);
-        Volumes::rescan();
-        subject().HandleEvent(etMassStoragePNDArrived, QChar('E'));
-    }
     void plugCard(const QString& Name, const QByteArray& Ini) {
         plugVolume(Drives, Name, Ini, {{"MirtIdentifiers/Version.DLL", "POI_FUEL\r\n"}});
         Volumes::rescan();
@@ -156,9 +142,7 @@ TEST_F(MainPresenterDeviceTest, RemovalTearsDownTheDeviceStateWithFourWaits) {
     EXPECT_CALL(Window->MainView, DisplaySoftware()).Times(::testing::AtLeast(1));
     Sleeps.clear();
 
-    Drives.unplug("flash");
-    Volumes::rescan();
-    subject().HandleEvent(etMassStoragePNDRemoved, QChar('E'));
+    unplugDevice();
     EXPECT_EQ(Sleeps, (QList<int>{200, 200, 200, 200}));
     EXPECT_FALSE(item("MAP_EU_2_9")->IsAvailableOn(mtlPDA));
     EXPECT_FALSE(item("POI_FUEL")->IsAvailableOn(mtlExtSD));
@@ -199,7 +183,7 @@ TEST_F(MainPresenterDeviceTest, TheCurrentCardsItemsAreMarkedAgainWhenTheDeviceC
     ASSERT_FALSE(item("MAP_ALPS")->IsAvailableOn(mtlExtSD));
     ASSERT_EQ(cardRoot(), root) << "the card stays current";
 
-    replugDevice();
+    replugDevice("MQX07-0042", SupportedDeviceFiles);
     ASSERT_TRUE(subject().Device() && subject().Device()->IsConnected());
     EXPECT_TRUE(Dialogs->DriveRequests.isEmpty());
     EXPECT_EQ(cardRoot(), root);
@@ -311,9 +295,7 @@ TEST_F(MainPresenterDeviceTest, AnUnplugWhileTheDriveDialogIsOpenIsHandledAfterT
     QList<int> sleepsWhileOpen;
     Dialogs->OnSelectDrive = [&]() -> TRemovableDrive* {
         // The user pulls the device and a card event arrives while the dialog runs its loop.
-        Drives.unplug("flash");
-        Volumes::rescan();
-        subject().HandleEvent(etMassStoragePNDRemoved, QChar('E'));
+        unplugDevice();
         Presenter->RemovableMediaChanged();
         sleepsWhileOpen = Sleeps;
         return TRemovableDrives::Instance().GetDriveByIndex(0);
