@@ -220,17 +220,19 @@ void TMainContentViews::ShowGPXManager() {
         return;
     IGpxManagerFrame& frame = *FContext.Seams().GpxManager;
     frame.SetGpxManagerVisible(true);
-    QCoreApplication::processEvents();
-    // The frame initialises itself once; later calls find it ready.
-    if (frame.Exists())
-        frame.InitializeGpxManager();
     IViewGpxManager* view = FContext.Views.FGpxManagerView;
     view->AllowGPXManager(true);
     view->AllowGpxFileImport(true);
     view->AllowGpxFileBackup(true);
     view->AllowGpxFileEdit(true);
     view->AllowGpxFileShowFolder(true);
+    // The heading names the manager before pending events run: a message or dialog they bring
+    // shows over the view the heading names.
     FContext.Views.FMainView->DisplayGPXManager();
+    QCoreApplication::processEvents();
+    // The frame initialises itself once; later calls find it ready.
+    if (frame.Exists())
+        frame.InitializeGpxManager();
     FCurrentView = vtGPXManager;
 }
 
