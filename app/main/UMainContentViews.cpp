@@ -161,13 +161,17 @@ void TMainContentViews::ShowSettings() {
         const IMainPresenterExit* exit = &FCore;
         settings->SetOnDownloadDirChanged(
             [presenter, context, exit](IPresenterSettings* Sender, const QString& OldPath, const QString& NewPath) {
-                if (const std::shared_ptr<IPresenterMain> main = presenter.lock(); main && !exit->Exited())
+                if (const std::shared_ptr<IPresenterMain> main = presenter.lock(); main && !exit->Exited()) {
+                    const TMainOperations::TScope operation(context->Operations);
                     context->Seams().Backup->DownloadDirChanged(Sender, OldPath, NewPath);
+                }
             });
         settings->SetOnSearchPathsChanged(
             [presenter, context, exit](IPresenterSettings* Sender, const QStringList& NewPaths) {
-                if (const std::shared_ptr<IPresenterMain> main = presenter.lock(); main && !exit->Exited())
+                if (const std::shared_ptr<IPresenterMain> main = presenter.lock(); main && !exit->Exited()) {
+                    const TMainOperations::TScope operation(context->Operations);
                     context->Seams().Backup->SearchPathsChanged(Sender, NewPaths);
+                }
             });
     }
     if (FContext.SubPresenters.FSettings)

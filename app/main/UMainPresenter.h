@@ -195,6 +195,10 @@ public:
     [[nodiscard]] const TMainDeviceEvents& DeviceEvents() const { return *FDeviceEvents; }
 
 private:
+    // Runs Work as one of the presenter's operations (TMainOperations), unless the presenter has
+    // exited: a close agreed inside it exits the presenter once the outermost operation returns.
+    template <typename TWork> void Operation(TWork&& Work);
+
     TMainPresenterContext FContext;
     TMainActionFlags FActionFlags;
     TMainUpdateState FUpdateState;
