@@ -1,4 +1,5 @@
 #pragma once
+#include "app/core/UMainOperations.h"
 #include "app/core/UMainPresenterSeams.h"
 #include "app/core/UMainSubPresenters.h"
 #include "app/core/UMainViews.h"
@@ -86,4 +87,6 @@ struct TMainPresenterContext {
     // Freed by ExitView (or, when that never ran, with the presenter).
     std::unique_ptr<TCatalogController> FCatalogController;
     std::unique_ptr<IJobQueue> FJobQueue;
+    // The presenter's operations on the stack; the exit after an agreed close waits for them.
+    TMainOperations Operations;
 };

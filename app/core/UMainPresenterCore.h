@@ -30,6 +30,9 @@ public:
     virtual void PopulateCatalogView(TAvailableViewTypes View) = 0;
     // Asks every sub-presenter to leave its view; false when one is busy.
     virtual bool ExitSubViews(bool Force) = 0;
+    // The device came or went: the sub-presenters leave their views by force and the software view
+    // is displayed, except that a settings page that is up stays as the user left it.
+    virtual void LeaveViewsForDevice() = 0;
     // The device panel's product name, picture and space figures.
     virtual void UpdateProductDisplay() = 0;
     // Ends the presenter's run as a closed window does (see IPresenter::ExitView).

@@ -140,6 +140,15 @@ bool TMainContentViews::ExitSubViews(bool Force) {
     return result;
 }
 
+void TMainContentViews::LeaveViewsForDevice() {
+    // Nothing on a settings page depends on the device: leaving it would build it again from the
+    // settings object and drop what was typed but not applied.
+    if (FSettingsPageUp && FSettingsPageUp == FCurrentView)
+        return;
+    ExitSubViews(true);
+    FContext.Views.FMainView->DisplaySoftware();
+}
+
 void TMainContentViews::ShowSettings() {
     if (!ExitSubViews(false))
         return;
@@ -152,13 +161,17 @@ void TMainContentViews::ShowSettings() {
         const IMainPresenterExit* exit = &FCore;
         settings->SetOnDownloadDirChanged(
             [presenter, context, exit](IPresenterSettings* Sender, const QString& OldPath, const QString& NewPath) {
-                if (const std::shared_ptr<IPresenterMain> main = presenter.lock(); main && !exit->Exited())
+                if (const std::shared_ptr<IPresenterMain> main = presenter.lock(); main && !exit->Exited()) {
+                    const TMainOperations::TScope operation(context->Operations);
                     context->Seams().Backup->DownloadDirChanged(Sender, OldPath, NewPath);
+                }
             });
         settings->SetOnSearchPathsChanged(
             [presenter, context, exit](IPresenterSettings* Sender, const QStringList& NewPaths) {
-                if (const std::shared_ptr<IPresenterMain> main = presenter.lock(); main && !exit->Exited())
+                if (const std::shared_ptr<IPresenterMain> main = presenter.lock(); main && !exit->Exited()) {
+                    const TMainOperations::TScope operation(context->Operations);
                     context->Seams().Backup->SearchPathsChanged(Sender, NewPaths);
+                }
             });
     }
     if (FContext.SubPresenters.FSettings)
@@ -211,17 +224,19 @@ void TMainContentViews::ShowGPXManager() {
         return;
     IGpxManagerFrame& frame = *FContext.Seams().GpxManager;
     frame.SetGpxManagerVisible(true);
-    QCoreApplication::processEvents();
-    // The frame initialises itself once; later calls find it ready.
-    if (frame.Exists())
-        frame.InitializeGpxManager();
     IViewGpxManager* view = FContext.Views.FGpxManagerView;
     view->AllowGPXManager(true);
     view->AllowGpxFileImport(true);
     view->AllowGpxFileBackup(true);
     view->AllowGpxFileEdit(true);
     view->AllowGpxFileShowFolder(true);
+    // The heading names the manager before pending events run: a message or dialog they bring
+    // shows over the view the heading names.
     FContext.Views.FMainView->DisplayGPXManager();
+    QCoreApplication::processEvents();
+    // The frame initialises itself once; later calls find it ready.
+    if (frame.Exists())
+        frame.InitializeGpxManager();
     FCurrentView = vtGPXManager;
 }
 

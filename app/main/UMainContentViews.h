@@ -21,6 +21,9 @@ public:
     // Asks the settings presenters (all of them) and an idle backup manager to leave their pages;
     // false when one stays. Hides the GPX manager unless a page stays and the exit is not forced.
     bool ExitSubViews(bool Force);
+    // The device came or went: every view gives way to the software view by force, except a
+    // settings page that is up, which stays with what was typed in it.
+    void LeaveViewsForDevice();
 
     // Each leaves the current view first and does nothing more when a sub-presenter stays.
     void ShowSettings();

@@ -192,8 +192,7 @@ bool TMainDeviceEvents::Connection() {
         controller.SetProduct(std::move(product));
 
         seams.NewestMaps->CloseResumeMessage();
-        FCore.ExitSubViews(true);
-        FContext.Views.FMainView->DisplaySoftware();
+        FCore.LeaveViewsForDevice();
         FFlags.RefreshBackupManagerAllowed();
         FFlags.AllowTrainingManager(trainingManager);
         FContext.Views.FActionsView->AllowTheftProtection(seams.StartScreens->SupportsTheftProt() &&
@@ -211,7 +210,10 @@ bool TMainDeviceEvents::Connection() {
             }
         }
 
-        if (FContext.Env.Services.Drives->GetCurrentDrive() == nullptr) {
+        if (TRemovableDrive* card = FContext.Env.Services.Drives->GetCurrentDrive()) {
+            // A card that stayed current lost its locations with the device's removal.
+            MarkCardItems(*card);
+        } else {
             SelectExternalSDCard();
             // The drive dialog ran an event loop: the device may have gone meanwhile.
             if (!DeviceStillThere())
@@ -256,8 +258,7 @@ void TMainDeviceEvents::Removal() {
         device && device->IsConnected())
         device->Disconnect();
     Sleep(200);
-    FCore.ExitSubViews(true);
-    FContext.Views.FMainView->DisplaySoftware();
+    FCore.LeaveViewsForDevice();
     FMain.SelectionChanged();
     Sleep(200);
     if (IFirmwareUpdateWindow* window = seams.Updates->FirmwareUpdateWindow()) {
@@ -326,8 +327,7 @@ void TMainDeviceEvents::SelectExternalSDCard() {
         return;
     }
     ShowSDCardPanel(true);
-    if (card->HasVersionDLL() && card->GetDriveFileOperation())
-        AddInstalledItemsOfMedium(card->GetRoot(), *card->GetDriveFileOperation(), mtlExtSD);
+    MarkCardItems(*card);
     const int64_t total = card->GetTotalCapacity();
     if (total > 0) {
         const int64_t free = card->GetAvailableCapacity();
@@ -341,6 +341,11 @@ void TMainDeviceEvents::SelectExternalSDCard() {
         ClearSDCardPanel();
     }
     FCore.RefreshCurrentView();
+}
+
+void TMainDeviceEvents::MarkCardItems(TRemovableDrive& Card) {
+    if (Card.HasVersionDLL() && Card.GetDriveFileOperation())
+        AddInstalledItemsOfMedium(Card.GetRoot(), *Card.GetDriveFileOperation(), mtlExtSD);
 }
 
 void TMainDeviceEvents::ShowSDCardPanel(bool Visible) {

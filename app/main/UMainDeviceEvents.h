@@ -10,6 +10,7 @@
 class IFileOperation;
 class TDevicePictureFetcher;
 class TProduct;
+class TRemovableDrive;
 class IMainPresenterCore;
 class IPresenterMain;
 class TMainActionFlags;
@@ -71,6 +72,8 @@ private:
     void CardRemoved(bool Wait);
     void Tail(TEventTypes EventType, bool DeviceChanged, bool FullTail);
     void ShowSDCardUnsupportedHint();
+    // Marks the items a prepared card records as lying on it.
+    void MarkCardItems(TRemovableDrive& Card);
     // The subject's device is still there and connected (after a step that may run an event loop).
     [[nodiscard]] bool DeviceStillThere() const;
     void Sleep(int Milliseconds) const;

@@ -4,6 +4,7 @@
 #include "app/core/UMainPresenterLog.h"
 #include "app/core/UMainUpdateState.h"
 #include "app/core/UNullMainView.h"
+#include "app/core/UTerminateRequest.h"
 #include "app/main/UMainLifecycle.h"
 #include "app/requests/UMainJobEvents.h"
 #include "device/controller/UCatalogController.h"
@@ -16,6 +17,7 @@
 #include "foundation/ULanguage.h"
 #include "foundation/UParameter.h"
 #include "foundation/UWaitCursor.h"
+#include "foundation/widgets/UModalRunner.h"
 
 bool TMainLifecycle::IsCloseOK(QString& BusyMessage) {
     BusyMessage.clear();
@@ -32,7 +34,7 @@ bool TMainLifecycle::IsCloseOK(QString& BusyMessage) {
 }
 
 bool TMainLifecycle::CloseRequest(QObject*) {
-    if (FExited)
+    if (FExited || FCloseWaiting)
         return true;
     QString busyMessage;
     const bool closeOK = IsCloseOK(busyMessage);
@@ -41,10 +43,20 @@ bool TMainLifecycle::CloseRequest(QObject*) {
         FContext.Seams().Dialogs->ShowMessage(FContext.Window(), LanguageText("String_Application_Busy_Caption"),
                                               busyMessage);
     } else if (FOnClose) {
+        if (FContext.Operations.Running()) {
+            // Agreed inside one of the presenter's dialogs or event loops (the session manager asks
+            // the window while a dialog is open): the operations below still use what the exit
+            // frees. Their loops end now and nothing asks the user any more; the presenter exits
+            // once the outermost operation has returned.
+            FCloseWaiting = true;
+            RefuseModalRuns(true);
+            RequestApplicationTerminate();
+        }
         // The handler exits the presenter and lets go of the references the program holds.
-        const std::shared_ptr<IPresenterMain> keep = FCore.SharedMain();
-        const TPresenterCloseEvent onClose = FOnClose;
-        onClose(&FMain);
+        FContext.Operations.WhenIdle([this, keep = FCore.SharedMain(), onClose = FOnClose] {
+            FCloseWaiting = false;
+            onClose(&FMain);
+        });
     }
     return closeOK;
 }

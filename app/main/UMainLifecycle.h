@@ -81,6 +81,8 @@ private:
     bool FSearchPathChanged = false;
     // ExitView ran: from then on every operation does nothing.
     bool FExited = false;
+    // A close was agreed inside an operation; the exit waits for the operations on the stack.
+    bool FCloseWaiting = false;
     // Runs the idle-time work once the events queued now are handled.
     QTimer FIdleTimer;
 };

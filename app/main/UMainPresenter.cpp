@@ -19,6 +19,14 @@
 #include "device/hardware/UStateSubjectIntf.h"
 #include "device/jobs/UJobInterface.h"
 
+template <typename TWork> void TMainPresenter::Operation(TWork&& Work) {
+    if (FLifecycle->Exited())
+        return;
+    // Last: when it ends the outermost operation, a close agreed meanwhile exits the presenter.
+    const TMainOperations::TScope operation(FContext.Operations);
+    Work();
+}
+
 std::shared_ptr<TMainPresenter> TMainPresenter::Create(TMainPresenterEnvironment Environment,
                                                        TPresenterCloseEvent OnClose) {
     return std::make_shared<TMainPresenter>(TMakeKey(), std::move(Environment), std::move(OnClose));
@@ -83,123 +91,103 @@ void TMainPresenter::SetOnClose(TPresenterCloseEvent CloseEvent) {
 // --- Content views
 
 void TMainPresenter::ShowSettings() {
-    if (!FLifecycle->Exited())
-        FContentViews->ShowSettings();
+    Operation([&] { FContentViews->ShowSettings(); });
 }
 
 void TMainPresenter::ShowNetworkSettings() {
-    if (!FLifecycle->Exited())
-        FContentViews->ShowNetworkSettings();
+    Operation([&] { FContentViews->ShowNetworkSettings(); });
 }
 
 void TMainPresenter::ShowShopSettings() {
-    if (!FLifecycle->Exited())
-        FContentViews->ShowShopSettings();
+    Operation([&] { FContentViews->ShowShopSettings(); });
 }
 
 void TMainPresenter::ShowPOIs() {
-    if (!FLifecycle->Exited())
-        FContentViews->ShowCatalogView(vtPOIs);
+    Operation([&] { FContentViews->ShowCatalogView(vtPOIs); });
 }
 
 void TMainPresenter::ShowInstalledMaps() {
-    if (!FLifecycle->Exited())
-        FContentViews->ShowCatalogView(vtInstalledMaps);
+    Operation([&] { FContentViews->ShowCatalogView(vtInstalledMaps); });
 }
 
 void TMainPresenter::ShowAvailableMaps() {
-    if (!FLifecycle->Exited())
-        FContentViews->ShowCatalogView(vtAvailableMaps);
+    Operation([&] { FContentViews->ShowCatalogView(vtAvailableMaps); });
 }
 
 void TMainPresenter::ShowAdditionalMaps() {
-    if (!FLifecycle->Exited())
-        FContentViews->ShowCatalogView(vtAdditionalMaps);
+    Operation([&] { FContentViews->ShowCatalogView(vtAdditionalMaps); });
 }
 
 void TMainPresenter::ShowSoftware() {
-    if (!FLifecycle->Exited())
-        FContentViews->ShowCatalogView(vtSoftware);
+    Operation([&] { FContentViews->ShowCatalogView(vtSoftware); });
 }
 
 void TMainPresenter::ShowTours() {
-    if (!FLifecycle->Exited())
-        FContentViews->ShowCatalogView(vtTours);
+    Operation([&] { FContentViews->ShowCatalogView(vtTours); });
 }
 
 void TMainPresenter::ShowAnnouncers() {
-    if (!FLifecycle->Exited())
-        FContentViews->ShowCatalogView(vtAnnouncers);
+    Operation([&] { FContentViews->ShowCatalogView(vtAnnouncers); });
 }
 
 void TMainPresenter::ShowGPXManager() {
-    if (!FLifecycle->Exited())
-        FContentViews->ShowGPXManager();
+    Operation([&] { FContentViews->ShowGPXManager(); });
 }
 
 // --- Commands and links
 
 void TMainPresenter::ShowURL(const QString& URL) {
-    if (!FLifecycle->Exited())
-        FCommands->ShowURL(URL);
+    Operation([&] { FCommands->ShowURL(URL); });
 }
 
 void TMainPresenter::ShowAboutBox() {
-    if (!FLifecycle->Exited())
-        FCommands->ShowAboutBox();
+    Operation([&] { FCommands->ShowAboutBox(); });
 }
 
 void TMainPresenter::ShowApplicationHelp() {
-    if (!FLifecycle->Exited())
-        FCommands->ShowApplicationHelp();
+    Operation([&] { FCommands->ShowApplicationHelp(); });
 }
 
 void TMainPresenter::ShowSoftwareManuals() {
-    if (!FLifecycle->Exited())
-        FCommands->ShowPage(TWebPage::SoftwareManuals);
+    Operation([&] { FCommands->ShowPage(TWebPage::SoftwareManuals); });
 }
 
 void TMainPresenter::ShowSupport() {
-    if (!FLifecycle->Exited())
-        FCommands->ShowPage(TWebPage::Support);
+    Operation([&] { FCommands->ShowPage(TWebPage::Support); });
 }
 
 void TMainPresenter::ShowTourPortal() {
-    if (!FLifecycle->Exited())
-        FCommands->ShowPage(TWebPage::TourPortal);
+    Operation([&] { FCommands->ShowPage(TWebPage::TourPortal); });
 }
 
 void TMainPresenter::ShowMirtShop() {
-    if (!FLifecycle->Exited())
-        FCommands->ShowPage(TWebPage::MirtShop);
+    Operation([&] { FCommands->ShowPage(TWebPage::MirtShop); });
 }
 
 void TMainPresenter::ShowTheftProtectionSettings() {
-    if (!FLifecycle->Exited())
-        FCommands->ShowTheftProtectionSettings();
+    Operation([&] { FCommands->ShowTheftProtectionSettings(); });
 }
 
 void TMainPresenter::UpdateSoftware() {
-    if (!FLifecycle->Exited())
-        FContext.Seams().Updates->CheckSoftwareUpdate(false);
+    Operation([&] { FContext.Seams().Updates->CheckSoftwareUpdate(false); });
 }
 
 // --- Plug-ins (app/UMainPlugins): nothing raised leaves these entries.
 
 void TMainPresenter::ShowTrainingManager() {
-    FPlugins->RunEntry([this] { FPlugins->ShowTrainingManager(); });
+    Operation([this] { FPlugins->RunEntry([this] { FPlugins->ShowTrainingManager(); }); });
 }
 
 void TMainPresenter::ShowPluginManager() {
-    FPlugins->RunEntry([this] { FPlugins->ShowPluginManager(); });
+    Operation([this] { FPlugins->RunEntry([this] { FPlugins->ShowPluginManager(); }); });
 }
 
 void TMainPresenter::StartPlugin(const TDOPlugin& DOPlugin) {
-    FPlugins->RunEntry([&] { FPlugins->StartPlugin(DOPlugin); });
+    Operation([&] { FPlugins->RunEntry([&] { FPlugins->StartPlugin(DOPlugin); }); });
 }
 
 void TMainPresenter::RefreshView() {
-    UpdateUI(true, true, true);
+    Operation([this] { UpdateUI(true, true, true); });
 }
 
 bool TMainPresenter::CloseRequest(QObject* Sender) {
@@ -207,79 +195,65 @@ bool TMainPresenter::CloseRequest(QObject* Sender) {
 }
 
 void TMainPresenter::SelectionChanged() {
-    if (!FLifecycle->Exited())
-        FContentViews->SelectionChanged();
+    Operation([&] { FContentViews->SelectionChanged(); });
 }
 
 // --- Requests, jobs, plug-ins, newest maps and standby come with their parts.
 
 void TMainPresenter::RequestInstallation(TDORequestTarget RequestedTarget) {
-    if (!FLifecycle->Exited())
-        FInstallRequests->RequestInstallation(RequestedTarget);
+    Operation([&] { FInstallRequests->RequestInstallation(RequestedTarget); });
 }
 
 void TMainPresenter::RequestRemoveInstalled(TDORequestTarget RequestedTarget) {
-    if (!FLifecycle->Exited())
-        FRemoveRequests->RequestRemoveInstalled(RequestedTarget);
+    Operation([&] { FRemoveRequests->RequestRemoveInstalled(RequestedTarget); });
 }
 
 void TMainPresenter::RequestMoveInstalled(TDORequestTarget RequestedTarget) {
-    if (!FLifecycle->Exited())
-        FRemoveRequests->RequestMoveInstalled(RequestedTarget);
+    Operation([&] { FRemoveRequests->RequestMoveInstalled(RequestedTarget); });
 }
 
 void TMainPresenter::RequestInstallationPreview(TDORequestTarget RequestedTarget) {
-    if (!FLifecycle->Exited())
-        FRemoveRequests->RequestInstallationPreview(RequestedTarget);
+    Operation([&] { FRemoveRequests->RequestInstallationPreview(RequestedTarget); });
 }
 
 void TMainPresenter::RequestRemoveInstalledPreview(TDORequestTarget RequestedTarget) {
-    if (!FLifecycle->Exited())
-        FRemoveRequests->RequestRemoveInstalledPreview(RequestedTarget);
+    Operation([&] { FRemoveRequests->RequestRemoveInstalledPreview(RequestedTarget); });
 }
 void TMainPresenter::ProgressAborted(TDOJobProgress* DOJobProgress) {
-    if (!FLifecycle->Exited())
-        FJobEvents->ProgressAborted(DOJobProgress);
+    Operation([&] { FJobEvents->ProgressAborted(DOJobProgress); });
 }
 
 void TMainPresenter::RequestDeviceBackup() {
-    if (!FLifecycle->Exited())
-        FContext.Seams().Backup->RequestDeviceBackup();
+    Operation([&] { FContext.Seams().Backup->RequestDeviceBackup(); });
 }
 
 void TMainPresenter::RequestDeviceRestore() {
-    if (!FLifecycle->Exited())
-        FContext.Seams().Backup->RequestDeviceRestore();
+    Operation([&] { FContext.Seams().Backup->RequestDeviceRestore(); });
 }
 
 void TMainPresenter::RequestDeleteBackupSets() {
-    if (!FLifecycle->Exited())
-        FContext.Seams().Backup->RequestDeleteBackupSets();
+    Operation([&] { FContext.Seams().Backup->RequestDeleteBackupSets(); });
 }
 
 void TMainPresenter::RequestAvailablePlugins() {
-    FPlugins->RunEntry([this] { FPlugins->RequestAvailablePlugins(); });
+    Operation([this] { FPlugins->RunEntry([this] { FPlugins->RequestAvailablePlugins(); }); });
 }
 void TMainPresenter::RequestNewestMaps() {
-    if (!FLifecycle->Exited())
-        FContext.Seams().NewestMaps->OfferNewestMaps();
+    Operation([&] { FContext.Seams().NewestMaps->OfferNewestMaps(); });
 }
 
 void TMainPresenter::APMSuspendDetected() {
-    if (!FLifecycle->Exited())
-        FContext.Seams().NewestMaps->APMSuspendDetected();
+    Operation([&] { FContext.Seams().NewestMaps->APMSuspendDetected(); });
 }
 
 void TMainPresenter::APMResumeDetected() {
-    if (!FLifecycle->Exited())
-        FContext.Seams().NewestMaps->APMResumeDetected();
+    Operation([&] { FContext.Seams().NewestMaps->APMResumeDetected(); });
 }
 
 // --- IPresenter
 
 void TMainPresenter::Show(QWidget*) {
-    if (!FLifecycle->Exited())
-        FLifecycle->Show();
+    Operation([&] { FLifecycle->Show(); });
 }
 
 int TMainPresenter::ExitView(bool) {
@@ -296,13 +270,13 @@ bool TMainPresenter::IsCloseOK(QString& BusyMessage) {
 // --- IObserver
 
 void TMainPresenter::UpdateObserver() {
-    if (FLifecycle->Exited())
-        return;
-    QChar drive(' ');
-    TEventTypes event = etUnknown;
-    if (IStateSubject* subject = FLifecycle->StateSubject())
-        event = subject->GetLatestEvent(drive);
-    HandleDeviceEvent(event, drive);
+    Operation([this] {
+        QChar drive(' ');
+        TEventTypes event = etUnknown;
+        if (IStateSubject* subject = FLifecycle->StateSubject())
+            event = subject->GetLatestEvent(drive);
+        FDeviceEvents->PostDeviceEvent(event, drive);
+    });
 }
 
 void TMainPresenter::RemoveSubject(ISubject* Subject) {
@@ -337,35 +311,37 @@ TRemovableDrive* TMainPresenter::SelectRemovableDrive(bool ShowVersionDLLOnly) {
 // --- Shared with the collaborators
 
 void TMainPresenter::RefreshCurrentView() {
-    if (!FLifecycle->Exited())
-        FContentViews->RefreshCurrentView();
+    Operation([&] { FContentViews->RefreshCurrentView(); });
 }
 
 void TMainPresenter::HandleDeviceEvent(TEventTypes EventType, QChar Drive) {
-    FDeviceEvents->PostDeviceEvent(EventType, Drive);
+    Operation([&] { FDeviceEvents->PostDeviceEvent(EventType, Drive); });
 }
 
 void TMainPresenter::RemovableMediaChanged() {
-    FDeviceEvents->PostMediaChange();
+    Operation([this] { FDeviceEvents->PostMediaChange(); });
 }
 
 void TMainPresenter::UpdateUI(bool CheckPC, bool CheckExtSD, bool Forced) {
-    if (!FLifecycle->Exited())
-        FDeviceEvents->UpdateUI(CheckPC, CheckExtSD, Forced);
+    Operation([&] { FDeviceEvents->UpdateUI(CheckPC, CheckExtSD, Forced); });
 }
 
 void TMainPresenter::SelectExternalSDCard() {
-    if (!FLifecycle->Exited())
-        FDeviceEvents->SelectExternalSDCard();
+    Operation([&] { FDeviceEvents->SelectExternalSDCard(); });
 }
 
 void TMainPresenter::PopulateCatalogView(TAvailableViewTypes View) {
-    if (!FLifecycle->Exited())
-        FContentViews->PopulateCatalogView(View);
+    Operation([&] { FContentViews->PopulateCatalogView(View); });
 }
 
 bool TMainPresenter::ExitSubViews(bool Force) {
-    return FContentViews->ExitSubViews(Force);
+    bool result = true;
+    Operation([&] { result = FContentViews->ExitSubViews(Force); });
+    return result;
+}
+
+void TMainPresenter::LeaveViewsForDevice() {
+    Operation([this] { FContentViews->LeaveViewsForDevice(); });
 }
 
 bool TMainPresenter::IsBackupAllowed() const {
@@ -384,6 +360,5 @@ bool TMainPresenter::HandleFirstStart() {
 }
 
 void TMainPresenter::UpdateProductDisplay() {
-    if (!FLifecycle->Exited())
-        FDeviceEvents->UpdateProductDisplay();
+    Operation([&] { FDeviceEvents->UpdateProductDisplay(); });
 }

@@ -170,6 +170,7 @@ public:
     void PopulateCatalogView(TAvailableViewTypes View) override;
     // Asks every sub-presenter to leave its view; false when one is busy.
     bool ExitSubViews(bool Force) override;
+    void LeaveViewsForDevice() override;
     // A device on mass storage, no firmware-update window and both queues empty.
     [[nodiscard]] bool IsBackupAllowed() const override;
     [[nodiscard]] bool Exited() const override;
@@ -194,6 +195,10 @@ public:
     [[nodiscard]] const TMainDeviceEvents& DeviceEvents() const { return *FDeviceEvents; }
 
 private:
+    // Runs Work as one of the presenter's operations (TMainOperations), unless the presenter has
+    // exited: a close agreed inside it exits the presenter once the outermost operation returns.
+    template <typename TWork> void Operation(TWork&& Work);
+
     TMainPresenterContext FContext;
     TMainActionFlags FActionFlags;
     TMainUpdateState FUpdateState;

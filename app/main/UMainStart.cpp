@@ -254,6 +254,7 @@ void TMainLifecycle::RegistryChanged() {
 void TMainLifecycle::ApplicationIdle() {
     if (FExited || !FSearchPathChanged)
         return;
+    const TMainOperations::TScope operation(FContext.Operations);
     TWaitCursor wait;
     if (FContext.FCatalogController)
         FContext.FCatalogController->UpdateSearchPaths();

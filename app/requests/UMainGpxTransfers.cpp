@@ -89,7 +89,6 @@ bool TMainGpxTransfers::Visible() const {
 }
 
 void TMainGpxTransfers::SetGpxManagerVisible(bool Visible) {
-    const bool wasVisible = this->Visible();
     if (Visible && !FGpxManager) {
         const TWaitCursor wait;
         QWidget* area = FContext.Views.FView->GetClientArea();
@@ -107,12 +106,11 @@ void TMainGpxTransfers::SetGpxManagerVisible(bool Visible) {
         FGpxManager->EnableMessages(Visible);
         FGpxManager->SetOnNotifyStateChange(Visible ? this : nullptr);
     }
-    // The catalogue's items come back only when the manager gave way to them: showing them runs
-    // events, which the start must not meet half done.
+    // Hidden, the manager leaves the client area to the view displayed next, which shows the grid it
+    // needs. Nothing runs pending events in between: a message or dialog that comes meanwhile would
+    // show over the grid of an earlier view under the manager's heading.
     if (Visible)
         FContext.Views.FMainView->HideCatalogItems();
-    else if (wasVisible)
-        FContext.Views.FMainView->ShowCatalogItems();
 }
 
 void TMainGpxTransfers::InitializeGpxManager() {

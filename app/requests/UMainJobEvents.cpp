@@ -234,6 +234,8 @@ void TMainJobEvents::RunDue() {
 // --- Ends
 
 void TMainJobEvents::JobFinished(const TPendingJob& Job, int LastError) {
+    // A job's end may ask the user and refreshes the views.
+    const TMainOperations::TScope operation(FContext.Operations);
     switch (Job.JobType()) {
     case jtDownload:
         DownloadJobFinished(Job, LastError);

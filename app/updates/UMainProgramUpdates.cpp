@@ -59,9 +59,9 @@ bool TMainProgramUpdates::CheckSoftwareUpdate(bool Silent) {
                 return false;
             if (DownloadProgramUpdate(update) && update.InstallSoftwareUpdate()) {
                 // The run ends as a closed window ends it: queues stopped, listed jobs aborted and
-                // the settings saved, before the application is told to terminate.
-                FCore.ExitView(false);
+                // the settings saved, once the operations on the stack have returned.
                 RequestApplicationTerminate();
+                FContext.Operations.WhenIdle([this] { FCore.ExitView(false); });
                 return true;
             }
             ShowMessage("Title_Error", "String_Software_Update_Installer_Error");

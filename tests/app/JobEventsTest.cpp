@@ -2,13 +2,24 @@
 // recomputed once per batch, the alerts, what a finished job records, and the jobs that end
 // without running.
 #include "InstallJobsFixture.h"
+#include "LatchedInstallation.h"
 
+#include "app/start/UMainWindowFactory.h"
 #include "device/install/UVersionDLL.h"
 #include "device/jobs/UJobSettings.h"
+#include "platform/UPowerEvents.h"
+#include "support/FakeSleepNotices.h"
 #include "support/LoopbackHttpServer.h"
+#include "support/ScriptedModalRunner.h"
+#include "support/TestAlertClock.h"
 #include "tools/demo/UDemoFiles.h"
+#include "ui/window/UMainWindowActions.h"
+#include "ui/window/UProgressWidgetMappings.h"
 
 #include <QFile>
+#include <QLabel>
+#include <QTest>
+#include <QToolButton>
 
 namespace {
 constexpr qint64 MiB = 1024 * 1024;
@@ -285,4 +296,90 @@ TEST_F(JobEventsTest, AFailedDownloadNamesTheItemThatFailed) {
     ASSERT_TRUE(RunUntil([this] { return mappings() == 0; }));
     ASSERT_EQ(Alerts.size(), 1);
     EXPECT_EQ(Alerts.front(), alert("Title_Error", "String_Download_Error", {"MAP_EU_3_ASR", "404"}, false, true));
+}
+
+// The job events on the program's main window with its real job list and alerts, over the real
+// running queue; the alerts' clock moves only when the test says.
+class JobEventsOnWindowTest : public InstallJobsTest {
+protected:
+    void TearDown() override {
+        Presenter.reset();
+        if (Factory)
+            Factory->DestroyWindow();
+        InstallJobsTest::TearDown();
+    }
+    void startOnWindow() {
+        Factory = std::make_shared<TMainWindowFactory>([this] {
+            TFormMainOptions options;
+            options.MakeActions = [this](const TMainWindowParts& Parts) {
+                auto clock = std::make_unique<TTestClock>();
+                Clock = clock.get();
+                auto actions = std::make_unique<TMainWindowActions>(Parts, std::move(clock));
+                Actions = actions.get();
+                return std::unique_ptr<IMainWindowActions>(std::move(actions));
+            };
+            options.PowerEvents = std::make_unique<TPowerEvents>(std::make_unique<TFakeSleepNotices>(SleepBus));
+            options.EndEventLoop = [] {};
+            options.ProgramFolder = Program.path();
+            return options;
+        });
+        TMainPresenterEnvironment env = environment();
+        env.MakeJobQueue = [this]() -> std::unique_ptr<IJobQueue> {
+            auto queue = std::make_unique<TJobQueueWrapper>();
+            RealQueue = queue.get();
+            return queue;
+        };
+        env.Seams.WindowFactory = Factory;
+        Presenter = TMainPresenter::Create(std::move(env), [](IPresenterMain*) {});
+        Presenter->Show(nullptr);
+        QCoreApplication::processEvents();
+    }
+    // The job list's entries.
+    [[nodiscard]] const std::vector<std::unique_ptr<TProgressWidgetMapping>>& entries() const {
+        return Actions->JobList()->Mappings().Items();
+    }
+
+    std::shared_ptr<TFakeSleepNotices::TState> SleepBus = std::make_shared<TFakeSleepNotices::TState>();
+    std::shared_ptr<TMainWindowFactory> Factory;
+    TMainWindowActions* Actions = nullptr;
+    TTestClock* Clock = nullptr;
+    TScriptedModalRunner Runner;
+};
+
+// The user asks to cancel a running install; while the question is open the job ends, and the
+// user answers Yes after a while. The job completed, and the user gets its note once the question
+// is answered, not one whose time ran out while the question was read.
+TEST_F(JobEventsOnWindowTest, AYesAfterTheJobHasEndedShowsTheCompletedJobsNote) {
+    const std::shared_ptr<TDevice> plugged = device();
+    startOnWindow();
+    TAbstractCatalogItem* map = find("MAP_ALPS");
+    ASSERT_NE(map, nullptr);
+    auto strategy = std::make_shared<TLatchedInstallation>();
+    TJobRequest request = MakeLatchedInstallJob(subject().Device(), *context().FCatalogController, map, strategy);
+    Presenter->JobEvents().AddJob(request.Id(), CreateJobProgress("MAP_ALPS", "Install MAP_ALPS", qtDevice));
+    context().FJobQueue->Enqueue(std::move(request));
+    ASSERT_TRUE(RunUntil([&] {
+        return strategy->Entered.load() && entries().size() == 1 && entries().front()->DOJobProgress()->IsActive;
+    }));
+
+    Runner.Expect("FormCallBack", [&](QDialog& Dialog) {
+        EXPECT_EQ(Dialog.windowTitle(), Text("String_Callback_Abort_Running_Job_Caption"));
+        strategy->Release();
+        EXPECT_TRUE(RunUntil([&] { return entries().empty(); })) << "the job did not end";
+        // The user reads the question for a while.
+        Clock->Advance(60000);
+        ModalScript::Click(Dialog, "btnYes");
+    });
+    QToolButton* cancel = entries().front()->ProgressCancelButton();
+    QTest::mousePress(cancel, Qt::LeftButton);
+    QTest::mouseRelease(cancel, Qt::LeftButton);
+    ASSERT_TRUE(RunUntil([&] { return Runner.Results().size() == 1; }));
+
+    EXPECT_TRUE(map->IsAvailableOn(mtlPDA)) << "the completed install was not recorded";
+    const QList<TAlertWindow*> alerts = Actions->Alerts().Shown();
+    ASSERT_EQ(alerts.size(), 1);
+    EXPECT_EQ(alerts.front()->LabelCaption->text(), Text("Title_Note"));
+    EXPECT_EQ(alerts.front()->LabelText->text(),
+              FormatText(Text("String_Installation_Successful"),
+                         {ItemDisplayNameWithVersion(TFCParameter::Instance(), map)}));
 }

@@ -4,17 +4,26 @@
 
 #include "app/main/UMainContentViews.h"
 #include "app/requests/UMainBackupRequests.h"
+#include "app/start/UMainWindowFactory.h"
 #include "backup/UBackupManagerPresenter.h"
 #include "backup/UBackupSet.h"
 #include "backup/URegistryBackupSets.h"
 #include "device/catalog/UCatalogItems.h"
+#include "platform/UPowerEvents.h"
 #include "platform/UUiBridge.h"
 #include "support/CopyLatch.h"
+#include "support/FakeSleepNotices.h"
 #include "support/MockBackupManager.h"
 #include "support/MockInhibitBus.h"
+#include "support/ScriptedModalRunner.h"
 #include "support/TestEnvironment.h"
+#include "ui/window/UCatalogGrid.h"
+#include "ui/window/UCatalogGridView.h"
 
+#include <QDir>
 #include <QFileInfo>
+#include <QLabel>
+#include <QStackedWidget>
 #include <chrono>
 
 using ::testing::_;
@@ -575,4 +584,98 @@ TEST_F(MainPresenterRestoreTest, WorkCopyingTheCardKeepsTheWindowOpenAndIsStoppe
         if (backup)
             startPresenters();
     }
+}
+
+// The restore's wizard over the program's main window with its real grids and job list.
+class MainPresenterRestoreOnWindowTest : public MainPresenterRestoreTest {
+protected:
+    void TearDown() override {
+        Presenter.reset();
+        if (Factory)
+            Factory->DestroyWindow();
+        MainPresenterRestoreTest::TearDown();
+    }
+    void createOnWindow() {
+        makeReal();
+        Factory = std::make_shared<TMainWindowFactory>([this] {
+            TFormMainOptions options;
+            options.PowerEvents = std::make_unique<TPowerEvents>(std::make_unique<TFakeSleepNotices>(SleepBus));
+            options.EndEventLoop = [] {};
+            options.ProgramFolder = Program.path();
+            return options;
+        });
+        TMainPresenterEnvironment env = environment();
+        env.Seams.Backup = nullptr;
+        env.Seams.WindowFactory = Factory;
+        Presenter = TMainPresenter::Create(std::move(env), [](IPresenterMain*) {});
+        Presenter->SetBackupManager(Real);
+        Presenter->SetBackupManagerPresenter(Real);
+        Presenter->Show(nullptr);
+        QCoreApplication::processEvents();
+    }
+    // Whether the client area shows the view its heading names: the GPX manager's frame under its
+    // heading, the software grid under the software heading, the maps grid under a maps heading.
+    bool headingNamesTheView() const {
+        TFormMain& window = *Factory->Form();
+        auto* grids = dynamic_cast<TMainWindowGrids*>(window.Grids());
+        if (!grids)
+            return false;
+        const QWidget* frame = window.GetClientArea()->findChild<QWidget*>(QStringLiteral("FrameGpxManager"));
+        const bool frameUp = frame && frame->isVisible();
+        const auto* grid = static_cast<QStackedWidget*>(grids->Grid());
+        const bool gridUp = grid->isVisible();
+        const QString heading = window.cxLabelGridCaption->text();
+        if (heading == Text("String_Content_Panel_Caption_GPX_Manager"))
+            return frameUp && !gridUp;
+        if (frameUp || !gridUp)
+            return false;
+        if (heading == Text("String_Content_Panel_Caption_Software"))
+            return grid->currentWidget() == grids->Tree(glSoftware);
+        for (const char* maps :
+             {"String_Content_Panel_Caption_Installed_Maps", "String_Content_Panel_Caption_Available_Maps",
+              "String_Content_Panel_Caption_Add_Maps"})
+            if (heading == Text(maps))
+                return grid->currentWidget() == grids->Tree(glMaps);
+        return false;
+    }
+
+    std::shared_ptr<TFakeSleepNotices::TState> SleepBus = std::make_shared<TFakeSleepNotices::TState>();
+    std::shared_ptr<TMainWindowFactory> Factory;
+    TScriptedModalRunner Runner;
+};
+
+// A restore that failed with its wizard open is told of when the device goes and closes the wizard.
+// The message comes while the main window gives way to the device's going: whatever the window
+// shows under it is the view its heading names (here the GPX manager, opened after the maps to add).
+TEST_F(MainPresenterRestoreOnWindowTest, TheUnfinishedRestoresMessageComesOverTheViewItsHeadingNames) {
+    supportedDevice();
+    TFCParameter::Instance().SetShowSDCardUnsupportedHint(false);
+    createOnWindow();
+    backUp();
+    // The backup's files are gone: the restore fails.
+    ASSERT_TRUE(QDir(BackupFolder.path()).removeRecursively());
+    ASSERT_TRUE(QDir().mkpath(BackupFolder.path()));
+    Presenter->ShowAdditionalMaps();
+    Presenter->ShowGPXManager();
+    ASSERT_TRUE(headingNamesTheView());
+
+    QStringList messages;
+    Runner.Answer("MessageForm", [&](QDialog& Dialog) {
+        messages << Dialog.windowTitle();
+        EXPECT_TRUE(headingNamesTheView()) << "under " << Factory->Form()->cxLabelGridCaption->text().toStdString();
+        ModalScript::Click(Dialog, "cxButtonOK");
+    });
+    Script = [this](TScriptedWizard& Wizard) {
+        ASSERT_TRUE(Wizard.Sets);
+        TDODeviceRestore data;
+        data.ChosenBackupSet = Wizard.Sets->First();
+        Real->ExecuteDeviceRestore(&data, &Wizard, &Wizard);
+        ASSERT_TRUE(waitIdle());
+        ASSERT_FALSE(Wizard.Errors.isEmpty()) << "the restore did not fail";
+        unplugDevice();
+    };
+    Presenter->RequestDeviceRestore();
+    ASSERT_TRUE(RunUntil([&] { return !messages.isEmpty(); }));
+    EXPECT_EQ(messages, QStringList{Text("String_Backup_Manager_Restore_Interrupted_Caption")});
+    EXPECT_TRUE(headingNamesTheView());
 }

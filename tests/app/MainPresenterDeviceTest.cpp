@@ -49,11 +49,10 @@ protected:
     }
     // A supported device: its product file names the product whose device list holds its model;
     // its identifier file lists a map, the software and an identifier the catalogue lacks.
-    std::shared_ptr<TDevice> supportedDevice() {
-        return connectDevice("MQX07-0042",
-                             {{"MirtIdentifiers/Product.DLL", "x"},
-                              {"MirtIdentifiers/Version.DLL", "SW_A\r\nMAP_EU_2_9\r\nNOT_IN_CATALOG\r\n"}});
-    }
+    std::shared_ptr<TDevice> supportedDevice() { return connectDevice("MQX07-0042", SupportedDeviceFiles); }
+    const TVolumeFiles SupportedDeviceFiles{
+        {"MirtIdentifiers/Product.DLL", "x"},
+        {"MirtIdentifiers/Version.DLL", "SW_A\r\nMAP_EU_2_9\r\nNOT_IN_CATALOG\r\n"}};
     void plugCard(const QString& Name, const QByteArray& Ini) {
         plugVolume(Drives, Name, Ini, {{"MirtIdentifiers/Version.DLL", "POI_FUEL\r\n"}});
         Volumes::rescan();
@@ -143,9 +142,7 @@ TEST_F(MainPresenterDeviceTest, RemovalTearsDownTheDeviceStateWithFourWaits) {
     EXPECT_CALL(Window->MainView, DisplaySoftware()).Times(::testing::AtLeast(1));
     Sleeps.clear();
 
-    Drives.unplug("flash");
-    Volumes::rescan();
-    subject().HandleEvent(etMassStoragePNDRemoved, QChar('E'));
+    unplugDevice();
     EXPECT_EQ(Sleeps, (QList<int>{200, 200, 200, 200}));
     EXPECT_FALSE(item("MAP_EU_2_9")->IsAvailableOn(mtlPDA));
     EXPECT_FALSE(item("POI_FUEL")->IsAvailableOn(mtlExtSD));
@@ -153,6 +150,47 @@ TEST_F(MainPresenterDeviceTest, RemovalTearsDownTheDeviceStateWithFourWaits) {
     EXPECT_EQ(controller.InstalledSoftwareItem(), nullptr);
     EXPECT_EQ(controller.CatalogHardwareItem(), nullptr);
     EXPECT_EQ(controller.Product(), nullptr);
+}
+
+// A card in a reader stays the current card while the device is unplugged and plugged in again:
+// the removal forgets every card location, so the arrival reads the card's records anew, and its
+// maps are listed as installed again.
+TEST_F(MainPresenterDeviceTest, TheCurrentCardsItemsAreMarkedAgainWhenTheDeviceComesBack) {
+    supportedDevice();
+    plugVolume(Drives, "card", "Letter=F\nCapacity=64M\nUsb=reader\n",
+               {{"MirtIdentifiers/Version.DLL", "MAP_ALPS\r\nPOI_FUEL\r\n"}});
+    Volumes::rescan();
+    TRemovableDrives::Instance().RefreshRemovableDrives();
+    TFCParameter::Instance().SetShowSDCardUnsupportedHint(false);
+    QStringList installedMaps;
+    ON_CALL(Window->MainView, PopulateInstalledMaps(_)).WillByDefault([&](const QList<TDOCatalogItem>& Rows) {
+        installedMaps.clear();
+        for (const TDOCatalogItem& row : Rows)
+            if (row.OnSDCard)
+                installedMaps << row.Identifier;
+    });
+    create();
+    Presenter->Show(nullptr);
+    const auto cardRoot = [] {
+        const TRemovableDrive* card = TRemovableDrives::Instance().GetCurrentDrive();
+        return card ? card->GetRoot() : QString();
+    };
+    const QString root = cardRoot();
+    ASSERT_FALSE(root.isEmpty());
+    ASSERT_TRUE(item("MAP_ALPS")->IsAvailableOn(mtlExtSD, root));
+
+    unplugDevice();
+    ASSERT_FALSE(item("MAP_ALPS")->IsAvailableOn(mtlExtSD));
+    ASSERT_EQ(cardRoot(), root) << "the card stays current";
+
+    replugDevice("MQX07-0042", SupportedDeviceFiles);
+    ASSERT_TRUE(subject().Device() && subject().Device()->IsConnected());
+    EXPECT_TRUE(Dialogs->DriveRequests.isEmpty());
+    EXPECT_EQ(cardRoot(), root);
+    EXPECT_TRUE(item("MAP_ALPS")->IsAvailableOn(mtlExtSD, root));
+    EXPECT_TRUE(item("POI_FUEL")->IsAvailableOn(mtlExtSD, root));
+    Presenter->ShowInstalledMaps();
+    EXPECT_EQ(installedMaps, QStringList{"MAP_ALPS"});
 }
 
 TEST_F(MainPresenterDeviceTest, CardEventsWaitOnlyForADeviceRemoval) {
@@ -257,9 +295,7 @@ TEST_F(MainPresenterDeviceTest, AnUnplugWhileTheDriveDialogIsOpenIsHandledAfterT
     QList<int> sleepsWhileOpen;
     Dialogs->OnSelectDrive = [&]() -> TRemovableDrive* {
         // The user pulls the device and a card event arrives while the dialog runs its loop.
-        Drives.unplug("flash");
-        Volumes::rescan();
-        subject().HandleEvent(etMassStoragePNDRemoved, QChar('E'));
+        unplugDevice();
         Presenter->RemovableMediaChanged();
         sleepsWhileOpen = Sleeps;
         return TRemovableDrives::Instance().GetDriveByIndex(0);

@@ -102,6 +102,19 @@ protected:
         return *Presenter;
     }
     TMainPresenterContext& context() { return Presenter->Context(); }
+    // The user pulls the device "flash" out, or plugs it in again with the serial number and files
+    // it had; each reaches the presenter through the state subject, as the volume monitor reports it.
+    void unplugDevice() {
+        Drives.unplug("flash");
+        Volumes::rescan();
+        subject().HandleEvent(etMassStoragePNDRemoved, QChar('E'));
+    }
+    void replugDevice(const QString& Serial, TVolumeFiles Files) {
+        Files.prepend({"DeviceInfo.txt", Key.signedFile(TDeviceKey::identity("HW_1", Serial))});
+        plugVolume(Drives, "flash", "Letter=E\nCapacity=100M\nUsb=mirt\n", Files);
+        Volumes::rescan();
+        subject().HandleEvent(etMassStoragePNDArrived, QChar('E'));
+    }
 
     TempFolder Graphics;
     TempFolder LocalData;

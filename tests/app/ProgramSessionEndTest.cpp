@@ -1,5 +1,6 @@
-// The end of the user's session reaches the real program as a signal: the run ends as a close does,
-// the settings written, on the demo environment.
+// The end of the user's session reaches the real program as a signal, or as the session manager's
+// request to close the main window: the run ends as a close does, the settings written, on the demo
+// environment, also when the request comes while one of the program's dialogs is open.
 #include "ProgramRunFixture.h"
 #include "backup/FBackupWizards.h"
 #include "backup/URegistryBackupSets.h"
@@ -13,6 +14,7 @@
 #include <QAction>
 #include <QDeadlineTimer>
 #include <QPushButton>
+#include <QThread>
 #include <csignal>
 #include <unistd.h>
 
@@ -103,6 +105,45 @@ int endTheSessionWhileCopying(QDialog& Dialog, const TCopyLatch& Latch, bool& St
     EXPECT_EQ(::kill(::getpid(), SIGTERM), 0);
     EXPECT_TRUE(serveUntilModalRunsAreRefused());
     return int(QDialog::Rejected);
+}
+
+// The session manager's request to close, as the main window gets it when the user logs out: the
+// user may still be asked, and nothing cancels the logout here.
+class TInteractiveSessionEnd : public ISessionEnd {
+public:
+    bool AllowsInteraction() override { return true; }
+    void Cancel() override { ++Cancelled; }
+    int Cancelled = 0;
+};
+
+// The session manager asks the running program's main window to close; false without a window.
+bool askTheWindowToClose(TInteractiveSessionEnd& Session) {
+    TFormMain* window = RunningMainWindow();
+    if (window == nullptr)
+        return false;
+    window->SessionEnding(Session);
+    return true;
+}
+
+// A second prepared card in a reader, a copy of the demo's card under the letter G.
+bool plugASecondPreparedCard(const QString& Drives) {
+    if (!QFile::copy(Drives + "card.ini", Drives + "card2.ini"))
+        return false;
+    QFile ini(Drives + "card2.ini");
+    if (!ini.open(QIODevice::ReadWrite))
+        return false;
+    const QByteArray text = ini.readAll().replace("Letter=F", "Letter=G");
+    ini.resize(0);
+    ini.write(text);
+    ini.close();
+    const QDir card(Drives + "card");
+    QDirIterator files(card.path(), QDir::Files, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        const QString target = Drives + "card2/" + card.relativeFilePath(files.next());
+        if (!QDir().mkpath(QFileInfo(target).path()) || !QFile::copy(files.filePath(), target))
+            return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -252,4 +293,83 @@ TEST_F(ProgramSessionEnd, ASignalWhileARestoreCopiesTheCardStopsItAndLogsIt) {
     EXPECT_EQ(told.filter(QStringLiteral("may be incomplete")).size(), 1) << told.join(" | ").toStdString();
     // The set the restore read from is still there, complete.
     EXPECT_EQ(TRegistryBackupSets(QString()).Count(), 1);
+}
+
+// The session manager asks the window to close while the first start's welcome page is open: the
+// close is agreed, what the start still had to ask is not asked, and the run ends once the start is
+// done, with the settings written.
+TEST_F(ProgramSessionEnd, ACloseAgreedInsideAStartDialogEndsTheRunOnceTheStartIsDone) {
+    resetTheSettings();
+    TInteractiveSessionEnd session;
+    bool asked = false;
+    QStringList shown;
+    const auto answer = [&](QDialog& Dialog) {
+        shown << Dialog.objectName();
+        if (Dialog.objectName() != QLatin1String("FormFrameDialog"))
+            return int(QDialog::Rejected);
+        changeSomeSettings();
+        asked = askTheWindowToClose(session);
+        return int(QDialog::Accepted);
+    };
+    EXPECT_EQ(run(answer), 0);
+    EXPECT_TRUE(asked);
+    EXPECT_EQ(session.Cancelled, 0);
+    EXPECT_EQ(shown, QStringList{"FormFrameDialog"});
+    expectNothingLeft();
+    expectTheChangedSettings();
+    EXPECT_FALSE(AreModalRunsRefused());
+}
+
+// Two prepared cards: the device's arrival asks which card is the device's. The session manager asks
+// the window to close while that dialog is open: the arrival ends its work on what it holds, then
+// the run ends, with the settings written.
+TEST_F(ProgramSessionEnd, ACloseAgreedInsideTheDriveDialogOfAnArrivalEndsTheRunAfterTheArrival) {
+    ASSERT_TRUE(plugASecondPreparedCard(Demo + "drives/"));
+    resetTheSettings();
+    TInteractiveSessionEnd session;
+    int driveDialogs = 0;
+    bool asked = false;
+    const auto answer = [&](QDialog& Dialog) {
+        const QString name = Dialog.objectName();
+        if (name == QLatin1String("FormFrameDialog"))
+            return int(QDialog::Accepted);
+        if (name != QLatin1String("FormSelectRemovableDriveDlg"))
+            return int(QDialog::Rejected);
+        // The start's own question is left without a card, so the arrival asks again.
+        if (++driveDialogs == 1)
+            return int(QDialog::Rejected);
+        changeSomeSettings();
+        asked = askTheWindowToClose(session);
+        return int(QDialog::Accepted);
+    };
+    // Once the window runs its loop, the device is unplugged and plugged in again.
+    const QString flash = Demo + "drives/flash";
+    const QString away = Demo + "drives/.flash-away";
+    int step = 0;
+    QTimer script;
+    script.setInterval(10);
+    QObject::connect(&script, &QTimer::timeout, [&] {
+        const TFormMain* window = RunningMainWindow();
+        const TStateSubject* subject = TStateSubject::Existing();
+        if (window == nullptr || !window->isVisible() || subject == nullptr ||
+            QThread::currentThread()->loopLevel() < 1)
+            return;
+        const bool connected = subject->HasApplicationState(asDeviceConnected);
+        if (step == 0 && connected) {
+            EXPECT_TRUE(QDir().rename(flash, away));
+            step = 1;
+        } else if (step == 1 && !connected) {
+            EXPECT_TRUE(QDir().rename(away, flash));
+            step = 2;
+            script.stop();
+        }
+    });
+    script.start();
+    EXPECT_EQ(run(answer), 0);
+    EXPECT_EQ(step, 2);
+    EXPECT_EQ(driveDialogs, 2);
+    EXPECT_TRUE(asked);
+    EXPECT_EQ(session.Cancelled, 0);
+    expectNothingLeft();
+    expectTheChangedSettings();
 }

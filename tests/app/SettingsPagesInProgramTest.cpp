@@ -78,6 +78,53 @@ protected:
         Presenter->JobEvents().JobFinished(*job, 5);
     }
 
+    // The general page shown, a download folder typed on it and Folder added to the search
+    // folders, neither applied.
+    QPointer<TFrameSettings> generalPageWithChanges(const TempFolder& Folder) {
+        Presenter->ShowSettings();
+        const QPointer<TFrameSettings> page = General->Frame();
+        if (page.isNull())
+            return page;
+        typeInto(page->EditDownloadDir, Folder.path() + "/typed/");
+        Runner.Expect("ShellBrowser", [&Folder](QDialog& d) {
+            static_cast<TFolderPickerDialog&>(d).selectFile(Folder.path());
+            d.accept();
+        });
+        QTest::mouseClick(page->ButtonAddSearchDir, Qt::LeftButton);
+        EXPECT_EQ(page->ListBoxPaths->count(), 2);
+        return page;
+    }
+    // The page is still shown as generalPageWithChanges left it.
+    void expectGeneralPageAsLeft(const QPointer<TFrameSettings>& Page, const TempFolder& Folder) {
+        ASSERT_FALSE(Page.isNull());
+        EXPECT_EQ(General->Frame(), Page.data());
+        EXPECT_EQ(Page->EditDownloadDir->text(), Folder.path() + "/typed/");
+        EXPECT_TRUE(Page->ButtonApplyDownloadDir->isEnabled());
+        ASSERT_EQ(Page->ListBoxPaths->count(), 2);
+        EXPECT_EQ(Page->ListBoxPaths->item(1)->text(), Folder.path() + "/");
+        EXPECT_TRUE(Page->ButtonApplySearchDirs->isEnabled());
+        EXPECT_EQ(Presenter->ContentViews().CurrentView(), vtSettings);
+    }
+    // The shop page shown with an address typed on it, not applied.
+    QPointer<TFrameShopSettings> shopPageWithChange() {
+        Presenter->ShowShopSettings();
+        const QPointer<TFrameShopSettings> page = Shop->Frame();
+        if (page.isNull())
+            return page;
+        typeInto(page->EditEmail, "walker@example.org");
+        EXPECT_TRUE(Shop->HasPendingChanges());
+        return page;
+    }
+    // The shop page is still shown as shopPageWithChange left it, its change pending.
+    void expectShopPageAsLeft(const QPointer<TFrameShopSettings>& Page) {
+        ASSERT_FALSE(Page.isNull());
+        EXPECT_EQ(Shop->Frame(), Page.data());
+        EXPECT_EQ(Page->EditEmail->text(), "walker@example.org");
+        EXPECT_TRUE(Shop->HasPendingChanges());
+        EXPECT_TRUE(Page->ButtonApply->isEnabled());
+        EXPECT_EQ(Presenter->ContentViews().CurrentView(), vtShopSettings);
+    }
+
     QWidget Area;
     TScriptedModalRunner Runner;
     std::shared_ptr<TSettingsPresenter> General;
@@ -188,30 +235,15 @@ TEST_F(SettingsPagesInProgram, TheMessageShortensALongFolderInTheMiddle) {
 // folder typed and the search folder added but neither applied.
 TEST_F(SettingsPagesInProgram, AJobEndingKeepsWhatTheUserDidOnTheGeneralPage) {
     startWithPages();
-    Presenter->ShowSettings();
-    const QPointer<TFrameSettings> page = General->Frame();
-    ASSERT_FALSE(page.isNull());
     TempFolder tours;
-    typeInto(page->EditDownloadDir, tours.path() + "/typed/");
-    Runner.Expect("ShellBrowser", [&tours](QDialog& d) {
-        static_cast<TFolderPickerDialog&>(d).selectFile(tours.path());
-        d.accept();
-    });
-    QTest::mouseClick(page->ButtonAddSearchDir, Qt::LeftButton);
-    ASSERT_EQ(page->ListBoxPaths->count(), 2);
+    const QPointer<TFrameSettings> page = generalPageWithChanges(tours);
+    ASSERT_FALSE(page.isNull());
 
     endAJob();
     RunDeferredDeletes();
-    ASSERT_FALSE(page.isNull());
-    EXPECT_EQ(General->Frame(), page.data());
-    EXPECT_EQ(page->EditDownloadDir->text(), tours.path() + "/typed/");
-    EXPECT_TRUE(page->ButtonApplyDownloadDir->isEnabled());
-    ASSERT_EQ(page->ListBoxPaths->count(), 2);
-    EXPECT_EQ(page->ListBoxPaths->item(1)->text(), tours.path() + "/");
-    EXPECT_TRUE(page->ButtonApplySearchDirs->isEnabled());
-    EXPECT_EQ(Presenter->ContentViews().CurrentView(), vtSettings);
+    expectGeneralPageAsLeft(page, tours);
 
-    // A device that comes forces every page away; the next refresh builds the page anew.
+    // A forced exit (the start sequence's) takes every page away; the next refresh builds the page anew.
     Presenter->ContentViews().ExitSubViews(true);
     endAJob();
     RunDeferredDeletes();
@@ -223,19 +255,61 @@ TEST_F(SettingsPagesInProgram, AJobEndingKeepsWhatTheUserDidOnTheGeneralPage) {
 // On the shop page with a change not applied, a job's end asks nothing and keeps the change.
 TEST_F(SettingsPagesInProgram, AJobEndingAsksNothingOnTheShopPage) {
     startWithPages();
-    Presenter->ShowShopSettings();
-    const QPointer<TFrameShopSettings> page = Shop->Frame();
+    const QPointer<TFrameShopSettings> page = shopPageWithChange();
     ASSERT_FALSE(page.isNull());
-    typeInto(page->EditEmail, "walker@example.org");
-    ASSERT_TRUE(Shop->HasPendingChanges());
 
     endAJob();
     RunDeferredDeletes();
     EXPECT_TRUE(Runner.Shown().isEmpty());
-    ASSERT_FALSE(page.isNull());
-    EXPECT_EQ(Shop->Frame(), page.data());
-    EXPECT_EQ(page->EditEmail->text(), "walker@example.org");
-    EXPECT_TRUE(Shop->HasPendingChanges());
-    EXPECT_TRUE(page->ButtonApply->isEnabled());
-    EXPECT_EQ(Presenter->ContentViews().CurrentView(), vtShopSettings);
+    expectShopPageAsLeft(page);
+}
+
+// The device goes and comes back while a settings page is open: the page stays as the user left
+// it, with what was typed and added but not applied, and the shop page asks nothing. Nothing on
+// these pages depends on the device. Another view still gives way to the software view.
+TEST_F(SettingsPagesInProgram, TheDeviceComingAndGoingKeepsWhatTheUserDidOnAPage) {
+    const TVolumeFiles deviceFiles{{"MirtIdentifiers/Product.DLL", "x"},
+                                   {"MirtIdentifiers/Version.DLL", "SW_A\r\nMAP_EU_2_9\r\n"}};
+    connectDevice("MQX07-0042", deviceFiles);
+    startWithPages();
+    ASSERT_TRUE(subject().Device() && subject().Device()->IsConnected());
+    int softwareShown = 0;
+    ON_CALL(Window->MainView, DisplaySoftware()).WillByDefault([&softwareShown] { ++softwareShown; });
+    const auto unplugAndReplug = [&](const std::function<void()>& Check) {
+        softwareShown = 0;
+        {
+            SCOPED_TRACE("the device unplugged");
+            unplugDevice();
+            ASSERT_EQ(subject().Device(), nullptr);
+            RunDeferredDeletes();
+            Check();
+        }
+        {
+            SCOPED_TRACE("the device plugged in again");
+            replugDevice("MQX07-0042", deviceFiles);
+            ASSERT_TRUE(subject().Device() && subject().Device()->IsConnected());
+            RunDeferredDeletes();
+            Check();
+        }
+    };
+
+    Presenter->ShowTours();
+    unplugAndReplug([&] { EXPECT_GT(softwareShown, 0); });
+
+    TempFolder tours;
+    const QPointer<TFrameSettings> general = generalPageWithChanges(tours);
+    ASSERT_FALSE(general.isNull());
+    unplugAndReplug([&] {
+        expectGeneralPageAsLeft(general, tours);
+        EXPECT_EQ(softwareShown, 0);
+    });
+
+    const QPointer<TFrameShopSettings> shop = shopPageWithChange();
+    ASSERT_FALSE(shop.isNull());
+    const qsizetype asked = Runner.Shown().size();
+    unplugAndReplug([&] {
+        EXPECT_EQ(Runner.Shown().size(), asked) << "a question was asked";
+        expectShopPageAsLeft(shop);
+        EXPECT_EQ(softwareShown, 0);
+    });
 }

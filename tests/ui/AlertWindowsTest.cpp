@@ -1,6 +1,7 @@
 // The alert windows with a test clock: display time and picture by kind, at most three at a time,
 // the fourth waiting, pin and close, and no focus taken.
 #include "support/FakeMainWindowParts.h"
+#include "support/TestAlertClock.h"
 #include "support/TestEnvironment.h"
 #include "ui/window/UAlertWindows.h"
 #include "ui/window/UMainWindowActions.h"
@@ -16,39 +17,6 @@
 #include <map>
 
 namespace {
-
-// Timers that run only when the test moves the clock on.
-class TTestClock final : public IAlertTimer {
-public:
-    int Start(int Milliseconds, std::function<void()> Elapsed) override {
-        FTimers[++FLastId] = {FNow + Milliseconds, std::move(Elapsed)};
-        return FLastId;
-    }
-    void Stop(int Id) override { FTimers.erase(Id); }
-    void Advance(qint64 Milliseconds) {
-        FNow += Milliseconds;
-        for (bool fired = true; fired;) {
-            fired = false;
-            for (auto it = FTimers.begin(); it != FTimers.end(); ++it)
-                if (it->second.Due <= FNow) {
-                    const auto elapsed = std::move(it->second.Elapsed);
-                    FTimers.erase(it);
-                    elapsed();
-                    fired = true;
-                    break;
-                }
-        }
-    }
-
-private:
-    struct TTimer {
-        qint64 Due;
-        std::function<void()> Elapsed;
-    };
-    qint64 FNow = 0;
-    int FLastId = 0;
-    std::map<int, TTimer> FTimers;
-};
 
 class AlertWindowsTest : public ::testing::Test {
 protected:
@@ -136,6 +104,34 @@ TEST_F(AlertWindowsTest, APinnedAlertStaysUntilUnpinnedOrClosed) {
     Actions->ShowAlert(QStringLiteral("Closed"), QString(), false, false, true);
     Alerts().Shown().front()->ButtonClose->click();
     EXPECT_EQ(Shown(), 0);
+    QCoreApplication::processEvents();
+}
+
+// Held alerts wait, also when a shown one goes meanwhile; once every hold is let go they show,
+// at most three, each with its full time.
+TEST(AlertWindowsHold, HeldAlertsShowWithTheirFullTimeOnceReleased) {
+    TFakeMainWindowParts fake;
+    auto clock = std::make_unique<TTestClock>();
+    TTestClock& time = *clock;
+    TAlertWindowManager alerts(&fake.Form, nullptr, std::move(clock));
+    alerts.ShowAlert(QStringLiteral("Shown before"), QString(), false, false, false);
+    alerts.Hold();
+    alerts.Hold();
+    for (int i = 0; i < 4; ++i)
+        alerts.ShowAlert(QStringLiteral("Held %1").arg(i), QString(), false, false, false);
+    time.Advance(60000);
+    EXPECT_TRUE(alerts.Shown().isEmpty());
+    EXPECT_EQ(alerts.Waiting(), 4);
+    alerts.Release();
+    EXPECT_TRUE(alerts.Shown().isEmpty());
+    alerts.Release();
+    ASSERT_EQ(alerts.Shown().size(), 3);
+    EXPECT_EQ(alerts.Shown().front()->LabelCaption->text(), "Held 0");
+    time.Advance(3999);
+    EXPECT_EQ(alerts.Shown().size(), 3);
+    time.Advance(1);
+    ASSERT_EQ(alerts.Shown().size(), 1);
+    EXPECT_EQ(alerts.Shown().front()->LabelCaption->text(), "Held 3");
     QCoreApplication::processEvents();
 }
 

@@ -217,11 +217,23 @@ void TAlertWindowManager::ShowAlert(const QString& Caption, const QString& Text,
     }
     if (IsConfirmationNeeded)
         FDisplayTime = 600000;
-    const TPending alert{Caption, Text, picture, FDisplayTime};
-    if (FShown.size() >= MaxShown)
-        FWaiting.append(alert);
-    else
-        Present(alert);
+    FWaiting.append({Caption, Text, picture, FDisplayTime});
+    PresentWaiting();
+}
+
+void TAlertWindowManager::Hold() {
+    ++FHolds;
+}
+
+void TAlertWindowManager::Release() {
+    if (FHolds > 0)
+        --FHolds;
+    PresentWaiting();
+}
+
+void TAlertWindowManager::PresentWaiting() {
+    while (FHolds == 0 && !FWaiting.isEmpty() && FShown.size() < MaxShown)
+        Present(FWaiting.takeFirst());
 }
 
 QList<TAlertWindow*> TAlertWindowManager::Shown() const {
@@ -275,8 +287,7 @@ void TAlertWindowManager::Close(TAlertWindow* Window) {
     // The close button's own signal may be running.
     Window->deleteLater();
     Restack();
-    if (!FWaiting.isEmpty() && FShown.size() < MaxShown)
-        Present(FWaiting.takeFirst());
+    PresentWaiting();
 }
 
 void TAlertWindowManager::Restack() {

@@ -79,6 +79,11 @@ public:
     void ShowAlert(const QString& Caption, const QString& Text, bool IsWarning, bool IsError,
                    bool IsConfirmationNeeded);
 
+    // While held, alerts wait instead of showing, so that none runs out its time unseen while the
+    // user answers a question; once the last hold is let go they show, each with its full time.
+    void Hold();
+    void Release();
+
     [[nodiscard]] QList<TAlertWindow*> Shown() const;
     [[nodiscard]] int Waiting() const { return static_cast<int>(FWaiting.size()); }
     [[nodiscard]] int DisplayTime() const { return FDisplayTime; }
@@ -100,6 +105,8 @@ private:
     void Expired(TAlertWindow* Window);
     void Close(TAlertWindow* Window);
     void Restack();
+    // Shows waiting alerts while there is room and nothing holds them.
+    void PresentWaiting();
     [[nodiscard]] int IndexOf(const TAlertWindow* Window) const;
 
     QWidget* FOwner;
@@ -108,4 +115,5 @@ private:
     int FDisplayTime = 4000;
     QList<TShown> FShown;
     QList<TPending> FWaiting;
+    int FHolds = 0;
 };

@@ -95,7 +95,7 @@ const char* const PluginNameProperty = "PluginName";
 
 TMainWindowActions::TMainWindowActions(const TMainWindowParts& Parts, std::unique_ptr<IAlertTimer> Timer)
     : FParts(Parts),
-      FAlerts(std::make_unique<TAlertWindowManager>(Parts.Form, Parts.cxImageListAlertMessage, std::move(Timer))) {
+      FAlerts(std::make_shared<TAlertWindowManager>(Parts.Form, Parts.cxImageListAlertMessage, std::move(Timer))) {
     setObjectName(QStringLiteral("MainWindowActions"));
     CreateActions();
     CreateMenus();
@@ -648,7 +648,7 @@ void TMainWindowActions::StartPlugin(QAction* Entry) {
 // ---- Job list and alerts
 
 void TMainWindowActions::CreateJobList() {
-    FJobList = std::make_unique<TJobList>(FParts);
+    FJobList = std::make_unique<TJobList>(FParts, FAlerts);
 }
 
 void TMainWindowActions::ResizeJobArea() {

@@ -137,5 +137,6 @@ private:
     QPointer<QAction> FShownView;
     QPointer<QAction> FShownBefore;
     std::unique_ptr<TJobList> FJobList;
-    std::unique_ptr<TAlertWindowManager> FAlerts;
+    // Shared with the job list, which holds the alerts while its cancel question is open.
+    std::shared_ptr<TAlertWindowManager> FAlerts;
 };

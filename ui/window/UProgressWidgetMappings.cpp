@@ -5,12 +5,14 @@
 #include "ui/faces/UPresenterInterfaces.h"
 #include "ui/faces/UScrollBox.h"
 #include "ui/navbar/frmMenuSidebar.h"
+#include "ui/window/UAlertWindows.h"
 
 #include <QEvent>
 #include <QPainter>
 #include <QPixmapCache>
 #include <QPointer>
 #include <QProgressBar>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QStyleOption>
 #include <QStyleOptionProgressBar>
@@ -222,8 +224,9 @@ void TAvailableProgressWidgetMappings::Remove(const TProgressWidgetMapping* Mapp
     FProgressWidgets.erase(found);
 }
 
-TJobList::TJobList(const TMainWindowParts& Parts)
-    : FParts(Parts), FScrollBox(Parts.Sidebar ? Parts.Sidebar->cxScrollBoxActions : nullptr) {
+TJobList::TJobList(const TMainWindowParts& Parts, std::weak_ptr<TAlertWindowManager> Alerts)
+    : FParts(Parts), FScrollBox(Parts.Sidebar ? Parts.Sidebar->cxScrollBoxActions : nullptr),
+      FAlerts(std::move(Alerts)) {
     if (!FScrollBox)
         return;
     // One child for the scroll box to fit its content to, whatever the number of entries.
@@ -470,6 +473,16 @@ void TJobList::ConfirmCancel(quint64 Serial) {
     const bool running = job.IsActive;
     const QString description = job.Description;
     const QPointer<TJobList> alive(this);
+    // Alerts wait while the user answers: the note of a job that ends meanwhile shows once the
+    // answer is given, where the user looks for what it did, instead of running out its time while
+    // the question is read. The list may go meanwhile; the hold is let go all the same.
+    const std::weak_ptr<TAlertWindowManager> alerts = FAlerts;
+    if (const std::shared_ptr<TAlertWindowManager> held = alerts.lock())
+        held->Hold();
+    const auto release = qScopeGuard([alerts] {
+        if (const std::shared_ptr<TAlertWindowManager> held = alerts.lock())
+            held->Release();
+    });
     const bool yes =
         ShowYesNoQuestion(LanguageText(running ? "String_Callback_Abort_Running_Job_Caption"
                                                : "String_Callback_Abort_Pending_Job_Caption"),

@@ -15,6 +15,7 @@
 #include <vector>
 
 class IPresenterMain;
+class TAlertWindowManager;
 class TScrollBox;
 
 // A label that shows its whole text or, when that is too wide, its beginning and an ellipsis.
@@ -148,7 +149,8 @@ public:
     static constexpr int SlotHeight = LabelHeight + BarHeight + 6;
     static constexpr int ButtonSize = 16;
 
-    explicit TJobList(const TMainWindowParts& Parts);
+    // Alerts: the window's, held while a cancel question is open (none: nothing is held).
+    explicit TJobList(const TMainWindowParts& Parts, std::weak_ptr<TAlertWindowManager> Alerts = {});
     ~TJobList() override;
 
     void CreateProgress(std::unique_ptr<TDOJobProgress> DOJobProgress);
@@ -196,4 +198,5 @@ private:
     std::vector<TProgressWidgetMapping*> FShown;
     quint64 FLastSerial = 0;
     std::array<QIcon, 3> FGlyphs;
+    std::weak_ptr<TAlertWindowManager> FAlerts;
 };
