@@ -69,6 +69,8 @@ TFrameSettings::TFrameSettings(QWidget* Parent) : QWidget(Parent) {
     LabelDownloadDirDoesNotExist = named(new QLabel(this), "LabelDownloadDirDoesNotExist");
     LabelDownloadDirDoesNotExist->setTextFormat(Qt::PlainText);
     LabelDownloadDirDoesNotExist->setStyleSheet(QStringLiteral("color: #df0005;"));
+    // The page may be narrower than the warning's line: it wraps under the field, clear of its Apply.
+    LabelDownloadDirDoesNotExist->setWordWrap(true);
     LabelDownloadDirDoesNotExist->hide();
     ButtonSearchDownloadDir = named(new QPushButton(this), "ButtonSearchDownloadDir");
     ButtonApplyDownloadDir = named(new QPushButton(this), "ButtonApplyDownloadDir");
@@ -183,7 +185,7 @@ QStringList TFrameSettings::ListedPaths() const {
 
 void TFrameSettings::ShowWarningDownloadDir(const QString& Warning) {
     LabelDownloadDirDoesNotExist->setText(Warning);
-    LabelDownloadDirDoesNotExist->adjustSize();
+    FitWarningDownloadDir();
     LabelDownloadDirDoesNotExist->setVisible(!Warning.isEmpty());
 }
 
@@ -337,5 +339,10 @@ void TFrameSettings::resizeEvent(QResizeEvent* Event) {
     for (TPictureBox* line : {ImageSeparator1, ImageSeparator2, ImageSeparator3})
         line->resize(w - 2 * Margin, line->height());
     cxLabelSearchPaths->resize(editWidth, 36);
-    LabelDownloadDirDoesNotExist->resize(editWidth, LabelDownloadDirDoesNotExist->sizeHint().height());
+    FitWarningDownloadDir();
+}
+
+void TFrameSettings::FitWarningDownloadDir() {
+    const int width = EditDownloadDir->width();
+    LabelDownloadDirDoesNotExist->resize(width, LabelDownloadDirDoesNotExist->heightForWidth(width));
 }

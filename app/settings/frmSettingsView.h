@@ -69,6 +69,8 @@ private:
     void UpdateSearchPathButtons();
     void UpdateDownloadDirButton();
     void ClearFlags();
+    // The warning as wide as the field above it and as high as its wrapped text.
+    void FitWarningDownloadDir();
     [[nodiscard]] QStringList ListedPaths() const;
     // The page's values with each Changed taken from the page's flags.
     TDOSettings FlaggedSettings();

@@ -224,6 +224,39 @@ TEST_F(GeneralSettings, TheMissingFolderWarningFollowsTheTypedText) {
     EXPECT_EQ(Settings->InternetDownloadDir(), Folders.file("Downloads/"));
 }
 
+// The main window shows the page at its own size, the narrowest it allows. There the warning typed up
+// is read whole in every language: beside the download folder's Apply, never under it, and above the
+// search folders' heading.
+TEST_F(GeneralSettings, TheMissingFolderWarningIsReadWholeOnThePageAsShown) {
+    Parent.show();
+    for (const char* language : {"de", "en", "fr", "nl"}) {
+        SCOPED_TRACE(language);
+        Presenter.reset();
+        RunDeferredDeletes();
+        delete TLanguage::Instance();
+        ASSERT_TRUE(TLanguage::Instance()->Init(
+            QStringLiteral(TREKORA_SOURCE_DIR "/resources/trekora.%1.res").arg(QLatin1String(language))));
+        Presenter = std::make_shared<TSettingsPresenter>(*Settings, &Subject);
+        Presenter->Show(&Parent);
+        ASSERT_EQ(page().size(), page().minimumSize());
+        QLineEdit* edit = page().EditDownloadDir;
+        edit->setFocus();
+        QTest::keyClick(edit, Qt::Key_End);
+        QTest::keyClicks(edit, "new");
+        const QLabel* warning = page().LabelDownloadDirDoesNotExist;
+        ASSERT_TRUE(warning->isVisible());
+        EXPECT_EQ(warning->text(), PageText("String_DownloadDirDoesNotExist"));
+        const int needed =
+            warning->wordWrap() ? warning->heightForWidth(warning->width()) : warning->sizeHint().height();
+        EXPECT_GE(warning->height(), needed);
+        if (!warning->wordWrap()) {
+            EXPECT_GE(warning->width(), warning->sizeHint().width());
+        }
+        EXPECT_FALSE(warning->geometry().intersects(page().ButtonApplyDownloadDir->geometry()));
+        EXPECT_LT(warning->geometry().bottom(), page().LabelSearchPaths->geometry().top());
+    }
+}
+
 TEST_F(GeneralSettings, ApplyingTheDownloadFolderReportsOldAndNew) {
     QStringList calls;
     Presenter->SetOnDownloadDirChanged([&](IPresenterSettings* Sender, const QString& Old, const QString& New) {
