@@ -21,6 +21,32 @@ void TTargetFolders::Close() {
     FByFd.clear();
     FByKey.clear();
     FRoots.clear();
+    FCreated.clear();
+}
+
+void TTargetFolders::RemoveCreatedFolders() {
+    // Every folder is reached again from its root without following a link; a folder made here
+    // lies below the ones made before it, so going backwards empties each before it is asked.
+    CloseBelowRoots();
+    for (auto it = FCreated.rbegin(); it != FCreated.rend(); ++it) {
+        const std::shared_ptr<TFolder> root = FByKey.value(it->RootKey);
+        if (!root || it->Parts.isEmpty())
+            continue;
+        TFileHandle parent;
+        if (!SafeFile::OpenBeneath(root->Handle, it->Parts.mid(0, it->Parts.size() - 1).join('/'),
+                                   SafeFile::TOpenKind::okFolder, parent)
+                 .Ok())
+            continue;
+        // Only an empty folder goes; one that received files of earlier entries stays.
+        (void)SafeFile::RemoveFolderAt(parent, it->Parts.last());
+    }
+    FCreated.clear();
+    // What the roots' listings knew may be gone now.
+    for (const QString& root : std::as_const(FRoots))
+        if (const std::shared_ptr<TFolder> folder = FByKey.value(root)) {
+            folder->Listed = false;
+            folder->Names.clear();
+        }
 }
 
 void TTargetFolders::CloseBelowRoots() {
@@ -75,12 +101,16 @@ std::vector<const TFileHandle*> TTargetFolders::RootHandles() const {
     return handles;
 }
 
-int TTargetFolders::OpenChild(TFolder& Parent, const QString& Part, TFileHandle& Child, QString& Path) {
+int TTargetFolders::OpenChild(TFolder& Parent, const QString& Part, TFileHandle& Child, QString& Path, bool& Created) {
+    Created = false;
     const QString name = ExistingName(Parent.Handle, Part);
     SafeFile::TFileStatus st = SafeFile::OpenAt(Parent.Handle, name, SafeFile::TOpenKind::okFolder, Child);
     if (st.Errno() == ENOENT) {
-        if (const auto made = SafeFile::MakeFolderAt(Parent.Handle, name); !made.Ok() && made.Errno() != EEXIST)
+        const auto made = SafeFile::MakeFolderAt(Parent.Handle, name);
+        if (!made.Ok() && made.Errno() != EEXIST)
             return ZipErrors::fromOpenErrno(made.Errno());
+        // One that appeared meanwhile is someone else's.
+        Created = made.Ok();
         NoteCreated(Parent.Handle, name);
         st = SafeFile::OpenAt(Parent.Handle, name, SafeFile::TOpenKind::okFolder, Child);
     }
@@ -116,8 +146,13 @@ int TTargetFolders::OpenFolder(const QString& Root, const QStringList& Parts, co
             continue;
         }
         auto next = std::make_shared<TFolder>();
-        if (const int rc = OpenChild(*current, part, next->Handle, next->Path); rc != WinError::Success)
+        bool created = false;
+        if (const int rc = OpenChild(*current, part, next->Handle, next->Path, created); rc != WinError::Success)
             return rc;
+        if (created) {
+            const QString below = next->Path.mid(rootKey == "/" ? 1 : rootKey.size() + 1);
+            FCreated.push_back({rootKey, below.split('/')});
+        }
         FByKey.insert(key, next);
         FByFd.insert(next->Handle.Get(), next);
         current = next;

@@ -30,6 +30,9 @@ public:
     [[nodiscard]] QString PathOf(const TFileHandle& Folder, const QString& Name) const;
     // The roots opened so far (one handle each), for the final flush.
     [[nodiscard]] std::vector<const TFileHandle*> RootHandles() const;
+    // Removes the folders OpenFolder made, deepest first, where they are empty; folders that were
+    // there before are never touched. Handles handed out before are no longer valid.
+    void RemoveCreatedFolders();
     void Close();
 
 private:
@@ -43,9 +46,16 @@ private:
     TFolder* FolderOf(const TFileHandle& Folder);
     void CloseBelowRoots();
     void List(TFolder& Folder);
-    [[nodiscard]] int OpenChild(TFolder& Parent, const QString& Part, TFileHandle& Child, QString& Path);
+    [[nodiscard]] int OpenChild(TFolder& Parent, const QString& Part, TFileHandle& Child, QString& Path, bool& Created);
+
+    // A folder made here: its root's key and its path below the root as named on disk.
+    struct TCreated {
+        QString RootKey;
+        QStringList Parts;
+    };
 
     QHash<QString, std::shared_ptr<TFolder>> FByKey; // root + case-folded parts
     QHash<int, std::shared_ptr<TFolder>> FByFd;      // by descriptor number
     QStringList FRoots;
+    std::vector<TCreated> FCreated; // in the order made
 };

@@ -142,12 +142,18 @@ int TZipExtractor::Extract(IZipExtractEvents& Events) {
             }
             if (rc == WinError::Success)
                 break;
-            if (rc == WinError::Cancelled)
+            // The entry's file is gone already; the folders made for it go too, with any other
+            // folder this extraction made that holds nothing.
+            if (rc == WinError::Cancelled) {
+                FFolders->RemoveCreatedFolders();
                 return rc;
+            }
             bytesDone = before;
             const bool again = Events.Failed(*entry.Item, rc, retried);
-            if (retried || !again)
+            if (retried || !again) {
+                FFolders->RemoveCreatedFolders();
                 return rc;
+            }
             retried = true;
         }
         if (!entry.Item->IsDirectory)
@@ -215,8 +221,12 @@ int TZipExtractor::CopyEntry(const TZipItem& Item, const TFileHandle& File, IZip
             rc = ZipErrors::fromZipError(zip_error_code_zip(zip_file_get_error(file)));
             break;
         }
-        if (n == 0)
+        if (n == 0) {
+            // An entry that ends before its declared size is as damaged as one that runs past it.
+            if (written != Item.Size)
+                rc = WinError::InvalidData;
             break;
+        }
         if (uint64_t(n) > left) {
             rc = WinError::InvalidData;
             break;

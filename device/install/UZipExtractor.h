@@ -83,7 +83,9 @@ public:
     // root. Nothing is written.
     [[nodiscard]] int Plan(const TZipResolver& Resolver);
     // Extracts the planned entries in archive order. 0 when every entry is done, 1223 when
-    // Progress stopped it, else the code of the failure that ended it.
+    // Progress stopped it, else the code of the failure that ended it; an entry that yields other
+    // than its declared size fails with 13. An entry that fails or is cancelled leaves no file, and
+    // the folders this extraction made that are empty then go too (never one that was there).
     [[nodiscard]] int Extract(IZipExtractEvents& Events);
     // Puts everything written on the medium (one flush per file system); 0 or a Windows code.
     [[nodiscard]] int Flush();
@@ -101,7 +103,7 @@ private:
     };
     void ReadEntries();
     [[nodiscard]] int ExtractFile(const TPlanned& Entry, IZipExtractEvents& Events, bool Replace, uint64_t& BytesDone);
-    // Copies the entry's data; 13 when it yields more than its declared Size.
+    // Copies the entry's data; 13 when it yields more or less than its declared Size.
     [[nodiscard]] int CopyEntry(const TZipItem& Item, const TFileHandle& File, IZipExtractEvents& Events,
                                 uint64_t& BytesDone);
 

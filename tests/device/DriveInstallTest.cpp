@@ -118,6 +118,16 @@ TEST_F(DriveInstall, DamagedArchiveIsAnArchiveFailure) {
     EXPECT_EQ(installer().Install(Packages.file("cut.zip"), {}, Drives.root("card"), false), WinError::NotReady);
 }
 
+// An entry that yields less than it declares (its CRC matching) is refused like a damaged archive,
+// and the install leaves neither the cut-off file nor the folders it made for it.
+TEST_F(DriveInstall, AnEntryShorterThanDeclaredIsRefusedAndLeavesNothing) {
+    const QString zip = Packages.file("short.zip");
+    ASSERT_TRUE(writeUnderstatedPackage(zip, "SDCard/Maps/Alps/alps.map", QByteArray(4000, 'm'), 8000));
+    EXPECT_EQ(installer().Install(zip, {}, Drives.root("card"), false), WinError::InvalidData);
+    EXPECT_EQ(Card->GetLastError(), WinError::InvalidData);
+    EXPECT_EQ(media(), QStringList({"card", "flash"}));
+}
+
 TEST_F(DriveInstall, CancelFromTheDeviceSink) {
     const QString zip =
         package({{"SDCard/a.bin", QByteArray(3 << 20, 'a')}, {"SDCard/b.bin", QByteArray(3 << 20, 'b')}});
@@ -171,7 +181,8 @@ TEST_F(DriveInstall, ACardPulledHalfwayTakesNothingMore) {
         std::function<void()> Pull;
         QStringList Left; // what stays in the moved folder
     } cases[] = {
-        {"renamed away", [&] { QDir().rename(card, moved); }, {"Maps"}},
+        // The file being written goes, and so does the folder the install made for it.
+        {"renamed away", [&] { QDir().rename(card, moved); }, {}},
         {"removed", [&] { Drives.unplug("card"); }, {}},
     };
     for (const auto& c : cases) {

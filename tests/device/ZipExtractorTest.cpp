@@ -262,6 +262,45 @@ TEST_F(ZipExtractor, CancelStopsAtOnce) {
     EXPECT_EQ(tree(), QStringList({"outside", "root"}));
 }
 
+// An entry that ends before its declared size (its CRC matching what it yields) is as damaged as
+// one that runs past it; an entry that fails or is cancelled takes the folders made for it along,
+// while folders that were there and folders holding earlier entries' files stay.
+TEST_F(ZipExtractor, AFailedEntryLeavesNeitherItsFileNorTheFoldersMadeForIt) {
+    ASSERT_TRUE(QDir().mkpath(FTemp.file("root/Existing")));
+    const QString shortEntry = FTemp.file("short.zip");
+    ASSERT_TRUE(writeUnderstatedPackage(shortEntry, "Existing/Maps/Alps/short.map", QByteArray(1000, 'm'), 5000));
+    const struct {
+        const char* Name;
+        QString Package;
+        int CancelAfter;
+        int Expected;
+        QStringList Tree;
+    } cases[] = {
+        {"an entry shorter than declared", shortEntry, -1, WinError::InvalidData, {"outside", "root", "root/Existing"}},
+        {"cancelled in the second entry",
+         package({{"Done/a.bin", "a"}, {"Done/More/b.bin", QByteArray(3 * 1024 * 1024, 'b')}}),
+         2,
+         WinError::Cancelled,
+         {"outside", "root", "root/Done", "root/Done/a.bin", "root/Existing"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TZipExtractor extractor(c.Package, {});
+        ASSERT_EQ(extractor.OpenResult(), 0);
+        ASSERT_EQ(extractor.Plan(intoRoot()), 0);
+        Events events;
+        events.CancelAfter = c.CancelAfter;
+        EXPECT_EQ(extractor.Extract(events), c.Expected);
+        EXPECT_EQ(tree(), c.Tree);
+    }
+    // A sound entry of the same kind is written whole.
+    TZipExtractor sound(package({{"Existing/Maps/Alps/whole.map", QByteArray(5000, 'm')}}), {});
+    ASSERT_EQ(sound.Plan(intoRoot()), 0);
+    Events events;
+    EXPECT_EQ(sound.Extract(events), 0);
+    EXPECT_EQ(FTemp.read("root/Existing/Maps/Alps/whole.map"), QByteArray(5000, 'm'));
+}
+
 TEST_F(ZipExtractor, DeepPackagesDoNotRunOutOfDescriptors) {
     QList<PackageEntry> entries;
     for (int i = 0; i < 1500; ++i)
