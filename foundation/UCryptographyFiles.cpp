@@ -37,7 +37,9 @@ QString decodeText(const QByteArray& bytes, bool honourUtf16Bom) {
         encoding = QStringConverter::Utf16BE;
         bomSize = 2;
     }
-    QStringDecoder decoder(encoding, QStringConverter::Flag::ConvertInitialBom);
+    // Stateless: a sequence cut off at the end is decoded (to U+FFFD) as the INI reader decodes it,
+    // not kept back for input that never comes.
+    QStringDecoder decoder(encoding, QStringConverter::Flag::ConvertInitialBom | QStringConverter::Flag::Stateless);
     return decoder(QByteArrayView(bytes).sliced(bomSize));
 }
 

@@ -1,4 +1,5 @@
 #include "foundation/UCryptography.h"
+#include "foundation/UIniFile.h"
 #include "platform/WinErrors.h"
 #include "support/TestEnvironment.h"
 
@@ -69,6 +70,29 @@ TEST(CryptographyFile, InputEncodingFollowsItsByteOrderMark) {
         const QByteArray signedBytes = dir.read("in.txt");
         EXPECT_EQ(contentOf(signedBytes), text.toUtf8()) << input.name;
         EXPECT_TRUE(TCryptography::VerifyFileSignature(path, AnySize)) << input.name;
+    }
+}
+
+// A text whose last line is cut off inside a character and has no line break after it: the
+// signature covers the text the INI reader reads from it (the broken character as U+FFFD), so the
+// signed file reads as the text did, and verifies.
+TEST(CryptographyFile, ASignatureCoversTheTextTheReaderReadsAlsoWhenItEndsInABrokenCharacter) {
+    const struct {
+        const char* Name;
+        QByteArray Text;
+    } texts[] = {
+        {"two of three bytes", "[Breaking]\r\nZiel=\xE6\x9D"},
+        {"one of two bytes", "[Breaking]\r\nZiel=Stra\xC3"},
+        {"one of four bytes, with a byte-order mark", Bom + "[Breaking]\r\nZiel=\xF0"},
+    };
+    for (const auto& t : texts) {
+        SCOPED_TRACE(t.Name);
+        QByteArray signedText;
+        ASSERT_EQ(TCryptography::SignText(t.Text, signedText), 0);
+        const QString read = TIniFile::FromBytes(t.Text).ReadString("Breaking", "Ziel", "missing");
+        ASSERT_TRUE(read.endsWith(QChar(QChar::ReplacementCharacter)));
+        EXPECT_EQ(TIniFile::FromBytes(signedText).ReadString("Breaking", "Ziel", "missing"), read);
+        EXPECT_TRUE(TCryptography::VerifyTextSignature(signedText));
     }
 }
 
