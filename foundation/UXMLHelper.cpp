@@ -298,13 +298,22 @@ bool TXMLHelper::LoadDocument(const QString& FileName) {
         FErrorReason = file.errorString();
         return false;
     }
+    // Past the bound nothing is read: the size a regular file tells beforehand decides, and of
+    // anything else (a pipe, a file of unknown size) at most one byte more than the bound is read.
+    const auto tooLarge = [this] {
+        FErrorCode = ErrorFileTooLarge;
+        FErrorReason = QStringLiteral("The file is larger than %1 bytes").arg(FMaxFileBytes);
+        return false;
+    };
+    const qint64 size = file.size();
+    if (FMaxFileBytes > 0 && size > FMaxFileBytes)
+        return tooLarge();
     unsigned options = BaseParseOptions;
     if (FPreserveWhiteSpace)
         options |= pugi::parse_ws_pcdata;
     // A regular file is read straight into a buffer that the document takes over and parses in
     // place: a catalogue is tens of megabytes, and a second copy of it costs about as much as
-    // parsing it. Anything else (a pipe, a file of unknown size) is read whole first.
-    const qint64 size = file.size();
+    // parsing it. Anything else is read whole first.
     void* buffer = size > 0 ? pugi::get_memory_allocation_function()(static_cast<size_t>(size)) : nullptr;
     pugi::xml_parse_result result;
     QByteArray bytes;
@@ -319,7 +328,9 @@ bool TXMLHelper::LoadDocument(const QString& FileName) {
         if (buffer)
             pugi::get_memory_deallocation_function()(buffer);
         file.seek(0);
-        bytes = file.readAll();
+        bytes = FMaxFileBytes > 0 ? file.read(FMaxFileBytes + 1) : file.readAll();
+        if (FMaxFileBytes > 0 && bytes.size() > FMaxFileBytes)
+            return tooLarge();
         result = FXMLDocument->load_buffer(bytes.constData(), static_cast<size_t>(bytes.size()), options);
     }
     if (result)

@@ -73,6 +73,13 @@ public:
     // are saved again keep their layout).
     void SetPreserveWhiteSpace(bool Value) { FPreserveWhiteSpace = Value; }
     [[nodiscard]] bool PreserveWhiteSpace() const { return FPreserveWhiteSpace; }
+    // A file larger than this many bytes is not read at all: the load fails with ErrorFileTooLarge.
+    // Readers of files of a known kind set the most a real file of that kind holds; 0 (the
+    // default) reads a file of any size.
+    void SetMaxFileBytes(qint64 Value) { FMaxFileBytes = Value; }
+    [[nodiscard]] qint64 MaxFileBytes() const { return FMaxFileBytes; }
+    // ErrorCode of a load refused for the file's size (apart from the parser's own codes).
+    static constexpr int ErrorFileTooLarge = 0x100;
 
     // Each load replaces the document; nodes handed out before keep the old document alive.
     // False when the file cannot be read or is not well-formed (see the Error... properties).
@@ -198,6 +205,7 @@ private:
     std::shared_ptr<pugi::xml_document> FXMLDocument;
     TXMLNode FRootNode;
     bool FPreserveWhiteSpace = false;
+    qint64 FMaxFileBytes = 0;
     int FErrorCode = 0;
     int FErrorLine = 0;
     int FErrorPosition = 0;

@@ -137,8 +137,7 @@ HRESULT TRoutixHost::SetNewCatalog(QString& FileName, bool& Ok) {
         const TSubCatalogV3 loader(FSettings);
         // Items not taken by the container are freed with the list.
         TKMLPOIItemList items;
-        if (!TSubCatalogV3::HasCatalogVersionV3(FileName))
-            return;
+        // Refuses a file that is no version-3 sub-catalogue; the file is read once.
         Ok = loader.LoadKMLPOICatalog(FileName, &items);
         if (!Ok || !FMainPresenter)
             return;

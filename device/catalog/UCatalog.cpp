@@ -5,6 +5,7 @@
 #include "device/catalog/UCatalogLog.h"
 #include "device/catalog/UCatalogWorkers.h"
 #include "device/catalog/UProduct.h"
+#include "device/install/UCatalogFile.h"
 #include "foundation/UCryptography.h"
 
 #include <cstdint>
@@ -140,6 +141,7 @@ bool TCatalog::LoadXMLFile(const QString& FileName) {
     }
     try {
         auto helper = std::make_unique<TXMLHelper>();
+        helper->SetMaxFileBytes(CatalogFile::MaxBytes);
         const bool loaded = helper->Load(FileName, QStringLiteral("Catalog"));
         FCatalog = std::move(helper);
         if (!loaded)
@@ -174,6 +176,7 @@ bool TCatalog::GetCatalogVersionFromXML(const QString& FileName, QString& Versio
     try {
         Version.clear();
         TXMLHelper helper;
+        helper.SetMaxFileBytes(CatalogFile::MaxBytes);
         if (!helper.Load(FileName, QStringLiteral("Catalog")))
             return true;
         const TXMLNode document(helper.XMLDocument(), pugi::xpath_node(helper.XMLDocument()->root()));

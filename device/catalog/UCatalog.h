@@ -42,15 +42,16 @@ public:
 
     // Loads the file and reads its header. False when it does not parse (the object then holds an
     // empty version, time stamp 0 and no categories, and LoadError tells why) or when its header
-    // cannot be read.
+    // cannot be read. A file larger than any catalogue (CatalogFile::MaxBytes) is not read at all
+    // and counts as one that does not parse.
     bool LoadXMLFile(const QString& FileName);
     // "Error <code> loading XML-File in line <n>, position <n>:\n<reason>" (or the header's error)
     // after a failed load; empty otherwise.
     [[nodiscard]] QString LoadError() const { return FLoadError; }
 
     // The version text and time stamp of a catalogue file without keeping it. A file that does not
-    // parse answers true with an empty version and TimeStamp untouched; false only when reading
-    // raises an error.
+    // parse (or is larger than CatalogFile::MaxBytes) answers true with an empty version and
+    // TimeStamp untouched; false only when reading raises an error.
     static bool GetCatalogVersionFromXML(const QString& FileName, QString& Version, TDateTime& TimeStamp);
     // "SDCard", "InternalFlash", "AsSoftware" (only when accepted), in any letter case; anything
     // else is isAnywhere.

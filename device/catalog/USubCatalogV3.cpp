@@ -84,41 +84,52 @@ std::unique_ptr<TKMLPOIItem> readItem(const QString& Identifier, const TXMLNode&
         item->AddAvailableOnFlag(file, mtlHDD);
     return item;
 }
+
+// Loads a ".xml" file (any letter case) of at most MaxFileBytes with root "Catalog"; false when it
+// is none of these or does not parse. Raises for errors that loading reports as such.
+bool loadSubCatalogue(const QString& XMLFile, TXMLHelper& Helper) {
+    const QFileInfo info(XMLFile);
+    if (info.suffix().toLower() != QLatin1String("xml") || !info.isFile())
+        return false;
+    Helper.SetMaxFileBytes(TSubCatalogV3::MaxFileBytes);
+    return Helper.Load(XMLFile, QStringLiteral("Catalog")) && Helper.RootNode();
+}
+
+// Whether the loaded catalogue's version is 3.<something>: a dot after at least one character and
+// before at least one more, and the text before it the number 3 ("03" included).
+bool isVersion3(const TXMLHelper& Helper) {
+    const QString version = TXMLHelper::GetNodeText(Helper.RootNode(), QStringLiteral("Version"));
+    const qsizetype dot = version.indexOf(QLatin1Char('.'));
+    if (dot < 1 || dot == version.size() - 1)
+        return false;
+    bool ok = false;
+    const int major = version.left(dot).toInt(&ok);
+    return ok && major == 3;
+}
 } // namespace
 
 bool TSubCatalogV3::HasCatalogVersionV3(const QString& XMLFile) {
     try {
-        const QFileInfo info(XMLFile);
-        if (info.suffix().toLower() != QLatin1String("xml") || !info.isFile())
-            return false;
         TXMLHelper helper;
-        if (!helper.Load(XMLFile, QStringLiteral("Catalog")) || !helper.RootNode())
-            return false;
-        const QString version = TXMLHelper::GetNodeText(helper.RootNode(), QStringLiteral("Version"));
-        // "3.<something>": a dot after at least one character and before at least one more, and
-        // the text before it the number 3 ("03" included).
-        const qsizetype dot = version.indexOf(QLatin1Char('.'));
-        if (dot < 1 || dot == version.size() - 1)
-            return false;
-        bool ok = false;
-        const int major = version.left(dot).toInt(&ok);
-        return ok && major == 3;
+        return loadSubCatalogue(XMLFile, helper) && isVersion3(helper);
     } catch (const std::exception&) {
         return false;
     }
 }
 
 bool TSubCatalogV3::LoadKMLPOICatalog(const QString& XMLFile, TKMLPOIItemList* CreatedKMLPOIItems) const {
-    if (!CreatedKMLPOIItems || !HasCatalogVersionV3(XMLFile))
+    if (!CreatedKMLPOIItems)
         return false;
+    // Each file is read and parsed once: the version is asked of the document its items come from.
+    TXMLHelper helper;
+    try {
+        if (!loadSubCatalogue(XMLFile, helper) || !isVersion3(helper))
+            return false;
+    } catch (const std::exception&) {
+        return false;
+    }
     bool loaded = false;
     try {
-        TXMLHelper helper;
-        if (!helper.Load(XMLFile, QStringLiteral("Catalog")))
-            throw EXMLHelperException(QString::asprintf("Error %8x loading XML-File in line %d, position %d:\n",
-                                                        helper.ErrorCode(), helper.ErrorLine(),
-                                                        helper.ErrorPosition()) +
-                                      helper.ErrorReason());
         const TReadContext context = readContext(FSettings);
         const TXMLNode document(helper.XMLDocument(), pugi::xpath_node(helper.XMLDocument()->root()));
         for (const TXMLNode& poiItem :

@@ -18,7 +18,13 @@ public:
     // Settings: the language of the user interface and the download folder; it outlives the reader.
     explicit TSubCatalogV3(const TFCParameter& Settings) : FSettings(Settings) {}
 
-    // A ".xml" file (any letter case) with root "Catalog" whose "Version" is 3.<something>.
+    // The most a sub-catalogue holds: one describes a user's few point-of-interest packages in a
+    // few kilobytes. Every "*.xml" of the search folders is looked at on each connection; a larger
+    // one is never read and is no sub-catalogue.
+    static constexpr qint64 MaxFileBytes = qint64(8) * 1024 * 1024;
+
+    // A ".xml" file (any letter case) of at most MaxFileBytes with root "Catalog" whose "Version"
+    // is 3.<something>.
     [[nodiscard]] static bool HasCatalogVersionV3(const QString& XMLFile);
     // Appends the file's items to the list. False for a file that is not a version-3 sub-catalogue
     // or holds an item that cannot be read; the items appended before the failure stay.

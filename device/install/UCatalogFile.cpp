@@ -19,13 +19,16 @@ QString CatalogFile::Name() {
 bool CatalogFile::IsCatalogue(const QString& Path) {
     try {
         TXMLHelper helper;
+        helper.SetMaxFileBytes(MaxBytes);
         return helper.Load(Path) && helper.RootNode() && helper.RootNode().NodeName() == QLatin1String("Catalog");
     } catch (const std::exception&) {
         return false;
     }
 }
 
-int CatalogFile::SetAsideForeignFile(const QString& Folder) {
+int CatalogFile::SetAsideForeignFile(const QString& Folder, QString* SetAsideName) {
+    if (SetAsideName)
+        SetAsideName->clear();
     const QString path = Paths::includeTrailingDelimiter(Folder) + Name();
     SafeFile::TFileInfo info;
     const SafeFile::TFileStatus there = SafeFile::StatPath(path, info, SafeFile::TLastLink::llRefuse);
@@ -38,10 +41,24 @@ int CatalogFile::SetAsideForeignFile(const QString& Folder) {
     if (const SafeFile::TFileStatus st = SafeFile::OpenPath(Folder, SafeFile::TOpenKind::okFolder, folder); !st.Ok())
         return st.Code();
     for (int n = 1; n <= MaxCopies; ++n) {
-        const SafeFile::TFileStatus st =
-            SafeFile::RenameNoReplaceAt(folder, Name(), folder, QStringLiteral("Cat5 (%1).xml").arg(n));
-        if (st.Errno() != EEXIST)
-            return st.Ok() ? WinError::Success : st.Code();
+        const QString aside = QStringLiteral("Cat5 (%1).xml").arg(n);
+        const SafeFile::TFileStatus st = SafeFile::RenameNoReplaceAt(folder, Name(), folder, aside);
+        if (st.Errno() == EEXIST)
+            continue;
+        if (!st.Ok())
+            return st.Code();
+        if (SetAsideName)
+            *SetAsideName = aside;
+        return WinError::Success;
     }
     return WinError::AlreadyExists;
+}
+
+int CatalogFile::PutBackForeignFile(const QString& Folder, const QString& SetAsideName) {
+    if (SetAsideName.isEmpty())
+        return WinError::Success;
+    TFileHandle folder;
+    if (const SafeFile::TFileStatus st = SafeFile::OpenPath(Folder, SafeFile::TOpenKind::okFolder, folder); !st.Ok())
+        return st.Code();
+    return SafeFile::RenameNoReplaceAt(folder, SetAsideName, folder, Name()).Code();
 }

@@ -68,8 +68,9 @@ public:
     // Fetches "Cat5.zip" from CatalogURL and unpacks its "Cat5.xml" into DownloadDir (replacing the
     // old one only with a complete copy). CatalogLastModified is the server's time of the file, or
     // now when the server does not tell. True when the archive arrived, also when it holds no
-    // catalogue; false when the download or the unpacking failed. The archive comes with Progress,
-    // whose cancel ends it.
+    // catalogue; false when the download or the unpacking failed, when the archive is larger than
+    // CatalogFile::MaxArchiveBytes or its catalogue declares more than CatalogFile::MaxBytes. The
+    // archive comes with Progress, whose cancel ends it.
     [[nodiscard]] static bool GetLatestCatalog(const TInternetServices& Net, const QString& CatalogURL,
                                                const QString& DownloadDir, TDateTime& CatalogLastModified,
                                                IProgress* Progress = nullptr);

@@ -121,7 +121,8 @@ bool TDownloadController::GetLatestCatalog(const TInternetServices& Net, const Q
     CatalogLastModified = GetInternetFileTime(Net, CatalogURL, modified) ? modified : DateTimeScale::now();
 
     const QString tempDir = SpecialFolders::privateTempDir();
-    if (GetInternetFileOverTempDir(Net, CatalogURL, tempDir, CatalogArchive, Progress) != WinError::Success)
+    if (GetInternetFileOverTempDir(Net, CatalogURL, tempDir, CatalogArchive, Progress, {},
+                                   CatalogFile::MaxArchiveBytes) != WinError::Success)
         return false;
     const QString archivePath = tempDir + CatalogArchive;
     if (!QFileInfo(archivePath).isFile())
@@ -139,6 +140,9 @@ bool TDownloadController::GetLatestCatalog(const TInternetServices& Net, const Q
                                       Item.Parts.first().compare(CatalogFile::Name(), Qt::CaseInsensitive) == 0;
                  if (!catalog)
                      return TZipDestination{{}, {}, true};
+                 // A catalogue larger than any is refused before anything is written or set aside.
+                 if (Item.Size > uint64_t(CatalogFile::MaxBytes))
+                     return std::nullopt;
                  holdsCatalog = true;
                  return TZipDestination{dir, {CatalogFile::Name()}};
              }) == WinError::Success;

@@ -6,8 +6,10 @@
 #include "foundation/UFileRoutines.h"
 #include "foundation/USystemRoutines.h"
 #include "gpx/manager/UGpxDeviceAccess.h"
+#include "gpx/model/UGpxReader.h"
 #include "platform/UPaths.h"
 #include "platform/USafeFile.h"
+#include "platform/USmallFile.h"
 #include "platform/UVolumeRoot.h"
 #include "platform/WinErrors.h"
 
@@ -146,13 +148,21 @@ int TGpxManager::InstallFile(const TGpxFile* GpxFile, TAvailableOn ToTarget, std
         return WinError::InvalidDrive;
     const QString target = Paths::includeTrailingDelimiter(importFolder) + Paths::fileNameOf(GpxFile->FilePath());
 
-    // Read whole first: the source and the target may be one file.
+    // Read whole first: the source and the target may be one file. Never more than a GPX file
+    // holds: a larger one is no file to copy (the reader refuses it too).
     QByteArray bytes;
     {
         std::unique_ptr<QIODevice> stream;
         if (const int rc = FileOperation->ReadFile(GpxFile->FilePath(), stream, ProgressController); rc != 0)
             return rc;
-        bytes = stream->readAll();
+        switch (SmallFile::Read(*stream, GpxReader::MaxFileBytes, bytes)) {
+        case SmallFile::TResult::Read:
+            break;
+        case SmallFile::TResult::TooLarge:
+            return WinError::InvalidData;
+        case SmallFile::TResult::Failed:
+            return WinError::ReadFault;
+        }
     }
     if (ProgressController)
         ProgressController->NextPartition();

@@ -59,7 +59,8 @@ public:
     [[nodiscard]] int BackupFile(const TGpxFile* GpxFile, const QString& TargetFilename, QString& ErrorReason,
                                  TGpxFile*& GpxBackupFile, std::unique_ptr<TGpxFile>& ExistingFile);
     // Writes the file into the device import folder for BasePath through FileOperation (replacing
-    // in one step); 13 when the written file does not load, 15 when no import folder is known.
+    // in one step); 13 when the source is larger than a GPX file (GpxReader::MaxFileBytes, nothing
+    // written) or the written file does not load, 15 when no import folder is known.
     [[nodiscard]] int InstallFile(const TGpxFile* GpxFile, TAvailableOn ToTarget,
                                   std::unique_ptr<TGpxFile>& ExistingFile, TGpxFile*& NewGpxFile,
                                   IProgressController* ProgressController, int64_t AvailableSpaceOnTarget,

@@ -427,7 +427,14 @@ bool GpxReader::ReadDocument(const QString& FileName, TGpxDocument& Document, QS
     Document = TGpxDocument();
     Document.Stamp = stampOf(FileName);
     QFile file(FileName);
-    return openForReading(file, ErrorReason) && readDocument(file, Document, ErrorReason);
+    if (!openForReading(file, ErrorReason))
+        return false;
+    // Refused by the size the opened file tells, before anything is read.
+    if (file.size() > MaxFileBytes) {
+        ErrorReason = QStringLiteral("The file is larger than %1 bytes").arg(MaxFileBytes);
+        return false;
+    }
+    return readDocument(file, Document, ErrorReason);
 }
 
 bool GpxReader::ReadDocument(const QByteArray& Bytes, TGpxDocument& Document, QString& ErrorReason) {

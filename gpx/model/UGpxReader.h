@@ -55,7 +55,13 @@ struct TGpxDocument {
 };
 
 namespace GpxReader {
-// Reads the file's structure; false with the reason when it cannot be read or is not well-formed.
+// The most a GPX file holds: a day's track at one point a second is some fifteen megabytes, and a
+// geocache query of a thousand caches with their logs about as much. A larger file is not read,
+// listed, copied or edited: the copy and the editor hold a file in memory.
+constexpr int64_t MaxFileBytes = int64_t(256) * 1024 * 1024;
+
+// Reads the file's structure; false with the reason when it cannot be read, is larger than
+// MaxFileBytes or is not well-formed.
 [[nodiscard]] bool ReadDocument(const QString& FileName, TGpxDocument& Document, QString& ErrorReason);
 // The same over bytes in memory (a file about to be written); the stamp stays empty.
 [[nodiscard]] bool ReadDocument(const QByteArray& Bytes, TGpxDocument& Document, QString& ErrorReason);

@@ -2,6 +2,7 @@
 
 #include "gpx/model/UGpxReader.h"
 #include "gpx/model/UGpxReplace.h"
+#include "platform/USmallFile.h"
 #include "platform/UTextCodec1252.h"
 
 #include <QFile>
@@ -223,7 +224,8 @@ QByteArray applied(const QByteArray& original, std::vector<TSplice> splices) {
     return out;
 }
 
-// The file's bytes, refusing a link: the writer never writes through one.
+// The file's bytes, refusing a link: the writer never writes through one. A file larger than a GPX
+// file holds is not read (the reader refuses it too).
 bool readOriginal(const QString& fileName, QByteArray& bytes) {
     const QFileInfo info(fileName);
     if (info.isSymLink() || !info.isFile())
@@ -231,8 +233,7 @@ bool readOriginal(const QString& fileName, QByteArray& bytes) {
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
         return false;
-    bytes = file.readAll();
-    return file.error() == QFileDevice::NoError;
+    return SmallFile::Read(file, GpxReader::MaxFileBytes, bytes) == SmallFile::TResult::Read;
 }
 
 // Reads, changes, checks and replaces. Change builds the splices from the file's layout and

@@ -5,9 +5,12 @@
 #include "device/catalog/UCatalogIndex.h"
 #include "device/catalog/UCatalogItems.h"
 #include "device/catalog/UProduct.h"
+#include "device/install/UCatalogFile.h"
 #include "foundation/UCryptography.h"
+#include "support/FileAccessWatch.h"
 #include "tools/catalog/UCatalogGenerator.h"
 
+#include <QFile>
 #include <functional>
 #include <gtest/gtest.h>
 #include <pugixml.hpp>
@@ -119,6 +122,33 @@ TEST(CatalogReader, CatalogVersionFromFile) {
         EXPECT_EQ(version, c.Version);
         EXPECT_DOUBLE_EQ(timestamp, c.TimeStamp) << c.File.toStdString();
     }
+}
+
+// A file of the catalogue's name larger than any catalogue (a well-formed one, its tail a hole) is
+// not read at all: at start it counts as a catalogue that does not parse, it has no version, and it
+// is no catalogue of the program's. One at the bound is read.
+TEST(CatalogReader, ACatalogueLargerThanAnyIsNotRead) {
+    TempFolder dir;
+    const QByteArray head = "<Catalog><Version>5.0</Version><Timestamp>2024-01-01T00:00:00</Timestamp></Catalog>";
+    const QString huge = dir.writeSparse("Cat5.xml", head, CatalogFile::MaxBytes + 1);
+    ASSERT_FALSE(huge.isEmpty());
+    FileAccessWatch watch(dir.path());
+    ASSERT_TRUE(watch.ok());
+
+    TCatalog catalog;
+    EXPECT_FALSE(catalog.LoadXMLFile(huge));
+    EXPECT_TRUE(catalog.Version().isEmpty());
+    EXPECT_FALSE(catalog.LoadError().isEmpty());
+    QString version = "old";
+    TDateTime timestamp = 42.0;
+    EXPECT_TRUE(TCatalog::GetCatalogVersionFromXML(huge, version, timestamp));
+    EXPECT_EQ(version, "");
+    EXPECT_DOUBLE_EQ(timestamp, 42.0);
+    EXPECT_FALSE(CatalogFile::IsCatalogue(huge));
+    EXPECT_EQ(watch.take("Cat5.xml").Reads, 0) << "not a byte of it read";
+
+    ASSERT_TRUE(QFile::resize(huge, CatalogFile::MaxBytes));
+    EXPECT_TRUE(CatalogFile::IsCatalogue(huge));
 }
 
 TEST(CatalogReader, BuildsEveryKindFromItsElement) {

@@ -1,5 +1,6 @@
 #include "SimDrives.h"
 #include "device/PackageBuilder.h"
+#include "device/install/UCatalogFile.h"
 #include "device/install/UControllers.h"
 #include "platform/UShellFolders.h"
 #include "platform/WinErrors.h"
@@ -126,4 +127,36 @@ TEST_F(DownloadController, LatestCatalogUnpacksCat5Xml) {
                                                       modified));
     EXPECT_EQ(Dest.read("Cat5.xml"), "<Catalog/>");
     EXPECT_EQ(Dest.read("Cat5 (1).xml"), "my own notes");
+}
+
+// The catalogue's archive is never taken past its own bound, and a catalogue in it that declares
+// more than any catalogue holds is refused before anything is written or set aside: the user's file
+// of the catalogue's name keeps its name, the old catalogue stays.
+TEST_F(DownloadController, LatestCatalogRefusesAnArchiveOrACatalogueLargerThanAny) {
+    const QByteArray padding(CatalogFile::MaxArchiveBytes, 'x');
+    Server.serveFile("/large/Cat5.zip", storedEntriesPackage(1, padding, false));
+    TempFolder packages;
+    ASSERT_TRUE(writeUnderstatedPackage(packages.file("huge.zip"), "Cat5.xml", "<Catalog/>",
+                                        quint32(CatalogFile::MaxBytes + 1)));
+    Server.serveFile("/huge/Cat5.zip", packages.read("huge.zip"));
+    ASSERT_TRUE(writePackage(packages.file("fits.zip"), {{"Cat5.xml", "<Catalog/>"}}));
+    Server.serveFile("/fits/Cat5.zip", packages.read("fits.zip"));
+
+    for (const QString& held :
+         {QStringLiteral("<Catalog><Version>old</Version></Catalog>"), QStringLiteral("my own notes")}) {
+        SCOPED_TRACE(held.toStdString());
+        Dest.write("Cat5.xml", held.toUtf8());
+        TDateTime modified = 0;
+        EXPECT_FALSE(TDownloadController::GetLatestCatalog(TInternetServices{}, Server.url("/large/Cat5.zip"),
+                                                           Dest.path() + "/", modified));
+        EXPECT_FALSE(TDownloadController::GetLatestCatalog(TInternetServices{}, Server.url("/huge/Cat5.zip"),
+                                                           Dest.path() + "/", modified));
+        EXPECT_EQ(Dest.read("Cat5.xml"), held.toUtf8());
+        EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(' ').toStdString();
+    }
+    // Within both bounds the catalogue arrives.
+    TDateTime modified = 0;
+    EXPECT_TRUE(TDownloadController::GetLatestCatalog(TInternetServices{}, Server.url("/fits/Cat5.zip"),
+                                                      Dest.path() + "/", modified));
+    EXPECT_EQ(Dest.read("Cat5.xml"), "<Catalog/>");
 }

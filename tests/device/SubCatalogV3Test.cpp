@@ -3,7 +3,9 @@
 #include "device/catalog/UCatalogItems.h"
 #include "device/catalog/USubCatalogV3.h"
 #include "foundation/UParameter.h"
+#include "support/FileAccessWatch.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <gtest/gtest.h>
 
@@ -170,4 +172,27 @@ TEST_F(SubCatalogV3, EveryFileOfAFolder) {
     EXPECT_FALSE(Reader.LoadKMLPOICatalogs(nullptr, FFolder.path()));
     EXPECT_FALSE(Reader.LoadKMLPOICatalogs(&items, FFolder.file("missing")));
     EXPECT_FALSE(Reader.LoadKMLPOICatalogs(&items, ""));
+}
+
+// Every "*.xml" of a folder is read and parsed once; one larger than any sub-catalogue (well-formed,
+// its tail a hole) is not read at all and is no sub-catalogue, one at the bound is read.
+TEST_F(SubCatalogV3, EachFileIsReadOnceAndNoneLargerThanAny) {
+    const QByteArray sub = "<Catalog><Version>3.0</Version><POIItems>" + Item("BIG") + "</POIItems></Catalog>";
+    ASSERT_FALSE(FFolder.writeSparse("big.xml", sub, TSubCatalogV3::MaxFileBytes + 1).isEmpty());
+    Write("small.xml", "3.0", Item("SMALL"));
+    FileAccessWatch watch(FFolder.path());
+    ASSERT_TRUE(watch.ok());
+
+    TKMLPOIItemList items;
+    EXPECT_FALSE(Reader.LoadKMLPOICatalogs(&items, FFolder.path())) << "the large one is refused";
+    EXPECT_EQ(identifiers(items), QStringList{"SMALL"});
+    EXPECT_EQ(watch.take("small.xml").Opens, 1);
+    EXPECT_EQ(watch.take("big.xml").Reads, 0);
+    EXPECT_FALSE(TSubCatalogV3::HasCatalogVersionV3(FFolder.file("big.xml")));
+    EXPECT_EQ(watch.take("big.xml").Reads, 0);
+
+    ASSERT_TRUE(QFile::resize(FFolder.file("big.xml"), TSubCatalogV3::MaxFileBytes));
+    items.clear();
+    EXPECT_TRUE(Reader.LoadKMLPOICatalogs(&items, FFolder.path()));
+    EXPECT_EQ(identifiers(items), (QStringList{"BIG", "SMALL"}));
 }

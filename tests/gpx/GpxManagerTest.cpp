@@ -5,8 +5,10 @@
 #include "foundation/USystemRoutines.h"
 #include "gpx/manager/UGpxLoaders.h"
 #include "gpx/manager/UGpxManager.h"
+#include "gpx/model/UGpxReader.h"
 #include "platform/UUiBridge.h"
 #include "platform/WinErrors.h"
+#include "support/FileAccessWatch.h"
 #include "support/TestEnvironment.h"
 
 #include <QDir>
@@ -201,6 +203,41 @@ TEST_F(GpxManagerTest, ImportCopiesOnlyAFileThatLoads) {
     EXPECT_EQ(existing.get(), before);
     EXPECT_EQ(added->Tracks().size(), 2u);
     EXPECT_EQ(Manager.GPXFiles().size(), 1u);
+}
+
+// A listed file that has grown larger than any GPX file (its tail a hole) is not read again: the
+// copy onto the device, the import, the edit and the next listing each treat it as a file that
+// does not load, and nothing is written anywhere.
+TEST_F(GpxManagerTest, AFileLargerThanAnyIsNeitherReadNorCopiedNorEdited) {
+    writeFile(PC + "walk.gpx", Good);
+    EXPECT_EQ(loadAndWait("", ""), 1);
+    TGpxFile* pcFile = entry(PC + "walk.gpx");
+    ASSERT_NE(pcFile, nullptr);
+    ASSERT_TRUE(QFile::resize(PC + "walk.gpx", GpxReader::MaxFileBytes + 1));
+    FileAccessWatch watch(PC);
+    ASSERT_TRUE(watch.ok());
+
+    TRemovableDriveFileOperation operation;
+    std::unique_ptr<TGpxFile> existing;
+    TGpxFile* installed = nullptr;
+    EXPECT_EQ(Manager.InstallFile(pcFile, aoPNDFlash, existing, installed, nullptr, 0, Device.Flash, &operation),
+              WinError::InvalidData);
+    EXPECT_EQ(installed, nullptr);
+    EXPECT_FALSE(QFileInfo::exists(flashImport("walk.gpx")));
+    QString reason;
+    TGpxFile* imported = nullptr;
+    EXPECT_EQ(Manager.ImportFile(PC + "walk.gpx", PC + "sub/walk.gpx", reason, imported, existing),
+              WinError::InvalidData);
+    EXPECT_FALSE(reason.isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(PC + "sub/walk.gpx"));
+    pcFile->SetName("renamed");
+    EXPECT_FALSE(pcFile->UpdateGpxFile());
+    EXPECT_EQ(watch.take("walk.gpx").Reads, 0) << "not a byte of it read";
+
+    EXPECT_EQ(loadAndWait("", ""), 1);
+    EXPECT_EQ(entry(PC + "walk.gpx"), nullptr);
+    EXPECT_EQ(watch.take("walk.gpx").Reads, 0);
+    EXPECT_EQ(QFileInfo(PC + "walk.gpx").size(), GpxReader::MaxFileBytes + 1);
 }
 
 TEST_F(GpxManagerTest, BackupOfAFileThatIsGoneAnswers2) {

@@ -99,6 +99,14 @@ QString TempFolder::write(const QString& relative, const QByteArray& bytes) cons
     return p;
 }
 
+QString TempFolder::writeSparse(const QString& relative, const QByteArray& Head, qint64 Size) const {
+    const QString p = write(relative, Head);
+    QFile f(p);
+    if (p.isEmpty() || !f.open(QIODevice::ReadWrite) || !f.resize(Size))
+        return {};
+    return p;
+}
+
 QByteArray TempFolder::read(const QString& relative) const {
     QFile f(file(relative));
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();

@@ -49,6 +49,9 @@ public:
     QString file(const QString& relative) const { return FDir.path() + "/" + relative; }
     // Writes bytes to a relative file, creating parent folders.
     QString write(const QString& relative, const QByteArray& bytes) const;
+    // Writes Head and extends the file to Size bytes with a hole (zero bytes that take no room), for
+    // files past a reader's bound that cost nothing to make.
+    QString writeSparse(const QString& relative, const QByteArray& Head, qint64 Size) const;
     QByteArray read(const QString& relative) const;
 
 private:
