@@ -1,6 +1,7 @@
 #include "app/requests/UDownloadFolderChange.h"
 
 #include "device/controller/UCatalogController.h"
+#include "device/install/UCatalogFile.h"
 #include "foundation/UFormatText.h"
 #include "foundation/ULanguage.h"
 #include "foundation/UParameter.h"
@@ -14,7 +15,7 @@
 
 namespace {
 
-const QString CatalogFile = QStringLiteral("Cat5.xml");
+const QString CatalogFileName = CatalogFile::Name();
 
 // Two spellings of one folder ("/a/b" and "/a/b/", a link to it) share one catalogue, which must
 // not be removed as the old copy.
@@ -34,8 +35,9 @@ int makeFolder(const QString& Folder) {
 
 int ChangeDownloadFolder(TFCParameter& Settings, const QString& OldPath, const QString& NewPath) {
     int code = makeFolder(NewPath);
+    QString setAside;
     if (code == WinError::Success)
-        code = TCatalogController::CopyCatalogFile(OldPath, NewPath);
+        code = TCatalogController::CopyCatalogFile(OldPath, NewPath, &setAside);
     TestPoint::Reach("catalogue:copied");
     if (code != WinError::Success && code != WinError::FileNotFound) {
         Settings.SetInternetDownloadDir(OldPath);
@@ -46,11 +48,17 @@ int ChangeDownloadFolder(TFCParameter& Settings, const QString& OldPath, const Q
         Settings.SaveFolderSettings();
     } catch (...) {
         Settings.SetInternetDownloadDir(OldPath);
+        // The folder is not taken: a user's file set aside there for the copy gets its name back.
+        if (!setAside.isEmpty()) {
+            const QString copy = Paths::includeTrailingDelimiter(NewPath) + CatalogFileName;
+            if (!sameFile(Paths::includeTrailingDelimiter(OldPath) + CatalogFileName, copy) && QFile::remove(copy))
+                (void)CatalogFile::PutBackForeignFile(NewPath, setAside);
+        }
         throw;
     }
     TestPoint::Reach("catalogue:stored");
-    const QString oldFile = Paths::includeTrailingDelimiter(OldPath) + CatalogFile;
-    const QString newFile = Paths::includeTrailingDelimiter(NewPath) + CatalogFile;
+    const QString oldFile = Paths::includeTrailingDelimiter(OldPath) + CatalogFileName;
+    const QString newFile = Paths::includeTrailingDelimiter(NewPath) + CatalogFileName;
     if (code == WinError::Success && QFileInfo(newFile).isFile() && !sameFile(oldFile, newFile))
         QFile::remove(oldFile);
     return code;

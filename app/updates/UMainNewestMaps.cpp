@@ -261,7 +261,7 @@ void TMainNewestMaps::ShowNewestMapsResult(int Code) {
         break;
     case 9025:
         text = FormatText(LanguageText("String_Newest_Maps_Download_Disk_Full"),
-                          {FContext.Settings().InternetDownloadDir()});
+                          {Paths::shortenedForMessage(FContext.Settings().InternetDownloadDir())});
         break;
     case 9028:
         text = LanguageText("String_Newest_Maps_Server_Download_Incomplete");

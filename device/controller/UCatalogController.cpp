@@ -150,7 +150,10 @@ bool TCatalogController::ReplaceMainCatalog() {
     return true;
 }
 
-int TCatalogController::CopyCatalogFile(const QString& SourceDir, const QString& DestinationDir) {
+int TCatalogController::CopyCatalogFile(const QString& SourceDir, const QString& DestinationDir,
+                                        QString* SetAsideName) {
+    if (SetAsideName)
+        SetAsideName->clear();
     const QString source = Paths::includeTrailingDelimiter(SourceDir) + CatalogFileName;
     const QString destination = Paths::includeTrailingDelimiter(DestinationDir) + CatalogFileName;
     if (!QFileInfo(source).isFile())
@@ -160,7 +163,8 @@ int TCatalogController::CopyCatalogFile(const QString& SourceDir, const QString&
     if (!TCatalog::GetCatalogVersionFromXML(source, version, sourceStamp))
         return WinError::BadFormat;
     // A file there that is no catalogue is the user's, not an old copy to replace.
-    if (const int rc = CatalogFile::SetAsideForeignFile(DestinationDir); rc != WinError::Success)
+    QString aside;
+    if (const int rc = CatalogFile::SetAsideForeignFile(DestinationDir, &aside); rc != WinError::Success)
         return rc;
     if (QFileInfo::exists(destination)) {
         TDateTime destinationStamp = 0;
@@ -169,7 +173,17 @@ int TCatalogController::CopyCatalogFile(const QString& SourceDir, const QString&
         if (destinationStamp >= sourceStamp)
             return WinError::Success;
     }
-    return CopyFileReplacing(source, destination);
+    const int copied = CopyFileReplacing(source, destination);
+    if (copied != WinError::Success) {
+        // No catalogue took the name: the user's file gets it back.
+        if (CatalogFile::PutBackForeignFile(DestinationDir, aside) != WinError::Success)
+            qCWarning(lcCatalog).noquote()
+                << "a file set aside stays as" << Paths::includeTrailingDelimiter(DestinationDir) + aside;
+        return copied;
+    }
+    if (SetAsideName)
+        *SetAsideName = aside;
+    return WinError::Success;
 }
 
 TCatalogCategorySet TCatalogController::GetAvailableCatalogCategory() const {

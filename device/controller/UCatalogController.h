@@ -65,10 +65,13 @@ public:
     bool LoadMainCatalog(const TStateEventCallback& StateEventCallback = {});
     // Copies "Cat5.xml" from SourceDir to DestinationDir unless the destination holds one as new or
     // newer. A file there that is no catalogue is kept, renamed (CatalogFile::SetAsideForeignFile),
-    // and the copy takes its name. 0 (copied or nothing to do), 2 (no source), 11 (either file could
-    // not be read), the error of setting aside or of the copy; the copy replaces the destination in
-    // one step. The source stays: the caller removes it once the new folder is stored.
-    [[nodiscard]] static int CopyCatalogFile(const QString& SourceDir, const QString& DestinationDir);
+    // and the copy takes its name; SetAsideName (when given) receives the new name of such a file,
+    // empty when none was renamed. A copy that fails gives the file its name back. 0 (copied or
+    // nothing to do), 2 (no source), 11 (either file could not be read), the error of setting aside
+    // or of the copy; the copy replaces the destination in one step. The source stays: the caller
+    // removes it once the new folder is stored.
+    [[nodiscard]] static int CopyCatalogFile(const QString& SourceDir, const QString& DestinationDir,
+                                             QString* SetAsideName = nullptr);
     // Of the loaded catalogue; empty, 0 or empty without one.
     [[nodiscard]] TCatalogCategorySet GetAvailableCatalogCategory() const;
     [[nodiscard]] TDateTime GetCatalogTimeStamp() const;

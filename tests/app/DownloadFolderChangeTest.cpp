@@ -151,3 +151,51 @@ TEST_F(DownloadFolderChange, AFailedChangeKeepsTheOldFolderAlsoAfterTheSave) {
 }
 
 } // namespace
+
+namespace {
+
+// A user's file of the catalogue's name in the chosen folder is set aside for the copy; when the
+// change then fails (the copy, or the save of the new folder), the file has its name back and no
+// copy of the catalogue is left there.
+TEST_F(DownloadFolderChange, AFailedChangeGivesTheUsersFileItsNameBack) {
+    {
+        TFCParameter& settings = TFCParameterTestAccess::fresh();
+        settings.SetInternetDownloadDir(oldFolder());
+        settings.SaveRegiParameter();
+        FOldHive = FRegistry.read("HKCU.reg");
+    }
+    const QByteArray users = "my notes";
+    const struct {
+        const char* Name;
+        int FailingFlush; // which file flush fails, counted from 1
+        bool Throws;
+    } cases[] = {
+        {"the copy fails", 1, false},
+        {"the save of the new folder fails", 2, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        prepare();
+        FNew.write("Cat5.xml", users);
+        TFCParameter& settings = TFCParameterTestAccess::fresh();
+        int flushes = 0;
+        const int failing = c.FailingFlush;
+        SafeFile::SetFaultInjection([&flushes, failing](SafeFile::TFaultPoint Point) {
+            return Point == SafeFile::TFaultPoint::fpFlushFile && ++flushes == failing ? ENOSPC : 0;
+        });
+        bool threw = false;
+        try {
+            EXPECT_EQ(ChangeDownloadFolder(settings, oldFolder(), newFolder()), WinError::DiskFull);
+        } catch (const std::exception&) {
+            threw = true;
+        }
+        SafeFile::SetFaultInjection(nullptr);
+        EXPECT_EQ(threw, c.Throws);
+        EXPECT_EQ(settings.InternetDownloadDir(), oldFolder());
+        EXPECT_EQ(FNew.read("Cat5.xml"), users);
+        EXPECT_EQ(QDir(FNew.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"Cat5.xml"});
+        EXPECT_EQ(FOld.read("Cat5.xml"), Catalogue);
+    }
+}
+
+} // namespace

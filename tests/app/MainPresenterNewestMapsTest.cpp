@@ -10,6 +10,7 @@
 #include "device/controller/UCatalogController.h"
 #include "device/update/UNewestMaps.h"
 #include "foundation/UWebServices.h"
+#include "platform/UPaths.h"
 #include "support/LogCapture.h"
 #include "support/LoopbackHttpServer.h"
 #include "ui/dialogs/FMemoryPreview.h"
@@ -303,6 +304,13 @@ TEST_F(MainPresenterNewestMapsTest, EachEndedDownloadIsCountedAndTheLastShowsThe
 
 TEST_F(MainPresenterNewestMapsTest, ResultTexts) {
     start();
+    // A download folder too long to show whole is shortened in its middle, as every path in an alert.
+    TFCParameter& settings = TFCParameter::Instance();
+    const QString folder = settings.InternetDownloadDir();
+    const QString longFolder = folder + QStringLiteral("Karten der Alpen und der Voralpen/").repeated(6);
+    settings.SetInternetDownloadDir(longFolder);
+    const QString shownFolder = Paths::shortenedForMessage(longFolder);
+    ASSERT_LT(shownFolder.size(), longFolder.size());
     const struct {
         int Code;
         QString Expected;
@@ -311,8 +319,7 @@ TEST_F(MainPresenterNewestMapsTest, ResultTexts) {
         {401, alert("Title_Error", "String_Newest_Maps_Server_Login_Failed", {}, false, true)},
         {9023, alert("Title_Error", "String_Newest_Maps_Server_Request_Failed", {"9023"}, false, true)},
         {9024, alert("Title_Error", "String_Newest_Maps_Server_Request_Failed", {"9024"}, false, true)},
-        {9025, alert("Title_Error", "String_Newest_Maps_Download_Disk_Full",
-                     {TFCParameter::Instance().InternetDownloadDir()}, false, true)},
+        {9025, alert("Title_Error", "String_Newest_Maps_Download_Disk_Full", {shownFolder}, false, true)},
         {9028, alert("Title_Error", "String_Newest_Maps_Server_Download_Incomplete", {}, false, true)},
         {777, unavailable(777)},
     };
@@ -323,6 +330,7 @@ TEST_F(MainPresenterNewestMapsTest, ResultTexts) {
         own().ShowNewestMapsResult(c.Code);
         EXPECT_EQ(Alerts, QStringList{c.Expected}) << c.Code;
     }
+    settings.SetInternetDownloadDir(folder);
 }
 
 // --- Map reports
