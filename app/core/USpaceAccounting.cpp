@@ -6,6 +6,7 @@
 #include "device/controller/UCatalogController.h"
 #include "device/jobs/UJobInterface.h"
 #include "device/strategies/UItemInstallation.h"
+#include "platform/USaturating.h"
 
 #include <algorithm>
 #include <mutex>
@@ -35,7 +36,7 @@ qint64 requiredSpace(const TCatalogController& Controller, const TProduct* Produ
         &dependent);
     for (TAbstractCatalogItem* companion : std::as_const(dependent))
         if (companion && companion->ItemClass() == cicASRMap)
-            size += itemSpace(companion, ForInstall);
+            size = SaturatingAdd(size, itemSpace(companion, ForInstall));
     return size;
 }
 

@@ -2,8 +2,10 @@
 
 #include "device/catalog/UCatalogHardwareItem.h"
 #include "device/catalog/UCatalogXMLValues.h"
+#include "device/install/UInnerPackage.h"
 #include "device/install/UZipReader.h"
 #include "platform/USafeFile.h"
+#include "platform/USaturating.h"
 #include "platform/WinErrors.h"
 
 #include <QFile>
@@ -265,13 +267,20 @@ qint64 TAbstractCatalogItem::GetRequiredSpace() const {
         archive = GetPathToAvailableOnFlag(mtlCDROM);
     if (archive.isEmpty() || !QFileInfo(archive).isFile())
         return 0;
+    // A user POI package holds the package that goes onto the medium: that one's contents count.
+    TInnerPackage inner;
+    if (ItemClass() == cicKMLPOI) {
+        if (inner.Extract(archive, FPassword, Identifier()) != WinError::Success)
+            return 0;
+        archive = inner.Path();
+    }
     const TZipReader reader(archive, FPassword);
     if (!reader.IsOpen())
         return 0;
     qint64 total = 0;
     for (const TZipEntryInfo& entry : reader.Entries())
         if (!entry.IsDirectory)
-            total += BlockRoundedSize(entry.Size);
+            total = SaturatingAdd(total, BlockRoundedSize(entry.Size));
     return total;
 }
 

@@ -118,7 +118,8 @@ public:
                                                                     const QString& ExtSDCardRoot) const;
     // The archive to install from: the PC copy when it exists, else the CD copy when it exists.
     [[nodiscard]] QString GetInstallableZIPFile() const;
-    // Bytes the item's archive unpacks to, each file rounded up to 8192 bytes; 0 without one.
+    // Bytes the item's archive unpacks to, each file rounded up to 8192 bytes; 0 without one (or a
+    // damaged one). For a user POI package, the package inside it, which is what goes onto the medium.
     [[nodiscard]] qint64 GetRequiredSpace() const;
     // A software version itself: not a patch, component or stand-alone OS update.
     [[nodiscard]] static bool IsRegularSoftwareItem(const TAbstractCatalogItem* Item);

@@ -11,6 +11,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <algorithm>
 #include <cmath>
 
 // The archive's events during Install, acting on the drive's state as the installation asks.
@@ -27,6 +28,8 @@ public:
 
     void FileStarting(const TZipItem& Item, const QString& FullPath) override {
         FDrive.AddToFileTransferList(FullPath);
+        if (!QFileInfo::exists(FullPath))
+            FCreated << FullPath;
         // A retry belongs to the entry it was granted for.
         if (Item.Name != FOwner.FZipLockedFileName) {
             FOwner.FZipRetryOnce = false;
@@ -69,18 +72,29 @@ public:
         return false;
     }
 
+    // Removes the files this install created (files it replaced stay): what a medium that ran out
+    // of room took of a package is no item, and it would only keep the room the user needs.
+    void RemoveCreated() {
+        for (const QString& file : std::as_const(FCreated))
+            (void)SafeFile::RemovePath(file);
+        FCreated.clear();
+    }
+
 private:
     // The overall percentage to the device's sink when it changed; false when the sink aborted.
     bool Report(uint64_t BytesDone) {
         if (FTotalBytes == 0)
             return true;
-        const int percent = int(std::nearbyint(double(BytesDone) * 100.0 / double(FTotalBytes)));
+        // Bounded in floating point before it becomes an int: the bytes written never pass the
+        // declared total, but nothing here relies on it.
+        const int percent =
+            int(std::clamp(std::nearbyint(double(BytesDone) * 100.0 / double(FTotalBytes)), 0.0, 100.0));
         IProgress* sink = FDevice->GetOnDeviceProgress();
         if (percent == FLastPercent || !sink)
             return true;
         FLastPercent = percent;
         bool aborted = false;
-        sink->SetProgress(uint8_t(std::min(percent, 100)), aborted);
+        sink->SetProgress(uint8_t(percent), aborted);
         if (aborted) {
             FDrive.SetLastError(WinError::Cancelled);
             FDrive.SetProgressCancel(true);
@@ -95,6 +109,7 @@ private:
     uint64_t FTotalBytes;
     const TDriveRoot& FVolume;
     int FLastPercent = -1;
+    QStringList FCreated;
 };
 
 TRemoveableDriveInstallation::TRemoveableDriveInstallation(TRemovableDrive& RemovableDrive,
@@ -126,6 +141,14 @@ int TRemoveableDriveInstallation::Install(const QString& ZipFile, const QString&
     if (archive.OpenResult() != WinError::Success) {
         FRemovableDrive.SetLastError(archive.OpenResult());
         return archive.OpenResult();
+    }
+    // The archive is here now (a queued download had none when the install was asked for): what it
+    // declares must fit into the medium's free room before anything is written.
+    int64_t capacity = 0, available = 0;
+    if (FRemovableDrive.QuerySize(capacity, available) && available >= 0 &&
+        archive.TotalBytes() > uint64_t(available)) {
+        FRemovableDrive.SetLastError(WinError::DiskFull);
+        return WinError::DiskFull;
     }
     FRemovableDrive.SetProgressCancel(false);
     FRemovableDrive.SetProgressTotalFiles(archive.FileCount());
@@ -167,6 +190,8 @@ int TRemoveableDriveInstallation::Install(const QString& ZipFile, const QString&
         result = extracted;
         FRemovableDrive.SetLastError(result);
     }
+    if (result == WinError::DiskFull)
+        events.RemoveCreated();
     if (result == WinError::Success) {
         // Flushing a volume that is gone would report its data as safe.
         result = volume.StillThere() ? archive.Flush() : WinError::NotReady;

@@ -1,6 +1,7 @@
 #include "device/install/UVersionInfo.h"
 
 #include "device/install/UZipReader.h"
+#include "platform/USaturating.h"
 
 #include <QFileInfo>
 
@@ -23,7 +24,7 @@ TSpace* TVersionInfo::NeedRequiredSpace(const QString& Directory) {
 qint64 TVersionInfo::SumTotalRequiredSpace() const {
     qint64 total = 0;
     for (int i = 0; i < FRequiredSpaceList.Count(); ++i)
-        total += FRequiredSpaceList.GetItem(i)->TotalSize();
+        total = SaturatingAdd(total, FRequiredSpaceList.GetItem(i)->TotalSize());
     return total;
 }
 
@@ -43,7 +44,7 @@ bool TVersionInfo::GetZipFileInfo() {
         const qsizetype slash = name.indexOf(QLatin1Char('\\'));
         TSpace* space = NeedRequiredSpace(slash < 0 ? name : name.left(slash));
         space->SetFileCount(space->FileCount() + 1);
-        space->SetTotalSize(space->TotalSize() + BlockRoundedSizeEmptyFree(entry.Size));
+        space->SetTotalSize(SaturatingAdd(space->TotalSize(), BlockRoundedSizeEmptyFree(entry.Size)));
     }
     return true;
 }

@@ -4,6 +4,7 @@
 #include "device/install/UZipErrors.h"
 #include "device/install/UZipFileSource.h"
 #include "platform/UAtomicReplace.h"
+#include "platform/USaturating.h"
 #include "platform/UWriteAll.h"
 #include "platform/WinErrors.h"
 
@@ -90,7 +91,7 @@ void TZipExtractor::ReadEntries() {
         if (isSymLinkEntry(FArchive, item.Index))
             item.Unsafe = true;
         if (!item.IsDirectory) {
-            FTotalBytes += item.Size;
+            FTotalBytes = SaturatingAdd(FTotalBytes, item.Size);
             ++FFileCount;
         }
         FItems.append(item);

@@ -6,11 +6,17 @@
 #include <QByteArray>
 #include <algorithm>
 #include <cstring>
+#include <map>
 #include <vector>
 #include <zip.h>
 
 namespace {
 constexpr zip_uint64_t BlockSize = 1 << 20;
+// What an open keeps of what it read, for the library to find again: the directory and headers of
+// any real package, and never more than this however the library reads.
+constexpr zip_uint64_t MaxKeptBytes = MaxZipDirectoryBytes + (zip_uint64_t(64) << 20);
+
+thread_local uint64_t BytesRead = 0;
 
 struct TBlockFile {
     TFileHandle File;
@@ -21,11 +27,71 @@ struct TBlockFile {
     zip_uint64_t BlockStart = 0;
     zip_uint64_t BlockLength = 0;
     zip_error_t Error{};
+    // While the archive opens: the bytes read so far by offset (apart from each other), each read
+    // exactly as asked for and kept, so that nothing is read twice.
+    bool Opening = true;
+    std::map<zip_uint64_t, QByteArray> Kept;
+    zip_uint64_t KeptBytes = 0;
 
     ~TBlockFile() { zip_error_fini(&Error); }
 
+    bool ReadFile(char* Data, zip_uint64_t Length, zip_uint64_t Offset, size_t& Done) {
+        if (const auto st = SafeFile::ReadAt(File, Data, size_t(Length), int64_t(Offset), Done); !st.Ok()) {
+            zip_error_set(&Error, ZIP_ER_READ, st.Errno());
+            return false;
+        }
+        BytesRead += Done;
+        return true;
+    }
+
+    // Bytes [Offset, Offset + Length) from what was kept and, for the gaps, from the file, keeping
+    // those too; -1 on failure, fewer than Length at the end of the file.
+    zip_int64_t Fetch(char* Data, zip_uint64_t Length, zip_uint64_t Offset) {
+        zip_uint64_t done = 0;
+        while (done < Length && Offset + done < Size) {
+            const zip_uint64_t at = Offset + done;
+            auto next = Kept.upper_bound(at);
+            if (next != Kept.begin()) {
+                const auto& [start, bytes] = *std::prev(next);
+                if (at < start + zip_uint64_t(bytes.size())) {
+                    const zip_uint64_t n = std::min(Length - done, start + zip_uint64_t(bytes.size()) - at);
+                    memcpy(Data + done, bytes.constData() + (at - start), n);
+                    done += n;
+                    continue;
+                }
+            }
+            const zip_uint64_t gapEnd = next == Kept.end() ? Size : next->first;
+            const zip_uint64_t wanted = std::min({Length - done, gapEnd - at, Size - at});
+            size_t n = 0;
+            if (!ReadFile(Data + done, wanted, at, n))
+                return -1;
+            if (n == 0)
+                break; // the file got shorter than it was
+            if (KeptBytes + n <= MaxKeptBytes) {
+                Kept.emplace(at, QByteArray(Data + done, qsizetype(n)));
+                KeptBytes += n;
+            }
+            done += n;
+        }
+        return zip_int64_t(done);
+    }
+
+    // The archive is open: what the library needs from now on is entry data, read in blocks.
+    void Opened() {
+        Opening = false;
+        Kept.clear();
+        KeptBytes = 0;
+        Block.resize(qsizetype(BlockSize));
+    }
+
     // Reads at most Length bytes at Position; 0 at the end, -1 on failure.
     zip_int64_t Read(char* Data, zip_uint64_t Length) {
+        if (Opening) {
+            const zip_int64_t n = Fetch(Data, Length, Position);
+            if (n > 0)
+                Position += zip_uint64_t(n);
+            return n;
+        }
         zip_uint64_t done = 0;
         while (done < Length && Position < Size) {
             if (Position >= BlockStart && Position < BlockStart + BlockLength) {
@@ -36,10 +102,8 @@ struct TBlockFile {
                 continue;
             }
             size_t n = 0;
-            if (const auto st = SafeFile::ReadAt(File, Block.data(), BlockSize, int64_t(Position), n); !st.Ok()) {
-                zip_error_set(&Error, ZIP_ER_READ, st.Errno());
+            if (!ReadFile(Block.data(), BlockSize, Position, n))
                 return -1;
-            }
             if (n == 0)
                 break; // the file got shorter than it was
             BlockStart = Position;
@@ -48,25 +112,34 @@ struct TBlockFile {
         return zip_int64_t(done);
     }
 
-    // Exactly Length bytes at Offset, leaving the position the library reads from as it was.
+    // Exactly Length bytes at Offset, kept for the library.
     bool ReadAt(zip_uint64_t Offset, char* Data, zip_uint64_t Length) {
-        const zip_uint64_t position = Position;
-        Position = Offset;
-        const zip_int64_t n = Read(Data, Length);
-        Position = position;
+        const zip_int64_t n = Fetch(Data, Length, Offset);
         return n >= 0 && zip_uint64_t(n) == Length;
     }
 };
 
-// Every entry's compressed size in directory order, as the library read them.
-bool compressedSizes(zip_t* Archive, std::vector<uint64_t>& Sizes) {
+// Every entry's compressed size in directory order, as the library read them, and whether the
+// sizes it declares stay within what a medium can hold.
+bool sizesHold(zip_t* Archive, const std::vector<uint64_t>& Compressed) {
     const zip_int64_t count = zip_get_num_entries(Archive, 0);
+    if (count < 0 || uint64_t(count) != Compressed.size())
+        return false;
+    uint64_t total = 0;
     for (zip_int64_t i = 0; i < count; ++i) {
         zip_stat_t st;
         zip_stat_init(&st);
-        if (zip_stat_index(Archive, zip_uint64_t(i), 0, &st) != 0 || !(st.valid & ZIP_STAT_COMP_SIZE))
+        if (zip_stat_index(Archive, zip_uint64_t(i), 0, &st) != 0 || !(st.valid & ZIP_STAT_COMP_SIZE) ||
+            st.comp_size != Compressed[size_t(i)])
             return false;
-        Sizes.push_back(st.comp_size);
+        if (st.valid & ZIP_STAT_SIZE) {
+            // Each below the bound before adding, so the total cannot wrap.
+            if (st.size > MaxDeclaredZipBytes)
+                return false;
+            total += st.size;
+            if (total > MaxDeclaredZipBytes)
+                return false;
+        }
     }
     return true;
 }
@@ -124,7 +197,17 @@ zip* OpenZipArchive(const QString& FileName, int& ZipError) {
     }
     file->Size = zip_uint64_t(info.Size);
     file->MTime = info.ModifiedSec;
-    file->Block.resize(qsizetype(BlockSize));
+
+    // That the entries do not overlap is checked here first; the library then finds what it reads
+    // among the bytes this check kept.
+    std::vector<uint64_t> sizes;
+    const auto read = [file](uint64_t Offset, char* Data, size_t Length) { return file->ReadAt(Offset, Data, Length); };
+    const TZipLayout layout = ReadZipLayout(read, file->Size, sizes);
+    if (layout == TZipLayout::DirectoryTooLarge) {
+        ZipError = ZIP_ER_INCONS;
+        delete file;
+        return nullptr;
+    }
 
     zip_error_t error;
     zip_error_init(&error);
@@ -136,7 +219,8 @@ zip* OpenZipArchive(const QString& FileName, int& ZipError) {
         return nullptr;
     }
     // The library's consistency check compares each entry's local header with its directory record
-    // (and refuses two entries of one name); that the entries do not overlap is checked here.
+    // (and refuses two entries of one name). An archive it cannot open keeps the library's reason
+    // (no zip archive at all is not a damaged one).
     zip_t* archive = zip_open_from_source(source, ZIP_RDONLY | ZIP_CHECKCONS, &error);
     if (!archive) {
         ZipError = zip_error_code_zip(&error);
@@ -145,12 +229,15 @@ zip* OpenZipArchive(const QString& FileName, int& ZipError) {
         return nullptr;
     }
     zip_error_fini(&error);
-    std::vector<uint64_t> sizes;
-    const auto read = [file](uint64_t Offset, char* Data, size_t Length) { return file->ReadAt(Offset, Data, Length); };
-    if (!compressedSizes(archive, sizes) || !ZipEntriesLieApart(read, file->Size, sizes)) {
+    if (layout != TZipLayout::Apart || !sizesHold(archive, sizes)) {
         ZipError = ZIP_ER_INCONS;
         zip_discard(archive); // frees the file with the source
         return nullptr;
     }
+    file->Opened();
     return archive;
+}
+
+uint64_t ZipBytesReadOnThisThread() {
+    return BytesRead;
 }

@@ -15,7 +15,6 @@ constexpr uint64_t CentralSize = 46;
 constexpr uint64_t EndSize = 22;
 constexpr uint64_t Locator64Size = 20;
 constexpr uint64_t End64Size = 56;
-constexpr uint64_t MaxComment = 0xFFFF;
 constexpr uint16_t Zip64Extra = 0x0001;
 constexpr uint32_t Wide32 = 0xFFFFFFFF;
 
@@ -40,7 +39,7 @@ struct TDirectory {
 std::optional<TDirectory> findDirectory(const TZipByteReader& Read, uint64_t FileSize) {
     if (FileSize < EndSize)
         return std::nullopt;
-    const uint64_t tail = std::min(FileSize, EndSize + MaxComment);
+    const uint64_t tail = std::min(FileSize, ZipTailBytes);
     const uint64_t tailStart = FileSize - tail;
     QByteArray bytes(qsizetype(tail), Qt::Uninitialized);
     if (!Read(tailStart, bytes.data(), size_t(tail)))
@@ -51,10 +50,8 @@ std::optional<TDirectory> findDirectory(const TZipByteReader& Read, uint64_t Fil
             continue;
         TDirectory found{u32(end + 16), u32(end + 12), u16(end + 10)};
         uint64_t endAt = tailStart + i;
-        char locator[Locator64Size];
-        if (endAt >= Locator64Size && Read(endAt - Locator64Size, locator, Locator64Size) &&
-            u32(locator) == Locator64Magic) {
-            const uint64_t at = u64(locator + 8);
+        if (i >= Locator64Size && u32(end - Locator64Size) == Locator64Magic) {
+            const uint64_t at = u64(end - Locator64Size + 8);
             char end64[End64Size];
             if (at > endAt || endAt - at < End64Size || !Read(at, end64, End64Size) || u32(end64) != End64Magic)
                 return std::nullopt;
@@ -68,28 +65,28 @@ std::optional<TDirectory> findDirectory(const TZipByteReader& Read, uint64_t Fil
     return std::nullopt;
 }
 
-// Bytes [Start, End) of the file one entry takes: its local header and its data.
-struct TSpan {
-    uint64_t Start = 0;
-    uint64_t End = 0;
+// Where an entry's local header stands and how many bytes of data follow it.
+struct TEntry {
+    uint64_t Offset = 0;
+    uint64_t Compressed = 0;
 };
 
 // The 64-bit values of an entry's zip64 field that stand for the ones its central record leaves at
 // their maximum, in the format's order: uncompressed size, compressed size, header offset.
-bool readZip64(const QByteArray& Extra, bool WideSize, bool WideCompressed, bool WideOffset, uint64_t& Compressed,
-               uint64_t& Offset) {
-    for (qsizetype at = 0; at + 4 <= Extra.size();) {
-        const uint16_t id = u16(Extra.constData() + at);
-        const qsizetype length = u16(Extra.constData() + at + 2);
+bool readZip64(const char* Extra, qsizetype ExtraLength, bool WideSize, bool WideCompressed, bool WideOffset,
+               uint64_t& Compressed, uint64_t& Offset) {
+    for (qsizetype at = 0; at + 4 <= ExtraLength;) {
+        const uint16_t id = u16(Extra + at);
+        const qsizetype length = u16(Extra + at + 2);
         const qsizetype data = at + 4;
-        if (data + length > Extra.size())
+        if (data + length > ExtraLength)
             return false;
         if (id == Zip64Extra) {
             qsizetype field = data;
             const auto next = [&](uint64_t& Value) {
                 if (field + 8 > data + length)
                     return false;
-                Value = u64(Extra.constData() + field);
+                Value = u64(Extra + field);
                 field += 8;
                 return true;
             };
@@ -102,53 +99,74 @@ bool readZip64(const QByteArray& Extra, bool WideSize, bool WideCompressed, bool
     return !WideCompressed && !WideOffset;
 }
 
-} // namespace
-
-bool ZipEntriesLieApart(const TZipByteReader& Read, uint64_t FileSize, const std::vector<uint64_t>& CompressedSizes) {
-    const std::optional<TDirectory> directory = findDirectory(Read, FileSize);
-    if (!directory || directory->Count != CompressedSizes.size())
+// Every directory record's header offset and compressed size, from the directory in memory.
+bool readEntries(const QByteArray& Directory, uint64_t Count, std::vector<TEntry>& Entries) {
+    // Each record takes at least CentralSize bytes: a larger count is no directory of these bytes.
+    if (Count > uint64_t(Directory.size()) / CentralSize)
         return false;
-    std::vector<TSpan> spans;
-    spans.reserve(CompressedSizes.size());
-    const uint64_t directoryEnd = directory->Offset + directory->Size;
-    uint64_t at = directory->Offset;
-    for (const uint64_t expectedSize : CompressedSizes) {
-        char record[CentralSize];
-        if (directoryEnd - at < CentralSize || !Read(at, record, CentralSize) || u32(record) != CentralMagic)
+    Entries.reserve(size_t(Count));
+    const char* bytes = Directory.constData();
+    const uint64_t size = uint64_t(Directory.size());
+    uint64_t at = 0;
+    for (uint64_t i = 0; i < Count; ++i) {
+        if (size - at < CentralSize || u32(bytes + at) != CentralMagic)
             return false;
+        const char* record = bytes + at;
         const uint64_t nameLength = u16(record + 28);
         const uint64_t extraLength = u16(record + 30);
         const uint64_t recordSize = CentralSize + nameLength + extraLength + u16(record + 32);
-        if (directoryEnd - at < recordSize)
+        if (size - at < recordSize)
             return false;
-        uint64_t compressed = u32(record + 20);
-        uint64_t offset = u32(record + 42);
+        TEntry entry{u32(record + 42), u32(record + 20)};
         const bool wideSize = u32(record + 24) == Wide32;
-        const bool wideCompressed = compressed == Wide32;
-        const bool wideOffset = offset == Wide32;
-        if (wideSize || wideCompressed || wideOffset) {
-            QByteArray extra(qsizetype(extraLength), Qt::Uninitialized);
-            if (!Read(at + CentralSize + nameLength, extra.data(), size_t(extraLength)) ||
-                !readZip64(extra, wideSize, wideCompressed, wideOffset, compressed, offset))
-                return false;
-        }
-        if (compressed != expectedSize)
+        const bool wideCompressed = entry.Compressed == Wide32;
+        const bool wideOffset = entry.Offset == Wide32;
+        if ((wideSize || wideCompressed || wideOffset) &&
+            !readZip64(record + CentralSize + nameLength, qsizetype(extraLength), wideSize, wideCompressed, wideOffset,
+                       entry.Compressed, entry.Offset))
             return false;
-        char local[LocalSize];
-        if (offset > directory->Offset || directory->Offset - offset < LocalSize || !Read(offset, local, LocalSize) ||
-            u32(local) != LocalMagic)
-            return false;
-        const uint64_t header = LocalSize + u16(local + 26) + u16(local + 28);
-        // Nothing of an entry may reach into the directory; checked before adding, so nothing wraps.
-        const uint64_t room = directory->Offset - offset;
-        if (header > room || compressed > room - header)
-            return false;
-        spans.push_back({offset, offset + header + compressed});
+        Entries.push_back(entry);
         at += recordSize;
     }
-    std::sort(spans.begin(), spans.end(), [](const TSpan& A, const TSpan& B) { return A.Start < B.Start; });
-    for (size_t i = 1; i < spans.size(); ++i)
-        if (spans[i - 1].End > spans[i].Start)
-            return false;
     return true;
+}
+
+} // namespace
+
+TZipLayout ReadZipLayout(const TZipByteReader& Read, uint64_t FileSize, std::vector<uint64_t>& CompressedSizes) {
+    CompressedSizes.clear();
+    const std::optional<TDirectory> directory = findDirectory(Read, FileSize);
+    if (!directory)
+        return TZipLayout::NoDirectory;
+    if (directory->Size > MaxZipDirectoryBytes)
+        return TZipLayout::DirectoryTooLarge;
+    QByteArray bytes(qsizetype(directory->Size), Qt::Uninitialized);
+    if (!Read(directory->Offset, bytes.data(), size_t(directory->Size)))
+        return TZipLayout::NoDirectory;
+    std::vector<TEntry> entries;
+    if (!readEntries(bytes, directory->Count, entries))
+        return TZipLayout::Overlapping;
+    bytes.clear();
+    CompressedSizes.reserve(entries.size());
+    for (const TEntry& entry : entries)
+        CompressedSizes.push_back(entry.Compressed);
+
+    // In the order of the file, each entry must begin where the one before has ended, so its
+    // header is read only when it cannot be any other entry's byte.
+    std::sort(entries.begin(), entries.end(), [](const TEntry& A, const TEntry& B) { return A.Offset < B.Offset; });
+    uint64_t taken = 0;
+    for (const TEntry& entry : entries) {
+        if (entry.Offset < taken || entry.Offset > directory->Offset || directory->Offset - entry.Offset < LocalSize)
+            return TZipLayout::Overlapping;
+        char local[LocalSize];
+        if (!Read(entry.Offset, local, LocalSize) || u32(local) != LocalMagic)
+            return TZipLayout::Overlapping;
+        const uint64_t header = LocalSize + u16(local + 26) + u16(local + 28);
+        // Nothing of an entry may reach into the directory; checked before adding, so nothing wraps.
+        const uint64_t room = directory->Offset - entry.Offset;
+        if (header > room || entry.Compressed > room - header)
+            return TZipLayout::Overlapping;
+        taken = entry.Offset + header + entry.Compressed;
+    }
+    return TZipLayout::Apart;
 }

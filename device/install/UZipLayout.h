@@ -7,12 +7,26 @@
 // Reads exactly Length bytes at Offset of the archive file; false when it cannot.
 using TZipByteReader = std::function<bool(uint64_t Offset, char* Data, size_t Length)>;
 
+// Bytes at the end of the file that may hold the end record: the record, its longest comment and
+// the zip64 locator before it (the span the zip library reads to find it, so one read serves both).
+constexpr uint64_t ZipTailBytes = 22 + 0xFFFF + 20;
+// The largest central directory read: about 600,000 entries of 60-character names, far more than
+// any package holds. A larger one is refused without being read.
+constexpr uint64_t MaxZipDirectoryBytes = uint64_t(64) << 20;
+
+enum class TZipLayout {
+    Apart,             // every entry takes bytes of its own
+    Overlapping,       // entries share bytes, reach into the directory, or headers are no headers
+    DirectoryTooLarge, // a directory past MaxZipDirectoryBytes
+    NoDirectory,       // no end record, or its directory lies outside the file
+};
+
 // Whether every entry of a zip archive lies apart from every other: each entry's local header and
 // data take bytes of the file that no other entry's take, and none reaches into the central
 // directory. An archive whose entries overlap unpacks the same bytes again and again (a file of a
-// few KiB then yields GiB), which the zip library does not look for. The directory is read from
-// the file as the library reads it; CompressedSizes are the library's sizes of its entries in
-// directory order, and a directory that does not match them in number or size is no layout that
-// can be trusted either (false).
-[[nodiscard]] bool ZipEntriesLieApart(const TZipByteReader& Read, uint64_t FileSize,
-                                      const std::vector<uint64_t>& CompressedSizes);
+// few KiB then yields GiB), which the zip library does not look for. The end record is read from
+// the last ZipTailBytes, the directory in one read, and then only the fixed part of each local
+// header, in the order of their offsets: no byte is asked for twice. CompressedSizes receives each
+// entry's compressed size in directory order, to be matched with what the library reads.
+[[nodiscard]] TZipLayout ReadZipLayout(const TZipByteReader& Read, uint64_t FileSize,
+                                       std::vector<uint64_t>& CompressedSizes);

@@ -2,6 +2,7 @@
 
 #include "device/install/UZipFileSource.h"
 
+#include <limits>
 #include <zip.h>
 
 namespace {
@@ -76,10 +77,21 @@ std::optional<QByteArray> TZipReader::ReadEntry(qint64 Index, qint64 MaxBytes) c
     return data;
 }
 
+namespace {
+constexpr qint64 Block = 8192;
+// The largest whole number of blocks: what a size past any medium counts (sizes are bounded when an
+// archive opens, so this is only the last guard against a figure that would overflow).
+constexpr qint64 LargestRounded = std::numeric_limits<qint64>::max() / Block * Block;
+} // namespace
+
 qint64 BlockRoundedSize(qint64 Size) {
-    return ((Size - 1) / 8192 + 1) * 8192;
+    if (Size < 0 || Size > LargestRounded)
+        return LargestRounded;
+    return Size == 0 ? Block : ((Size - 1) / Block + 1) * Block;
 }
 
 qint64 BlockRoundedSizeEmptyFree(qint64 Size) {
-    return Size == 0 ? 0 : ((Size - 1) & ~qint64(0x1FFF)) + 8192;
+    if (Size < 0 || Size > LargestRounded)
+        return LargestRounded;
+    return Size == 0 ? 0 : ((Size - 1) & ~(Block - 1)) + Block;
 }

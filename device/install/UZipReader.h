@@ -32,7 +32,8 @@ private:
     zip* FArchive = nullptr;
 };
 
-// Room a file of Size bytes takes in whole 8192-byte blocks; an empty file counts one block.
+// Room a file of Size bytes takes in whole 8192-byte blocks; an empty file counts one block, and a
+// size no figure can round (negative, or within a block of the largest) the largest whole number.
 [[nodiscard]] qint64 BlockRoundedSize(qint64 Size);
 // As BlockRoundedSize, except that an empty file counts nothing (the per-folder estimate's rule).
 [[nodiscard]] qint64 BlockRoundedSizeEmptyFree(qint64 Size);

@@ -73,6 +73,7 @@ TEST_F(DownloadWorker, ADamagedArchiveIsRefusedAndDeleted) {
     } cases[] = {
         {"/cut.zip", Package.left(Package.size() / 2)},
         {"/nested-entries.zip", nestedEntriesPackage(20, QByteArray(64 * 1024, 's'))},
+        {"/declares-2^64-1.zip", declaredSizePackage({~quint64(0)}, QByteArray(4096, 'd'))},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Path);

@@ -6,6 +6,7 @@
 #include "platform/WinErrors.h"
 
 #include <QDirIterator>
+#include <QFile>
 #include <QRandomGenerator>
 #include <cerrno>
 #include <functional>
@@ -145,18 +146,25 @@ TEST_F(DriveInstall, DiskFullStopsWithTheFirstError) {
         int calls = 0;
         dynamic_cast<TRemoveableDriveInstallation&>(installer())
             .SetWriteFunction([&](int fd, const char* data, size_t size) -> ssize_t {
-                if (++calls == 3) {
+                if (++calls == 4) {
                     errno = err;
                     return -1;
                 }
                 return ::write(fd, data, size);
             });
-        const QString zip = package({{"SDCard/a.bin", "a"}, {"SDCard/b.bin", QByteArray(3 << 20, 'b')}, {"c", "c"}});
+        // a.bin was there before and is replaced; n.bin is new, so it goes again with the install.
+        QFile old(Drives.root("card") + "a.bin");
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly) && old.write("old") == 3);
+        old.close();
+        const QString zip = package(
+            {{"SDCard/a.bin", "a"}, {"SDCard/n.bin", "n"}, {"SDCard/b.bin", QByteArray(3 << 20, 'b')}, {"c", "c"}});
         Sink.Seen.clear();
         EXPECT_EQ(installer().Install(zip, {}, Drives.root("card"), false), WinError::DiskFull) << err;
         EXPECT_EQ(Card->GetLastError(), WinError::DiskFull);
         EXPECT_FALSE(Sink.Seen.contains(100));
         EXPECT_EQ(media(), QStringList({"card", "card/a.bin", "flash"})) << err;
+        ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+        EXPECT_EQ(old.readAll(), "a") << "a file the install replaced is not removed";
     }
 }
 

@@ -1,5 +1,6 @@
 // The install worker on a simulated device with the demo-style catalogue.
 #include "QtPrinters.h"
+#include "SimDrives.h"
 #include "WorkerFixture.h"
 #include "device/catalog/UCatalogHardwareItem.h"
 #include "device/catalog/UProduct.h"
@@ -7,8 +8,11 @@
 #include "device/jobs/UJobInterface.h"
 #include "device/strategies/UItemInstallation.h"
 #include "platform/WinErrors.h"
+#include "support/LoopbackHttpServer.h"
 
 #include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
 #include <functional>
 
 namespace {
@@ -273,4 +277,104 @@ TEST_F(InstallWorker, APackageThatDoesNotHoldToWhatItDeclaresInstallsNothing) {
         EXPECT_TRUE(keysOn(roads, mtlPDA).isEmpty());
         Log.clear();
     }
+}
+
+// A package declaring a size no medium can hold is refused with 13 like a damaged one, before a
+// byte is written, and leaves no identifier or record; a sound zip64 package installs whole.
+TEST_F(InstallWorker, APackageDeclaringASizeNoMediumHoldsInstallsNothing) {
+    const QByteArray stream(4096, 'd');
+    const struct {
+        const char* Name;
+        QByteArray Bytes;
+        int Result;
+    } cases[] = {
+        {"2^64-1", declaredSizePackage({~quint64(0)}, stream), WinError::InvalidData},
+        {"2^63", declaredSizePackage({quint64(1) << 63}, stream), WinError::InvalidData},
+        {"2^62", declaredSizePackage({quint64(1) << 62}, stream), WinError::InvalidData},
+        {"sound zip64", storedEntriesPackage(3, stream, true), WinError::Success},
+    };
+    const auto flashFiles = [&] { return entriesBelow(Flash.chopped(1)); };
+    const QStringList before = flashFiles();
+    const QString package = Packages.file("MAP_EU_ROADS.zip");
+    TAbstractCatalogItem* roads = item("MAP_EU_ROADS");
+    roads->AddAvailableOnFlag(package, mtlHDD);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Packages.write("MAP_EU_ROADS.zip", c.Bytes);
+        Log.clear();
+        EXPECT_EQ(run(job(worker(roads))), c.Result);
+        if (c.Result != WinError::Success) {
+            EXPECT_EQ(flashFiles(), before);
+            EXPECT_TRUE(keysOn(roads, mtlPDA).isEmpty());
+            continue;
+        }
+        for (const char* name : {"entry0.bin", "entry1.bin", "entry2.bin"})
+            EXPECT_EQ(readFile(Flash + name), stream) << name;
+    }
+}
+
+namespace {
+// The card's medium with Free bytes free as the system reports them (the drive keeps its reserve).
+void cardWithFree(const TSimDrives& Drives, const QByteArray& Free) {
+    Drives.folder().write("card.ini", "Letter=F\nCapacity=64M\nFree=" + Free + "\nUsb=reader\n");
+}
+} // namespace
+
+// A user POI package is its inner package: 8 MiB of KML packed into a few KiB, wrapped once more.
+// The estimate counts what the inner package unpacks to, and on a card with less room than that the
+// install is refused with 112 before anything is written there.
+TEST_F(InstallWorker, AWrappedPOIPackageCountsItsInnerContent) {
+    constexpr qint64 MiB = 1024 * 1024;
+    ASSERT_TRUE(writePackage(Packages.file("inner.zip"), {{"Berlin.kml", QByteArray(8 * MiB, ' ')}}));
+    const QByteArray inner = Packages.read("inner.zip");
+    ASSERT_LT(inner.size(), 64 * 1024);
+    ASSERT_TRUE(QFile::remove(Packages.file("inner.zip")));
+    std::unique_ptr<TAbstractCatalogItem> owned = std::make_unique<TKMLPOIItem>("USERPOI_1");
+    TAbstractCatalogItem* poi = owned.get();
+    ASSERT_TRUE(Controller.AvailableCatalogItems()->AddItem(owned));
+    const QString package = Packages.file("USERPOI_1.zip");
+    ASSERT_TRUE(writePackage(package, {{"USERPOI_1", inner}}));
+    poi->AddAvailableOnFlag(package, mtlHDD);
+
+    EXPECT_EQ(poi->GetRequiredSpace(), 8 * MiB);
+    // 20 MiB free less the card's 15 MiB reserve: 5 MiB, less than the 8 MiB the package unpacks to.
+    cardWithFree(Drives, "20M");
+    const QStringList before = entriesBelow(Card.chopped(1));
+    EXPECT_EQ(run(job(worker(poi, cardCopy()))), WinError::DiskFull);
+    EXPECT_EQ(entriesBelow(Card.chopped(1)), before);
+    EXPECT_TRUE(keysOn(poi, mtlExtSD).isEmpty());
+
+    // With room for it the same package installs.
+    cardWithFree(Drives, "40M");
+    Log.clear();
+    EXPECT_EQ(run(job(worker(poi, cardCopy()))), WinError::Success);
+    EXPECT_EQ(QFileInfo(Card + "POIData/UserPOIS/Berlin.kml").size(), 8 * MiB);
+}
+
+// A download queued for an item that was only on the web had no archive when the install was asked
+// for; once it is there, an archive declaring more than the card's free room ends the install with
+// 112 before a byte is written.
+TEST_F(InstallWorker, AQueuedDownloadLargerThanTheFreeRoomInstallsNothing) {
+    constexpr qint64 MiB = 1024 * 1024;
+    LoopbackHttpServer server;
+    TempFolder downloads;
+    ASSERT_TRUE(writePackage(Packages.file("roads.zip"), {{"Maps\\Roads\\roads.map", QByteArray(8 * MiB, '\0')}}));
+    server.serveFile("/roads.zip", Packages.read("roads.zip"));
+    TAbstractCatalogItem* roads = item("MAP_EU_ROADS");
+    roads->SetDownloadURL(server.url("/roads.zip"));
+    cardWithFree(Drives, "20M");
+    const QStringList before = entriesBelow(Card.chopped(1));
+
+    auto download = std::make_unique<TDownloadItemThread>();
+    download->SetDownloadItems({roads});
+    download->SetDestinationPath(downloads.path() + "/");
+    TPendingJob* first = makeJob("download", std::move(download), qtInternet);
+    first->SetSubsequentJob(job(worker(roads, cardCopy())));
+    enqueue(first);
+    ASSERT_TRUE(pumpUntil([&] { return finishedCode("install") >= 0; }));
+    EXPECT_EQ(finishedCode("download"), 0);
+    EXPECT_EQ(finishedCode("install"), WinError::DiskFull);
+    EXPECT_EQ(entriesBelow(Card.chopped(1)), before);
+    EXPECT_TRUE(identifiersOn(Card).isEmpty());
+    EXPECT_TRUE(keysOn(roads, mtlExtSD).isEmpty());
 }

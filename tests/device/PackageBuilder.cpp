@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <sys/stat.h>
 #include <zip.h>
 
@@ -93,8 +94,9 @@ constexpr quint32 Wide32 = 0xFFFFFFFF;
 struct RawEntry {
     QByteArray Name;
     quint32 Crc = 0;
-    quint64 Size = 0;
+    quint64 Size = 0; // stored bytes
     quint64 Offset = 0;
+    std::optional<quint64> Declared; // the uncompressed size claimed, when not Size
 };
 
 // Zip64 writes every size and offset into the entry's extra field and leaves its maximum in the
@@ -109,14 +111,14 @@ QByteArray localHeader(const RawEntry& Entry, bool Zip64) {
     put16(h, DosDate);         // date
     put32(h, Entry.Crc);
     put32(h, Zip64 ? Wide32 : quint32(Entry.Size));
-    put32(h, Zip64 ? Wide32 : quint32(Entry.Size));
+    put32(h, Zip64 ? Wide32 : quint32(Entry.Declared.value_or(Entry.Size)));
     put16(h, quint32(Entry.Name.size()));
     put16(h, Zip64 ? 20 : 0);
     h += Entry.Name;
     if (Zip64) {
         put16(h, 0x0001);
         put16(h, 16);
-        put64(h, Entry.Size);
+        put64(h, Entry.Declared.value_or(Entry.Size));
         put64(h, Entry.Size);
     }
     return h;
@@ -134,7 +136,7 @@ QByteArray centralDirectoryAndEnd(const QList<RawEntry>& Entries, quint64 Direct
         put16(directory, DosDate);
         put32(directory, entry.Crc);
         put32(directory, Zip64 ? Wide32 : quint32(entry.Size));
-        put32(directory, Zip64 ? Wide32 : quint32(entry.Size));
+        put32(directory, Zip64 ? Wide32 : quint32(entry.Declared.value_or(entry.Size)));
         put16(directory, quint32(entry.Name.size()));
         put16(directory, Zip64 ? 28 : 0); // extra
         put16(directory, 0);              // comment
@@ -146,7 +148,7 @@ QByteArray centralDirectoryAndEnd(const QList<RawEntry>& Entries, quint64 Direct
         if (Zip64) {
             put16(directory, 0x0001);
             put16(directory, 24);
-            put64(directory, entry.Size);
+            put64(directory, entry.Declared.value_or(entry.Size));
             put64(directory, entry.Size);
             put64(directory, entry.Offset);
         }
@@ -189,10 +191,21 @@ QByteArray storedEntriesPackage(int Count, const QByteArray& Stream, bool Zip64)
     QList<RawEntry> entries(Count);
     QByteArray data;
     for (int i = 0; i < Count; ++i) {
-        entries[i] = {rawName(i), crc32Of(Stream), quint64(Stream.size()), quint64(data.size())};
+        entries[i] = {rawName(i), crc32Of(Stream), quint64(Stream.size()), quint64(data.size()), {}};
         data += localHeader(entries[i], Zip64) + Stream;
     }
     return data + centralDirectoryAndEnd(entries, quint64(data.size()), Zip64);
+}
+
+QByteArray declaredSizePackage(const QList<quint64>& Declared, const QByteArray& Stream) {
+    QList<RawEntry> entries;
+    QByteArray data;
+    for (const quint64 declared : Declared) {
+        entries.append(
+            {rawName(int(entries.size())), crc32Of(Stream), quint64(Stream.size()), quint64(data.size()), declared});
+        data += localHeader(entries.last(), true) + Stream;
+    }
+    return data + centralDirectoryAndEnd(entries, quint64(data.size()), true);
 }
 
 QByteArray nestedEntriesPackage(int Count, const QByteArray& Stream, bool Zip64) {
@@ -216,7 +229,7 @@ QByteArray nestedEntriesPackage(int Count, const QByteArray& Stream, bool Zip64)
 QByteArray sharedHeaderPackage(int Count, const QByteArray& Stream) {
     QList<RawEntry> entries(Count);
     for (int i = 0; i < Count; ++i)
-        entries[i] = {rawName(i), crc32Of(Stream), quint64(Stream.size()), 0};
+        entries[i] = {rawName(i), crc32Of(Stream), quint64(Stream.size()), 0, {}};
     const QByteArray data = localHeader(entries[0], false) + Stream;
     return data + centralDirectoryAndEnd(entries, quint64(data.size()), false);
 }

@@ -21,6 +21,9 @@ bool writeTruncatedCopy(const QString& source, const QString& target, qint64 byt
 // archive ends with the zip64 end records, as an archive past 4 GiB does.
 // Count entries, each holding Stream, one after the other: a sound package.
 [[nodiscard]] QByteArray storedEntriesPackage(int Count, const QByteArray& Stream, bool Zip64);
+// One stored entry per figure of Declared, each holding Stream, whose zip64 fields (in its local
+// header and its directory record alike) declare that many uncompressed bytes; CRCs are Stream's.
+[[nodiscard]] QByteArray declaredSizePackage(const QList<quint64>& Declared, const QByteArray& Stream);
 // Packages that do not hold to what they declare.
 // Count entries over one Stream: entry i's data is the local headers of the entries after it
 // followed by Stream, so the entries lie nested in each other and the package unpacks Stream

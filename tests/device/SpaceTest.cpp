@@ -1,14 +1,18 @@
+#include "device/PackageBuilder.h"
 #include "device/ZipFixture.h"
 #include "device/catalog/UCatalogItems.h"
 #include "device/install/UVersionInfo.h"
+#include "device/install/UZipFileSource.h"
 #include "device/install/UZipReader.h"
 #include "support/TestEnvironment.h"
 
 #include "device/QtPrinters.h"
 #include <gtest/gtest.h>
+#include <limits>
 
 TEST(Space, BlockRounding) {
     constexpr qint64 GiB = 1024LL * 1024 * 1024;
+    constexpr qint64 Largest = std::numeric_limits<qint64>::max() / 8192 * 8192;
     const struct {
         qint64 Size, Required, Estimated;
     } cases[] = {
@@ -18,6 +22,13 @@ TEST(Space, BlockRounding) {
         {8193, 16384, 16384},
         {3 * GiB, 3 * GiB, 3 * GiB},
         {3 * GiB + 1, 3 * GiB + 8192, 3 * GiB + 8192},
+        // A figure that cannot be rounded (a declared size past 2^63 read as signed) counts the
+        // largest whole number of blocks, never one block or a negative size.
+        {-1, Largest, Largest},
+        {std::numeric_limits<qint64>::min(), Largest, Largest},
+        {Largest - 8191, Largest, Largest},
+        {Largest + 1, Largest, Largest},
+        {std::numeric_limits<qint64>::max(), Largest, Largest},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(BlockRoundedSize(c.Size), c.Required) << c.Size;
@@ -44,6 +55,22 @@ TEST(Space, RequiredSpaceOfAnItemsArchive) {
     broken.AddAvailableOnFlag(dir.write("BROKEN.zip", "not a zip"), mtlHDD);
     EXPECT_EQ(broken.GetRequiredSpace(), 0);
     EXPECT_EQ(broken.GetSize(), 0);
+}
+
+// One estimate of a package of many entries reads each byte of it at most once: the end record,
+// the directory in one read and the fixed part of each local header, never an entry's data, so
+// the bytes read stay below the package's size (tiny stored entries make that margin small).
+TEST(Space, AnEstimateReadsEachByteOfThePackageAtMostOnce) {
+    TempFolder dir;
+    const QByteArray bytes = storedEntriesPackage(20000, "0123456789abcdef", false);
+    const QString archive = dir.write("MANY.zip", bytes);
+    TMapItem item("MANY");
+    item.AddAvailableOnFlag(archive, mtlHDD);
+    const uint64_t before = ZipBytesReadOnThisThread();
+    EXPECT_EQ(item.GetRequiredSpace(), 20000 * 8192);
+    const uint64_t read = ZipBytesReadOnThisThread() - before;
+    EXPECT_GT(read, 0u);
+    EXPECT_LE(read, uint64_t(bytes.size()) - 20000 * 16) << "no entry's data is read";
 }
 
 TEST(Space, PerFolderEstimate) {

@@ -1,6 +1,7 @@
 #include "device/PackageBuilder.h"
 #include "device/install/UVersionInfo.h"
 #include "device/install/UZipExtractor.h"
+#include "device/install/UZipFileSource.h"
 #include "device/install/UZipReader.h"
 #include "platform/WinErrors.h"
 #include "support/TestEnvironment.h"
@@ -381,5 +382,46 @@ TEST_F(ZipExtractor, APackageIsHeldToWhatItDeclares) {
         Events events;
         EXPECT_EQ(extractor.Extract(events), 0);
         EXPECT_EQ(FTemp.read("root/entry2.bin"), stream.left(1000));
+    }
+}
+
+// A size no medium can hold is refused where a damaged archive is: declared through the zip64
+// fields (CRC and headers otherwise sound), 2^62 bytes and more do not open for any reader of
+// packages, so the estimates count nothing and nothing is extracted; a sound zip64 package opens.
+TEST_F(ZipExtractor, ADeclaredSizeNoMediumCanHoldIsRefused) {
+    const QByteArray stream(4096, 'd');
+    const struct {
+        const char* Name;
+        QByteArray Bytes;
+        bool Opens;
+    } cases[] = {
+        {"2^64-1", declaredSizePackage({~quint64(0)}, stream), false},
+        {"2^63", declaredSizePackage({quint64(1) << 63}, stream), false},
+        {"2^63-1", declaredSizePackage({(quint64(1) << 63) - 1}, stream), false},
+        {"2^62", declaredSizePackage({quint64(1) << 62}, stream), false},
+        {"just past the bound", declaredSizePackage({MaxDeclaredZipBytes + 1}, stream), false},
+        // Each below the bound, together past it: the total the install counts never wraps.
+        {"two halves and more", declaredSizePackage({MaxDeclaredZipBytes / 2 + 1, MaxDeclaredZipBytes / 2}, stream),
+         false},
+        {"2^64-1 after 1", declaredSizePackage({1, ~quint64(0)}, stream), false},
+        {"sound zip64", storedEntriesPackage(3, stream, true), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        FTemp.write("declared.zip", c.Bytes);
+        const QString file = FTemp.file("declared.zip");
+        TZipExtractor extractor(file, {});
+        EXPECT_EQ(extractor.OpenResult(), c.Opens ? 0 : WinError::InvalidData);
+        EXPECT_EQ(TZipReader(file).IsOpen(), c.Opens);
+        TVersionInfo info;
+        info.SetFileName(file);
+        EXPECT_EQ(info.GetZipFileInfo(), c.Opens);
+        EXPECT_EQ(info.SumTotalRequiredSpace(), c.Opens ? 3 * 8192 : 0);
+        EXPECT_EQ(extractor.Plan(intoRoot()), 0);
+        Events events;
+        EXPECT_EQ(extractor.Extract(events), c.Opens ? 0 : WinError::InvalidData);
+        EXPECT_EQ(tree(),
+                  c.Opens ? QStringList({"outside", "root", "root/entry0.bin", "root/entry1.bin", "root/entry2.bin"})
+                          : QStringList({"outside", "root"}));
     }
 }

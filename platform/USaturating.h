@@ -1,0 +1,12 @@
+#pragma once
+#include <concepts>
+#include <limits>
+
+// Sums of sizes read from outside (archives, catalogues) stop at the type's limit instead of
+// wrapping round to a small or negative figure.
+template <std::integral T> [[nodiscard]] constexpr T SaturatingAdd(T A, T B) {
+    T sum{};
+    if (!__builtin_add_overflow(A, B, &sum))
+        return sum;
+    return B < T{} ? std::numeric_limits<T>::min() : std::numeric_limits<T>::max();
+}
