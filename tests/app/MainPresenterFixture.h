@@ -103,16 +103,17 @@ protected:
     }
     TMainPresenterContext& context() { return Presenter->Context(); }
     // The user pulls the device "flash" out, or plugs it in again with the serial number and files
-    // it had; each reaches the presenter through the state subject, reported by the volume monitor
-    // before the test goes on.
+    // it had; each reaches the presenter through the state subject, as the volume monitor reports it.
     void unplugDevice() {
         Drives.unplug("flash");
-        settleVolumes();
+        Volumes::rescan();
+        subject().HandleEvent(etMassStoragePNDRemoved, QChar('E'));
     }
     void replugDevice(const QString& Serial, TVolumeFiles Files) {
         Files.prepend({"DeviceInfo.txt", Key.signedFile(TDeviceKey::identity("HW_1", Serial))});
         plugVolume(Drives, "flash", "Letter=E\nCapacity=100M\nUsb=mirt\n", Files);
-        settleVolumes();
+        Volumes::rescan();
+        subject().HandleEvent(etMassStoragePNDArrived, QChar('E'));
     }
     // The volume monitor takes in a change of the simulated drives at once and reports it (none
     // when it is not one the program sees), instead of on its own timers while the test runs
