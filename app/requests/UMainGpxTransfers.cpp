@@ -556,10 +556,16 @@ void TMainGpxTransfers::MoveSelectedGpxFiles(TDORequestTarget RequestedTarget) {
     TRemovableDrives& drives = *FContext.Env.Services.Drives;
     const TMainPresenterSeams& seams = FContext.Seams();
     std::vector<TGpxFile*> files = SelectedFiles();
-    // A drive chosen here does not become the current drive, and the frame moves only with a
-    // current drive: such a move ends without moving anything. Only whether there was one counts
-    // (the list's drives go with its next refresh).
-    const bool driveThere = drives.GetCurrentDrive() || seams.Dialogs->SelectRemovableDrive(false);
+    // The card chosen here becomes the current drive at once, as for an install: the frame moves to
+    // the current drive, and a card that an arrival or a job's end made current while the dialog
+    // was open is not the one the user chose. A dialog that gives no card ends the request.
+    if (!drives.GetCurrentDrive()) {
+        TRemovableDrive* chosen = seams.Dialogs->SelectRemovableDrive(false);
+        if (!chosen)
+            return;
+        drives.SetCurrentDrive(chosen);
+        FContext.Views.FDeviceView->ShowSDCardStatus();
+    }
     std::vector<TGpxFile*> skipped;
     if (GetGpxFilesNotMovable(&files, RequestedTarget, &skipped)) {
         if (!ConfirmSkippedGpxFiles(skipped))
@@ -604,7 +610,7 @@ void TMainGpxTransfers::MoveSelectedGpxFiles(TDORequestTarget RequestedTarget) {
                                                  currentFree - cardRequired, false);
         }
     }
-    if (!flashOK || !cardOK || !subject.PNDConnected() || !driveThere || !ReadyForTransfer())
+    if (!flashOK || !cardOK || !subject.PNDConnected() || !ReadyForTransfer())
         return;
     switch (RequestedTarget) {
     case rtDevice:

@@ -124,19 +124,22 @@ protected:
         return connectDevice("MQX07-0042", {{"MirtIdentifiers/Product.DLL", "x"},
                                             {"MirtIdentifiers/Version.DLL", "SW_A\r\nMAP_EU_2_9\r\n"}});
     }
-    // A card in a reader; Free and Capacity as the simulated drives read them ("64M").
+    // A card in a reader; Free and Capacity as the simulated drives read them ("64M"). The volume
+    // monitor reports it before the test goes on, so its report never comes in the middle of what
+    // the test does next.
     void plugCard(const QString& Name, const QByteArray& Letter, const QByteArray& Capacity,
                   const QByteArray& Free = {}) {
         QByteArray ini = "Letter=" + Letter + "\nCapacity=" + Capacity + "\nUsb=reader\n";
         if (!Free.isEmpty())
             ini += "Free=" + Free + "\n";
         plugVolume(Drives, Name, ini, {{"MirtIdentifiers/Version.DLL", "\r\n"}});
-        Volumes::rescan();
+        settleVolumes();
         TRemovableDrives::Instance().RefreshRemovableDrives();
     }
     // Card F taken out and another put in under the same letter, made the current drive.
     void swapCard() {
         Drives.unplug("card");
+        settleVolumes();
         plugCard("card2", "F", "64M", "40M");
         TRemovableDrives::Instance().SetCurrentDrive(drive('F'));
     }

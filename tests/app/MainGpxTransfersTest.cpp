@@ -173,7 +173,7 @@ TEST_F(MainGpxTransfersTest, InstallOntoACardLeavesAnEmptyIdentifierFileWhereThe
     ASSERT_TRUE(gpx().Visible());
     // A card without the identifier file, made current.
     plugVolume(Drives, "card", "Letter=F\nCapacity=64M\nUsb=reader\n", {});
-    Volumes::rescan();
+    settleVolumes();
     TRemovableDrives::Instance().RefreshRemovableDrives();
     TRemovableDrives::Instance().SetCurrentDrive(drive('F'));
     writeWalk();
@@ -263,7 +263,6 @@ TEST_F(MainGpxTransfersTest, AReleasedFrameListsSafelyAfterThePresenterWent) {
     const QPointer<TFrameGpxManager> watch(&frame);
     WhileOpen = [&] {
         plugCard("card", "F", "64M");
-        subject().HandleEvent(etUSBMediumArrived, QChar('F'));
         gpx().Release();
     };
     gpx().DeleteGpxFiles(rtDevice);
@@ -298,7 +297,9 @@ TEST_F(MainGpxTransfersTest, TheAutomaticInstallAsksWithTheFilesNotOnThePCAndThe
     QDir(PC).removeRecursively();
 }
 
-TEST_F(MainGpxTransfersTest, AMoveWithoutADriveListsEveryFileAndCancelEndsIt) {
+// Without a drive the move asks for one; a dialog that gives none ends the request without a
+// question about files left out.
+TEST_F(MainGpxTransfersTest, AMoveWithoutADriveEndsQuietlyWhenTheDriveDialogGivesNone) {
     TFrameGpxManager& frame = showGpx();
     TRemovableDrives::Instance().SetCurrentDrive(nullptr);
     relist(frame);
@@ -306,7 +307,7 @@ TEST_F(MainGpxTransfersTest, AMoveWithoutADriveListsEveryFileAndCancelEndsIt) {
     InstallDialogs->QuestionYes = false;
     gpx().MoveSelectedGpxFiles(rtSDCard);
     EXPECT_EQ(InstallDialogs->DriveRequests, QList<bool>{false});
-    EXPECT_EQ(InstallDialogs->Questions, QStringList{Text("Title_Note")});
+    EXPECT_TRUE(InstallDialogs->Questions.isEmpty());
     EXPECT_TRUE(Closed.isEmpty());
     EXPECT_TRUE(QFileInfo::exists(subject().SubstDirInternalFlash() + "GPX/flash.gpx"));
 }
@@ -320,16 +321,14 @@ TEST_F(MainGpxTransfersTest, ACardArrivingWhileTheMoveAsksForADriveRelistsOnlyAf
     selectFile(frame, "flash.gpx", aoPNDFlash);
     InstallDialogs->OnSelectDrive = [&]() -> TRemovableDrive* {
         plugVolume(Drives, "card", "Letter=F\nCapacity=64M\nUsb=reader\n", {});
-        Volumes::rescan();
-        subject().HandleEvent(etUSBMediumArrived, QChar('F'));
+        settleVolumes();
         EXPECT_TRUE(UiBridge::waitFor([&frame] { return !frame.Listing(); }, TestPatience));
         return nullptr;
     };
     InstallDialogs->QuestionYes = false;
     gpx().MoveSelectedGpxFiles(rtSDCard);
     EXPECT_EQ(InstallDialogs->DriveRequests, QList<bool>{false});
-    EXPECT_EQ(InstallDialogs->Questions, QStringList{Text("Title_Note")});
-    EXPECT_TRUE(InstallDialogs->QuestionTexts.value(0).contains("flash.gpx"));
+    EXPECT_TRUE(InstallDialogs->Questions.isEmpty());
     EXPECT_TRUE(Closed.isEmpty());
     EXPECT_TRUE(QFileInfo::exists(subject().SubstDirInternalFlash() + "GPX/flash.gpx"));
     EXPECT_TRUE(frame.Listing());
@@ -342,7 +341,7 @@ TEST_F(MainGpxTransfersTest, MovingOffAFullFlashChecksTheCardOnly) {
     plugCard("card", "F", "64M", "40M");
     TRemovableDrives::Instance().SetCurrentDrive(drive('F'));
     Drives.folder().write("flash.ini", "Letter=E\nCapacity=100M\nFree=1M\nUsb=mirt\n");
-    Volumes::rescan();
+    settleVolumes();
     subject().Device()->UpdateDiskSpaces();
     ASSERT_EQ(subject().InternalFlash().FreeDiskSize, 0);
     relist(frame);
@@ -427,11 +426,17 @@ public:
     void SetUp() override {
         MainGpxTransfersTest::SetUp();
         Dialogs = std::make_shared<TProgramDialogs>();
+        Running = this;
+    }
+    void TearDown() override {
+        Running = nullptr;
+        MainGpxTransfersTest::TearDown();
     }
     using MainGpxTransfersTest::Closed;
     using MainGpxTransfersTest::Drives;
     using MainGpxTransfersTest::gpx;
     using MainGpxTransfersTest::selectFile;
+    using MainGpxTransfersTest::settleVolumes;
     using MainGpxTransfersTest::subject;
     using MainGpxTransfersTest::writeWalk;
     // A card in a reader, made the current drive unless told otherwise.
@@ -439,12 +444,28 @@ public:
         plugCard("card", "F", "64M", Free);
         TRemovableDrives::Instance().SetCurrentDrive(Current ? drive('F') : nullptr);
     }
+    // A card in a reader that was never prepared for the device: no arrival makes it current.
+    void plainCard() {
+        plugVolume(Drives, "card", "Letter=F\nCapacity=64M\nUsb=reader\n", {});
+        settleVolumes();
+        TRemovableDrives::Instance().SetCurrentDrive(nullptr);
+    }
     void writeCardFile() { Drives.folder().write("card/GPX/card.gpx", plainGpx("C")); }
     QString flashRoot() const { return Drives.root("flash"); }
     QString flashFile() const { return flashRoot() + "GPX/flash.gpx"; }
     QString cardFile(const QString& Name) const { return Drives.root("card") + "GPX/" + Name; }
+    QString stickFile(const QString& Name) const { return Drives.root("stick") + "GPX/" + Name; }
+    QChar currentLetter() const {
+        const TRemovableDrive* current = TRemovableDrives::Instance().GetCurrentDrive();
+        return current ? current->GetDriveLetter() : QChar();
+    }
 
     TFrameGpxManager* Frame = nullptr;
+    // The card that arrives is prepared for the device, so the arrival makes it current when no
+    // drive is.
+    bool PreparedArrival = false;
+    // The test that runs, for a dialog's answer that changes the media.
+    static inline MainGpxDialogEvents* Running = nullptr;
 };
 
 TEST_P(MainGpxDialogEvents, TheRequestHoldsWhatItTookAndTheRelistComesAfterwards) {
@@ -457,16 +478,16 @@ TEST_P(MainGpxDialogEvents, TheRequestHoldsWhatItTookAndTheRelistComesAfterwards
     c.Select(*this);
     const TJobId job = happening == TGpxEvent::JobEnds ? queueAnotherJob() : 0;
     const std::function<void()> event = [this, &frame, happening, job] {
+        // The media change as the user makes it, reported by the volume monitor.
         switch (happening) {
         case TGpxEvent::DeviceGoes:
             Drives.unplug("flash");
-            Volumes::rescan();
-            subject().HandleEvent(etMassStoragePNDRemoved, QChar('E'));
+            settleVolumes();
             break;
         case TGpxEvent::CardArrives:
-            plugVolume(Drives, "stick", "Letter=G\nCapacity=64M\nUsb=reader\n", {});
-            Volumes::rescan();
-            subject().HandleEvent(etMassStoragePNDArrived, QChar('G'));
+            plugVolume(Drives, "stick", "Letter=G\nCapacity=64M\nUsb=reader\n",
+                       PreparedArrival ? TVolumeFiles{{"MirtIdentifiers/Version.DLL", "\r\n"}} : TVolumeFiles{});
+            settleVolumes();
             break;
         case TGpxEvent::JobEnds:
             endJob(job);
@@ -594,17 +615,52 @@ const std::vector<TGpxRequestCase>& GpxRequestCases() {
          true,
          flashFileGone},
         {"MoveWhichCard",
+         [](F& T) {
+             T.plainCard();
+             T.PreparedArrival = true;
+         },
+         selectFlash,
+         [](F& T) { T.gpx().MoveSelectedGpxFiles(rtSDCard); },
+         // The chosen card becomes the current drive and gets the file without a question, also
+         // when a prepared card arriving meanwhile was made current.
+         {{"FormSelectRemovableDriveDlg", click("cxButtonOk"), true}},
+         false,
+         [](F& T, TGpxEvent Event) {
+             const bool moved = Event != TGpxEvent::DeviceGoes;
+             EXPECT_EQ(QFileInfo::exists(T.cardFile("flash.gpx")), moved);
+             EXPECT_FALSE(QFileInfo::exists(T.stickFile("flash.gpx")));
+             EXPECT_EQ(T.Closed.size(), moved ? 1 : 0);
+             EXPECT_EQ(T.currentLetter(), QChar('F'));
+         }},
+        {"MoveNoCardChosen",
          [](F& T) { T.card({}, false); },
          selectFlash,
          [](F& T) { T.gpx().MoveSelectedGpxFiles(rtSDCard); },
-         // The chosen card does not become the current one: the move leaves the file out. A card
-         // arriving meanwhile becomes the current drive, and the file goes there.
-         {{"FormSelectRemovableDriveDlg", click("cxButtonOk"), true}, {"FormCallBack", click("btnNo"), false, false}},
+         // Cancel in the drive dialog ends the request: no question about the files left out.
+         {{"FormSelectRemovableDriveDlg", click("cxButtonCancel"), true}},
          false,
          [](F& T, TGpxEvent Event) {
-             const bool moved = Event == TGpxEvent::CardArrives;
-             EXPECT_EQ(QFileInfo::exists(T.cardFile("flash.gpx")), moved);
-             EXPECT_EQ(T.Closed.size(), moved ? 1 : 0);
+             EXPECT_FALSE(QFileInfo::exists(T.cardFile("flash.gpx")));
+             EXPECT_EQ(QFileInfo::exists(T.flashFile()), Event != TGpxEvent::DeviceGoes);
+             EXPECT_TRUE(T.Closed.isEmpty());
+         }},
+        {"MoveTheChosenCardWent",
+         [](F& T) { T.card({}, false); },
+         selectFlash,
+         [](F& T) { T.gpx().MoveSelectedGpxFiles(rtSDCard); },
+         // The card chosen with OK goes before the dialog has returned: no drive, no question.
+         {{"FormSelectRemovableDriveDlg",
+           [](QDialog& D) {
+               Click(D, "cxButtonOk");
+               F& test = *F::Running;
+               test.Drives.unplug("card");
+               test.settleVolumes();
+           },
+           true}},
+         false,
+         [](F& T, TGpxEvent Event) {
+             EXPECT_EQ(QFileInfo::exists(T.flashFile()), Event != TGpxEvent::DeviceGoes);
+             EXPECT_TRUE(T.Closed.isEmpty());
          }},
         {"MoveTheFilesLeftOut",
          walkAndCard,
@@ -621,7 +677,7 @@ const std::vector<TGpxRequestCase>& GpxRequestCases() {
              T.card();
              T.writeCardFile();
              T.Drives.folder().write("flash.ini", "Letter=E\nCapacity=100M\nFree=1M\nUsb=mirt\n");
-             Volumes::rescan();
+             T.settleVolumes();
              T.subject().Device()->UpdateDiskSpaces();
          },
          [](F& T) { T.selectFile(*T.Frame, "card.gpx", aoPCStorageCard); },

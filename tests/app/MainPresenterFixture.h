@@ -115,6 +115,10 @@ protected:
         Volumes::rescan();
         subject().HandleEvent(etMassStoragePNDArrived, QChar('E'));
     }
+    // The volume monitor takes in a change of the simulated drives at once and reports it (none
+    // when it is not one the program sees), instead of on its own timers while the test runs
+    // something else.
+    void settleVolumes() { subject().MessageReceiver().CheckNow(); }
 
     TempFolder Graphics;
     TempFolder LocalData;

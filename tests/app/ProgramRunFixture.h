@@ -5,6 +5,7 @@
 #include "device/hardware/UMessageHandling.h"
 #include "foundation/UParameter.h"
 #include "foundation/widgets/UModalRunner.h"
+#include "platform/UUiBridge.h"
 #include "platform/UWorkerThread.h"
 #include "support/FCParameterTestAccess.h"
 #include "support/RunningMainWindow.h"
@@ -124,7 +125,10 @@ protected:
     void expectNothingLeft() {
         EXPECT_EQ(RunningMainWindow(), nullptr);
         EXPECT_EQ(TStateSubject::Existing(), nullptr);
-        EXPECT_EQ(programThreads(), QStringList{});
+        // A worker that freed itself has done its work, but its thread may still be on its way out:
+        // the test waits for it to leave, and fails on one still running after its patience.
+        EXPECT_TRUE(UiBridge::waitFor([] { return programThreads().isEmpty(); }, TestPatience))
+            << programThreads().join(' ').toStdString();
         EXPECT_EQ(entriesUnder(Home), QStringList{});
     }
 
