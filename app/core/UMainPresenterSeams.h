@@ -146,6 +146,9 @@ public:
     [[nodiscard]] virtual bool Exists() const = 0;
     [[nodiscard]] virtual bool Visible() const = 0;
     virtual void SetGpxManagerVisible(bool Visible) = 0;
+    // The frame has listed its files once; from then on it lists them again on its own device
+    // events only.
+    [[nodiscard]] virtual bool Initialized() const = 0;
     virtual void InitializeGpxManager() = 0;
     // Detaches the frame from the state subject.
     virtual void Detach() = 0;

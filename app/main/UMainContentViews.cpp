@@ -233,11 +233,18 @@ void TMainContentViews::ShowGPXManager() {
     // The heading names the manager before pending events run: a message or dialog they bring
     // shows over the view the heading names.
     FContext.Views.FMainView->DisplayGPXManager();
-    QCoreApplication::processEvents();
-    // The frame initialises itself once; later calls find it ready.
-    if (frame.Exists())
-        frame.InitializeGpxManager();
+    // The manager is the view shown from here: a refresh among the pending events (a job's end, a
+    // card's report) shows it again instead of the view it replaced.
     FCurrentView = vtGPXManager;
+    QCoreApplication::processEvents();
+    // A switch among them to another view leaves that one shown and current.
+    if (FCurrentView != vtGPXManager)
+        return;
+    // Listed once: a refresh (every job's end, medium change and idle rescan comes here) keeps the
+    // user's selection, open rows and loaded details. The frame lists its files again on its own
+    // device events.
+    if (frame.Exists() && !frame.Initialized())
+        frame.InitializeGpxManager();
 }
 
 QString TMainContentViews::LanguageCode() const {

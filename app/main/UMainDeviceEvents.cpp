@@ -211,8 +211,9 @@ bool TMainDeviceEvents::Connection() {
         }
 
         if (TRemovableDrive* card = FContext.Env.Services.Drives->GetCurrentDrive()) {
-            // A card that stayed current lost its locations with the device's removal.
-            MarkCardItems(*card);
+            // A card that stayed current lost its locations with the device's removal, and its bar
+            // was greyed by a standby meanwhile: it is shown as a card just chosen.
+            ShowCurrentCard(*card);
         } else {
             SelectExternalSDCard();
             // The drive dialog ran an event loop: the device may have gone meanwhile.
@@ -326,21 +327,25 @@ void TMainDeviceEvents::SelectExternalSDCard() {
         ShowSDCardPanel(false);
         return;
     }
+    ShowCurrentCard(*card);
+    FCore.RefreshCurrentView();
+}
+
+void TMainDeviceEvents::ShowCurrentCard(TRemovableDrive& Card) {
     ShowSDCardPanel(true);
-    MarkCardItems(*card);
-    const int64_t total = card->GetTotalCapacity();
+    MarkCardItems(Card);
+    const int64_t total = Card.GetTotalCapacity();
     if (total > 0) {
-        const int64_t free = card->GetAvailableCapacity();
+        const int64_t free = Card.GetAvailableCapacity();
         IViewDevice& view = *FContext.Views.FDeviceView;
         view.EnableSDCardDiskUsageStatus();
         view.SetSDCardSpaceUsage(UsedPercent(total, free));
-        view.SetSDCardCaption(SDCardCaption(card->GetDriveLetter()));
+        view.SetSDCardCaption(SDCardCaption(Card.GetDriveLetter()));
         view.ShowSDCardStatus();
         view.SetSDCardInfoFreeSpace(FreeSpaceText(total, free));
     } else {
         ClearSDCardPanel();
     }
-    FCore.RefreshCurrentView();
 }
 
 void TMainDeviceEvents::MarkCardItems(TRemovableDrive& Card) {

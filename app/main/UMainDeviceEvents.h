@@ -74,6 +74,9 @@ private:
     void ShowSDCardUnsupportedHint();
     // Marks the items a prepared card records as lying on it.
     void MarkCardItems(TRemovableDrive& Card);
+    // The current card on the panel: shown, its items marked, its bar enabled and filled (or the
+    // panel cleared for a card without a capacity).
+    void ShowCurrentCard(TRemovableDrive& Card);
     // The subject's device is still there and connected (after a step that may run an event loop).
     [[nodiscard]] bool DeviceStillThere() const;
     void Sleep(int Milliseconds) const;

@@ -35,6 +35,7 @@ public:
     [[nodiscard]] bool Exists() const override;
     [[nodiscard]] bool Visible() const override;
     void SetGpxManagerVisible(bool Visible) override;
+    [[nodiscard]] bool Initialized() const override { return FGpxManager && FGpxManager->Initialized(); }
     void InitializeGpxManager() override;
     void Detach() override;
     void KillLoadTrackDetailThread() override;

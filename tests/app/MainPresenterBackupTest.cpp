@@ -1,6 +1,7 @@
 // The backup manager opened from the main presenter, its events, the reconnection after a restore,
 // and the settings page's changes of the download and search folders.
 #include "MainPresenterFixture.h"
+#include "MainWindowShownView.h"
 
 #include "app/main/UMainContentViews.h"
 #include "app/requests/UMainBackupRequests.h"
@@ -17,13 +18,9 @@
 #include "support/MockInhibitBus.h"
 #include "support/ScriptedModalRunner.h"
 #include "support/TestEnvironment.h"
-#include "ui/window/UCatalogGrid.h"
-#include "ui/window/UCatalogGridView.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QLabel>
-#include <QStackedWidget>
 #include <chrono>
 
 using ::testing::_;
@@ -613,31 +610,7 @@ protected:
         Presenter->Show(nullptr);
         QCoreApplication::processEvents();
     }
-    // Whether the client area shows the view its heading names: the GPX manager's frame under its
-    // heading, the software grid under the software heading, the maps grid under a maps heading.
-    bool headingNamesTheView() const {
-        TFormMain& window = *Factory->Form();
-        auto* grids = dynamic_cast<TMainWindowGrids*>(window.Grids());
-        if (!grids)
-            return false;
-        const QWidget* frame = window.GetClientArea()->findChild<QWidget*>(QStringLiteral("FrameGpxManager"));
-        const bool frameUp = frame && frame->isVisible();
-        const auto* grid = static_cast<QStackedWidget*>(grids->Grid());
-        const bool gridUp = grid->isVisible();
-        const QString heading = window.cxLabelGridCaption->text();
-        if (heading == Text("String_Content_Panel_Caption_GPX_Manager"))
-            return frameUp && !gridUp;
-        if (frameUp || !gridUp)
-            return false;
-        if (heading == Text("String_Content_Panel_Caption_Software"))
-            return grid->currentWidget() == grids->Tree(glSoftware);
-        for (const char* maps :
-             {"String_Content_Panel_Caption_Installed_Maps", "String_Content_Panel_Caption_Available_Maps",
-              "String_Content_Panel_Caption_Add_Maps"})
-            if (heading == Text(maps))
-                return grid->currentWidget() == grids->Tree(glMaps);
-        return false;
-    }
+    bool headingNamesTheView() const { return HeadingNamesTheView(*Factory->Form()); }
 
     std::shared_ptr<TFakeSleepNotices::TState> SleepBus = std::make_shared<TFakeSleepNotices::TState>();
     std::shared_ptr<TMainWindowFactory> Factory;

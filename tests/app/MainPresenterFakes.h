@@ -250,6 +250,7 @@ public:
     bool Exists() const override { return true; }
     bool Visible() const override { return Shown; }
     void SetGpxManagerVisible(bool) override {}
+    bool Initialized() const override { return false; }
     void InitializeGpxManager() override {}
     void Detach() override {}
     void KillLoadTrackDetailThread() override {}

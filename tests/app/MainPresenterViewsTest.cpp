@@ -19,12 +19,17 @@ public:
         FVisible = Visible;
         Calls << (Visible ? "show" : "hide");
     }
-    void InitializeGpxManager() override { Calls << "initialize"; }
+    bool Initialized() const override { return FInitialized; }
+    void InitializeGpxManager() override {
+        Calls << "initialize";
+        FInitialized = true;
+    }
     void Detach() override {}
     void KillLoadTrackDetailThread() override {}
     void Release() override {}
     bool FExists = true;
     bool FVisible = false;
+    bool FInitialized = false;
     QStringList Calls;
 };
 
@@ -228,6 +233,12 @@ TEST_F(MainPresenterViewsTest, GpxManagerIsShownAllowedAndDisplayedWithoutSelect
     EXPECT_EQ(Gpx->Calls, (QStringList{"hide", "show", "initialize"}));
     EXPECT_EQ(Presenter->ContentViews().CurrentView(), vtGPXManager);
     EXPECT_EQ(Allowed->Selections.size(), selections);
+    // Shown again (a refresh, or a switch back to it), the frame keeps the files it listed.
+    ::testing::Mock::VerifyAndClearExpectations(&Window->GpxManagerView);
+    ::testing::Mock::VerifyAndClearExpectations(&Window->MainView);
+    Gpx->Calls.clear();
+    Presenter->ShowGPXManager();
+    EXPECT_EQ(Gpx->Calls, (QStringList{"hide", "show"}));
 }
 
 TEST_F(MainPresenterViewsTest, RefreshShowsEachViewAgain) {
