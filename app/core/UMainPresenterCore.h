@@ -1,5 +1,6 @@
 #pragma once
 #include "app/core/UMainPresenterContext.h"
+#include "app/core/UTerminateRequest.h"
 #include "device/hardware/UEventTypes.h"
 
 #include <QChar>
@@ -12,6 +13,10 @@ class IMainPresenterExit {
 public:
     virtual ~IMainPresenterExit() = default;
     [[nodiscard]] virtual bool Exited() const = 0;
+    // The run was asked to end: the presenter exited, or the application's request to end the run
+    // came (a session's end, a close agreed inside an operation, the installer's start). A step that
+    // would start something new (a download, an upload, a reload, a question) stops here instead.
+    [[nodiscard]] bool EndRequested() const { return Exited() || IsApplicationTerminateRequested(); }
 };
 
 // What the main presenter's parts ask of the presenter core: the refreshes of the window, the

@@ -71,6 +71,8 @@ int TMainLifecycle::ExitView() {
     if (FContext.FJobQueue) {
         FContext.FJobQueue->StopQueues();
         FJobEvents->AbortListedJobs();
+        // A job the list does not hold is ended all the same before the catalogue goes.
+        FJobEvents->AbortQueuedJobs();
         FContext.FJobQueue.reset();
         FContext.Env.Services.JobQueue = nullptr;
     }
@@ -119,6 +121,15 @@ void TMainLifecycle::Destroy() {
     DetachEvents();
     FExited = true;
     const TMainPresenterSeams& seams = FContext.Seams();
+    if (FContext.FJobQueue) {
+        // Dropped without its exit (the run ended by an exception or a plain end of the event loop):
+        // the queue's own end only tells a running worker to stop, and the worker would go on
+        // reading the catalogue freed below. Every job is aborted and waited for here; nothing of
+        // their ends reaches this presenter any more.
+        FContext.FJobQueue->SetEvents(nullptr);
+        FContext.FJobQueue->StopQueues();
+        FJobEvents->AbortQueuedJobs();
+    }
     FJobEvents->ReleaseMappings();
     FContext.FJobQueue.reset();
     FContext.Env.Services.JobQueue = nullptr;

@@ -21,6 +21,7 @@
 #include "platform/CommaText.h"
 
 #include <QFileInfo>
+#include <functional>
 
 Q_LOGGING_CATEGORY(lcMainPresenter, "trekora.app.mainpresenter")
 
@@ -168,60 +169,91 @@ void TMainLifecycle::RunStartSequence() {
     seams.StartScreens->SplashInformation(LanguageText("String_Splash_Screen_Check_Software_Updates"));
     if (!FContext.Env.IsInternetConnected())
         seams.StartScreens->SplashFadeOut();
-    if (seams.Updates->CheckSoftwareUpdate(true)) {
-        seams.StartScreens->SplashFadeOut();
-        return;
-    }
-
-    FCore.UpdateUI(true, true, true);
 
     bool gathered = false;
-    if (subject.HasApplicationState(asCatalogLoaded) && FUpdateState.FUpdateInfos) {
-        FUpdateState.FUpdateInfos->GatherUpdateInformation(controller);
-        gathered = FUpdateState.FUpdateInfos->Gathered();
-        if (gathered && seams.Updates->IsCatalogUpdateNeeded())
-            seams.Updates->UpdateCatalog();
-    }
-
-    if (subject.CheckForConnectedDevice() == ctMassStorage) {
-        const std::shared_ptr<TDevice> device = subject.Device();
-        if (device && device->Connect() && controller) {
-            TWaitCursor wait;
-            std::unique_ptr<TCatalogHardwareItem> model =
-                controller->BuildHardwareItem(device->GetHardwareIdentifier());
-            if (model)
-                device->UpdateDevice(*model);
-            controller->SetCatalogHardwareItem(std::move(model));
-            FCore.HandleDeviceEvent(etApplicationStart, QChar(' '));
+    // The steps in their order. Downloads, dialogs and device events run the event loop, where the
+    // session may end or a close be agreed: before each step the sequence looks whether the run was
+    // asked to end and stops there, so nothing new starts and the exit, which saves the settings,
+    // follows at once.
+    const std::function<bool()> steps[] = {
+        // True when the installer was started: the run ends.
+        [&] { return seams.Updates->CheckSoftwareUpdate(true); },
+        [&] {
+            FCore.UpdateUI(true, true, true);
+            if (subject.HasApplicationState(asCatalogLoaded) && FUpdateState.FUpdateInfos) {
+                FUpdateState.FUpdateInfos->GatherUpdateInformation(controller);
+                gathered = FUpdateState.FUpdateInfos->Gathered();
+            }
+            return false;
+        },
+        [&] {
+            if (gathered && seams.Updates->IsCatalogUpdateNeeded())
+                seams.Updates->UpdateCatalog();
+            return false;
+        },
+        [&] {
+            if (subject.CheckForConnectedDevice() != ctMassStorage)
+                return false;
+            const std::shared_ptr<TDevice> device = subject.Device();
+            if (device && device->Connect() && controller) {
+                TWaitCursor wait;
+                std::unique_ptr<TCatalogHardwareItem> model =
+                    controller->BuildHardwareItem(device->GetHardwareIdentifier());
+                if (model)
+                    device->UpdateDevice(*model);
+                controller->SetCatalogHardwareItem(std::move(model));
+                FCore.HandleDeviceEvent(etApplicationStart, QChar(' '));
+            }
+            return false;
+        },
+        [&] {
+            FCore.RefreshCurrentView();
+            seams.StartScreens->SplashInformation(LanguageText("String_Splash_Screen_Init_Done"));
+            seams.StartScreens->SplashFadeOut();
+            return false;
+        },
+        [&] {
+            if (!subject.HasApplicationState(asCatalogLoaded))
+                seams.Dialogs->ShowMessage(FContext.Window(), LanguageText("String_Missing_Catalog_Caption"),
+                                           LanguageText("String_Missing_Catalog_Text"));
+            else if (!subject.HasApplicationState(asDeviceIdentifierOK) || !controller ||
+                     controller->InstalledSoftwareItem() == nullptr)
+                seams.Updates->CheckDeviceAndSoftware();
+            return false;
+        },
+        [&] {
+            FCore.ExitSubViews(true);
+            FContext.Views.FMainView->DisplaySoftware();
+            if (!HandleFirstStart() && !EndRequested())
+                FMain.ShowSoftware();
+            return false;
+        },
+        [&] {
+            if (settings.UpdateCheckAllowed() != TUpdateManagerState::Denied && !gathered &&
+                !FContext.Env.IsInternetConnected()) {
+                FUpdateState.FNoInternetMessage.ShowOnce([&] {
+                    seams.Dialogs->ShowMessage(FContext.Window(), LanguageText("Title_Warning"),
+                                               LanguageText("String_Update_Check_No_Internet"));
+                });
+            }
+            return false;
+        },
+        [&] {
+            seams.NewestMaps->UploadMapReports();
+            return false;
+        },
+        [&] {
+            if (settings.MNUpdateCheckAllowed())
+                seams.Updates->OfferNavigatorSoftwareUpdate();
+            return false;
+        },
+    };
+    for (const std::function<bool()>& step : steps) {
+        if (EndRequested() || step()) {
+            seams.StartScreens->SplashFadeOut();
+            return;
         }
     }
-
-    FCore.RefreshCurrentView();
-    seams.StartScreens->SplashInformation(LanguageText("String_Splash_Screen_Init_Done"));
-    seams.StartScreens->SplashFadeOut();
-
-    if (!subject.HasApplicationState(asCatalogLoaded))
-        seams.Dialogs->ShowMessage(FContext.Window(), LanguageText("String_Missing_Catalog_Caption"),
-                                   LanguageText("String_Missing_Catalog_Text"));
-    else if (!subject.HasApplicationState(asDeviceIdentifierOK) || !controller ||
-             controller->InstalledSoftwareItem() == nullptr)
-        seams.Updates->CheckDeviceAndSoftware();
-
-    FCore.ExitSubViews(true);
-    FContext.Views.FMainView->DisplaySoftware();
-    if (!HandleFirstStart())
-        FMain.ShowSoftware();
-
-    if (settings.UpdateCheckAllowed() != TUpdateManagerState::Denied && !gathered &&
-        !FContext.Env.IsInternetConnected()) {
-        FUpdateState.FNoInternetMessage.ShowOnce([&] {
-            seams.Dialogs->ShowMessage(FContext.Window(), LanguageText("Title_Warning"),
-                                       LanguageText("String_Update_Check_No_Internet"));
-        });
-    }
-    seams.NewestMaps->UploadMapReports();
-    if (settings.MNUpdateCheckAllowed())
-        seams.Updates->OfferNavigatorSoftwareUpdate();
     // The pseudo-random generator needs no seeding: QRandomGenerator::global() is seeded by Qt.
 }
 
@@ -233,9 +265,12 @@ bool TMainLifecycle::HandleFirstStart() {
     TCatalogController* controller = FContext.FCatalogController.get();
     FContext.Seams().StartScreens->ShowWelcome(FContext.Window(),
                                                controller ? controller->InstalledSoftwareItem() : nullptr);
-    FMain.ShowSettings();
-    if (FCore.IsBackupAllowed())
-        FMain.RequestDeviceBackup();
+    // The welcome page was seen; a run asked to end meanwhile opens no page and offers no backup.
+    if (!EndRequested()) {
+        FMain.ShowSettings();
+        if (FCore.IsBackupAllowed() && !EndRequested())
+            FMain.RequestDeviceBackup();
+    }
     settings.SetFirstStart(false);
     return true;
 }

@@ -1,6 +1,7 @@
 #include "app/requests/UForegroundWork.h"
 
 #include "app/core/UMainPresenterContext.h"
+#include "app/core/UTerminateRequest.h"
 #include "ui/dialogs/FProgress.h"
 
 #include <QCoreApplication>
@@ -33,8 +34,15 @@ void WaitForClose(TFormProgress& Form) {
         QTimer::singleShot(0, &Form, [hook, &Form] { hook(Form); });
     // Events run until Close is pressed: the loop sleeps between them, never polls. (A nested
     // event loop would end at once after the application was asked to quit.)
-    while (!Form.ClosePressed())
+    while (!Form.ClosePressed() && !IsApplicationTerminateRequested())
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
+
+void TForegroundProgress::SetProgress(uint8_t PercentDone, bool& Aborted) {
+    // The window runs the events, where the request to end the run may come.
+    FShown.SetProgress(PercentDone, Aborted);
+    if (IsApplicationTerminateRequested())
+        Aborted = true;
 }
 
 void ShowProgressWindow(TFormProgress& Form, TProgessFormType FormType) {

@@ -27,7 +27,21 @@ private:
     TKeepAwake FKeepAwake;
 };
 
-// Runs the events until the window's Close was pressed (returns at once when it was already).
+// The progress of foreground work: shown in its window, and once the run was asked to end (the
+// session ends) the work is told to stop as the window's Cancel tells it, so the exit that saves the
+// settings need not wait for a download.
+class TForegroundProgress : public IProgress {
+public:
+    explicit TForegroundProgress(IProgress& Shown) : FShown(Shown) {}
+    void SetProgress(uint8_t PercentDone, bool& Aborted) override;
+    void NextPartition() override { FShown.NextPartition(); }
+
+private:
+    IProgress& FShown;
+};
+
+// Runs the events until the window's Close was pressed (returns at once when it was already), or
+// until the run was asked to end: nobody is left to press it then.
 void WaitForClose(TFormProgress& Form);
 // Shows the window without modality for foreground work of that kind.
 void ShowProgressWindow(TFormProgress& Form, TProgessFormType FormType);

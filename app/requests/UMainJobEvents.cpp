@@ -33,6 +33,17 @@ QString LanguageCode(const TFCParameter& Settings) {
                : QString();
 }
 
+// At the end of a run: a job whose abort fails leaves the others to be aborted.
+void abortJob(IJobQueue& Queue, TJobId Job) {
+    try {
+        (void)Queue.AbortJob(Job);
+    } catch (const std::exception& e) {
+        qCWarning(lcMainPresenter) << "aborting job" << Job << "failed:" << e.what();
+    } catch (...) {
+        qCWarning(lcMainPresenter) << "aborting job" << Job << "failed";
+    }
+}
+
 } // namespace
 
 QString ItemDisplayName(const TFCParameter& Settings, const TAbstractCatalogItem* Item) {
@@ -101,14 +112,18 @@ void TMainJobEvents::AbortListedJobs() {
     for (auto it = snapshot.rbegin(); it != snapshot.rend(); ++it) {
         if (!mappings->Contains(*it) || (*it)->Job() == 0)
             continue;
-        const TJobId job = (*it)->Job();
-        try {
-            FContext.FJobQueue->AbortJob(job);
-        } catch (const std::exception& e) {
-            qCWarning(lcMainPresenter) << "aborting job" << job << "failed:" << e.what();
-        } catch (...) {
-            qCWarning(lcMainPresenter) << "aborting job" << job << "failed";
-        }
+        abortJob(*FContext.FJobQueue, (*it)->Job());
+    }
+}
+
+void TMainJobEvents::AbortQueuedJobs() {
+    IJobQueue* queue = FContext.FJobQueue.get();
+    if (!queue)
+        return;
+    for (const TQueueType type : {qtInternet, qtDevice}) {
+        const std::vector<TJobHandle> jobs = queue->QueuedJobs(type);
+        for (auto it = jobs.rbegin(); it != jobs.rend(); ++it)
+            abortJob(*queue, (*it)->Id());
     }
 }
 

@@ -58,6 +58,10 @@ public:
     void ReleaseMappings();
     // At exit, with the queues stopped: aborts every job listed now, last to first.
     void AbortListedJobs();
+    // With the queues stopped: aborts every job still in a queue, last to first in each, whether
+    // listed or not. A running one is waited for while its synchronised calls are served, so what
+    // its worker reads (the catalogue, the device) may go once this returns.
+    void AbortQueuedJobs();
     [[nodiscard]] TAvailableJobProgressMappingItems* Mappings() const {
         return FAvailableJobProgressMappingItems.get();
     }

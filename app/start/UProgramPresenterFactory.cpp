@@ -111,6 +111,12 @@ void TProgramPresenterFactory::BringWindowToFront() {
     }
 }
 
+bool TProgramPresenterFactory::SessionEndingAtWindow(ISessionEnd& Session) {
+    TFormMain* window = FWindowFactory ? FWindowFactory->Form() : nullptr;
+    // A window not shown yet, or hidden by the presenter, has nobody to ask.
+    return window != nullptr && window->isVisible() && window->SessionEnding(Session);
+}
+
 void TProgramPresenterFactory::DestroyWindow() {
     if (FWindowFactory)
         FWindowFactory->DestroyWindow();

@@ -25,6 +25,7 @@ public:
     void InjectSubPresenters(const TMainPresenterFaces& Main, const TSubPresenters& Subs) override;
     void ReleaseWindowPresenter() override;
     void BringWindowToFront() override;
+    bool SessionEndingAtWindow(ISessionEnd& Session) override;
     void DestroyWindow() override;
     void FreeServices() override;
 

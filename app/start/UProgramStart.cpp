@@ -10,11 +10,14 @@
 #include "ui/dialogs/FMessageForm.h"
 #include "ui/dialogs/FSplashScreen.h"
 #include "ui/navbar/UCustomNavBar.h"
+#include "ui/window/FMainView.h"
 
 #include <QApplication>
 #include <QDebug>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QSessionManager>
+#include <functional>
 
 namespace {
 
@@ -45,7 +48,34 @@ void showStartFailure(const QString& Message) {
     ShowMessageDialog(nullptr, LanguageText("Title_Error"), QStringLiteral("%s"), {text});
 }
 
+class TQtSessionEnd : public ISessionEnd {
+public:
+    explicit TQtSessionEnd(QSessionManager& Manager) : FManager(Manager) {}
+    // Asked once: the session manager may grant the interaction only once per request.
+    bool AllowsInteraction() override {
+        if (!FAsked) {
+            FAllows = FManager.allowsInteraction();
+            FAsked = true;
+        }
+        return FAllows;
+    }
+    void Cancel() override { FManager.cancel(); }
+
+private:
+    QSessionManager& FManager;
+    bool FAsked = false;
+    bool FAllows = false;
+};
+
+// The commit handler of the run in progress; none outside a run.
+std::function<void(ISessionEnd&)> CurrentCommit;
+
 } // namespace
+
+void CommitSessionData(ISessionEnd& Session) {
+    if (const std::function<void(ISessionEnd&)> commit = CurrentCommit)
+        commit(Session);
+}
 
 void TProgramPresenters::CloseHandler(IPresenterMain* Sender) {
     if (Sender == nullptr || Sender != Main.Main.get())
@@ -117,9 +147,10 @@ int RunProgram(QApplication& App, const QString& ProgramPath, const QStringList&
     RegisterCustomNavBarViews();
     RefuseModalRuns(false);
     {
-        // The session's end (a signal, the session manager's commit request) ends the run as the
-        // main window's close does, also while jobs run: every loop is left and every dialog that
-        // would still ask is refused, then, back here, the presenter exits and saves the settings.
+        // The session's end (a signal, or the session manager's commit request where nobody can be
+        // asked) ends the run as the main window's close does, also while jobs run: every loop is
+        // left and every dialog that would still ask is refused, then, back here, the presenter
+        // exits and saves the settings.
         TSessionEnd sessionEnd;
         bool sessionEnded = false;
         const auto endSession = [&sessionEnded] {
@@ -130,10 +161,24 @@ int RunProgram(QApplication& App, const QString& ProgramPath, const QStringList&
             RequestApplicationTerminate();
         };
         QObject::connect(&sessionEnd, &TSessionEnd::SessionEnding, &App, endSession);
+        // A logout takes one decision: the shown window answers when it may ask (a refusal holds the
+        // logout and the run goes on), else the run ends and the logout is never held.
+        CurrentCommit = [&sessionEnded, &endSession, &Factory](ISessionEnd& Session) {
+            if (sessionEnded || Factory.SessionEndingAtWindow(Session))
+                return;
+            endSession();
+        };
         const QMetaObject::Connection commitRequest =
-            QObject::connect(&App, &QGuiApplication::commitDataRequest, &App, endSession);
+            QObject::connect(&App, &QGuiApplication::commitDataRequest, &App, [](QSessionManager& Manager) {
+                TQtSessionEnd session(Manager);
+                CommitSessionData(session);
+            });
         TProgramPresenters presenters;
         TSubPresenters subs;
+        // The presenter was shown and the run ended without an exception: its exit follows, however
+        // the loop ended.
+        bool shown = false;
+        bool failed = false;
         try {
             subs = Factory.CreateSubPresenters();
             presenters.Settings = subs.Settings;
@@ -147,18 +192,25 @@ int RunProgram(QApplication& App, const QString& ProgramPath, const QStringList&
                 Factory.InjectSubPresenters(presenters.Main, subs);
                 // From here only the main presenter keeps them alive.
                 subs = {};
+                shown = true;
                 presenters.Main.Presenter->Show(nullptr);
                 if (!IsApplicationTerminateRequested())
                     (void)App.exec();
             }
         } catch (const std::exception& Error) {
+            failed = true;
             showStartFailure(QString::fromUtf8(Error.what()));
         } catch (...) {
+            failed = true;
             showStartFailure(QString());
         }
-        if (sessionEnded && presenters.Main.Main)
+        // After a close, the installer's start or a session's end the presenter has exited or exits
+        // here; a loop ended otherwise (a plug-in's quit) exits it the same way, its jobs waited for
+        // and the settings saved. After a failure its destruction still ends its jobs first.
+        if (presenters.Main.Main && (sessionEnded || (shown && !failed)))
             presenters.CloseHandler(presenters.Main.Main.get());
         QObject::disconnect(commitRequest);
+        CurrentCommit = nullptr;
         subs = {};
         Factory.ReleaseWindowPresenter();
         // The presenter's destructor runs while the window still exists: its GPX frame is a child

@@ -5,6 +5,7 @@
 #include <QStringList>
 #include <memory>
 
+class ISessionEnd;
 class QApplication;
 class TFCParameter;
 
@@ -45,6 +46,9 @@ public:
     // A later start of the program asked this one to come to the front: the main window (and the
     // dialog it may be showing) is raised, when there is one.
     virtual void BringWindowToFront() {}
+    // The session manager asks the program to end (a logout): the shown main window answers as its
+    // close does (ui/window SessionEnding). False when there is no shown window, or it may not ask.
+    virtual bool SessionEndingAtWindow(ISessionEnd&) { return false; }
     // After the presenters are gone.
     virtual void DestroyWindow() {}
     // Last: the services the factory made (the state subject, then the drive list).
@@ -75,6 +79,13 @@ void ShowLanguageFileMissing(const QString& LanguageCode, const QString& FileNam
 void ShowProgramAlreadyRunning();
 // The language text of a missing or unreadable language file, by the language table's code.
 [[nodiscard]] QString LanguageFileMissingText(const QString& LanguageCode, const QString& FileName);
+
+// The session manager's request to commit (a logout) as the running program takes it; the
+// application's commitDataRequest comes here. One decision: when the main window is shown and the
+// session lets the program ask, the window answers as its close does (a refusal holds the logout, its
+// busy message says why, and the program runs on); otherwise the run ends as at a session's end and
+// the logout is never held. Outside a run nothing happens. User-interface thread only.
+void CommitSessionData(ISessionEnd& Session);
 
 // Loads the user's language and runs the program: Arguments are those after the program's name.
 // Answers the process's exit code. Without a readable language file it shows the error and

@@ -276,6 +276,9 @@ void TMainNewestMaps::ShowNewestMapsResult(int Code) {
 // --- Map reports
 
 void TMainNewestMaps::UploadMapReports() {
+    // Each report blocks the start while it goes: none begins once the run was asked to end.
+    if (FCore.EndRequested())
+        return;
     const std::shared_ptr<TDevice> device = FContext.Env.Services.StateSubject->Device();
     const std::shared_ptr<TProductConfiguration> configuration = device ? device->GetProductConfiguration() : nullptr;
     if (!configuration)

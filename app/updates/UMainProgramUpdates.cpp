@@ -55,16 +55,18 @@ bool TMainProgramUpdates::CheckSoftwareUpdate(bool Silent) {
     if (code == 0) {
         switch (update.IsSoftwareUpdate()) {
         case SoftwareUpdateResult::Newer:
-            if (!Silent && !ShowSoftwareUpdateOffer(update))
+            if (FCore.EndRequested() || (!Silent && !ShowSoftwareUpdateOffer(update)))
                 return false;
-            if (DownloadProgramUpdate(update) && update.InstallSoftwareUpdate()) {
+            // A run asked to end meanwhile starts no installer and says nothing more.
+            if (DownloadProgramUpdate(update) && !FCore.EndRequested() && update.InstallSoftwareUpdate()) {
                 // The run ends as a closed window ends it: queues stopped, listed jobs aborted and
                 // the settings saved, once the operations on the stack have returned.
                 RequestApplicationTerminate();
                 FContext.Operations.WhenIdle([this] { FCore.ExitView(false); });
                 return true;
             }
-            ShowMessage("Title_Error", "String_Software_Update_Installer_Error");
+            if (!FCore.EndRequested())
+                ShowMessage("Title_Error", "String_Software_Update_Installer_Error");
             break;
         case SoftwareUpdateResult::InvalidInformation:
             if (!Silent)
@@ -104,11 +106,12 @@ bool TMainProgramUpdates::ShowSoftwareUpdateOffer(const TSoftwareUpdate& Update)
 bool TMainProgramUpdates::DownloadProgramUpdate(TSoftwareUpdate& Update) {
     int code = 0;
     bool result = false;
-    for (;;) {
+    while (!FCore.EndRequested()) {
         {
             const TForegroundWork work(FForegroundWork, FContext);
             TFormProgress form(FContext.Window());
-            const auto controller = std::make_shared<TProgressController>(&form, 1);
+            TForegroundProgress progress(form);
+            const auto controller = std::make_shared<TProgressController>(&progress, 1);
             ShowProgressWindow(form, ptSoftwareUpdate);
             // The version is an argument: a text from the server never becomes a format.
             form.SetInfoText(FormatText(LanguageText("String_Software_Update_Progress"), {Update.Version()}), false);
@@ -123,7 +126,7 @@ bool TMainProgramUpdates::DownloadProgramUpdate(TSoftwareUpdate& Update) {
                 WaitForClose(form);
             }
         }
-        if (code == 0 || code == SoftwareUpdateResult::InvalidInstaller)
+        if (code == 0 || code == SoftwareUpdateResult::InvalidInstaller || FCore.EndRequested())
             break;
         if (!FContext.Seams().Dialogs->ShowYesNoQuestion(
                 LanguageText("String_Software_Update_Callback_Heading"),
@@ -160,7 +163,7 @@ bool TMainProgramUpdates::IsCatalogUpdateNeeded() {
 
 bool TMainProgramUpdates::RunCatalogUpdate() {
     TCatalogController* controller = FContext.FCatalogController.get();
-    if (FCore.Exited() || !controller)
+    if (FCore.EndRequested() || !controller)
         return false;
     TFCParameter& settings = FContext.Settings();
     if (!QFileInfo(settings.InternetDownloadDir()).isDir()) {
@@ -173,10 +176,13 @@ bool TMainProgramUpdates::RunCatalogUpdate() {
     // Copies of the catalogue that a killed update left half-written beside it go first.
     SafeFile::RemoveStaleReplaceSiblings(settings.InternetDownloadDir(), {QStringLiteral("Cat5.xml")});
     TDateTime lastModified = 0;
-    if (!DownloadCatalog(controller->GetCatalogDownloadURL(), settings.InternetDownloadDir(), lastModified) ||
-        FCore.Exited())
+    if (!DownloadCatalog(controller->GetCatalogDownloadURL(), settings.InternetDownloadDir(), lastModified))
         return false;
+    // The new catalogue is in its place: its date is kept, and the next start loads it when this run
+    // was asked to end meanwhile and reloads nothing.
     settings.SetCatalogLastModified(lastModified);
+    if (FCore.EndRequested())
+        return false;
 
     bool result = false;
     {
@@ -205,7 +211,8 @@ bool TMainProgramUpdates::DownloadCatalog(const QString& URL, const QString& Fol
     // a slow or silent server can be left with its Cancel.
     const TForegroundWork work(FForegroundWork, FContext);
     TFormProgress form(FContext.Window());
-    const auto controller = std::make_shared<TProgressController>(&form, 1);
+    TForegroundProgress progress(form);
+    const auto controller = std::make_shared<TProgressController>(&progress, 1);
     ShowProgressWindow(form, ptUpdateCatalog);
     const bool arrived = TDownloadController::GetLatestCatalog(FContext.Env.Services.Internet, URL, Folder,
                                                                LastModified, controller.get());
@@ -235,13 +242,13 @@ void TMainProgramUpdates::ChooseDownloadDirectory() {
 void TMainProgramUpdates::CheckDeviceAndSoftware() {
     IStateSubject& subject = *FContext.Env.Services.StateSubject;
     const TCatalogController* controller = FContext.FCatalogController.get();
-    if (FCore.Exited() || !controller)
+    if (FCore.EndRequested() || !controller)
         return;
     if (const std::shared_ptr<TDevice> device = subject.Device();
         device && device->IsConnected() && controller->InstalledSoftwareItem())
         return;
     RunCatalogUpdate();
-    if (FCore.Exited())
+    if (FCore.EndRequested())
         return;
     const std::shared_ptr<TDevice> device = subject.Device();
     if (!device)
@@ -256,7 +263,7 @@ void TMainProgramUpdates::OfferNavigatorSoftwareUpdate() {
     TCatalogController* controller = FContext.FCatalogController.get();
     TSoftwareItem* installed = controller ? controller->InstalledSoftwareItem() : nullptr;
     const std::shared_ptr<TDevice> device = FContext.Env.Services.StateSubject->Device();
-    if (FCore.Exited() || !installed || !device || !device->IsConnected())
+    if (FCore.EndRequested() || !installed || !device || !device->IsConnected())
         return;
     TCatalogItemDictionary software;
     if (TCatalogItems* items = controller->AvailableCatalogItems())

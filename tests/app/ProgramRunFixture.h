@@ -1,8 +1,10 @@
 #pragma once
 // The demo environment in a temporary folder for runs of the real program in this process.
+#include "TrekoraVersion.h"
 #include "app/start/UProgramPresenterFactory.h"
 #include "app/start/UProgramStart.h"
 #include "device/hardware/UMessageHandling.h"
+#include "device/update/USoftwareUpdate.h"
 #include "foundation/UParameter.h"
 #include "foundation/widgets/UModalRunner.h"
 #include "platform/UUiBridge.h"
@@ -14,6 +16,7 @@
 #include "ui/window/FMainView.h"
 
 #include <QApplication>
+#include <QCryptographicHash>
 #include <QDialog>
 #include <QDir>
 #include <QDirIterator>
@@ -65,6 +68,23 @@ inline void onceTheWindowShows(QTimer& Timer, std::function<void(TFormMain&)> Ac
         Act(*window);
     });
     Timer.start();
+}
+
+// The update information of this program's version with the build number raised by Builds (0: the
+// running version), whose installer is at Url with that MD5 digest.
+inline QByteArray updateInformation(int Builds, const QString& Url, const QByteArray& Installer) {
+    const QString version = QStringLiteral("%1.%2.%3.%4")
+                                .arg(TREKORA_VERSION_MAJOR)
+                                .arg(TREKORA_VERSION_MINOR)
+                                .arg(TREKORA_VERSION_PATCH + 0)
+                                .arg(TREKORA_VERSION_BUILD + Builds);
+    const QString md5 = QString::fromLatin1(QCryptographicHash::hash(Installer, QCryptographicHash::Md5).toHex());
+    return QStringLiteral(R"(<?xml version="1.0" encoding="utf-8"?><software-update>)"
+                          R"(<name><text lang="en">Trekora</text></name><versioninfo><text lang="en">Notes</text>)"
+                          R"(</versioninfo><version>%1</version><id>%2</id><download-url>%3</download-url>)"
+                          R"(<download-size>10</download-size><md5sum>%4</md5sum></software-update>)")
+        .arg(version, QLatin1String(SoftwareUpdateID), Url, md5)
+        .toUtf8();
 }
 
 // The demo environment in a temporary folder, set up as the demo script runs the program: its drives,

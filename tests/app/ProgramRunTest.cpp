@@ -127,19 +127,7 @@ TEST_F(ProgramRun, ANewerVersionAtStartIsInstalledSilentlyAndTheRunEndsWithoutIt
     LoopbackHttpServer server;
     server.serveFile(QStringLiteral("/files/setup.bin"), installer);
     server.serveFile(QStringLiteral("/files/setup.bin.sig"), key.SignSha256(installer));
-    const QString version = QStringLiteral("%1.%2.%3.%4")
-                                .arg(TREKORA_VERSION_MAJOR)
-                                .arg(TREKORA_VERSION_MINOR)
-                                .arg(TREKORA_VERSION_PATCH + 0)
-                                .arg(TREKORA_VERSION_BUILD + 1);
-    const QString md5 = QString::fromLatin1(QCryptographicHash::hash(installer, QCryptographicHash::Md5).toHex());
-    const QByteArray info =
-        QStringLiteral(R"(<?xml version="1.0" encoding="utf-8"?><software-update>)"
-                       R"(<name><text lang="en">Trekora</text></name><versioninfo><text lang="en">Notes</text>)"
-                       R"(</versioninfo><version>%1</version><id>%2</id><download-url>%3</download-url>)"
-                       R"(<download-size>10</download-size><md5sum>%4</md5sum></software-update>)")
-            .arg(version, QLatin1String(SoftwareUpdateID), server.url(QStringLiteral("/files/setup.bin")), md5)
-            .toUtf8();
+    const QByteArray info = updateInformation(1, server.url(QStringLiteral("/files/setup.bin")), installer);
     server.serveFile(QStringLiteral("/wayhub/update/wayhub_update.xml"), info, "text/xml");
     // The machine is online: the home page answers.
     server.serveStatus(QStringLiteral("/"), 200);

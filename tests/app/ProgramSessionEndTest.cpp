@@ -1,21 +1,37 @@
 // The end of the user's session reaches the real program as a signal, or as the session manager's
-// request to close the main window: the run ends as a close does, the settings written, on the demo
-// environment, also when the request comes while one of the program's dialogs is open.
+// request to commit: the run ends as a close does, the settings written, on the demo environment,
+// also when the request comes while one of the program's dialogs is open or the start sequence
+// runs; a logout the window refuses is held with its reason and the program runs on.
 #include "ProgramRunFixture.h"
+#include "TrekoraVersion.h"
+#include "app/core/UTerminateRequest.h"
 #include "backup/FBackupWizards.h"
 #include "backup/URegistryBackupSets.h"
 #include "backup/UWizard.h"
+#include "device/update/USoftwareUpdate.h"
+#include "foundation/ULanguage.h"
 #include "foundation/UParameter.h"
+#include "foundation/UWebServices.h"
 #include "foundation/widgets/UModalRunner.h"
+#include "platform/URegistry.h"
 #include "support/CopyLatch.h"
+#include "support/CryptoApiBlob.h"
 #include "support/LogCapture.h"
+#include "support/LoopbackHttpServer.h"
 #include "support/ScriptedModalRunner.h"
+#include "tools/demo/UDemoFiles.h"
+#include "tools/signing/UUpdateSigner.h"
+#include "ui/dialogs/FMessageForm.h"
 
 #include <QAction>
+#include <QCryptographicHash>
 #include <QDeadlineTimer>
+#include <QFileInfo>
 #include <QPushButton>
+#include <QSessionManager>
 #include <QThread>
 #include <csignal>
+#include <httplib.h>
 #include <unistd.h>
 
 using namespace ProgramRunSupport;
@@ -61,6 +77,11 @@ bool serveUntilModalRunsAreRefused() {
     return AreModalRunsRefused();
 }
 
+// The user takes the welcome page and declines everything else the start offers.
+int acceptTheWelcomePageOnly(QDialog& Dialog) {
+    return Dialog.objectName() == QLatin1String("FormFrameDialog") ? int(QDialog::Accepted) : int(QDialog::Rejected);
+}
+
 // The page a backup-manager wizard shows.
 QString pageOf(QDialog& Dialog) {
     TWizardPage* current = dynamic_cast<TFormBMWizard&>(Dialog).Wizard->CurrentPage();
@@ -96,6 +117,15 @@ bool serveUntil(const std::function<bool()>& Done) {
         TestPatience);
 }
 
+// The backup wizard's work has started: once it has finished the user leaves the wizard with Next.
+int finishTheBackup(QDialog& Dialog, bool& BackedUp) {
+    auto& wizard = dynamic_cast<TFormBMWizard&>(Dialog);
+    EXPECT_TRUE(serveUntil([&] { return wizard.HasFinished(); }));
+    ModalScript::Click(Dialog, QStringLiteral("ButtonNext"));
+    BackedUp = true;
+    return Dialog.result();
+}
+
 // The wizard's work is started as a user would; once its copy has reached Latch the session ends,
 // and the wizard is answered after the program has taken that in. Started: the work started.
 int endTheSessionWhileCopying(QDialog& Dialog, const TCopyLatch& Latch, bool& Started,
@@ -107,21 +137,25 @@ int endTheSessionWhileCopying(QDialog& Dialog, const TCopyLatch& Latch, bool& St
     return int(QDialog::Rejected);
 }
 
-// The session manager's request to close, as the main window gets it when the user logs out: the
-// user may still be asked, and nothing cancels the logout here.
-class TInteractiveSessionEnd : public ISessionEnd {
+// The session manager's request to commit when the user logs out, as the program gets it: whether the
+// user may still be asked, and how often the program held the logout.
+class TTestSessionEnd : public ISessionEnd {
 public:
-    bool AllowsInteraction() override { return true; }
+    explicit TTestSessionEnd(bool Interaction = true) : FInteraction(Interaction) {}
+    bool AllowsInteraction() override { return FInteraction; }
     void Cancel() override { ++Cancelled; }
     int Cancelled = 0;
+
+private:
+    bool FInteraction;
 };
 
-// The session manager asks the running program's main window to close; false without a window.
-bool askTheWindowToClose(TInteractiveSessionEnd& Session) {
-    TFormMain* window = RunningMainWindow();
-    if (window == nullptr)
+// The session manager asks the running program to commit while its main window is open; false
+// without a window.
+bool askTheWindowToClose(TTestSessionEnd& Session) {
+    if (RunningMainWindow() == nullptr)
         return false;
-    window->SessionEnding(Session);
+    CommitSessionData(Session);
     return true;
 }
 
@@ -150,6 +184,13 @@ bool plugASecondPreparedCard(const QString& Drives) {
 
 class ProgramSessionEnd : public ProgramRunFixture {
 protected:
+    // Runs the program; once BackedUp holds, the user closes its window.
+    int runClosingOnceBackedUp(std::function<int(QDialog&)> Answer, const bool& BackedUp) {
+        QTimer close;
+        onceTheWindowShows(
+            close, [](TFormMain& Window) { Window.close(); }, [&BackedUp] { return BackedUp; });
+        return run(std::move(Answer));
+    }
     const QString Card = Demo + "drives/card/";
     const QString Backups = Demo + "backup/";
 };
@@ -247,17 +288,10 @@ TEST_F(ProgramSessionEnd, ASignalWhileARestoreCopiesTheCardStopsItAndLogsIt) {
             return int(QDialog::Accepted);
         if (Dialog.objectName() != QLatin1String("FormBackupDeviceWizard"))
             return int(QDialog::Rejected);
-        auto& wizard = dynamic_cast<TFormBMWizard&>(Dialog);
         EXPECT_TRUE(startTheWork(Dialog));
-        EXPECT_TRUE(serveUntil([&] { return wizard.HasFinished(); }));
-        ModalScript::Click(Dialog, QStringLiteral("ButtonNext"));
-        backedUp = true;
-        return Dialog.result();
+        return finishTheBackup(Dialog, backedUp);
     };
-    QTimer close;
-    onceTheWindowShows(
-        close, [](TFormMain& Window) { Window.close(); }, [&backedUp] { return backedUp; });
-    EXPECT_EQ(run(backUp), 0);
+    EXPECT_EQ(runClosingOnceBackedUp(backUp, backedUp), 0);
     ASSERT_TRUE(backedUp);
     ASSERT_EQ(TRegistryBackupSets(QString()).Count(), 1);
 
@@ -300,7 +334,7 @@ TEST_F(ProgramSessionEnd, ASignalWhileARestoreCopiesTheCardStopsItAndLogsIt) {
 // done, with the settings written.
 TEST_F(ProgramSessionEnd, ACloseAgreedInsideAStartDialogEndsTheRunOnceTheStartIsDone) {
     resetTheSettings();
-    TInteractiveSessionEnd session;
+    TTestSessionEnd session;
     bool asked = false;
     QStringList shown;
     const auto answer = [&](QDialog& Dialog) {
@@ -326,7 +360,7 @@ TEST_F(ProgramSessionEnd, ACloseAgreedInsideAStartDialogEndsTheRunOnceTheStartIs
 TEST_F(ProgramSessionEnd, ACloseAgreedInsideTheDriveDialogOfAnArrivalEndsTheRunAfterTheArrival) {
     ASSERT_TRUE(plugASecondPreparedCard(Demo + "drives/"));
     resetTheSettings();
-    TInteractiveSessionEnd session;
+    TTestSessionEnd session;
     int driveDialogs = 0;
     bool asked = false;
     const auto answer = [&](QDialog& Dialog) {
@@ -372,4 +406,233 @@ TEST_F(ProgramSessionEnd, ACloseAgreedInsideTheDriveDialogOfAnArrivalEndsTheRunA
     EXPECT_EQ(session.Cancelled, 0);
     expectNothingLeft();
     expectTheChangedSettings();
+}
+
+// The user logs out while the first start's backup copies the card. Where the session lets the
+// program ask, the window answers as its close does: the backup runs, so the logout is held, the user
+// is told why, and the program runs on (the backup completes and is kept). Where nobody may be
+// asked, the run ends as at a signal and the logout is never held. Never both.
+TEST_F(ProgramSessionEnd, ALogoutDuringABackupIsEitherHeldWithItsReasonOrEndsTheRun) {
+    // The ended run keeps no set, so the held one is counted alone after it.
+    for (const bool interaction : {false, true}) {
+        SCOPED_TRACE(interaction ? "the session lets the program ask" : "nobody may be asked");
+        resetTheSettings();
+        TCopyLatch latch(Card);
+        TTestSessionEnd session(interaction);
+        QStringList messages;
+        bool refusedAtOnce = false;
+        bool endRequestedAtOnce = false;
+        bool backedUp = false;
+        const auto answer = [&](QDialog& Dialog) {
+            if (const auto* message = qobject_cast<TMessageForm*>(&Dialog)) {
+                messages << message->PlainText();
+                return int(QDialog::Accepted);
+            }
+            if (Dialog.objectName() == QLatin1String("FormFrameDialog"))
+                return int(QDialog::Accepted);
+            if (Dialog.objectName() != QLatin1String("FormBackupDeviceWizard"))
+                return int(QDialog::Rejected);
+            EXPECT_TRUE(startTheWork(Dialog));
+            EXPECT_TRUE(serveUntil([&] { return latch.Reached.load(); }));
+            CommitSessionData(session);
+            refusedAtOnce = AreModalRunsRefused();
+            endRequestedAtOnce = IsApplicationTerminateRequested();
+            // An ended run stops the copy; a held logout lets it go on to its end.
+            if (refusedAtOnce)
+                return int(QDialog::Rejected);
+            latch.LetGo = true;
+            return finishTheBackup(Dialog, backedUp);
+        };
+        // A program that runs on is closed by the user once the backup is done.
+        EXPECT_EQ(runClosingOnceBackedUp(answer, backedUp), 0);
+        EXPECT_TRUE(serveUntil([&] { return latch.Left.load(); }));
+        expectNothingLeft();
+        if (interaction) {
+            EXPECT_EQ(session.Cancelled, 1);
+            EXPECT_FALSE(refusedAtOnce);
+            EXPECT_FALSE(endRequestedAtOnce) << "the logout was held and the run ended all the same";
+            ASSERT_EQ(messages.size(), 1) << messages.join(" | ").toStdString();
+            EXPECT_TRUE(messages.front().contains(
+                TLanguage::Instance()->GetStrRes(QStringLiteral("String_Backup_Manager_Backup_Busy"))))
+                << messages.front().toStdString();
+            EXPECT_TRUE(backedUp);
+            EXPECT_FALSE(latch.Stopped);
+            EXPECT_EQ(TRegistryBackupSets(QString()).Count(), 1);
+        } else {
+            EXPECT_EQ(session.Cancelled, 0) << "the run ended and the logout was held all the same";
+            EXPECT_TRUE(refusedAtOnce);
+            EXPECT_TRUE(endRequestedAtOnce);
+            EXPECT_TRUE(messages.isEmpty()) << messages.join(" | ").toStdString();
+            EXPECT_TRUE(latch.Stopped);
+            EXPECT_EQ(TRegistryBackupSets(QString()).Count(), 0);
+        }
+    }
+}
+
+// The application's own commit request reaches the program: this platform's session manager lets
+// nobody be asked, so the run ends, with the settings written.
+TEST_F(ProgramSessionEnd, TheApplicationsCommitRequestEndsTheRunWhereNobodyMayBeAsked) {
+    resetTheSettings();
+    QSessionManager* manager = application().findChild<QSessionManager*>();
+    ASSERT_NE(manager, nullptr);
+    bool committed = false;
+    QTimer look;
+    onceTheWindowShows(look, [&](TFormMain&) {
+        changeSomeSettings();
+        emit application().commitDataRequest(*manager);
+        committed = true;
+    });
+    EXPECT_EQ(run(acceptTheWelcomePageOnly), 0);
+    EXPECT_TRUE(committed);
+    expectNothingLeft();
+    expectTheChangedSettings();
+}
+
+// The event loop ends without a close (a plug-in quits the application): the presenter exits all the
+// same, as after a close, and the settings changed in the run are written.
+TEST_F(ProgramSessionEnd, ALoopEndedWithoutACloseExitsThePresenterAndSavesTheSettings) {
+    resetTheSettings();
+    QTimer look;
+    onceTheWindowShows(look, [](TFormMain&) {
+        changeSomeSettings();
+        QCoreApplication::quit();
+    });
+    EXPECT_EQ(run(acceptTheWelcomePageOnly), 0);
+    expectNothingLeft();
+    expectTheChangedSettings();
+}
+
+namespace {
+
+// What the start does with the web: a loopback server answers the update check (up to date, or a
+// newer version whose installer is held until the program has taken the session's end in) and takes
+// the device's map reports.
+class TStartServer {
+public:
+    explicit TStartServer(const QString& Root, bool NewerVersion) : FMarker(Root + "/installer-ran") {
+        const QByteArray installer = "#!/bin/sh\necho started > '" + FMarker.toUtf8() + "'\n";
+        const TCryptoApiKey& key = CryptoApiTestKey::shared(2048).key();
+        FPublicKey = key.PublicKeyPem();
+        FServer.serveCustom(QStringLiteral("/files/setup.bin"), [this, installer](const httplib::Request& Request,
+                                                                                  httplib::Response& Response) {
+            if (Request.method != "HEAD") {
+                InstallerAsked = true;
+                (void)UiBridge::waitFor([this] { return LetGo.load(); }, TestPatience);
+            }
+            Response.set_content(installer.constData(), size_t(installer.size()), "application/octet-stream");
+        });
+        FServer.serveFile(QStringLiteral("/files/setup.bin.sig"), key.SignSha256(installer));
+        const QByteArray info =
+            updateInformation(NewerVersion ? 1 : 0, FServer.url(QStringLiteral("/files/setup.bin")), installer);
+        FServer.serveFile(QStringLiteral("/wayhub/update/wayhub_update.xml"), info, "text/xml");
+        FServer.serveStatus(QStringLiteral("/"), 200);
+        FServer.serveFormEcho(ReportPath);
+        WebServices::SetBaseAddress(FServer.baseUrl());
+    }
+    ~TStartServer() {
+        LetGo = true;
+        WebServices::SetBaseAddress({});
+        QFile::remove(TSoftwareUpdate::InstallerPath());
+    }
+    TStartServer(const TStartServer&) = delete;
+    TStartServer& operator=(const TStartServer&) = delete;
+
+    // The program trusts the update key and asks this server for its update information.
+    [[nodiscard]] bool Install(const QString& Demo) {
+        QFile pub(Demo + "keys/" + UpdateSigner::PublicKeyFileName);
+        if (!pub.open(QIODevice::WriteOnly) || pub.write(FPublicKey) != FPublicKey.size())
+            return false;
+        pub.close();
+        TRegistry machine(rkLocalMachine);
+        if (!machine.OpenKey(QStringLiteral("\\Software\\Trekora\\Trekora"), false))
+            return false;
+        machine.WriteString(QStringLiteral("UpdateUrl"),
+                            FServer.url(QStringLiteral("/wayhub/update/wayhub_update.xml")));
+        // The settings read their addresses when they are made.
+        TFCParameterTestAccess::drop();
+        QFile::remove(TSoftwareUpdate::InstallerPath());
+        return true;
+    }
+    [[nodiscard]] bool InstallerStarted() const { return QFileInfo(FMarker).size() > 0; }
+    [[nodiscard]] size_t Reports() const { return FServer.requestsFor(ReportPath).size(); }
+
+    const QString ReportPath = QStringLiteral("/csv_upload.php");
+    std::atomic<bool> InstallerAsked{false};
+    std::atomic<bool> LetGo{false};
+
+private:
+    QString FMarker;
+    QByteArray FPublicKey;
+    LoopbackHttpServer FServer;
+};
+
+} // namespace
+
+// The session ends during the start sequence: while the installer of a newer version downloads, or
+// while the first start's welcome page is open. The start stops there: no installer is started, no
+// map report is uploaded, and the settings changed in the run are written. Without the end the same
+// start uploads the report.
+TEST_F(ProgramSessionEnd, ASignalDuringTheStartSequenceStopsItThereAndSavesTheSettings) {
+    enum TWhen { InstallerDownload, WelcomePage, Never };
+    for (const TWhen when : {InstallerDownload, WelcomePage, Never}) {
+        SCOPED_TRACE(when == InstallerDownload ? "during the installer's download"
+                     : when == WelcomePage     ? "on the welcome page"
+                                               : "never");
+        resetTheSettings();
+        const QString report = Demo + "drives/flash/MapReports/report.txt";
+        ASSERT_TRUE(DemoFiles::write(report, "lat;lon;remark\r\n"));
+        TStartServer server(Root.path(), when == InstallerDownload);
+        ASSERT_TRUE(server.Install(Demo));
+        Internet.ConnectionState = [] { return true; };
+
+        // The end comes once the installer is asked for; its answer waits until the program has
+        // taken the end in.
+        bool signalled = false;
+        QTimer during;
+        during.setInterval(10);
+        QObject::connect(&during, &QTimer::timeout, [&] {
+            if (!signalled && server.InstallerAsked) {
+                changeSomeSettings();
+                signalled = ::kill(::getpid(), SIGTERM) == 0;
+            } else if (signalled && AreModalRunsRefused()) {
+                server.LetGo = true;
+                during.stop();
+            }
+        });
+        if (when == InstallerDownload)
+            during.start();
+        QTimer close;
+        if (when == Never)
+            onceTheWindowShows(close, [](TFormMain& Window) {
+                changeSomeSettings();
+                Window.close();
+            });
+        const auto answer = [&](QDialog& Dialog) {
+            if (Dialog.objectName() != QLatin1String("FormFrameDialog"))
+                return int(QDialog::Rejected);
+            if (when == WelcomePage) {
+                changeSomeSettings();
+                signalled = ::kill(::getpid(), SIGTERM) == 0;
+                EXPECT_TRUE(serveUntilModalRunsAreRefused());
+            }
+            return int(QDialog::Accepted);
+        };
+        EXPECT_EQ(run(answer), 0);
+        EXPECT_EQ(signalled, when != Never);
+        EXPECT_FALSE(server.InstallerStarted());
+        expectNothingLeft();
+        TFCParameter& saved = TFCParameterTestAccess::fresh();
+        EXPECT_EQ(saved.HTTPProxyServer(), "proxy.example.org");
+        EXPECT_FALSE(saved.ShowGPXBackupDirHint());
+        // The welcome page, once seen, is not shown at the next start again.
+        EXPECT_EQ(saved.FirstStart(), when == InstallerDownload);
+        if (when == Never) {
+            EXPECT_EQ(server.Reports(), 1u);
+            EXPECT_FALSE(QFileInfo::exists(report));
+        } else {
+            EXPECT_EQ(server.Reports(), 0u) << "a report was uploaded after the session's end";
+            EXPECT_TRUE(QFileInfo::exists(report));
+        }
+        QFile::remove(report);
+    }
 }

@@ -7,8 +7,8 @@
 #include <atomic>
 
 // Holds a backup or restore copy before its first file below Root (as source or target) until the
-// copy is told to stop, then lets it go on: the copy is still in that part when a test ends what
-// owns it.
+// copy is told to stop or the test lets it go (LetGo), then lets it go on: the copy is still in that
+// part when a test ends what owns it.
 class TCopyLatch {
 public:
     explicit TCopyLatch(const QString& Root) {
@@ -16,7 +16,8 @@ public:
             if (!File.SourcePath.startsWith(Root) && !File.TargetPath.startsWith(Root))
                 return;
             Reached = true;
-            Stopped = UiBridge::waitFor(Stopping, TestPatience);
+            Stopped =
+                UiBridge::waitFor([this, &Stopping] { return LetGo.load() || Stopping(); }, TestPatience) && Stopping();
             Left = true;
         });
     }
@@ -24,6 +25,7 @@ public:
     TCopyLatch(const TCopyLatch&) = delete;
     TCopyLatch& operator=(const TCopyLatch&) = delete;
 
+    std::atomic<bool> LetGo{false};
     std::atomic<bool> Reached{false};
     std::atomic<bool> Stopped{false};
     std::atomic<bool> Left{false};

@@ -673,13 +673,15 @@ struct TLogoutCase {
     bool Asked;
     bool Cancelled;
     bool Closed;
+    // The window took the decision; otherwise it is the program's to end its work.
+    bool Decided;
 };
 
 TEST_F(MainWindowTest, LogoutAsksOnlyWithInteractionAndCancelsOnlyOnARefusal) {
     const std::vector<TLogoutCase> cases = {
-        {"refused", true, false, true, true, false},
-        {"agreed", true, true, true, false, true},
-        {"no interaction", false, false, false, false, false},
+        {"refused", true, false, true, true, false, true},
+        {"agreed", true, true, true, false, true, true},
+        {"no interaction", false, false, false, false, false, false},
     };
     for (const TLogoutCase& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -692,7 +694,7 @@ TEST_F(MainWindowTest, LogoutAsksOnlyWithInteractionAndCancelsOnlyOnARefusal) {
         else
             EXPECT_CALL(*presenter, CloseRequest(_)).Times(0);
         FakeSession session(c.Interaction);
-        w.SessionEnding(session);
+        EXPECT_EQ(w.SessionEnding(session), c.Decided);
         EXPECT_EQ(session.Cancels, c.Cancelled ? 1 : 0);
         EXPECT_EQ(!w.isVisible(), c.Closed);
         EXPECT_EQ(LoopEnds, c.Closed ? 1 : 0);

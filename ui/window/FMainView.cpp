@@ -26,7 +26,6 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
-#include <QSessionManager>
 #include <QStyle>
 #include <algorithm>
 #include <exception>
@@ -88,16 +87,6 @@ protected:
     }
 };
 
-class TQtSessionEnd : public ISessionEnd {
-public:
-    explicit TQtSessionEnd(QSessionManager& Manager) : FManager(Manager) {}
-    bool AllowsInteraction() override { return FManager.allowsInteraction(); }
-    void Cancel() override { FManager.cancel(); }
-
-private:
-    QSessionManager& FManager;
-};
-
 QWidget* NewPanel(QWidget* Parent, const char* Name) {
     auto* panel = new QWidget(Parent);
     panel->setObjectName(QLatin1String(Name));
@@ -135,11 +124,6 @@ TFormMain::TFormMain(TFormMainOptions Options)
     CreateActions();
     FormCreate();
     FPowerEvents->Start([this] { PowerSuspend(); }, [this] { PowerResume(); });
-    if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
-        connect(app, &QGuiApplication::commitDataRequest, this, [this](QSessionManager& Manager) {
-            TQtSessionEnd session(Manager);
-            SessionEnding(session);
-        });
 }
 
 TFormMain::~TFormMain() {
@@ -520,21 +504,23 @@ void TFormMain::FormClose() {
         FActions->ReleaseJobList();
 }
 
-void TFormMain::SessionEnding(ISessionEnd& Session) {
+bool TFormMain::SessionEnding(ISessionEnd& Session) {
     if (FClosed)
-        return;
+        return false;
     if (!Session.AllowsInteraction()) {
-        // No dialog may open now, and the presenter may want to show one: the session ends
-        // without asking.
+        // No dialog may open now, and the presenter may want to show one: the window is not asked.
         qCInfo(lcMainWindow) << "the session ends without interaction; the window is not asked";
-        return;
+        return false;
     }
     if (!QueryClose()) {
+        // The presenter showed why; the program runs on.
+        qCInfo(lcMainWindow) << "the logout is held: the program is busy";
         Session.Cancel();
-        return;
+        return true;
     }
     FCloseAgreed = true;
     close();
+    return true;
 }
 
 // ---- Power events

@@ -166,9 +166,12 @@ public:
     void RequestNetworkSettingsView() override;
     void RequestShopSettingsView() override;
 
-    // The close query at the end of a desktop session: with interaction allowed the presenter is
-    // asked and a refusal cancels the logout; without it no dialog may open, so the logout goes on.
-    void SessionEnding(ISessionEnd& Session);
+    // The close query at the end of a desktop session, as the program hands it on: with interaction
+    // allowed the presenter is asked as a close asks it; a refusal (its busy message says why) holds
+    // the logout and the program runs on, an agreement closes the window. Answers whether the
+    // window decided: false without interaction (no dialog may open) or once the window has closed,
+    // when it is for the program to end its work.
+    bool SessionEnding(ISessionEnd& Session);
 
     [[nodiscard]] bool SkinLoaded() const { return FSkinLoaded; }
     [[nodiscard]] int LocalizerLocale() const { return FLocalizer.Locale(); }

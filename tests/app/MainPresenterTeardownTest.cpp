@@ -1,0 +1,73 @@
+// The presenter's teardown while an install runs: however the run ended (its exit ran or not, the
+// job listed or not), the job is aborted and waited for before the catalogue it reads goes.
+#include "InstallJobsFixture.h"
+#include "LatchedInstallation.h"
+
+#include "platform/UUiBridge.h"
+
+#include <atomic>
+#include <thread>
+
+namespace {
+
+struct TTeardownCase {
+    const char* Name;
+    // ExitView ran before the presenter was dropped.
+    bool Exited;
+    // The presenter lists the job with a progress record.
+    bool Listed;
+};
+
+class MainPresenterTeardownTest : public InstallJobsTest, public ::testing::WithParamInterface<TTeardownCase> {
+protected:
+    void SetUp() override {
+        InstallJobsTest::SetUp();
+        // The window keeps the progress records it is handed, as the real one does.
+        recordViews();
+    }
+};
+
+} // namespace
+
+TEST_P(MainPresenterTeardownTest, ARunningInstallEndsBeforeTheCatalogueGoes) {
+    device();
+    start(true);
+    auto strategy = std::make_shared<TLatchedInstallation>();
+    TJobRequest request =
+        MakeLatchedInstallJob(subject().Device(), *context().FCatalogController, find("MAP_ALPS"), strategy);
+    const TJobId id = request.Id();
+    if (GetParam().Listed)
+        Presenter->JobEvents().AddJob(id, CreateJobProgress("MAP_ALPS", "Install MAP_ALPS", qtDevice));
+    RealQueue->Enqueue(std::move(request));
+    ASSERT_TRUE(RunUntil([&] { return strategy->Entered.load(); }));
+    const TJobHandle job = RealQueue->FindJob(id);
+    ASSERT_NE(job, nullptr);
+    const std::weak_ptr<TWorkerThread> worker = const_cast<TPendingJob&>(*job).JobThread()->weak_from_this();
+
+    // The install is let go through this thread's synchronised calls: only a teardown that waits for
+    // the worker, serving those calls meanwhile, lets it go before the teardown has returned.
+    std::atomic<bool> released{false};
+    std::thread releaser([&] {
+        UiBridge::synchronize([&] {
+            strategy->Release();
+            released = true;
+        });
+    });
+    if (GetParam().Exited) {
+        EXPECT_EQ(Presenter->ExitView(false), 0);
+    }
+    Presenter.reset();
+    EXPECT_TRUE(released.load()) << "the teardown did not wait for the job";
+    EXPECT_TRUE(worker.expired()) << "the worker still runs after the teardown";
+
+    // Whatever the teardown did, the worker is let go now (and reaches nothing freed).
+    EXPECT_TRUE(RunUntil([&] { return released.load(); }));
+    releaser.join();
+    EXPECT_TRUE(RunUntil([&] { return worker.expired(); }));
+}
+
+INSTANTIATE_TEST_SUITE_P(Ends, MainPresenterTeardownTest,
+                         ::testing::Values(TTeardownCase{"DroppedWithoutItsExit", false, true},
+                                           TTeardownCase{"DroppedWithoutItsExitUnlisted", false, false},
+                                           TTeardownCase{"ExitedUnlisted", true, false}),
+                         [](const ::testing::TestParamInfo<TTeardownCase>& Info) { return Info.param.Name; });
