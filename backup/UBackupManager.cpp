@@ -47,6 +47,17 @@ void TBackupManager::Cancel() {
         FCopyThread->Terminate();
 }
 
+void TBackupManager::Abandon() {
+    // Whatever of the workers still reaches the manager finds it gone.
+    FAlive = std::make_shared<bool>(true);
+    if (FCopyThread)
+        FCopyThread->Abandon();
+    if (FDeleteThread)
+        FDeleteThread->Abandon();
+    FCopyThread.reset();
+    FDeleteThread.reset();
+}
+
 std::vector<std::shared_ptr<const void>> TBackupManager::WorkerHolds() const {
     return {FDevice, FCard, ProgressOwner};
 }

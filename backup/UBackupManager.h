@@ -48,6 +48,9 @@ public:
     // Asks a running backup or restore copy to stop after the file it is at (its end event comes
     // with 9000, as after a cancel on its progress). A removal of sets goes on to its end.
     void Cancel();
+    // Stops any worker for good and lets go of it (the owner waited for it as long as it could): it
+    // ends after the file it is at without reporting to anyone, and no end event comes.
+    void Abandon();
     // A worker of this manager runs, or its end event is still to come.
     [[nodiscard]] bool Working() const { return FCopyThread || FDeleteThread; }
 

@@ -1,5 +1,6 @@
 #include "backup/UBackupManagerPresenter.h"
 
+#include "backup/FBackupRemovalMessage.h"
 #include "backup/UBackupManager.h"
 #include "backup/UBackupSet.h"
 #include "backup/URegistryBackupSets.h"
@@ -9,11 +10,14 @@
 #include "foundation/UFormatText.h"
 #include "foundation/ULanguage.h"
 #include "platform/DateTime.h"
+#include "platform/UPaths.h"
+#include "platform/URegistry.h"
 #include "platform/UUiBridge.h"
 #include "ui/dialogs/FMessageForm.h"
 
 #include <QCoreApplication>
 #include <QDate>
+#include <QFileInfo>
 #include <QLocale>
 #include <QLoggingCategory>
 #include <QTimer>
@@ -28,6 +32,45 @@ constexpr int ResultCanceled = 9000;
 // stopped backup's set is then removed from this computer. A session's end leaves the program
 // little more than this.
 constexpr std::chrono::seconds EndOfWorkPatience{30};
+
+// Where a restore the program's end stopped past its patience is noted for the next start.
+const QString UnfinishedRestoreKey = QStringLiteral("\\Software\\Trekora\\Trekora\\BackupMgr\\UnfinishedRestore");
+
+void noteUnfinishedRestore(const QString& Serial, const QString& Description) {
+    TRegistry reg(rkCurrentUser);
+    if (!reg.OpenKey(UnfinishedRestoreKey, true))
+        return;
+    reg.WriteString(QStringLiteral("SerialNumber"), Serial);
+    reg.WriteString(QStringLiteral("Description"), Description);
+}
+
+// The note of an earlier run's unfinished restore, taken (removed) from the registry.
+std::optional<std::pair<QString, QString>> takeUnfinishedRestore() {
+    TRegistry reg(rkCurrentUser);
+    if (!reg.OpenKeyReadOnly(UnfinishedRestoreKey))
+        return std::nullopt;
+    std::pair<QString, QString> note{reg.ReadString(QStringLiteral("SerialNumber")),
+                                     reg.ReadString(QStringLiteral("Description"))};
+    reg.CloseKey();
+    (void)reg.DeleteKey(UnfinishedRestoreKey);
+    return note;
+}
+
+// The folder of a set (its timestamp folder, which holds "Flash" and "SD").
+QString setFolderOf(const TBackupSet& Set) {
+    if (Paths::excludeTrailingDelimiter(Set.PathFlash()).isEmpty())
+        return {};
+    return Paths::excludeTrailingDelimiter(Paths::folderOf(Paths::excludeTrailingDelimiter(Set.PathFlash())));
+}
+
+// The folders of Folders that still exist, one a line: what a removal left.
+QString leftOf(const QStringList& Folders) {
+    QStringList left;
+    for (const QString& folder : Folders)
+        if (!folder.isEmpty() && QFileInfo::exists(folder))
+            left << folder;
+    return left.join(QStringLiteral("\n"));
+}
 
 // The end event of an operation of Mode, to Wizard when there is one.
 void notifyEnd(IViewBackupManager* Wizard, TBackupMode Mode) {
@@ -61,16 +104,11 @@ void ShowRestoreUnfinishedMessage(const TUnfinishedRestore& Restore, QWidget* Ow
     ShowMessageDialog(Owner, heading, LanguageText("String_Backup_Manager_Restore_Not_Written_Text"), {reason});
 }
 
-void ShowBackupInterruptedMessage(QWidget* Owner) {
-    ShowMessageDialog(Owner, LanguageText("String_Backup_Manager_Backup_Interrupted_Caption"),
-                      LanguageText("String_Backup_Manager_Backup_Interrupted_Text"), {});
-}
-
 TBackupManagerPresenter::TBackupManagerPresenter(IStateSubject* StateSubject, TRemovableDrives& RemovableDrives,
                                                  TBackupWizardFactory WizardFactory,
                                                  std::unique_ptr<IInhibitBus> InhibitBus)
     : FStateSubject(StateSubject), FRemovableDrives(RemovableDrives), FWizardFactory(std::move(WizardFactory)),
-      FKeepAwake(std::move(InhibitBus)) {
+      FKeepAwake(std::move(InhibitBus)), FEndOfWorkPatience(EndOfWorkPatience) {
     if (FStateSubject)
         FStateSubject->AttachObserver(this);
 }
@@ -97,10 +135,33 @@ void TBackupManagerPresenter::EndRunningWork() {
         FOperation->Manager->Cancel();
     // The workers' reports and end events come through the bridge, which this wait serves.
     (void)UiBridge::waitFor([this] { return !FOperation || !FOperation->Manager || !FOperation->Manager->Working(); },
-                            EndOfWorkPatience);
-    if (FOperation && FOperation->Manager && FOperation->Manager->Working())
-        // Its workers hold what they read and report to nothing; they end on their own.
-        qCWarning(lcBackupManager) << "the program ends while backup-manager work still runs";
+                            FEndOfWorkPatience);
+    if (FOperation && FOperation->Manager && FOperation->Manager->Working()) {
+        // Past the patience nothing will serve the workers any more: they are let go of, end after
+        // the file they are at without a word to this thread, and what they leave is put right at
+        // the next start. A backup's set stays recorded as incomplete until then, which the next
+        // start removes; a restore is noted, which the next start tells of.
+        FOperation->Manager->Abandon();
+        switch (FOperation->Mode) {
+        case TBackupMode::bmBackup:
+            qCWarning(lcBackupManager).noquote()
+                << "the program ends while a stopped backup still runs; its incomplete set is removed at the next start"
+                << FOperation->SetFolders.join(QStringLiteral(", "));
+            break;
+        case TBackupMode::bmRestore:
+            noteUnfinishedRestore(FOperation->RestoreSerial, FOperation->RestoreDescription);
+            qCWarning(lcBackupManager) << "the program ends while a restore still runs: the device may be incomplete; "
+                                          "noted for the next start";
+            break;
+        case TBackupMode::bmDelete:
+            qCWarning(lcBackupManager) << "the program ends while backup sets are still being deleted";
+            break;
+        }
+    }
+    // Nothing the operation still holds reaches a message or a page from now on.
+    if (FOperation && FOperation->Relay)
+        FOperation->Relay->Detach();
+    FRemovalMessage.reset();
 }
 
 TBackupWizardForm& TBackupManagerPresenter::WizardOf(TBackupMode Mode) {
@@ -212,8 +273,13 @@ void TBackupManagerPresenter::ForgetRequester(const IViewBackupManager* Form) {
     if (!Form || !FOperation || FOperation->Requester != Form)
         return;
     FOperation->Requester = nullptr;
-    // The progress page goes with the form.
-    FOperation->Relay->Detach();
+    // The progress page goes with the form (a message may have taken over from it already).
+    if (FOperation->Relay->IsAttachedTo(FOperation->Page))
+        FOperation->Relay->Detach();
+    FOperation->Page = nullptr;
+    // A backup the device's going stopped goes on without its page: its message takes over.
+    if (Busy(TBackupMode::bmBackup) && FOperation->DeviceGone)
+        TellBackupStopping();
 }
 
 void TBackupManagerPresenter::ForgetView(TBackupWizardForm& Wizard) {
@@ -262,6 +328,7 @@ bool TBackupManagerPresenter::BeginOperation(TBackupMode Mode, std::shared_ptr<T
     FOperation->Sets = std::move(Sets);
     FOperation->Relay = std::make_shared<TBackupProgressRelay>(Progress, ProgressInfo);
     FOperation->Requester = requester;
+    FOperation->Page = ProgressInfo;
     FKeepAwake.disableStandby();
     return true;
 }
@@ -312,6 +379,8 @@ void TBackupManagerPresenter::ExecuteDeviceBackup(TDODeviceBackup* DODeviceBacku
     manager.ExecuteBackup(added, device ? device->GetInternalFlashPath() : QString(),
                           device ? device->DeviceFileOperation() : nullptr, DODeviceBackup->TargetFolder,
                           LanguageText("String_Backup_Manager_Backup_Progress_Text"), card, relay, relay);
+    if (FOperation && added && !added->PathFlash().isEmpty())
+        FOperation->SetFolders = {setFolderOf(*added)};
 }
 
 void TBackupManagerPresenter::BackupFinished(TBackupManager* Sender, TBackupSet* BackupSet, int ResultCode,
@@ -323,11 +392,11 @@ void TBackupManagerPresenter::BackupFinished(TBackupManager* Sender, TBackupSet*
     if (!BackupSet) {
         // A start refused before a set existed: nothing to remove.
         relay->SetErrorText(ErrorTextWithFileName(ResultCode, FileName));
-        const bool interrupted = FOperation->DeviceGone;
+        const bool gone = FOperation->DeviceGone;
         NotifyRequester();
         EndOperation();
-        if (interrupted)
-            TellBackupInterrupted();
+        FinishBackupMessage(gone, LanguageText("String_Backup_Manager_Backup_Interrupted_Caption"),
+                            LanguageText("String_Backup_Manager_Backup_Interrupted_Text"));
         return;
     }
     BackupSet->SetIsIncomplete(ResultCode != 0);
@@ -336,14 +405,18 @@ void TBackupManagerPresenter::BackupFinished(TBackupManager* Sender, TBackupSet*
         relay->SetInfoText(LanguageText("String_Backup_Manager_Backup_Successful"), false);
         NotifyRequester();
         EndOperation();
+        // The device went only after everything was copied.
+        FinishRemovalMessage(LanguageText("FormBackupDeviceWizard"),
+                             LanguageText("String_Backup_Manager_Backup_Successful"));
         return;
     }
+    FOperation->SetFolders = {setFolderOf(*BackupSet)};
     FOperation->BackupErrorFileName = FileName;
     relay->SetErrorText(ErrorTextWithFileName(ResultCode, FileName));
     // The failed set is removed from this computer; the backup stays busy until that has ended.
     Sender->OnGetFilesFinished = [this](TBackupManager* sender) { RemovalFilesCollected(sender); };
-    Sender->OnDeleteFinished = [this](TBackupManager* sender, const QList<TBackupSet*>&, int, IProgress*,
-                                      IProgressInfo*) { IncompleteBackupRemoved(sender); };
+    Sender->OnDeleteFinished = [this](TBackupManager* sender, const QList<TBackupSet*>&, int code, IProgress*,
+                                      IProgressInfo*) { IncompleteBackupRemoved(sender, code); };
     Sender->ExecuteRemove(FOperation->Sets, {BackupSet},
                           LanguageText("String_Backup_Manager_Remove_Incomplete_Backup_Progress_Text"), relay, relay);
 }
@@ -357,22 +430,30 @@ void TBackupManagerPresenter::RemovalFilesCollected(TBackupManager* Sender) {
         FOperation->Requester->ResetAbortedState();
 }
 
-void TBackupManagerPresenter::IncompleteBackupRemoved(TBackupManager* Sender) {
+void TBackupManagerPresenter::IncompleteBackupRemoved(TBackupManager* Sender, int ResultCode) {
     if (!IsCurrent(Sender))
         return;
-    // The failed file's name stays: it tells the user what failed.
+    // The failed file's name stays: it tells the user what failed. What the removal could not
+    // delete is named after it.
     const TOperation& operation = *FOperation;
-    operation.Relay->SetErrorText(operation.BackupError == ResultCanceled
-                                      ? LanguageText("String_Backup_Manager_Backup_Canceled")
-                                      : ErrorTextWithFileName(operation.BackupError, operation.BackupErrorFileName));
-    // Its wizard was closed when the device went: nothing else tells the user.
-    const bool interrupted = operation.DeviceGone;
+    const QString left = ResultCode != 0 ? leftOf(operation.SetFolders) : QString();
+    QString error = operation.BackupError == ResultCanceled
+                        ? LanguageText("String_Backup_Manager_Backup_Canceled")
+                        : ErrorTextWithFileName(operation.BackupError, operation.BackupErrorFileName);
+    if (!left.isEmpty())
+        error += "\r\n" + FormatText(LanguageText("String_Backup_Manager_Incomplete_Backup_Left"), {left});
+    operation.Relay->SetErrorText(error);
     if (FEnding)
-        qCInfo(lcBackupManager) << "a backup was stopped as the program ended; its incomplete set was removed";
+        qCInfo(lcBackupManager).noquote() << "a backup was stopped as the program ended; its incomplete set was removed"
+                                          << (left.isEmpty() ? QString() : "except for what is left in " + left);
+    const bool gone = operation.DeviceGone;
     NotifyRequester();
     EndOperation();
-    if (interrupted)
-        TellBackupInterrupted();
+    // Its wizard was closed when the device went: its message says how the removal ended.
+    FinishBackupMessage(gone, LanguageText("String_Backup_Manager_Backup_Interrupted_Caption"),
+                        left.isEmpty()
+                            ? LanguageText("String_Backup_Manager_Backup_Interrupted_Text")
+                            : FormatText(LanguageText("String_Backup_Manager_Backup_Interrupted_Left_Text"), {left}));
 }
 
 void TBackupManagerPresenter::ExecuteDeviceRestore(TDODeviceRestore* DODeviceRestore, IProgress* Progress,
@@ -391,6 +472,10 @@ void TBackupManagerPresenter::ExecuteDeviceRestore(TDODeviceRestore* DODeviceRes
     FOperation->Manager->ProgressOwner = FOperation->Relay;
     FOperation->Manager->OnFinished = [this](TBackupManager* sender, TBackupSet* set, int code, const QString& name,
                                              IProgress*, IProgressInfo*) { RestoreFinished(sender, set, code, name); };
+    if (const TBackupSet* chosen = DODeviceRestore->ChosenBackupSet) {
+        FOperation->RestoreSerial = chosen->SerialNumber();
+        FOperation->RestoreDescription = chosen->Description();
+    }
     TRemovableDrive* card = DODeviceRestore->RestoreSDCard ? DODeviceRestore->ChosenSDCard : nullptr;
     TBackupProgressRelay* relay = FOperation->Relay.get();
     FOperation->Manager->ExecuteRestore(
@@ -442,12 +527,84 @@ void TBackupManagerPresenter::TellRestoreUnfinished(const TUnfinishedRestore& Re
     });
 }
 
-void TBackupManagerPresenter::TellBackupInterrupted() {
-    // Posted, as for a restore: the backup's end is still inside the engine's end handler.
-    QTimer::singleShot(0, QCoreApplication::instance(), [alive = std::weak_ptr<bool>(FAlive)] {
-        if (!alive.expired())
-            ShowBackupInterruptedMessage();
+void TBackupManagerPresenter::ShowRemovalMessage(const QString& Heading, const QString& Text) {
+    auto message = std::make_shared<TBackupRemovalMessage>(Heading, Text);
+    FRemovalMessage = message;
+    if (FOperation)
+        FOperation->Relay->Attach(message.get(), message.get());
+    // Posted: the device's removal is still on its way to the other observers.
+    QTimer::singleShot(0, QCoreApplication::instance(), [this, alive = std::weak_ptr<bool>(FAlive), message] {
+        if (alive.expired())
+            return;
+        message->Show();
+        if (alive.expired())
+            return;
+        // Closed (or refused while the program ends): nothing reports to it any more.
+        if (FOperation && FOperation->Relay->IsAttachedTo(message.get()))
+            FOperation->Relay->Detach();
+        if (FRemovalMessage == message)
+            FRemovalMessage.reset();
     });
+}
+
+void TBackupManagerPresenter::TellBackupStopping() {
+    if (!FRemovalMessage && !FEnding)
+        ShowRemovalMessage(LanguageText("String_Backup_Manager_Backup_Interrupted_Caption"),
+                           LanguageText("String_Backup_Manager_Backup_Stopping_Text"));
+}
+
+void TBackupManagerPresenter::FinishBackupMessage(bool DeviceGone, const QString& Heading, const QString& Text) {
+    // A backup the device's going stopped is told of, also when it ended before its wizard went.
+    if (DeviceGone)
+        TellBackupStopping();
+    FinishRemovalMessage(Heading, Text);
+}
+
+void TBackupManagerPresenter::FinishRemovalMessage(const QString& Heading, const QString& Text) {
+    if (FRemovalMessage && !FRemovalMessage->Finished())
+        FRemovalMessage->Finish(Heading, Text);
+}
+
+void TBackupManagerPresenter::TellWorkLeftByEarlierRun() {
+    if (const auto restore = takeUnfinishedRestore())
+        ShowMessageDialog(nullptr, LanguageText("String_Backup_Manager_Restore_Interrupted_Caption"),
+                          LanguageText("String_Backup_Manager_Restore_Stopped_At_End_Text"),
+                          {restore->second, restore->first});
+    if (FOperation)
+        return;
+    // No backup runs now: every set still marked incomplete was left by a backup that never ended
+    // (the program was ended past its patience, or did not end at all). None is a backup.
+    auto sets = std::make_shared<TRegistryBackupSets>(QString());
+    QList<TBackupSet*> incomplete;
+    for (TBackupSet* set = sets->First(); set; set = sets->HasNext() ? sets->Next() : nullptr)
+        if (set->IsIncomplete())
+            incomplete << set;
+    if (incomplete.isEmpty() || !BeginOperation(TBackupMode::bmDelete, sets, nullptr, nullptr))
+        return;
+    FOperation->Requester = nullptr;
+    for (const TBackupSet* set : std::as_const(incomplete))
+        FOperation->SetFolders << setFolderOf(*set);
+    FOperation->Manager = std::make_unique<TBackupManager>(FOperation->Sets, nullptr);
+    FOperation->Manager->ProgressOwner = FOperation->Relay;
+    FOperation->Manager->OnDeleteFinished = [this](TBackupManager* sender, const QList<TBackupSet*>&, int code,
+                                                   IProgress*,
+                                                   IProgressInfo*) { LeftoverBackupsRemoved(sender, code); };
+    ShowRemovalMessage(LanguageText("String_Backup_Manager_Backup_Interrupted_Caption"),
+                       LanguageText("String_Backup_Manager_Leftover_Removing_Text"));
+    TBackupProgressRelay* relay = FOperation->Relay.get();
+    FOperation->Manager->ExecuteRemove(FOperation->Sets, incomplete,
+                                       LanguageText("String_Backup_Manager_Remove_Incomplete_Backup_Progress_Text"),
+                                       relay, relay);
+}
+
+void TBackupManagerPresenter::LeftoverBackupsRemoved(TBackupManager* Sender, int ResultCode) {
+    if (!IsCurrent(Sender))
+        return;
+    const QString left = ResultCode != 0 ? leftOf(FOperation->SetFolders) : QString();
+    EndOperation();
+    FinishRemovalMessage(LanguageText("String_Backup_Manager_Backup_Interrupted_Caption"),
+                         left.isEmpty() ? LanguageText("String_Backup_Manager_Leftover_Removed_Text")
+                                        : FormatText(LanguageText("String_Backup_Manager_Leftover_Left_Text"), {left}));
 }
 
 void TBackupManagerPresenter::ExecuteDeleteBackupSets(TDODeleteBackupSets* DODeleteBackupSets, IProgress* Progress,
@@ -520,11 +677,16 @@ void TBackupManagerPresenter::UpdateObserver() {
     case etMassStoragePNDRemoved: {
         // The backup and restore wizards close with the device and take their pages along: work
         // they leave unfinished is reported by a message, at once for a restore that has ended, at
-        // its end for a backup or restore that still runs (it may yet finish).
+        // its end for a restore that still runs (it may yet finish). A running backup cannot finish
+        // any more: the user learns at once that it stopped, and the message shows the removal of
+        // its copy as it runs and, at the end, what is left.
         if (Busy(TBackupMode::bmBackup) || Busy(TBackupMode::bmRestore))
             FOperation->DeviceGone = true;
         const std::optional<TUnfinishedRestore> unfinished =
             FRestoreWizard.Form ? FRestoreUnfinished : std::optional<TUnfinishedRestore>();
+        // Without its wizard the message comes now; else once the wizard, closed here, has gone.
+        if (Busy(TBackupMode::bmBackup) && !FOperation->Requester)
+            TellBackupStopping();
         if ((FBackupWizard.Form || FRestoreWizard.Form) && FBackupManagerView)
             FBackupManagerView->CloseWizard(true);
         if (unfinished)

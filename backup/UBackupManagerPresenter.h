@@ -8,12 +8,15 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
 
 class IStateSubject;
 class TBackupManager;
+class TBackupRemovalMessage;
 class TRegistryBackupSets;
 class TRemovableDrives;
 
@@ -38,9 +41,6 @@ struct TUnfinishedRestore {
 // incomplete and the backup is intact; otherwise why it ended (cancelled, refused) and that the
 // device is unchanged. Shown modally.
 void ShowRestoreUnfinishedMessage(const TUnfinishedRestore& Restore, QWidget* Owner = nullptr);
-// The message that a backup did not finish because the device was disconnected: no backup set was
-// kept, the device itself is unchanged. Shown modally.
-void ShowBackupInterruptedMessage(QWidget* Owner = nullptr);
 
 // The presenter of the backup manager: shows the wizard of the chosen mode, runs the backup,
 // restore or deletion the wizard asks for through a TBackupManager, turns each end into the texts
@@ -101,6 +101,16 @@ public:
     [[nodiscard]] static QString GetWindowsErrorText(int Code);
     [[nodiscard]] static QString ErrorTextWithFileName(int Code, const QString& FileName);
 
+    // What an earlier run of the program left when it ended with work still running past its
+    // patience: a restore that may have left the device incomplete is told of, and the sets of
+    // backups that did not finish are removed from this computer (a backup set is never left
+    // incomplete on purpose), shown as running work in a message that finally says what is left.
+    // Called once, when the program has started.
+    void TellWorkLeftByEarlierRun();
+
+    // How long the way out waits for running work before it lets go of it (tests shorten it).
+    void SetEndOfWorkPatience(std::chrono::milliseconds Patience) { FEndOfWorkPatience = Patience; }
+
     // Whether this presenter's own keep-awake request is held (tests).
     [[nodiscard]] bool KeepAwakeHeld() const { return FKeepAwake.isHeld(); }
 
@@ -115,6 +125,13 @@ private:
         // Shared with the workers, which report through it until they have ended.
         std::shared_ptr<TBackupProgressRelay> Relay;
         IViewBackupManager* Requester = nullptr;
+        // The requester's page, while the relay reports to it.
+        IProgressInfo* Page = nullptr;
+        // The folders of the sets being removed: what may be left of them is named to the user.
+        QStringList SetFolders;
+        // The set being restored, named when the program ends before the restore does.
+        QString RestoreSerial;
+        QString RestoreDescription;
         // A failed backup's code and file, shown again once its set has been removed.
         int BackupError = 0;
         QString BackupErrorFileName;
@@ -127,13 +144,21 @@ private:
     void FillDeleteWizard();
     void BackupFinished(TBackupManager* Sender, TBackupSet* BackupSet, int ResultCode, const QString& FileName);
     void RemovalFilesCollected(TBackupManager* Sender);
-    void IncompleteBackupRemoved(TBackupManager* Sender);
+    void IncompleteBackupRemoved(TBackupManager* Sender, int ResultCode);
+    void LeftoverBackupsRemoved(TBackupManager* Sender, int ResultCode);
     void RestoreFinished(TBackupManager* Sender, TBackupSet* BackupSet, int ResultCode, const QString& FileName);
     void DeleteBackupSetsFinished(TBackupManager* Sender, int ResultCode);
     // Tells the user, once the current event has been handled, how a restore that did not finish
-    // ended, or that a backup the device's removal stopped kept no set.
+    // ended.
     void TellRestoreUnfinished(const TUnfinishedRestore& Restore);
-    void TellBackupInterrupted();
+    // Shows, once the current event has been handled, the message that stands for the running
+    // operation's work until FinishRemovalMessage; the operation reports to it from now on.
+    void ShowRemovalMessage(const QString& Heading, const QString& Text);
+    void FinishRemovalMessage(const QString& Heading, const QString& Text);
+    // The message that a backup stopped (the device went) and its copy is being removed, unless up.
+    void TellBackupStopping();
+    // The end of a backup: its message, when the device's going stopped it, says how it ended.
+    void FinishBackupMessage(bool DeviceGone, const QString& Heading, const QString& Text);
     // Starts an operation of Mode for its wizard, or, while another runs, answers at once: the
     // busy text on Progress's page and the wizard's end event. False when refused.
     [[nodiscard]] bool BeginOperation(TBackupMode Mode, std::shared_ptr<TRegistryBackupSets> Sets, IProgress* Progress,
@@ -177,6 +202,9 @@ private:
     // How the open restore wizard's restore ended when it did not finish; its page says so until
     // the wizard goes.
     std::optional<TUnfinishedRestore> FRestoreUnfinished;
+    // The message standing for work that runs without its wizard, while it is up.
+    std::shared_ptr<TBackupRemovalMessage> FRemovalMessage;
+    std::chrono::milliseconds FEndOfWorkPatience;
     // Lets a posted message know that the presenter still exists.
     std::shared_ptr<bool> FAlive = std::make_shared<bool>(true);
     // The presenter is going: work that ends now can be shown to nobody.

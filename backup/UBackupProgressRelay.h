@@ -15,6 +15,14 @@ public:
         FProgress = nullptr;
         FProgressInfo = nullptr;
     }
+    // Another sink takes over (the message that shows the work once its wizard is gone).
+    void Attach(IProgress* Progress, IProgressInfo* ProgressInfo) {
+        FProgress = Progress;
+        FProgressInfo = ProgressInfo;
+    }
+    [[nodiscard]] bool IsAttachedTo(const IProgressInfo* ProgressInfo) const {
+        return ProgressInfo && FProgressInfo == ProgressInfo;
+    }
     // A cancel that ended the work before no longer counts.
     void ResetAborted() { FLastAborted = false; }
     void SetProgress(uint8_t PercentDone, bool& Aborted) override;

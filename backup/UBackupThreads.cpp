@@ -88,6 +88,28 @@ void TCopyFilesThread::SetFileHook(TFileHook Hook) {
     fileHook() = std::move(Hook);
 }
 
+namespace {
+std::function<void()>& goneHook() {
+    static std::function<void()> hook;
+    return hook;
+}
+} // namespace
+
+void TCopyFilesThread::SetGoneHook(std::function<void()> Hook) {
+    const std::lock_guard guard(fileHookLock());
+    goneHook() = std::move(Hook);
+}
+
+TCopyFilesThread::~TCopyFilesThread() {
+    std::function<void()> hook;
+    {
+        const std::lock_guard guard(fileHookLock());
+        hook = goneHook();
+    }
+    if (hook)
+        hook();
+}
+
 int TCopyFilesThread::ReturnValue() const {
     std::lock_guard lock(CS);
     return FReturnValue;
@@ -445,6 +467,9 @@ void TDeleteBackupSetsThread::Execute() {
         UiBridge::synchronize([this] { OnGetFilesFinished(this); });
 
     int done = 0;
+    // One report per percent, not per file: a set of many small files is removed at the pace of
+    // the disk, not of round trips to the user-interface thread. A stop is seen after every file.
+    int lastPercent = -1;
     for (TSetFiles& entry : gathered) {
         for (qsizetype r = 0; r < entry.Roots.size(); ++r) {
             const QString& root = entry.Roots[r];
@@ -452,7 +477,10 @@ void TDeleteBackupSetsThread::Execute() {
                 if (Beneath::deleteFile(root, file.mid(root.size())) != 0)
                     result = 2;
                 ++done;
-                if (Report(done, total, false) || Terminated()) {
+                const int percent = BackupProgress::percent(done, total, false);
+                const bool report = percent != lastPercent;
+                lastPercent = percent;
+                if ((report && Report(done, total, false)) || Terminated()) {
                     std::lock_guard lock(CS);
                     FReturnValue = 9000;
                     return;

@@ -79,6 +79,10 @@ public:
     // the copy has been told to stop (Terminate), so a test can hold a copy at a file until then.
     using TFileHook = std::function<void(const TFileTransfer& File, const std::function<bool()>& Stopping)>;
     static void SetFileHook(TFileHook Hook);
+    // Test seam: runs as a copy thread object goes (its work, end handler included, is over), on
+    // the thread that lets go of it last.
+    static void SetGoneHook(std::function<void()> Hook);
+    ~TCopyFilesThread() override;
 
     // 0, 9000 when cancelled, else a Windows code; valid once the end handler runs.
     [[nodiscard]] int ReturnValue() const;

@@ -32,6 +32,8 @@ struct TBridge {
     std::deque<std::shared_ptr<TCall>> Pending;
     // Callers whose calls run on the user-interface thread now, innermost last.
     std::vector<std::thread::id> Serving;
+    // Callers whose calls are no longer served: they return without running.
+    std::vector<std::thread::id> Released;
     // Grows with every served call and every wake(), so a waiter knows it has something to look at.
     uint64_t Generation = 0;
 };
@@ -68,6 +70,8 @@ void synchronize(std::function<void()> Call) {
     TBridge& b = bridge();
     {
         const std::lock_guard guard(b.Lock);
+        if (std::find(b.Released.begin(), b.Released.end(), call->Caller) != b.Released.end())
+            return;
         b.Pending.push_back(call);
         // A user-interface thread in its event loop (not in waitFor) serves the call from there.
         // Posted under the lock: the event Qt builds here is freed on the user-interface thread,
@@ -149,6 +153,33 @@ void wake() {
         ++b.Generation;
     }
     b.Changed.notify_all();
+}
+
+void releaseCaller(std::thread::id Caller) {
+    TBridge& b = bridge();
+    {
+        const std::lock_guard guard(b.Lock);
+        if (std::find(b.Released.begin(), b.Released.end(), Caller) == b.Released.end())
+            b.Released.push_back(Caller);
+        // A call it is blocked in now ends unrun as well.
+        for (auto it = b.Pending.begin(); it != b.Pending.end();) {
+            if ((*it)->Caller == Caller) {
+                (*it)->Run = nullptr;
+                (*it)->Done = true;
+                it = b.Pending.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        ++b.Generation;
+    }
+    b.Changed.notify_all();
+}
+
+void forgetRelease(std::thread::id Caller) {
+    TBridge& b = bridge();
+    const std::lock_guard guard(b.Lock);
+    b.Released.erase(std::remove(b.Released.begin(), b.Released.end(), Caller), b.Released.end());
 }
 
 bool isServingCallFrom(std::thread::id Caller) {

@@ -33,6 +33,13 @@ void wake();
 // Runs the synchronised calls that are pending now (user-interface thread only; elsewhere nothing).
 void processPendingCalls();
 
+// The user-interface thread will serve no call of the thread Caller any more (it let go of that
+// worker, whose results nobody waits for): a call Caller has pending, or makes from now on, returns
+// at once without running. Undone by forgetRelease once that thread has ended (its id may be
+// reused).
+void releaseCaller(std::thread::id Caller);
+void forgetRelease(std::thread::id Caller);
+
 // True while a synchronised call made by the thread Caller runs on the user-interface thread,
 // somewhere down its stack: waiting there for Caller to end could never return.
 [[nodiscard]] bool isServingCallFrom(std::thread::id Caller);

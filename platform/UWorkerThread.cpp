@@ -45,6 +45,16 @@ void TWorkerThread::Terminate() {
     TerminatedSet();
 }
 
+void TWorkerThread::Abandon() {
+    Terminate();
+    const std::lock_guard guard(FStateLock);
+    // Released under the state lock: Run forgets the release under it too, once it has finished.
+    if (FStarted && !FFinished && !FAbandoned) {
+        FAbandoned = true;
+        UiBridge::releaseCaller(FThreadId);
+    }
+}
+
 bool TWorkerThread::Started() const {
     const std::lock_guard guard(FStateLock);
     return FStarted;
@@ -107,6 +117,9 @@ void TWorkerThread::Run(std::shared_ptr<TWorkerThread> Self) {
     {
         const std::lock_guard guard(FStateLock);
         FFinished = true;
+        // Another thread may get this id from now on.
+        if (FAbandoned)
+            UiBridge::forgetRelease(FThreadId);
     }
     UiBridge::wake();
     // The thread's own reference goes last: when nobody else holds one, this frees the object here.

@@ -34,6 +34,11 @@ public:
     // Asks Execute to stop as soon as it can; it decides itself what that means.
     void Terminate();
     [[nodiscard]] bool Terminated() const { return FTerminated.load(); }
+    // Terminate, and the user-interface thread lets go of this thread for good (nobody waits for it
+    // any more, the program may be ending): from now on its synchronised calls, its end handler
+    // included, return at once without running, so it never waits for a thread that will not
+    // serve it. Its own work decides what a call that did not run means.
+    void Abandon();
     [[nodiscard]] bool Started() const;
     // Execute has returned and the end handler has run.
     [[nodiscard]] bool Finished() const;
@@ -69,5 +74,6 @@ private:
     std::atomic<bool> FTerminated{false};
     bool FStarted = false;
     bool FFinished = false;
+    bool FAbandoned = false;
     TTerminateEvent FOnTerminate;
 };

@@ -46,6 +46,17 @@ void TMainProgramUpdates::ShowMessage(const char* Title, const char* Message) co
 bool TMainProgramUpdates::CheckSoftwareUpdate(bool Silent) {
     if (FCore.Exited() || FForegroundWork.Running())
         return false;
+    // The installer's start ends the run as a close does: while a backup, restore or deletion goes
+    // on without its wizard it is refused as the close is, with the backup manager's busy message.
+    if (IPresenter* backup = FContext.SubPresenters.FBackupManager.get()) {
+        QString busy;
+        if (!backup->IsCloseOK(busy)) {
+            if (!Silent)
+                FContext.Seams().Dialogs->ShowMessage(FContext.Window(),
+                                                      LanguageText("String_Application_Busy_Caption"), busy);
+            return false;
+        }
+    }
     TSoftwareUpdate update(FContext.Settings(), FContext.Env.Services.Internet);
     int code = 0;
     {

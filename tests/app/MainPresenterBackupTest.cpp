@@ -255,6 +255,38 @@ TEST_F(MainPresenterBackupTest, RequestsWhileAnOperationRunsAreRefusedWithItsMes
     EXPECT_EQ(Manager->Calls.count("Show"), 1);
 }
 
+// The close names what runs: the jobs' message while jobs wait, the backup manager's while its work
+// goes on without its wizard and no job is queued.
+TEST_F(MainPresenterBackupTest, TheCloseNamesWhatRuns) {
+    supportedDevice();
+    const QString backupBusy = "A backup of the device is still running.";
+    const struct {
+        int Jobs;
+        QString Busy;
+        bool CloseOK;
+        QString Expected;
+    } cases[] = {
+        {1, backupBusy, false, Text("String_Application_Busy")},
+        {0, backupBusy, false, backupBusy},
+        {1, {}, false, Text("String_Application_Busy")},
+        {0, {}, true, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.Jobs << " jobs, " << c.Busy.toStdString());
+        InitialCounts = {};
+        InitialCounts.Internet = c.Jobs;
+        Window = std::make_shared<TFakeWindowFactory>();
+        createRecorded();
+        Presenter->Show(nullptr);
+        Manager->Busy = c.Busy;
+        QString busy;
+        EXPECT_EQ(Presenter->IsCloseOK(busy), c.CloseOK);
+        EXPECT_EQ(busy, c.Expected);
+        Manager->Busy.clear();
+        Presenter.reset();
+    }
+}
+
 TEST_F(MainPresenterBackupTest, FirstStartWithADeviceOffersTheBackup) {
     supportedDevice();
     TFCParameter::Instance().SetFirstStart(true);

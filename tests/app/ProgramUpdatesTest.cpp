@@ -15,6 +15,7 @@
 #include "support/CryptoApiBlob.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/MisbehavingHttpServer.h"
+#include "support/MockPresenters.h"
 #include "support/ScriptedModalRunner.h"
 #include "tools/demo/UDemoFiles.h"
 #include "tools/signing/UUpdateSigner.h"
@@ -377,6 +378,33 @@ TEST_F(ProgramUpdatesTest, TheMenuCommandChecksAndReports) {
     start();
     Presenter->UpdateSoftware();
     EXPECT_EQ(messages(), QStringList{message("Title_Note", "String_Software_Up_To_Date")});
+}
+
+// A backup that goes on without its wizard (the device went) keeps the program's installer from
+// starting as it keeps the window from closing: the menu's update is refused with the backup
+// manager's busy message under the close's heading; nothing is downloaded or started and the run
+// goes on.
+TEST_F(ProgramUpdatesTest, TheMenuUpdateIsRefusedWhileABackupRuns) {
+    start();
+    const QString marker = Keys.file("started");
+    const QByteArray installer = "#!/bin/sh\necho started > '" + marker.toUtf8() + "'\n";
+    publishInstaller("/files/setup.bin", installer, key().SignSha256(installer));
+    auto backup = std::make_shared<NiceMock<TMockPresenter>>();
+    ON_CALL(*backup, IsCloseOK(_)).WillByDefault([](QString& Busy) {
+        Busy = Text("String_Backup_Manager_Backup_Busy");
+        return false;
+    });
+    Presenter->SetBackupManager(backup);
+    InstallDialogs->Shown.clear();
+    TScriptedModalRunner runner;
+    runner.Answer("FormSoftwareUpdateDlg", [](QDialog& Dialog) { ModalScript::Click(Dialog, "ButtonInstall"); });
+    Presenter->UpdateSoftware();
+    EXPECT_EQ(messages(), QStringList{message("String_Application_Busy_Caption", "String_Backup_Manager_Backup_Busy")});
+    EXPECT_TRUE(runner.Shown().isEmpty()) << runner.Shown().join(", ").toStdString();
+    EXPECT_FALSE(asked("/files/setup.bin"));
+    EXPECT_FALSE(IsApplicationTerminateRequested());
+    EXPECT_FALSE(Presenter->Lifecycle().Exited());
+    EXPECT_FALSE(QFileInfo::exists(marker));
 }
 
 TEST_F(ProgramUpdatesTest, CatalogueUpdateIsNeededByEitherDate) {

@@ -31,6 +31,7 @@ TEST(BackupGallery, RendersEveryWizardPageInEveryLanguage) {
                               "backup_confirmation",
                               "backup_progress_running",
                               "backup_progress_failed",
+                              "backup_progress_left",
                               "backup_progress_finished",
                               "restore_sets",
                               "restore_nosets",
@@ -48,9 +49,18 @@ TEST(BackupGallery, RendersEveryWizardPageInEveryLanguage) {
                               "restore_interrupted",
                               "restore_cancelled",
                               "restore_refused",
-                              "backup_interrupted"};
+                              "restore_stopped_at_end",
+                              "backup_stopping",
+                              "backup_interrupted",
+                              "backup_interrupted_left",
+                              "leftover_removing",
+                              "leftover_removed",
+                              "leftover_left"};
     // The messages after unfinished work have a size of their own.
-    const QSet<QString> messages{"restore_interrupted", "restore_cancelled", "restore_refused", "backup_interrupted"};
+    const QSet<QString> messages{
+        "restore_interrupted", "restore_cancelled",  "restore_refused",         "restore_stopped_at_end",
+        "backup_stopping",     "backup_interrupted", "backup_interrupted_left", "leftover_removing",
+        "leftover_removed",    "leftover_left"};
     for (const char* code : {"de", "en", "fr", "nl"})
         for (const char* picture : pictures) {
             const QString name = QString("%1_%2.png").arg(picture, code);

@@ -9,6 +9,7 @@
 #include "foundation/UGuiInterfaces.h"
 #include "foundation/ULanguage.h"
 #include "platform/UKeepAwake.h"
+#include "platform/UPaths.h"
 #include "platform/UUiBridge.h"
 #include "support/CopyLatch.h"
 #include "support/LogCapture.h"
@@ -22,9 +23,12 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
+#include <QPushButton>
+#include <atomic>
 #include <chrono>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <thread>
 
 using ::testing::_;
 using ::testing::NiceMock;
@@ -167,10 +171,18 @@ protected:
                                 "String_Windows_Error_29",
                                 "String_Windows_Error_30",
                                 "String_Windows_Error_33",
-                                "String_Windows_Error_1392"})
+                                "String_Windows_Error_1392",
+                                "String_Backup_Manager_Backup_Stopping_Text",
+                                "String_Backup_Manager_Leftover_Removing_Text",
+                                "String_Backup_Manager_Leftover_Removed_Text",
+                                "FormBackupDeviceWizard"})
             keys += QByteArray(key) + "\t" + key + "\n";
         keys += "String_Windows_Error_Generic\tGeneric %s\n";
         keys += "String_Backup_Manager_Restore_Not_Written_Text\tNot written: %s\n";
+        keys += "String_Backup_Manager_Backup_Interrupted_Left_Text\tLeft: %s\n";
+        keys += "String_Backup_Manager_Leftover_Left_Text\tLeft by the last run: %s\n";
+        keys += "String_Backup_Manager_Incomplete_Backup_Left\tLeft in %s\n";
+        keys += "String_Backup_Manager_Restore_Stopped_At_End_Text\tRestore of %s onto %s stopped at the end\n";
         keys += "FormatString_Kilobytes\t%s KB\nFormatString_Megabytes\t%s MB\n";
         keys += "String_Backup_Manager_Backup_Progress_Text\t%1/%2\n";
         keys += "String_Backup_Manager_Remove_Incomplete_Backup_Progress_Text\t%1/%2\n";
@@ -187,6 +199,8 @@ protected:
     }
     void TearDown() override {
         FPresenter.reset();
+        TCopyFilesThread::SetFileHook({});
+        TCopyFilesThread::SetGoneHook({});
         DeviceFixture::TearDown();
     }
 
@@ -282,6 +296,37 @@ struct TShownMessage {
     QString Text;
     bool Shown = false;
 };
+// The message that stands for work running without its wizard: how it read when it came (while the
+// work still ran: OK disabled), and how it read when the work had ended, once closed with OK.
+struct TRemovalShown {
+    QString RunningText;
+    bool RunningOkEnabled = true;
+    bool WorkRanWhenShown = false;
+    TShownMessage Final;
+};
+// OnShown runs as the message comes (the test may let the work go on from there).
+void expectRemovalMessage(TScriptedModalRunner& Runner, TRemovalShown& Shown, TBackupManagerPresenter*& Presenter,
+                          std::function<void()> OnShown = {}) {
+    Runner.Expect("MessageForm", [&Shown, &Presenter, OnShown](QDialog& d) {
+        auto& form = dynamic_cast<TMessageForm&>(d);
+        QString busy;
+        Shown.WorkRanWhenShown = Presenter && !Presenter->IsCloseOK(busy);
+        Shown.RunningText = form.PlainText();
+        Shown.RunningOkEnabled = form.cxButtonOK->isEnabled();
+        if (OnShown)
+            OnShown();
+        // The message stays up, with its OK, until the work has ended.
+        EXPECT_TRUE(UiBridge::waitFor(
+            [&] {
+                QCoreApplication::processEvents();
+                return form.cxButtonOK->isEnabled();
+            },
+            TestPatience));
+        Shown.Final = {form.cxLabelHeading->text(), form.PlainText(), true};
+        ModalScript::Click(d, "cxButtonOK");
+    });
+}
+
 void expectMessage(TScriptedModalRunner& Runner, TShownMessage& Message) {
     Runner.Expect("MessageForm", [&Message](QDialog& d) {
         auto& form = dynamic_cast<TMessageForm&>(d);
@@ -483,6 +528,16 @@ TEST_F(BackupManagerPresenterTest, FailedBackupKeepsTheFileNameOnItsFinalPage) {
 // The device goes while the copy runs: the wizard is closed by force and freed with its page; the
 // copy's later reports and its end reach nothing that was freed.
 TEST_F(BackupManagerPresenterTest, DeviceRemovedDuringBackup) {
+    // The copy waits before its second file until the message has come.
+    std::atomic<bool> release{false};
+    TCopyFilesThread::SetFileHook([&](const TFileTransfer& File, const std::function<bool()>&) {
+        if (File.SourcePath.endsWith("Maps/y.map"))
+            (void)UiBridge::waitFor([&] { return release.load(); }, TestPatience);
+    });
+    TScriptedModalRunner runner;
+    TRemovalShown shown;
+    TBackupManagerPresenter* presenter = FPresenter.get();
+    expectRemovalMessage(runner, shown, presenter, [&] { release = true; });
     backUpLosingTheDevice(false);
     EXPECT_TRUE(FWizardDestroyed);
     QString busy;
@@ -492,30 +547,64 @@ TEST_F(BackupManagerPresenterTest, DeviceRemovedDuringBackup) {
     ASSERT_TRUE(waitIdle());
     EXPECT_TRUE(FPresenter->IsCloseOK(busy));
     EXPECT_FALSE(FPresenter->KeepAwakeHeld());
+    // Everything had been copied when the device went: the message ends saying so.
+    ASSERT_TRUE(waitForEvent(shown.Final.Shown));
+    TCopyFilesThread::SetFileHook({});
+    EXPECT_EQ(shown.Final.Text, "String_Backup_Manager_Backup_Successful");
 }
 
-// The device is unplugged while its backup copies it: the wizard is closed by force, the copy stops,
-// the incomplete set is removed, and then the user is told that the backup did not finish, that no
-// set was kept and that the device itself is unchanged.
-TEST_F(BackupManagerPresenterTest, BackupStoppedByAnUnplugIsReported) {
-    TScriptedModalRunner runner;
-    TShownMessage message;
-    int setsWhenTold = -1;
-    runner.Expect("MessageForm", [&](QDialog& d) {
-        auto& form = dynamic_cast<TMessageForm&>(d);
-        message = {form.cxLabelHeading->text(), form.PlainText(), true};
-        setsWhenTold = setCount();
-        ModalScript::Click(d, "cxButtonOK");
-    });
-    // Pulled after the first file: the second cannot be read.
-    backUpLosingTheDevice(true);
-    EXPECT_TRUE(FWizardDestroyed);
-    ASSERT_TRUE(waitIdle());
-    ASSERT_TRUE(waitForEvent(message.Shown));
-    EXPECT_EQ(message.Heading, "String_Backup_Manager_Backup_Interrupted_Caption");
-    EXPECT_EQ(message.Text, "String_Backup_Manager_Backup_Interrupted_Text");
-    EXPECT_EQ(setsWhenTold, 0) << "told before the incomplete set was removed";
-    EXPECT_TRUE(backupFolderEmpty());
+// The device is unplugged while its backup copies it: the wizard is closed by force and the user
+// learns at once, in one message, that the backup stopped and that its copy is being removed; the
+// message shows the removal as running work (its OK waits) and, at the end, what is left: nothing,
+// or the folder of what could not be deleted.
+TEST_F(BackupManagerPresenterTest, BackupStoppedByAnUnplugIsToldAtOnceWithItsRemovalRunning) {
+    for (const bool stuck : {false, true}) {
+        SCOPED_TRACE(stuck ? "a part that cannot be deleted" : "all removed");
+        // The copy waits before its second file until the message has come.
+        std::atomic<bool> release{false};
+        TCopyFilesThread::SetFileHook([&](const TFileTransfer& File, const std::function<bool()>&) {
+            if (File.SourcePath.endsWith("Maps/y.map"))
+                (void)UiBridge::waitFor([&] { return release.load(); }, TestPatience);
+        });
+        TScriptedModalRunner runner;
+        TRemovalShown shown;
+        TBackupManagerPresenter* presenter = FPresenter.get();
+        QString setFolder;
+        expectRemovalMessage(runner, shown, presenter, [&] {
+            TRegistryBackupSets store(FSerial);
+            ASSERT_NE(store.First(), nullptr);
+            setFolder = Paths::excludeTrailingDelimiter(
+                Paths::folderOf(Paths::excludeTrailingDelimiter(store.First()->PathFlash())));
+            if (stuck) {
+                // The card's copy folder is no folder of the set any more: it is not deleted.
+                ASSERT_TRUE(QDir(setFolder + "/SD").removeRecursively());
+                FPC.write(QDir(FPC.path()).relativeFilePath(setFolder + "/SD"), "not ours");
+            }
+            release = true;
+        });
+        backUpLosingTheDevice(true);
+        EXPECT_TRUE(FWizardDestroyed);
+        ASSERT_TRUE(waitIdle());
+        ASSERT_TRUE(waitForEvent(shown.Final.Shown));
+        TCopyFilesThread::SetFileHook({});
+        EXPECT_TRUE(shown.WorkRanWhenShown) << "told only after the removal";
+        EXPECT_FALSE(shown.RunningOkEnabled);
+        EXPECT_TRUE(shown.RunningText.startsWith("String_Backup_Manager_Backup_Stopping_Text"))
+            << shown.RunningText.toStdString();
+        EXPECT_EQ(shown.Final.Heading, "String_Backup_Manager_Backup_Interrupted_Caption");
+        EXPECT_EQ(shown.Final.Text,
+                  stuck ? "Left: " + setFolder : QString("String_Backup_Manager_Backup_Interrupted_Text"));
+        EXPECT_EQ(setCount(), 0);
+        EXPECT_EQ(QFileInfo::exists(setFolder), stuck);
+        QDir(FPC.file("Backup")).removeRecursively();
+        // The device comes back for the next case.
+        Key.plugDevice(Drives, "flash", "Letter=E\nCapacity=100M\nFree=60M\nUsb=mirt\n", "MIRT-OUTDOOR-5",
+                       {{"Maps/x.map", "map"}, {"Maps/y.map", "y"}});
+        Volumes::rescan();
+        FSubject.HeldDevice = connectedDevice();
+        ASSERT_TRUE(FSubject.HeldDevice);
+        FSubject.Latest = etUnknown;
+    }
 }
 
 // The device goes while a cancelled backup's set is being removed: the removal still runs to its
@@ -523,8 +612,9 @@ TEST_F(BackupManagerPresenterTest, BackupStoppedByAnUnplugIsReported) {
 // user is told that no set was kept.
 TEST_F(BackupManagerPresenterTest, DeviceRemovedDuringRemovalOfAFailedBackup) {
     TScriptedModalRunner runner;
-    TShownMessage message;
-    expectMessage(runner, message);
+    TRemovalShown shown;
+    TBackupManagerPresenter* presenter = FPresenter.get();
+    expectRemovalMessage(runner, shown, presenter);
     bool closed = false;
     show(TBackupMode::bmBackup, [&](TFakeWizard& wizard) {
         wizard.Page.Abort = true;
@@ -549,8 +639,9 @@ TEST_F(BackupManagerPresenterTest, DeviceRemovedDuringRemovalOfAFailedBackup) {
     ASSERT_TRUE(waitIdle());
     EXPECT_EQ(setCount(), 0);
     EXPECT_FALSE(FPresenter->KeepAwakeHeld());
-    ASSERT_TRUE(waitForEvent(message.Shown));
-    EXPECT_EQ(message.Heading, "String_Backup_Manager_Backup_Interrupted_Caption");
+    ASSERT_TRUE(waitForEvent(shown.Final.Shown));
+    EXPECT_EQ(shown.Final.Heading, "String_Backup_Manager_Backup_Interrupted_Caption");
+    EXPECT_EQ(shown.Final.Text, "String_Backup_Manager_Backup_Interrupted_Text");
 }
 
 // A backup or a restore whose card part still copies when the presenter that owns it goes (the
@@ -643,6 +734,109 @@ TEST_F(BackupManagerPresenterTest, WorkStillCopyingTheCardWhenThePresenterGoesIs
             EXPECT_EQ(lines.filter("may be incomplete").size(), 1) << lines.join(" | ").toStdString();
         }
         makePresenter();
+    }
+}
+
+// A backup or restore whose file outlasts the way out's patience when its presenter goes (the
+// program ends): the presenter lets go of it, and the worker ends on its own without waiting for
+// the user-interface thread, which serves nobody any more. The next start shows no stale set: the
+// stopped backup's set is removed then and the user is told so; a restore stopped so is told of as
+// one that may have left the device incomplete.
+TEST_F(BackupManagerPresenterTest, WorkOutlastingThePatienceIsLetGoAndPutRightAtTheNextStart) {
+    for (const TBackupMode mode : {TBackupMode::bmBackup, TBackupMode::bmRestore}) {
+        const bool backup = mode == TBackupMode::bmBackup;
+        SCOPED_TRACE(backup ? "backup" : "restore");
+        if (!backup) {
+            show(TBackupMode::bmBackup, [&](TFakeWizard& wizard) {
+                wizard.ShowScript = [&] {
+                    TDODeviceBackup data;
+                    data.TargetFolder = FPC.path();
+                    startBackup(wizard, data);
+                    ASSERT_TRUE(waitIdle());
+                };
+            });
+            ASSERT_EQ(setCount(), 1);
+            ASSERT_FALSE(TRegistryBackupSets(FSerial).First()->IsIncomplete());
+        }
+        // The file is held (a slow disk, a large map) until the test lets it go.
+        std::atomic<bool> reached{false};
+        std::atomic<bool> release{false};
+        TCopyFilesThread::SetFileHook([&](const TFileTransfer& File, const std::function<bool()>&) {
+            if (!File.SourcePath.endsWith("Maps/y.map"))
+                return;
+            reached = true;
+            (void)UiBridge::waitFor([&] { return release.load(); }, TestPatience);
+        });
+        std::shared_ptr<IBackupSetIterator> sets;
+        show(mode, [&](TFakeWizard& wizard) {
+            ON_CALL(wizard, PopulateRestoreSettings(_)).WillByDefault([&](const TDODeviceRestore& data) {
+                sets = data.AvailableBackupSets;
+            });
+            wizard.ShowScript = [&] {
+                if (backup) {
+                    TDODeviceBackup data;
+                    data.TargetFolder = FPC.path();
+                    startBackup(wizard, data);
+                } else {
+                    TDODeviceRestore data;
+                    data.ChosenBackupSet = sets ? sets->First() : nullptr;
+                    FPresenter->ExecuteDeviceRestore(&data, &wizard.Page, &wizard.Page);
+                }
+                ASSERT_TRUE(UiBridge::waitFor(
+                    [&] {
+                        QCoreApplication::processEvents();
+                        return reached.load();
+                    },
+                    TestPatience));
+            };
+        });
+        ASSERT_TRUE(reached);
+        sets.reset();
+        std::atomic<bool> gone{false};
+        TCopyFilesThread::SetGoneHook([&] { gone = true; });
+        FPresenter->SetEndOfWorkPatience(std::chrono::milliseconds(0));
+        TLogCapture log;
+        FPresenter.reset();
+        // Nothing serves the user-interface thread from here on: this thread only waits, elsewhere,
+        // for the worker to be over.
+        release = true;
+        bool workerEnded = false;
+        std::thread([&] { workerEnded = UiBridge::waitFor([&] { return gone.load(); }, TestPatience); }).join();
+        TCopyFilesThread::SetFileHook({});
+        TCopyFilesThread::SetGoneHook({});
+        EXPECT_TRUE(workerEnded) << "the worker waits for a thread that serves nobody";
+
+        // The next start.
+        makePresenter();
+        TScriptedModalRunner runner;
+        TRemovalShown removal;
+        TShownMessage restoreMessage;
+        TBackupManagerPresenter* presenter = FPresenter.get();
+        if (backup)
+            expectRemovalMessage(runner, removal, presenter);
+        else
+            expectMessage(runner, restoreMessage);
+        FPresenter->TellWorkLeftByEarlierRun();
+        ASSERT_TRUE(waitIdle());
+        TRegistryBackupSets store(FSerial);
+        for (TBackupSet* set = store.First(); set; set = store.HasNext() ? store.Next() : nullptr)
+            EXPECT_FALSE(set->IsIncomplete()) << "a stale set is left for the wizards to show";
+        if (backup) {
+            ASSERT_TRUE(waitForEvent(removal.Final.Shown));
+            EXPECT_EQ(removal.Final.Heading, "String_Backup_Manager_Backup_Interrupted_Caption");
+            EXPECT_EQ(removal.Final.Text, "String_Backup_Manager_Leftover_Removed_Text");
+            EXPECT_EQ(setCount(), 0);
+            EXPECT_TRUE(backupFolderEmpty());
+        } else {
+            EXPECT_TRUE(restoreMessage.Shown);
+            EXPECT_EQ(restoreMessage.Heading, "String_Backup_Manager_Restore_Interrupted_Caption");
+            EXPECT_TRUE(restoreMessage.Text.startsWith("Restore of ")) << restoreMessage.Text.toStdString();
+            EXPECT_TRUE(restoreMessage.Text.contains(FSerial));
+            EXPECT_EQ(setCount(), 1);
+        }
+        // Told once: a later start has nothing to tell.
+        FPresenter->TellWorkLeftByEarlierRun();
+        EXPECT_TRUE(waitIdle());
     }
 }
 
@@ -851,6 +1045,18 @@ TEST_F(BackupManagerPresenterRestoreTest, RequestWhileAnOperationRunsIsAnswered)
         ON_CALL(Wizard, NotifyRestoreFinished()).WillByDefault([&] { ++Ends; });
         ON_CALL(Wizard, NotifyDeleteFinished()).WillByDefault([&] { ++Ends; });
     };
+    // A backup the device's going stopped is told of in a message that waits for its end.
+    TScriptedModalRunner runner;
+    runner.Answer("MessageForm", [](QDialog& d) {
+        auto& form = dynamic_cast<TMessageForm&>(d);
+        EXPECT_TRUE(UiBridge::waitFor(
+            [&] {
+                QCoreApplication::processEvents();
+                return form.cxButtonOK->isEnabled();
+            },
+            TestPatience));
+        ModalScript::Click(d, "cxButtonOK");
+    });
     // Plain names rather than structured bindings: the lambdas below capture them.
     for (const auto& runningMode : modes)
         for (const auto& askedMode : modes) {

@@ -1,13 +1,16 @@
 #include "BackupGallery.h"
 #include "GalleryDevice.h"
 #include "GalleryPicture.h"
+#include "backup/FBackupRemovalMessage.h"
 #include "backup/FBackupWizards.h"
 #include "backup/UBackupManagerPresenter.h"
 #include "backup/UBackupSet.h"
 #include "backup/URegistryBackupSets.h"
 #include "device/catalog/UCatalogHardwareItem.h"
+#include "foundation/UFormatText.h"
 #include "foundation/ULanguage.h"
 #include "foundation/widgets/UModalRunner.h"
+#include "ui/dialogs/FMessageForm.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -119,6 +122,12 @@ void backupPages(TBackupGallery& G, IStateSubject* Subject, const QString& PC, b
         TBackupManagerPresenter::ErrorTextWithFileName(112, PC + "/Backup/Maps/Europe.img"));
     form.NotifyBackupFinished();
     G.Save(form, "backup_progress_failed");
+    // The incomplete backup could not be removed entirely: its page names what is left.
+    form.FrameProgress->SetErrorText(
+        TLanguage::Instance()->GetStrRes("String_Backup_Manager_Backup_Canceled") + "\r\n" +
+        FormatText(TLanguage::Instance()->GetStrRes("String_Backup_Manager_Incomplete_Backup_Left"),
+                   {PC + "/Backup/MQX07-0042/2026-05-14_09-30"}));
+    G.Save(form, "backup_progress_left");
     form.FrameProgress->SetErrorText(QString());
     form.FrameProgress->SetProgress(100, aborted);
     form.FrameProgress->SetInfoText(TLanguage::Instance()->GetStrRes("String_Backup_Manager_Backup_Successful"), false);
@@ -169,8 +178,10 @@ void restorePages(TBackupGallery& G, IStateSubject* Subject, const QString& Seri
     G.Save(form, "restore_progress");
 }
 
-// The messages that follow a backup or restore the device's removal left unfinished: a restore that
-// wrote to the device, one cancelled or refused before it wrote anything, and a backup.
+// The messages that follow a backup or restore the device's removal or the program's end left
+// unfinished: a restore that wrote to the device, one cancelled or refused before it wrote
+// anything, one the program's end stopped, and a stopped backup whose copy is being removed, as it
+// runs and as it ends.
 void unfinishedWork(TBackupGallery& G) {
     const auto save = [&G](const char* Name, const std::function<void()>& Show) {
         const TModalRunner previous = SetModalRunner([&G, Name](QDialog& Dialog) {
@@ -186,7 +197,39 @@ void unfinishedWork(TBackupGallery& G) {
     save("restore_interrupted", [] { ShowRestoreUnfinishedMessage({true, 21, {}}); });
     save("restore_cancelled", [] { ShowRestoreUnfinishedMessage({false, 9000, {}}); });
     save("restore_refused", [] { ShowRestoreUnfinishedMessage({false, 112, QStringLiteral("/media/MIRT/")}); });
-    save("backup_interrupted", [] { ShowBackupInterruptedMessage(); });
+    save("restore_stopped_at_end", [&G] {
+        ShowMessageDialog(nullptr, LanguageText("String_Backup_Manager_Restore_Interrupted_Caption"),
+                          LanguageText("String_Backup_Manager_Restore_Stopped_At_End_Text"),
+                          {QString::fromUtf8(G.FSamples.Holiday), QStringLiteral("MQX07-0042")});
+    });
+
+    // The message that stands for a backup stopped without its wizard, or left by an earlier run,
+    // while its copy is removed and at the end.
+    const QString caption = LanguageText("String_Backup_Manager_Backup_Interrupted_Caption");
+    const QString left = QStringLiteral("/home/anna/Trekora/Backup/MQX07-0042/2026-05-14_09-30");
+    const auto removal = [&G, &caption](const char* Name, const char* Text, const char* Final, const QString& Left) {
+        TBackupRemovalMessage message(caption, LanguageText(Text));
+        if (Final) {
+            message.Finish(caption, Left.isEmpty() ? LanguageText(Final) : FormatText(LanguageText(Final), {Left}));
+        } else {
+            message.SetInfoText(LanguageText("String_Backup_Manager_Remove_Incomplete_Backup_Progress_Text")
+                                    .arg(QString::number(1234), QString::number(4596)),
+                                false);
+        }
+        message.Form().show();
+        G.Save(message.Form(), Name);
+        message.Form().hide();
+    };
+    removal("backup_stopping", "String_Backup_Manager_Backup_Stopping_Text", nullptr, {});
+    removal("backup_interrupted", "String_Backup_Manager_Backup_Stopping_Text",
+            "String_Backup_Manager_Backup_Interrupted_Text", {});
+    removal("backup_interrupted_left", "String_Backup_Manager_Backup_Stopping_Text",
+            "String_Backup_Manager_Backup_Interrupted_Left_Text", left);
+    removal("leftover_removing", "String_Backup_Manager_Leftover_Removing_Text", nullptr, {});
+    removal("leftover_removed", "String_Backup_Manager_Leftover_Removing_Text",
+            "String_Backup_Manager_Leftover_Removed_Text", {});
+    removal("leftover_left", "String_Backup_Manager_Leftover_Removing_Text", "String_Backup_Manager_Leftover_Left_Text",
+            left);
 }
 
 void deletePages(TBackupGallery& G) {
