@@ -302,6 +302,8 @@ TEST_F(InstallWorker, APackageDeclaringASizeNoMediumHoldsInstallsNothing) {
         SCOPED_TRACE(c.Name);
         Packages.write("MAP_EU_ROADS.zip", c.Bytes);
         Log.clear();
+        // The space check counts a refused package as nothing, as any damaged one.
+        EXPECT_EQ(roads->GetRequiredSpace(), c.Result == WinError::Success ? 3 * 8192 : 0);
         EXPECT_EQ(run(job(worker(roads))), c.Result);
         if (c.Result != WinError::Success) {
             EXPECT_EQ(flashFiles(), before);
