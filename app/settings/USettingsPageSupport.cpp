@@ -1,5 +1,6 @@
 #include "app/settings/USettingsPageSupport.h"
 #include "foundation/ULanguage.h"
+#include "foundation/widgets/UClientAreaFit.h"
 
 #include <QFileInfo>
 #include <QLineEdit>
@@ -9,6 +10,9 @@ void ShowSettingsPage(QWidget* Page, QWidget* Parent) {
         throw EInvalidOperation("[TFrameSettings.Show] Parent win control is needed");
     if (Page->parentWidget() != Parent)
         Page->setParent(Parent);
+    // The page fills the client area and follows it as the window is resized; its fields follow
+    // the page's width.
+    TClientAreaFit::Attach(Page, Parent);
     Page->show();
 }
 

@@ -13,8 +13,9 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// The settings pages' common Show: parented and visible, or EInvalidOperation without a parent
-// (every page reports with the general page's text).
+// The settings pages' common Show: parented, filling the parent (the main window's client area)
+// as it is resized, and visible; or EInvalidOperation without a parent (every page reports with the
+// general page's text).
 void ShowSettingsPage(QWidget* Page, QWidget* Parent);
 
 // Leaves a page: hidden and detached at once, deleted once control is back in an event loop, so a

@@ -6,6 +6,7 @@
 #include "foundation/widgets/UPictureBox.h"
 #include "foundation/widgets/UTranslateComponent.h"
 #include "foundation/widgets/UTypingLimit.h"
+#include "ui/dialogs/FMessageForm.h"
 #include "ui/faces/UPresenterInterfaces.h"
 
 #include <QAction>
@@ -267,8 +268,12 @@ void TFrameShopSettings::OpenLink(QLabel* Link) {
     else
         return;
     const QString address = ShopLinkAddress(FShopBaseURL, path, TLanguage::Instance()->LanguageID());
-    if (!address.isEmpty())
-        OpenURL(FLinkOpener, address);
+    if (address.isEmpty() || OpenURL(FLinkOpener, address))
+        return;
+    // Without a desktop that opens it the link would do nothing visible: the user learns the
+    // address.
+    const TNotOpenedMessage message = NotOpenedMessage(address);
+    ShowMessageDialog(this, message.Heading, message.Body);
 }
 
 bool TFrameShopSettings::eventFilter(QObject* Watched, QEvent* Event) {

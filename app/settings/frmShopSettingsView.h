@@ -43,7 +43,8 @@ public:
     [[nodiscard]] bool AnyFlagSet() const {
         return FLoginChanged || FPasswordChanged || FSaveLoginDataStatusChanged || FAutoLoginStatusChanged;
     }
-    // Opens a link (one of the three link labels).
+    // Opens a link (one of the three link labels); when nothing opens its address, the user is told
+    // so and shown the address.
     void OpenLink(QLabel* Link);
 
     QLabel* LabelAccountData = nullptr;

@@ -115,11 +115,12 @@ void TMainNewestMaps::OfferNewestMaps() {
     }
 
     // The policy is a file of the program folder, named by the language file: a plain name only.
+    // A file that is missing stays the link's target: the link then names it to the user.
     QString policy;
     const QString policyName = LanguageText("String_Newest_Maps_Filename_Privacy_Policy");
     if (isPlainName(policyName))
         if (const auto joined = Paths::joinRelative(QFileInfo(FContext.Env.ProgramPath).absolutePath(), policyName);
-            joined && QFileInfo(*joined).isFile())
+            joined && !QFileInfo(*joined).isDir())
             policy = *joined;
 
     // The version and the size enter only as arguments.

@@ -482,8 +482,14 @@ void TFrameGpxManager::acShowFolderExecute() {
     if (rows.size() != 1 || !rows.front()->File)
         return;
     const QString path = rows.front()->File->FilePath();
-    if (!ShowInFolder::showItem(path))
-        (void)OpenLocalFile(FLinkOpener, QFileInfo(path).absolutePath());
+    if (ShowInFolder::showItem(path))
+        return;
+    const QString folder = QFileInfo(path).absolutePath();
+    if (OpenLocalFile(FLinkOpener, folder))
+        return;
+    // Neither a file manager nor the desktop opened it: the user learns which folder to open.
+    const TNotOpenedMessage message = NotOpenedMessage(folder);
+    ShowMessageDialog(this, message.Heading, message.Body);
 }
 
 void TFrameGpxManager::resizeEvent(QResizeEvent* Event) {

@@ -4,6 +4,9 @@
 #include "ProgramRunFixture.h"
 #include "TrekoraVersion.h"
 #include "app/main/UMainCommands.h"
+#include "app/settings/frmNetworkSettingsView.h"
+#include "app/settings/frmSettingsView.h"
+#include "app/settings/frmShopSettingsView.h"
 #include "device/update/USoftwareUpdate.h"
 #include "foundation/UFormatText.h"
 #include "foundation/UInternetInterface.h"
@@ -22,6 +25,8 @@
 #include <QDeadlineTimer>
 #include <QFileInfo>
 #include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
 #include <QTest>
@@ -163,6 +168,25 @@ TEST_F(ProgramRun, ANewerVersionAtStartIsInstalledSilentlyAndTheRunEndsWithoutIt
     expectNothingLeft();
 }
 
+namespace {
+
+// Opens the menu of the menu bar and clicks its entry, as the user does.
+void chooseFromMenu(TFormMain& Window, const char* Menu, const char* Entry) {
+    QMenuBar* bar = Window.menuBar();
+    auto* menu = bar->findChild<QMenu*>(QLatin1String(Menu));
+    ASSERT_NE(menu, nullptr) << Menu;
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(menu->menuAction()).center());
+    ASSERT_TRUE(menu->isVisible()) << Menu;
+    QAction* entry = nullptr;
+    for (QAction* action : menu->actions())
+        if (action->objectName() == QLatin1String(Entry))
+            entry = action;
+    ASSERT_NE(entry, nullptr) << Entry;
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(entry).center());
+}
+
+} // namespace
+
 // On a desktop where no program opens addresses or text files, the commands that hand one over
 // are chosen from the menus with the mouse: Support, the device manual, and the licence link of the
 // about box. Each tells the user that nothing opened it, in the program's message, and names the
@@ -188,20 +212,7 @@ TEST_F(ProgramRun, WhereNothingOpensALinkTheUserIsToldWhatToOpen) {
         return Dialog.objectName() == QLatin1String("FormFrameDialog") ? int(QDialog::Accepted)
                                                                        : int(QDialog::Rejected);
     };
-    // Opens the menu of the menu bar and clicks its entry, as the user does.
-    const auto choose = [](TFormMain& Window, const char* Menu, const char* Entry) {
-        QMenuBar* bar = Window.menuBar();
-        auto* menu = bar->findChild<QMenu*>(QLatin1String(Menu));
-        ASSERT_NE(menu, nullptr) << Menu;
-        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(menu->menuAction()).center());
-        ASSERT_TRUE(menu->isVisible()) << Menu;
-        QAction* entry = nullptr;
-        for (QAction* action : menu->actions())
-            if (action->objectName() == QLatin1String(Entry))
-                entry = action;
-        ASSERT_NE(entry, nullptr) << Entry;
-        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(entry).center());
-    };
+    const auto choose = chooseFromMenu;
     QStringList expected;
     EXPECT_TRUE(runUntilShown(answer, [&](TFormMain& Window) {
         const QString language = TLanguage::Instance()->LanguageID();
@@ -218,5 +229,69 @@ TEST_F(ProgramRun, WhereNothingOpensALinkTheUserIsToldWhatToOpen) {
     EXPECT_EQ(handedOver.size(), 3);
     // The message shows the language text's line breaks (CR LF) as lines.
     EXPECT_EQ(told, expected.replaceInStrings(QStringLiteral("\r\n"), QStringLiteral("\n")));
+    expectNothingLeft();
+}
+
+// Each settings page fills the window's client area and its fields follow the window: shown in a
+// window 1,600 pixels wide and then narrowed to 1,100, the page keeps filling the area and its
+// fields lose the 500 pixels the area lost. The general and the network page are chosen from the
+// Options menu; the shop page, which no menu lists, through the window's action.
+TEST_F(ProgramRun, SettingsPagesFollowTheWindowsWidth) {
+    const auto answer = [](QDialog& Dialog) {
+        return Dialog.objectName() == QLatin1String("FormFrameDialog") ? int(QDialog::Accepted)
+                                                                       : int(QDialog::Rejected);
+    };
+    EXPECT_TRUE(runUntilShown(answer, [&](TFormMain& Window) {
+        Window.setWindowState(Qt::WindowNoState);
+        QWidget* area = Window.GetClientArea();
+        const auto widthOf = [&](int WindowWidth, QWidget* Page, QWidget* Field) {
+            Window.resize(WindowWidth, 800);
+            QCoreApplication::processEvents();
+            EXPECT_EQ(Window.width(), WindowWidth);
+            EXPECT_EQ(Page->geometry(), area->rect()) << WindowWidth;
+            return Field->width();
+        };
+        const struct {
+            const char* Page;
+            std::function<void()> Choose;
+            std::function<QWidget*()> Find;
+            std::function<QList<QWidget*>(QWidget*)> Fields;
+        } pages[] = {
+            {"general", [&] { chooseFromMenu(Window, "miOptions", "dxBarButtonOptionsSettings"); },
+             [&] { return static_cast<QWidget*>(area->findChild<TFrameSettings*>()); },
+             [](QWidget* Page) {
+                 auto* page = static_cast<TFrameSettings*>(Page);
+                 return QList<QWidget*>{static_cast<QWidget*>(page->EditDownloadDir), page->ListBoxPaths};
+             }},
+            {"network", [&] { chooseFromMenu(Window, "miOptions", "dxBarButtonOptionsNetworkSettings"); },
+             [&] { return static_cast<QWidget*>(area->findChild<TFrameNetworkSettings*>()); },
+             [](QWidget* Page) {
+                 auto* page = static_cast<TFrameNetworkSettings*>(Page);
+                 return QList<QWidget*>{static_cast<QWidget*>(page->EditHttpProxyServer), page->EditHttpProxyUsername,
+                                        page->EditSSLProxyPasswort};
+             }},
+            {"shop", [&] { Window.findChild<QAction*>(QStringLiteral("acViewShopSettingsRequest"))->trigger(); },
+             [&] { return static_cast<QWidget*>(area->findChild<TFrameShopSettings*>()); },
+             [](QWidget* Page) {
+                 auto* page = static_cast<TFrameShopSettings*>(Page);
+                 return QList<QWidget*>{static_cast<QWidget*>(page->EditEmail), page->EditPassword};
+             }},
+        };
+        for (const auto& p : pages) {
+            SCOPED_TRACE(p.Page);
+            Window.resize(1600, 800);
+            QCoreApplication::processEvents();
+            p.Choose();
+            QWidget* page = p.Find();
+            ASSERT_NE(page, nullptr);
+            ASSERT_TRUE(page->isVisible());
+            for (QWidget* field : p.Fields(page)) {
+                SCOPED_TRACE(field->objectName().toStdString());
+                const int wide = widthOf(1600, page, field);
+                const int narrow = widthOf(1100, page, field);
+                EXPECT_EQ(wide - narrow, 500);
+            }
+        }
+    }));
     expectNothingLeft();
 }

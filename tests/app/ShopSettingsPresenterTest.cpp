@@ -4,8 +4,10 @@
 #include "SettingsPagesFixture.h"
 #include "app/settings/UShopSettingsPresenter.h"
 #include "app/settings/frmShopSettingsView.h"
+#include "foundation/UFormatText.h"
 #include "foundation/UInternetInterface.h"
 #include "foundation/UParameter.h"
+#include "ui/dialogs/FMessageForm.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -29,7 +31,7 @@ protected:
         Settings->SetShopBaseURL("https://shop.example");
         Presenter = std::make_shared<TShopSettingsPresenter>(*Settings, &Subject, [this](const QUrl& Url) {
             Opened << Url.toString();
-            return true;
+            return OpenerAnswer;
         });
         Presenter->Show(&Parent);
         ASSERT_NE(Presenter->Frame(), nullptr);
@@ -57,6 +59,8 @@ protected:
     }
     std::shared_ptr<TShopSettingsPresenter> Presenter;
     QStringList Opened;
+    // What the desktop answers when the page hands it an address.
+    bool OpenerAnswer = true;
 };
 
 TEST_F(ShopSettings, PopulatedWithNothingPending) {
@@ -299,6 +303,51 @@ TEST_F(ShopSettings, Links) {
     page().SetShopBaseURL("https://shop example");
     page().OpenLink(page().HyperLinkEditMyAccount);
     EXPECT_EQ(Opened.size(), 2);
+}
+
+// Where nothing opens the shop's pages (no browser is set up), a click on each link tells the
+// user so in the program's message over the page and names the address, to be opened some other
+// way. A link without a valid address opens nothing and tells nothing, as before.
+TEST_F(ShopSettings, ALinkNothingOpensIsNamedToTheUser) {
+    TLanguage::Instance()->SetLanguageID("en");
+    OpenerAnswer = false;
+    Parent.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&Parent));
+    const struct {
+        QLabel* Link;
+        QString Address;
+    } links[] = {
+        {page().HyperLinkEditCreateAccount, "https://shop.example?cl=register&lang=0&referrer=trekora"},
+        {page().HyperLinkEditForgotPassword, "https://shop.example/passwort-vergessen?lang=0&referrer=trekora"},
+        {page().HyperLinkEditMyAccount, "https://shop.example/mein-konto?lang=0&referrer=trekora"},
+    };
+    for (const auto& l : links) {
+        SCOPED_TRACE(l.Link->objectName().toStdString());
+        ASSERT_TRUE(l.Link->isVisible());
+        Opened.clear();
+        QString heading, told;
+        const QWidget* owner = nullptr;
+        Runner.Expect("MessageForm", [&](QDialog& d) {
+            auto& message = dynamic_cast<TMessageForm&>(d);
+            heading = message.cxLabelHeading->text();
+            told = message.PlainText();
+            owner = d.parentWidget();
+            ModalScript::Click(d, "cxButtonOK");
+        });
+        QTest::mouseClick(l.Link, Qt::LeftButton, {}, l.Link->rect().center());
+        EXPECT_EQ(Opened, QStringList{l.Address});
+        EXPECT_EQ(heading, PageText("String_Not_Opened_Heading"));
+        EXPECT_EQ(told, FormatText(PageText("String_Not_Opened_Text"), {l.Address}).replace("\r\n", "\n"));
+        EXPECT_EQ(owner, &page());
+    }
+    EXPECT_EQ(Runner.Shown().size(), std::size(links));
+
+    page().SetShopBaseURL("https://shop example");
+    Opened.clear();
+    QTest::mouseClick(page().HyperLinkEditMyAccount, Qt::LeftButton, {},
+                      page().HyperLinkEditMyAccount->rect().center());
+    EXPECT_TRUE(Opened.isEmpty());
+    EXPECT_EQ(Runner.Shown().size(), std::size(links));
 }
 
 TEST_F(ShopSettings, ShowWithoutParentAndDestroyedPresenter) {

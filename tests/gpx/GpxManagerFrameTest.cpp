@@ -2,7 +2,9 @@
 // contracts with the main presenter, the detail load and the frame's mends.
 #include "GpxDeviceFixture.h"
 #include "device/drives/URemovableDriveFileOperation.h"
+#include "foundation/UFormatText.h"
 #include "foundation/UInternetInterface.h"
+#include "foundation/ULanguage.h"
 #include "foundation/UParameter.h"
 #include "gpx/frame/frmGpxManager.h"
 #include "platform/UShowInFolder.h"
@@ -10,8 +12,10 @@
 #include "support/ScriptedModalRunner.h"
 #include "support/TestEnvironment.h"
 #include "ui/TranslationCheck.h"
+#include "ui/dialogs/FMessageForm.h"
 
 #include <QAction>
+#include <QContextMenuEvent>
 #include <QDir>
 #include <QHeaderView>
 #include <QLabel>
@@ -19,6 +23,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSplitter>
 #include <QTabWidget>
 #include <QTest>
@@ -71,7 +76,7 @@ protected:
         // Folders the frame opens are recorded, never handed to the desktop.
         internet.URLOpener = [this](const QUrl& Url) {
             Opened << Url;
-            return true;
+            return OpenerAnswer;
         };
         Frame = std::make_unique<TFrameGpxManager>(Device, TFCParameter::Instance(), internet, &Subject);
         Frame->SetOnNotifyStateChange(&Notify);
@@ -136,6 +141,8 @@ protected:
     TFakeSubject Subject;
     TCountingNotify Notify;
     QList<QUrl> Opened;
+    // What the desktop answers when the frame hands it a folder.
+    bool OpenerAnswer = true;
     std::unique_ptr<TFrameGpxManager> Frame;
     QString PC;
 };
@@ -845,6 +852,55 @@ TEST_F(GpxFrame, ShowFolderSelectsTheFileOrOpensItsFolder) {
     ASSERT_EQ(Opened.size(), 1);
     EXPECT_EQ(QDir::cleanPath(Opened[0].toLocalFile()), QDir::cleanPath(PC));
     ShowInFolder::setShowItemsCall(nullptr);
+}
+
+// Where neither a file manager nor the desktop opens the file's folder, "Show folder" of the
+// file's context menu, chosen with the mouse, tells the user so over the frame and names the
+// folder, so that it can be opened some other way.
+TEST_F(GpxFrame, AFolderNothingOpensIsNamedToTheUser) {
+    writePC("alpha.gpx", trackGpx("A", 3));
+    listAndWait();
+    Frame->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(Frame.get()));
+    TGpxTreeRow* row = fileRow("alpha.gpx");
+    ASSERT_NE(row, nullptr);
+    QTreeView* tree = Frame->VTGpxFiles;
+    const QPoint at = tree->visualRect(Frame->IndexOf(row)).center();
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, at);
+    ASSERT_TRUE(
+        UiBridge::waitFor([&] { return Frame->SelectedRows() == std::vector<TGpxTreeRow*>{row}; }, TestPatience));
+    QStringList shown;
+    ShowInFolder::setShowItemsCall([&shown](const QStringList& Uris) {
+        shown << Uris;
+        return false;
+    });
+    const auto restore = qScopeGuard([] { ShowInFolder::setShowItemsCall(nullptr); });
+    OpenerAnswer = false;
+    TScriptedModalRunner runner;
+    QString heading, told;
+    const QWidget* owner = nullptr;
+    runner.Expect("MessageForm", [&](QDialog& d) {
+        auto& message = dynamic_cast<TMessageForm&>(d);
+        heading = message.cxLabelHeading->text();
+        told = message.PlainText();
+        owner = d.parentWidget();
+        ModalScript::Click(d, "cxButtonOK");
+    });
+    // The right button's context menu, then its entry.
+    QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, at, tree->viewport()->mapToGlobal(at));
+    QCoreApplication::sendEvent(tree->viewport(), &menuEvent);
+    QMenu* menu = Frame->PopupMenuTreeView;
+    ASSERT_TRUE(menu->isVisible());
+    ASSERT_TRUE(Frame->miShowFolder->isEnabled());
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(Frame->miShowFolder).center());
+
+    const QString folder = QFileInfo(PC + "alpha.gpx").absolutePath();
+    EXPECT_EQ(shown, QStringList{QUrl::fromLocalFile(PC + "alpha.gpx").toString()});
+    EXPECT_EQ(Opened, QList<QUrl>{QUrl::fromLocalFile(folder)});
+    EXPECT_EQ(runner.Shown(), QStringList{"MessageForm"});
+    EXPECT_EQ(heading, LanguageText("String_Not_Opened_Heading"));
+    EXPECT_EQ(told, FormatText(LanguageText("String_Not_Opened_Text"), {folder}).replace("\r\n", "\n"));
+    EXPECT_EQ(owner, Frame.get());
 }
 
 TEST_F(GpxFrame, SplitterHandleClickFoldsAndRestores) {

@@ -22,6 +22,7 @@
 #include <QPainter>
 #include <QProxyStyle>
 #include <QScopeGuard>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QTest>
 #include <functional>
@@ -527,6 +528,66 @@ TEST_F(CatalogGrid, HeaderClicksSortInTheMainWindow) {
     ClickHeaderOf(tree, 5);
     EXPECT_EQ(order(), (QStringList{"2", "1", "3"}));
     EXPECT_EQ(tree->header()->sortIndicatorOrder(), Qt::DescendingOrder);
+}
+
+// At the window's own minimum size, in the views with the most columns, an item on the device, the
+// PC and the web shows its three location marks whole, inside the grid; the text columns give way.
+TEST_F(CatalogGrid, AtTheSmallestWindowEveryLocationMarkShows) {
+    RegisterCustomNavBarViews();
+    const auto unregister = qScopeGuard([] { UnregisterCustomNavBarViews(); });
+    const TempFolder program;
+    TFormMainOptions options;
+    options.ProgramFolder = program.path();
+    options.GraphicsFolder = GetGraphicsDirectory();
+    options.PowerEvents = std::make_unique<TPowerEvents>(
+        std::make_unique<TFakeSleepNotices>(std::make_shared<TFakeSleepNotices::TState>()));
+    options.EndEventLoop = [] {};
+    TFormMain window(std::move(options));
+    window.setWindowState(Qt::WindowNoState);
+    window.resize(window.minimumSize());
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_EQ(window.size(), QSize(1024, 800));
+    auto* grids = dynamic_cast<TMainWindowGrids*>(window.Grids());
+    ASSERT_NE(grids, nullptr);
+    TItemFlags three;
+    three.OnDevice = three.OnPC = three.OnLine = true;
+    const QList<TDOCatalogItem> items{
+        item("1", "Topographic map of the Eastern Alps", three, GiB, {}, "https://shop.x/1"),
+        item("2", "Zugspitze", onPC(), GiB)};
+    window.PopulateAvailableMaps(items);
+    window.PopulatePOIs(items);
+    window.PopulateTours(items);
+    window.EnablePOIDescription(true);
+    window.EnableCompatibilityDisplay(true);
+    const struct {
+        const char* View;
+        std::function<void()> Display;
+        TCatalogGridLevelKind Level;
+        int LocationColumn;
+    } views[] = {
+        {"available maps", [&] { window.DisplayAvailableMaps(); }, glMaps, 8},
+        {"points of interest", [&] { window.DisplayPOIs(); }, glPOIs, 8},
+        {"tours", [&] { window.DisplayTours(); }, glTours, 8},
+    };
+    const QPixmap mark = TImageList(GetGraphicsDirectory(), QStringLiteral("location_%1.png")).Picture(0);
+    ASSERT_EQ(mark.width(), 24);
+    for (const auto& v : views) {
+        SCOPED_TRACE(v.View);
+        v.Display();
+        QCoreApplication::processEvents();
+        TCatalogTreeView* tree = grids->Tree(v.Level);
+        ASSERT_TRUE(tree->isVisible());
+        ASSERT_FALSE(tree->isColumnHidden(v.LocationColumn - 1)) << "the shop column is shown";
+        const QModelIndex cell = grids->Proxy(v.Level)->index(0, v.LocationColumn);
+        ASSERT_EQ(cell.data(TCatalogGridModel::MaskRole).toInt(), 22);
+        // The cell's margin of 2 and three marks, 2 pixels apart.
+        const QRect rect = tree->visualRect(cell);
+        EXPECT_GE(rect.width(), 2 + 3 * (mark.width() + 2));
+        EXPECT_GE(rect.left(), 0);
+        EXPECT_LE(rect.left() + 2 + 3 * (mark.width() + 2), tree->viewport()->width());
+        EXPECT_FALSE(tree->horizontalScrollBar()->isVisible());
+    }
 }
 
 TEST_F(CatalogGrid, NamesAndFilterListsInTheReadersOrder) {

@@ -25,7 +25,9 @@ protected:
                                                         "FormLinkedCallback_LabelLink\tForm link\n"
                                                         "MessageForm\tMessage caption\n"
                                                         "MessageForm_cxLabelHeading\tMessage heading\n"
-                                                        "MessageForm_cxButtonOK\tOK\n"));
+                                                        "MessageForm_cxButtonOK\tOK\n"
+                                                        "String_Not_Opened_Heading\tNot opened\n"
+                                                        "String_Not_Opened_Text\tNothing opened this:\\n%s\n"));
     }
     void TearDown() override { delete TLanguage::Instance(); }
 

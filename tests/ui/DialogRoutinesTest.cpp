@@ -324,6 +324,8 @@ TEST_F(DialogTest, ConsentYesOnlyWhileTicked) {
     EXPECT_TRUE(Opened.isEmpty());
 }
 
+// A target that is neither a file nor a web address is never handed over; the user is told that
+// nothing opened it and shown the target as text.
 TEST_F(DialogTest, ConsentLinkOpensOnlyAFileOrAWebAddress) {
     const QString policy = FDir.write("privacy.html", "<html></html>");
     const struct {
@@ -341,6 +343,12 @@ TEST_F(DialogTest, ConsentLinkOpensOnlyAFileOrAWebAddress) {
     for (const auto& c : cases) {
         Opened.clear();
         bool checked = false;
+        QString told;
+        if (c.opened.isEmpty())
+            Runner.Expect("MessageForm", [&told](QDialog& m) {
+                told = dynamic_cast<TMessageForm&>(m).PlainText();
+                Click(m, "cxButtonOK");
+            });
         Runner.Expect("FormLinkedCallback", [](QDialog& d) {
             auto* link = Child<QLabel>(d, "LabelLink");
             EXPECT_EQ(link->text(), "Privacy <b>policy</b>");
@@ -356,7 +364,59 @@ TEST_F(DialogTest, ConsentLinkOpensOnlyAFileOrAWebAddress) {
         EXPECT_FALSE(ShowLinkedConsentQuestion("H", "B", NoArgs, "Y", "N", "Box", checked, "Privacy <b>policy</b>",
                                                c.target, Opener));
         EXPECT_EQ(Opened, c.opened) << c.target.toStdString();
+        EXPECT_EQ(told, c.opened.isEmpty() ? "Nothing opened this:\n" + c.target : QString()) << c.target.toStdString();
     }
+}
+
+// Where the desktop opens nothing (no program for the document, no browser), a click on the link
+// tells the user so in a message over the question and names the document or the address, to be
+// opened some other way; the question stays open. A link without a target names its caption.
+TEST_F(DialogTest, AConsentLinkNothingOpensIsNamedToTheUser) {
+    const QString policy = FDir.write("privacy.txt", "policy");
+    const TURLOpener refusing = [this](const QUrl& Url) {
+        Opened << Url;
+        return false;
+    };
+    const struct {
+        QString Target;
+        QList<QUrl> HandedOver;
+        QString Told;
+    } cases[] = {
+        {policy, {QUrl::fromLocalFile(policy)}, policy},
+        {"https://example.org/privacy", {QUrl("https://example.org/privacy")}, "https://example.org/privacy"},
+        {FDir.file("gone.txt"), {}, FDir.file("gone.txt")},
+        {QString(), {}, "Privacy policy"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Target.toStdString());
+        Opened.clear();
+        bool checked = false;
+        QString heading, told;
+        const QWidget* owner = nullptr;
+        const QDialog* question = nullptr;
+        bool stillOpen = false;
+        Runner.Expect("MessageForm", [&](QDialog& m) {
+            auto& message = dynamic_cast<TMessageForm&>(m);
+            heading = message.cxLabelHeading->text();
+            told = message.PlainText();
+            owner = m.parentWidget();
+            Click(m, "cxButtonOK");
+        });
+        Runner.Expect("FormLinkedCallback", [&](QDialog& d) {
+            question = &d;
+            Click(d, "LabelLink");
+            stillOpen = d.isVisible();
+            Click(d, "btnNo");
+        });
+        EXPECT_FALSE(ShowLinkedConsentQuestion("H", "B", NoArgs, "Y", "N", "Box", checked, "Privacy policy", c.Target,
+                                               refusing));
+        EXPECT_EQ(Opened, c.HandedOver);
+        EXPECT_EQ(heading, "Not opened");
+        EXPECT_EQ(told, "Nothing opened this:\n" + c.Told);
+        EXPECT_EQ(owner, question) << "the message stands over the question";
+        EXPECT_TRUE(stillOpen);
+    }
+    EXPECT_EQ(Runner.Shown().size(), 2 * std::size(cases));
 }
 
 TEST_F(DialogTest, BodiesShowArgumentsLiterally) {

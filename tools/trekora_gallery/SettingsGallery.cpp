@@ -205,7 +205,9 @@ bool renderLanguage(const QString& Code, const QString& Home, const QString& Fol
         window.Form->show();
         QCoreApplication::processEvents();
         Presenter->Show(area);
-        FrameOf(*Presenter)->resize(area->size());
+        // Sets what the picture shows beside the stored values; the page sizes itself to the client
+        // area, as in the program.
+        (void)FrameOf(*Presenter);
         QCoreApplication::processEvents();
         const bool saved = SaveWidgetPicture(*area, Folder + "/" + Name + ".png");
         Presenter->ExitView(true);

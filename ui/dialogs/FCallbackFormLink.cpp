@@ -51,8 +51,12 @@ bool TFormLinkedCallback::eventFilter(QObject* watched, QEvent* event) {
             // A local target is an absolute path the caller built from known parts (a file of the
             // program folder); anything else opens only as an http/https address, never through a
             // shell.
-            if (!OpenLocalFile(FOpener, FLink))
-                OpenURL(FOpener, FLink);
+            if (!OpenLocalFile(FOpener, FLink) && !OpenURL(FOpener, FLink)) {
+                // Without a desktop that opens it the link would do nothing visible: the user
+                // learns the document or address to open (the link's caption when it has none).
+                const TNotOpenedMessage message = NotOpenedMessage(FLink.isEmpty() ? LabelLink->text() : FLink);
+                ShowMessageDialog(this, message.Heading, message.Body);
+            }
             return true;
         }
     }

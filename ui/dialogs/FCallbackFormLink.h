@@ -5,7 +5,8 @@
 class QLabel;
 
 // The consent question: Yes is enabled only while the check box is ticked, and a link at the
-// bottom of the client panel opens the document the consent refers to.
+// bottom of the client panel opens the document the consent refers to (when nothing opens it, the
+// user is told so and shown the document or address).
 class TFormLinkedCallback : public TFormCallBack {
     Q_OBJECT
 public:

@@ -106,7 +106,14 @@ int columnWeight(const TGridColumn& Column, int Position) {
     }
 }
 
-// The least width that shows a column's usual content (with the filter button where it has one).
+// The width a location cell needs for Count marks of MarkWidth pixels: the cell's 2-pixel margin
+// and each mark with the 2 pixels after it, as the cell is drawn.
+constexpr int LocationMarksWidth(int MarkWidth, int Count) {
+    return 2 + Count * (MarkWidth + 2);
+}
+
+// The least width that shows a column's usual content (with the filter button where it has one); the
+// location column's shows three marks, an item on the device, the PC and the web.
 int columnMinimum(const TGridColumn& Column, int Position) {
     switch (Column.Kind) {
     case gckSize:
@@ -114,7 +121,7 @@ int columnMinimum(const TGridColumn& Column, int Position) {
     case gckShop:
         return 50;
     case gckLocation:
-        return 56;
+        return LocationMarksWidth(24, 3);
     case gckCompatible:
         return 64;
     default:
@@ -172,7 +179,11 @@ public:
         header->setSectionResizeMode(GridColumnTick, QHeaderView::Fixed);
         header->resizeSection(GridColumnTick, TickColumnWidth);
         Tree->setColumnHidden(GridColumnIdentifier, true);
-        Tree->SetColumnWidths(weights, minimums);
+        // Location marks cannot be shortened like a text: the column keeps room for three of them
+        // while the text columns give way.
+        if (const TImageList* marks = Grids.FParts.cxImageListLocation; marks && !marks->Picture(0).isNull())
+            minimums[LocationColumn] = LocationMarksWidth(marks->Picture(0).width(), 3);
+        Tree->SetColumnWidths(weights, minimums, {LocationColumn});
         header->setSortIndicatorShown(false);
         QObject::connect(header, &QHeaderView::sectionClicked, Tree, [this](int Column) { HeaderClicked(Column); });
         QObject::connect(&Proxy, &TCatalogGridProxy::FilterChanged, Tree, [this] { FilterChanged(); });

@@ -373,9 +373,11 @@ void TCatalogTreeView::keyPressEvent(QKeyEvent* Event) {
     QTreeView::keyPressEvent(Event);
 }
 
-void TCatalogTreeView::SetColumnWidths(const QVector<int>& Weights, const QVector<int>& Minimums) {
+void TCatalogTreeView::SetColumnWidths(const QVector<int>& Weights, const QVector<int>& Minimums,
+                                       const QSet<int>& Kept) {
     FWeights = Weights;
     FMinimums = Minimums;
+    FKept = Kept;
     FitColumns();
 }
 
@@ -393,7 +395,7 @@ void TCatalogTreeView::FitColumns() {
     if (columns.isEmpty() || room <= 0)
         return;
     // Columns whose share would fall below their minimum get the minimum; the rest share what is left.
-    // Without room for every minimum, all share by weight.
+    // Without room for every minimum, the kept columns get theirs and the others share by weight.
     QVector<int> widths(header()->count(), 0);
     int minimums = 0;
     for (int column : columns)
@@ -412,6 +414,10 @@ void TCatalogTreeView::FitColumns() {
         }
     };
     bool fixedOne = minimums <= room;
+    if (!fixedOne)
+        for (int column : columns)
+            if (FKept.contains(column))
+                widths[column] = std::min(FMinimums.value(column), room);
     while (fixedOne) {
         fixedOne = false;
         unfixed();

@@ -98,8 +98,9 @@ public:
     void SetShopColumn(int Column) { FShopColumn = Column; }
     // Automatic column widths: the visible columns but the tick column share the width by these
     // weights, none narrower than its minimum while there is room, so no horizontal scroll bar is
-    // needed.
-    void SetColumnWidths(const QVector<int>& Weights, const QVector<int>& Minimums);
+    // needed. Without room for every minimum the Kept columns still get theirs (what they show
+    // cannot be shortened into an ellipsis) and the others share the rest by weight.
+    void SetColumnWidths(const QVector<int>& Weights, const QVector<int>& Minimums, const QSet<int>& Kept = {});
     void FitColumns();
     [[nodiscard]] TCatalogGridHeader* GridHeader() const { return FHeader; }
     // Whether the point of the viewport lies on an expand button.
@@ -120,4 +121,5 @@ private:
     int FShopColumn = -1;
     QVector<int> FWeights;
     QVector<int> FMinimums;
+    QSet<int> FKept;
 };
