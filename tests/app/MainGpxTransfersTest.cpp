@@ -487,7 +487,10 @@ TEST_P(MainGpxDialogEvents, TheRequestHoldsWhatItTookAndTheRelistComesAfterwards
     WhileOpen = nullptr;
     EXPECT_EQ(runner.Shown(), expected);
     EXPECT_FALSE(frame.TransferRunning());
-    EXPECT_TRUE(frame.Listing()) << "the relist comes once the request has ended";
+    // A job's end shows the view again and keeps the listing; the device's events relist it.
+    if (happening != TGpxEvent::JobEnds) {
+        EXPECT_TRUE(frame.Listing()) << "the relist comes once the request has ended";
+    }
     ASSERT_TRUE(UiBridge::waitFor([&frame] { return !frame.Listing(); }, TestPatience));
     c.Check(*this, happening);
     QDir(PC).removeRecursively();
