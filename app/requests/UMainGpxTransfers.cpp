@@ -11,6 +11,7 @@
 #include "foundation/UFormatText.h"
 #include "foundation/ULanguage.h"
 #include "foundation/UWaitCursor.h"
+#include "foundation/widgets/UClientAreaFit.h"
 #include "foundation/widgets/UModalRunner.h"
 #include "gpx/charts/UElevationProfile.h"
 #include "gpx/charts/UVelocityProfile.h"
@@ -29,43 +30,6 @@
 namespace {
 
 const QString LineBreak = QStringLiteral("\r\n");
-
-// Keeps the frame over the client area above the action panel, as the area and the panel move.
-class TClientAreaFit : public QObject {
-public:
-    TClientAreaFit(QWidget* Frame, QWidget* Area) : QObject(Frame), FFrame(Frame), FArea(Area) {
-        FActions = Area->findChild<QWidget*>(QStringLiteral("PanelActions"), Qt::FindDirectChildrenOnly);
-        Area->installEventFilter(this);
-        if (FActions)
-            FActions->installEventFilter(this);
-        fit();
-    }
-
-protected:
-    bool eventFilter(QObject* Watched, QEvent* Event) override {
-        switch (Event->type()) {
-        case QEvent::Resize:
-        case QEvent::Move:
-        case QEvent::Show:
-        case QEvent::Hide:
-            fit();
-            break;
-        default:
-            break;
-        }
-        return QObject::eventFilter(Watched, Event);
-    }
-
-private:
-    void fit() {
-        const bool actionsBelow = FActions && !FActions->isHidden() && FActions->y() > 0;
-        FFrame->setGeometry(0, 0, FArea->width(), actionsBelow ? FActions->y() : FArea->height());
-    }
-
-    QWidget* FFrame;
-    QWidget* FArea;
-    QWidget* FActions = nullptr;
-};
 
 } // namespace
 
@@ -94,8 +58,10 @@ void TMainGpxTransfers::SetGpxManagerVisible(bool Visible) {
         QWidget* area = FContext.Views.FView->GetClientArea();
         auto* frame = new TFrameGpxManager(*FDeviceAccess, *FContext.Env.Services.Settings,
                                            FContext.Env.Services.Internet, FContext.Env.Services.StateSubject, area);
+        // The frame keeps to the client area above the action panel, as the area and the panel move.
         if (area)
-            new TClientAreaFit(frame, area);
+            TClientAreaFit::Attach(
+                frame, area, area->findChild<QWidget*>(QStringLiteral("PanelActions"), Qt::FindDirectChildrenOnly));
         frame->setAcceptDrops(true);
         frame->SetElevationProfile(std::make_shared<TElevationProfile>());
         frame->SetVelocityProfile(std::make_shared<TVelocityProfile>());

@@ -509,8 +509,9 @@ TEST_P(MainGpxDialogEvents, TheRequestHoldsWhatItTookAndTheRelistComesAfterwards
     EXPECT_EQ(runner.Shown(), expected);
     EXPECT_FALSE(frame.TransferRunning());
     // A job's end shows the view again and keeps the listing; the device's events relist it.
-    if (happening != TGpxEvent::JobEnds)
+    if (happening != TGpxEvent::JobEnds) {
         EXPECT_TRUE(frame.Listing()) << "the relist comes once the request has ended";
+    }
     ASSERT_TRUE(UiBridge::waitFor([&frame] { return !frame.Listing(); }, TestPatience));
     c.Check(*this, happening);
     QDir(PC).removeRecursively();
