@@ -207,7 +207,9 @@ TEST_F(ProgramStartTest, RunWiresShowsLoopsAndLetsGoInOrder) {
     useLanguage(alNL);
     TFakeFactory factory;
     EXPECT_EQ(RunProgram(application(), programPath(), {QStringLiteral("/NOSPLASH")}, factory), 0);
-    const QStringList expected{"subs",           "main",           "inject",       "show", "release window presenter",
+    // The loop ended without a close: the presenter is exited all the same before it goes.
+    const QStringList expected{"subs",           "main",           "inject",
+                               "show",           "exit view 0",    "release window presenter",
                                "main destroyed", "destroy window", "free services"};
     EXPECT_EQ(factory.Log, expected);
     // The sub-presenters lived only through the main presenter's references.

@@ -224,7 +224,7 @@ TEST_F(GeneralSettings, TheMissingFolderWarningFollowsTheTypedText) {
     EXPECT_EQ(Settings->InternetDownloadDir(), Folders.file("Downloads/"));
 }
 
-// The main window shows the page at its own size, the narrowest it allows. There the warning typed up
+// The page fills the client area, which can be as narrow as the page allows. There the warning typed up
 // is read whole in every language: beside the download folder's Apply, never under it, and above the
 // search folders' heading.
 TEST_F(GeneralSettings, TheMissingFolderWarningIsReadWholeOnThePageAsShown) {
@@ -238,6 +238,8 @@ TEST_F(GeneralSettings, TheMissingFolderWarningIsReadWholeOnThePageAsShown) {
             QStringLiteral(TREKORA_SOURCE_DIR "/resources/trekora.%1.res").arg(QLatin1String(language))));
         Presenter = std::make_shared<TSettingsPresenter>(*Settings, &Subject);
         Presenter->Show(&Parent);
+        Parent.resize(page().minimumSize());
+        QCoreApplication::processEvents();
         ASSERT_EQ(page().size(), page().minimumSize());
         QLineEdit* edit = page().EditDownloadDir;
         edit->setFocus();

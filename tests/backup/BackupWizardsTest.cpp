@@ -648,12 +648,19 @@ TEST_F(BackupWizardsTest, BackupStoppedByAnUnplugIsReported) {
     runner.Expect("MessageForm", [&](QDialog& d) {
         auto& message = dynamic_cast<TMessageForm&>(d);
         EXPECT_EQ(message.cxLabelHeading->text(), "Backup not finished");
+        // The message comes at once, while the copy is removed; its OK waits for the removal's end.
+        EXPECT_TRUE(UiBridge::waitFor(
+            [&] {
+                QCoreApplication::processEvents();
+                return message.cxButtonOK->isEnabled();
+            },
+            TestPatience));
         EXPECT_EQ(message.PlainText(),
                   "The device was disconnected, and the backup was not finished.\n\n"
                   "No backup set was kept: the incomplete backup has been removed from this computer. The device "
                   "itself is unchanged.\n\n"
                   "Connect the device again and start the backup once more.");
-        EXPECT_EQ(TRegistryBackupSets(FSerial).Count(), 0) << "told before the incomplete set was removed";
+        EXPECT_EQ(TRegistryBackupSets(FSerial).Count(), 0) << "the end told before the incomplete set was removed";
         Click(d, "cxButtonOK");
         told = true;
     });

@@ -263,8 +263,16 @@ TEST_P(WizardDeviceEventsTest, WizardEndsItsWorkOrClosesCleanly) {
                                     (was(TVolumeEvent::DeviceGoes) || was(TVolumeEvent::DeviceReturns));
     if (workLosesItsDevice)
         runner.Answer("MessageForm", [&row](QDialog& d) {
-            EXPECT_EQ(dynamic_cast<TMessageForm&>(d).cxLabelHeading->text(),
+            auto& message = dynamic_cast<TMessageForm&>(d);
+            EXPECT_EQ(message.cxLabelHeading->text(),
                       row.Mode == TBackupMode::bmBackup ? "Backup not finished" : "Restore not finished");
+            // A stopped backup's message comes at once and its OK waits for the removal of the copy.
+            EXPECT_TRUE(UiBridge::waitFor(
+                [&] {
+                    QCoreApplication::processEvents();
+                    return message.cxButtonOK->isEnabled();
+                },
+                TestPatience));
             Click(d, "cxButtonOK");
         });
     FPresenter->SetBackupMode(row.Mode);
