@@ -563,6 +563,15 @@ TEST_F(BackupManagerPresenterTest, BackupStoppedByAnUnplugIsToldAtOnceWithItsRem
         // The copy waits before its second file until the message has come.
         std::atomic<bool> release{false};
         TCopyFilesThread::SetFileHook([&](const TFileTransfer& File, const std::function<bool()>&) {
+            // Before the first file the set's folder stands, and the removal has not begun: the
+            // card's copy folder is made no folder of the set any more, so it is not deleted.
+            const qsizetype flash = File.TargetPath.lastIndexOf("/Flash/");
+            if (stuck && File.SourcePath.endsWith("Maps/x.map") && flash > 0) {
+                const QString set = File.TargetPath.left(flash);
+                EXPECT_TRUE(QDir(set + "/SD").removeRecursively());
+                QFile notOurs(set + "/SD");
+                EXPECT_TRUE(notOurs.open(QIODevice::WriteOnly) && notOurs.write("not ours") == 8);
+            }
             if (File.SourcePath.endsWith("Maps/y.map"))
                 (void)UiBridge::waitFor([&] { return release.load(); }, TestPatience);
         });
@@ -575,11 +584,6 @@ TEST_F(BackupManagerPresenterTest, BackupStoppedByAnUnplugIsToldAtOnceWithItsRem
             ASSERT_NE(store.First(), nullptr);
             setFolder = Paths::excludeTrailingDelimiter(
                 Paths::folderOf(Paths::excludeTrailingDelimiter(store.First()->PathFlash())));
-            if (stuck) {
-                // The card's copy folder is no folder of the set any more: it is not deleted.
-                ASSERT_TRUE(QDir(setFolder + "/SD").removeRecursively());
-                FPC.write(QDir(FPC.path()).relativeFilePath(setFolder + "/SD"), "not ours");
-            }
             release = true;
         });
         backUpLosingTheDevice(true);
