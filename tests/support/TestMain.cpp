@@ -15,6 +15,15 @@
 #endif
 #ifdef TREKORA_LEAK_CHECK
 #include <sanitizer/lsan_interface.h>
+
+// Read by the runtime before main, also when a test binary is run by hand; ASAN_OPTIONS adds to it.
+// The __tls_get_addr interceptor of this compiler's runtime may record a made-up range for a dynamic
+// TLS block that starts 16 bytes into a page (a layout of old glibc); the leak check then scans it
+// and dies ("Tracer caught signal 11") after tests that passed. The blocks are still found through
+// each thread's DTV without it.
+extern "C" const char* __asan_default_options() {
+    return "intercept_tls_get_addr=0";
+}
 #endif
 
 int main(int argc, char** argv) {
@@ -27,11 +36,9 @@ int main(int argc, char** argv) {
         result = RUN_ALL_TESTS();
     }
     // Qt reports a thread finished a moment before the system has taken it down. The leak check
-    // at exit stops every thread to scan it, and one caught half gone crashes the checker itself
-    // ("Tracer caught signal 11"), failing a run whose tests passed. So the leak check runs here,
-    // once the threads of the run are gone, and not at exit: Qt's D-Bus connection thread, which
-    // a run that touched a bus keeps, is taken down only by Qt's own clean-up after main, and that
-    // is just where the check at exit would meet it half gone.
+    // runs here, once the threads of the run are gone, so what a worker frees on its way out is not
+    // counted. Qt's D-Bus connection thread, which a run that touched a bus keeps, is taken down
+    // only by Qt's own clean-up after main, and is not waited for.
     const QStringList lasting{QStringLiteral("QDBusConnection")};
     if (!TestEnvironment::awaitOtherThreadsEnded(std::chrono::seconds(2), lasting))
         std::fprintf(stderr, "threads still running at exit: %s\n",
