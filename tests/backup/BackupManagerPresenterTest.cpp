@@ -254,6 +254,32 @@ protected:
         Wizard.Presenter->ExecuteDeviceBackup(&Data, &Wizard.Page, &Wizard.Page);
     }
 
+    // Keeps the store the wizard is given for a restore in Sets.
+    static void keepRestoreSets(TFakeWizard& Wizard, std::shared_ptr<IBackupSetIterator>& Sets) {
+        ON_CALL(Wizard, PopulateRestoreSettings(_)).WillByDefault([&Sets](const TDODeviceRestore& data) {
+            Sets = data.AvailableBackupSets;
+        });
+    }
+
+    // Starts a backup into the PC folder, or a restore of the first of Sets, through Wizard's page;
+    // with Card, of that card as well.
+    void startWork(TBackupMode Mode, TFakeWizard& Wizard, const std::shared_ptr<IBackupSetIterator>& Sets,
+                   TRemovableDrive* Card = nullptr) {
+        if (Mode == TBackupMode::bmBackup) {
+            TDODeviceBackup data;
+            data.TargetFolder = FPC.path();
+            data.BackupSDCard = Card != nullptr;
+            data.ChosenSDCard = Card;
+            startBackup(Wizard, data);
+        } else {
+            TDODeviceRestore data;
+            data.ChosenBackupSet = Sets ? Sets->First() : nullptr;
+            data.RestoreSDCard = Card != nullptr;
+            data.ChosenSDCard = Card;
+            FPresenter->ExecuteDeviceRestore(&data, &Wizard.Page, &Wizard.Page);
+        }
+    }
+
     // Backs up through the wizard; at the copy's first report the device goes (its removal reaches
     // the presenter, and with Unplugged its drive is gone too). Answers once the wizard was closed by
     // force; it is told of no end.
@@ -430,19 +456,9 @@ TEST_F(BackupManagerPresenterTest, ProgressTextsTotalTheCurrentFigures) {
         std::shared_ptr<IBackupSetIterator> sets;
         QStringList texts;
         show(mode, [&](TFakeWizard& wizard) {
-            ON_CALL(wizard, PopulateRestoreSettings(_)).WillByDefault([&](const TDODeviceRestore& data) {
-                sets = data.AvailableBackupSets;
-            });
+            keepRestoreSets(wizard, sets);
             wizard.ShowScript = [&] {
-                if (mode == TBackupMode::bmBackup) {
-                    TDODeviceBackup data;
-                    data.TargetFolder = FPC.path();
-                    startBackup(wizard, data);
-                } else {
-                    TDODeviceRestore data;
-                    data.ChosenBackupSet = sets ? sets->First() : nullptr;
-                    FPresenter->ExecuteDeviceRestore(&data, &wizard.Page, &wizard.Page);
-                }
+                startWork(mode, wizard, sets);
                 ASSERT_TRUE(waitIdle());
                 EXPECT_TRUE(wizard.Page.Errors.isEmpty()) << wizard.Page.Errors.join(" ").toStdString();
                 texts = wizard.Page.Infos.filter("/");
@@ -684,23 +700,9 @@ TEST_F(BackupManagerPresenterTest, WorkStillCopyingTheCardWhenThePresenterGoesIs
         QString busy;
         std::shared_ptr<IBackupSetIterator> sets;
         show(mode, [&](TFakeWizard& wizard) {
-            ON_CALL(wizard, PopulateRestoreSettings(_)).WillByDefault([&](const TDODeviceRestore& data) {
-                sets = data.AvailableBackupSets;
-            });
+            keepRestoreSets(wizard, sets);
             wizard.ShowScript = [&] {
-                if (backup) {
-                    TDODeviceBackup data;
-                    data.TargetFolder = FPC.path();
-                    data.BackupSDCard = true;
-                    data.ChosenSDCard = card;
-                    startBackup(wizard, data);
-                } else {
-                    TDODeviceRestore data;
-                    data.ChosenBackupSet = sets ? sets->First() : nullptr;
-                    data.RestoreSDCard = true;
-                    data.ChosenSDCard = card;
-                    FPresenter->ExecuteDeviceRestore(&data, &wizard.Page, &wizard.Page);
-                }
+                startWork(mode, wizard, sets, card);
                 ASSERT_TRUE(UiBridge::waitFor(
                     [&] {
                         QCoreApplication::processEvents();
@@ -773,19 +775,9 @@ TEST_F(BackupManagerPresenterTest, WorkOutlastingThePatienceIsLetGoAndPutRightAt
         });
         std::shared_ptr<IBackupSetIterator> sets;
         show(mode, [&](TFakeWizard& wizard) {
-            ON_CALL(wizard, PopulateRestoreSettings(_)).WillByDefault([&](const TDODeviceRestore& data) {
-                sets = data.AvailableBackupSets;
-            });
+            keepRestoreSets(wizard, sets);
             wizard.ShowScript = [&] {
-                if (backup) {
-                    TDODeviceBackup data;
-                    data.TargetFolder = FPC.path();
-                    startBackup(wizard, data);
-                } else {
-                    TDODeviceRestore data;
-                    data.ChosenBackupSet = sets ? sets->First() : nullptr;
-                    FPresenter->ExecuteDeviceRestore(&data, &wizard.Page, &wizard.Page);
-                }
+                startWork(mode, wizard, sets);
                 ASSERT_TRUE(UiBridge::waitFor(
                     [&] {
                         QCoreApplication::processEvents();

@@ -71,6 +71,22 @@ TItemFlags onPC() {
 
 class CatalogGrid : public testing::Test {
 protected:
+    // The program's own main window over the empty folder Program, shown at Size (an empty size: the
+    // window's minimum). The custom navigation views must be registered while it lives.
+    static std::unique_ptr<TFormMain> mainWindow(const TempFolder& Program, QSize Size) {
+        TFormMainOptions options;
+        options.ProgramFolder = Program.path();
+        options.GraphicsFolder = GetGraphicsDirectory();
+        options.PowerEvents = std::make_unique<TPowerEvents>(
+            std::make_unique<TFakeSleepNotices>(std::make_shared<TFakeSleepNotices::TState>()));
+        options.EndEventLoop = [] {};
+        auto window = std::make_unique<TFormMain>(std::move(options));
+        window->setWindowState(Qt::WindowNoState);
+        window->resize(Size.isEmpty() ? window->minimumSize() : Size);
+        window->show();
+        return window;
+    }
+
     void SetUp() override {
         LoadProgramLanguage("en");
         Fake.Presenter = std::make_shared<testing::NiceMock<TMockPresenterMain>>();
@@ -498,16 +514,8 @@ TEST_F(CatalogGrid, HeaderClicksSortInTheMainWindow) {
     RegisterCustomNavBarViews();
     const auto unregister = qScopeGuard([] { UnregisterCustomNavBarViews(); });
     const TempFolder program;
-    TFormMainOptions options;
-    options.ProgramFolder = program.path();
-    options.GraphicsFolder = GetGraphicsDirectory();
-    options.PowerEvents = std::make_unique<TPowerEvents>(
-        std::make_unique<TFakeSleepNotices>(std::make_shared<TFakeSleepNotices::TState>()));
-    options.EndEventLoop = [] {};
-    TFormMain window(std::move(options));
-    window.setWindowState(Qt::WindowNoState);
-    window.resize(1024, 800);
-    window.show();
+    const std::unique_ptr<TFormMain> shown = mainWindow(program, QSize(1024, 800));
+    TFormMain& window = *shown;
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     auto* grids = dynamic_cast<TMainWindowGrids*>(window.Grids());
     ASSERT_NE(grids, nullptr);
@@ -536,16 +544,8 @@ TEST_F(CatalogGrid, AtTheSmallestWindowEveryLocationMarkShows) {
     RegisterCustomNavBarViews();
     const auto unregister = qScopeGuard([] { UnregisterCustomNavBarViews(); });
     const TempFolder program;
-    TFormMainOptions options;
-    options.ProgramFolder = program.path();
-    options.GraphicsFolder = GetGraphicsDirectory();
-    options.PowerEvents = std::make_unique<TPowerEvents>(
-        std::make_unique<TFakeSleepNotices>(std::make_shared<TFakeSleepNotices::TState>()));
-    options.EndEventLoop = [] {};
-    TFormMain window(std::move(options));
-    window.setWindowState(Qt::WindowNoState);
-    window.resize(window.minimumSize());
-    window.show();
+    const std::unique_ptr<TFormMain> shown = mainWindow(program, {});
+    TFormMain& window = *shown;
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     ASSERT_EQ(window.size(), QSize(1024, 800));
     auto* grids = dynamic_cast<TMainWindowGrids*>(window.Grids());
