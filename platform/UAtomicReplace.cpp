@@ -247,20 +247,23 @@ void SafeFile::TAtomicReplace::Abandon() {
 
 void SafeFile::RemoveStaleReplaceSiblings(const QString& Folder, const QStringList& OwnFiles) {
     TFileHandle folder;
-    if (Folder.isEmpty() || !OpenPath(Folder, TOpenKind::okFolder, folder).Ok())
-        return;
+    if (!Folder.isEmpty() && OpenPath(Folder, TOpenKind::okFolder, folder).Ok())
+        RemoveStaleReplaceSiblings(folder, OwnFiles);
+}
+
+void SafeFile::RemoveStaleReplaceSiblings(const TFileHandle& Folder, const QStringList& OwnFiles) {
     std::vector<TDirEntry> entries;
-    if (!List(folder, entries, true).Ok())
+    if (!List(Folder, entries, true).Ok())
         return;
     for (const TDirEntry& entry : entries) {
         if (entry.Kind != TEntryKind::ekFile || !isOwnSibling(entry.Name, OwnFiles))
             continue;
         TFileHandle file;
-        if (!OpenAt(folder, entry.Name, TOpenKind::okRead, file).Ok())
+        if (!OpenAt(Folder, entry.Name, TOpenKind::okRead, file).Ok())
             continue;
         // A live replace holds its lock until its sibling is renamed or removed.
         if (::flock(file.Get(), LOCK_EX | LOCK_NB) == 0)
-            (void)RemoveAt(folder, entry.Name);
+            (void)RemoveAt(Folder, entry.Name);
     }
 }
 

@@ -79,6 +79,8 @@ private:
 // folder (a hive, the catalogue): siblings an older version left of them, named ".<file>.<n>.tmp",
 // go too.
 void RemoveStaleReplaceSiblings(const QString& Folder, const QStringList& OwnFiles = {});
+// The same in a folder already opened (below a root, without following a link on the way).
+void RemoveStaleReplaceSiblings(const TFileHandle& Folder, const QStringList& OwnFiles = {});
 
 // The whole replace for contents already in memory.
 TFileStatus ReplaceContents(const TFileHandle& Folder, const QString& Name, const QByteArray& Bytes,

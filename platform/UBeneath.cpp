@@ -42,6 +42,29 @@ TFileStatus Beneath::openFolder(const QString& Root, const QString& Relative, TF
     return SafeFile::OpenBeneath(root, Relative, SafeFile::TOpenKind::okFolder, Folder);
 }
 
+TFileStatus Beneath::makeFolders(const QString& Root, const QString& Relative, TFileHandle& Folder) {
+    TFileHandle current;
+    if (const TFileStatus st = SafeFile::OpenPath(Root, SafeFile::TOpenKind::okFolder, current); !st.Ok())
+        return st;
+    for (const QString& part : Relative.split('/', Qt::SkipEmptyParts)) {
+        if (part == QLatin1String(".."))
+            return TFileStatus(EXDEV);
+        TFileHandle next;
+        TFileStatus st = SafeFile::OpenAt(current, part, SafeFile::TOpenKind::okFolder, next);
+        if (st.Errno() == ENOENT) {
+            // Another process may make it meanwhile: that folder is taken as it is, a link is not.
+            if (const TFileStatus made = SafeFile::MakeFolderAt(current, part); !made.Ok() && made.Errno() != EEXIST)
+                return made;
+            st = SafeFile::OpenAt(current, part, SafeFile::TOpenKind::okFolder, next);
+        }
+        if (!st.Ok())
+            return st;
+        current = std::move(next);
+    }
+    Folder = std::move(current);
+    return {};
+}
+
 int Beneath::deleteFile(const QString& Root, const QString& Relative) {
     return removeAt(Root, Relative, false);
 }

@@ -10,6 +10,9 @@ namespace Beneath {
 
 // The folder Root/Relative opened for the primitives' *At calls. "" opens Root itself.
 [[nodiscard]] SafeFile::TFileStatus openFolder(const QString& Root, const QString& Relative, TFileHandle& Folder);
+// The folder Root/Relative opened as openFolder does, each missing folder on the way made first. A
+// link anywhere below Root is refused (ELOOP), as is a file in the way (ENOTDIR).
+[[nodiscard]] SafeFile::TFileStatus makeFolders(const QString& Root, const QString& Relative, TFileHandle& Folder);
 // Deletes the file (or the link itself) Root/Relative.
 [[nodiscard]] int deleteFile(const QString& Root, const QString& Relative);
 // Removes the empty folder Root/Relative; a folder that is not empty gives 145.

@@ -298,8 +298,15 @@ bool TRemovableDrive::WriteStreamToFile(QIODevice& Stream, const QString& FileNa
     QMutexLocker lock(&FCS);
     const auto volume = liveVolumeOf(FileName);
     TFileHandle file;
-    if (volume)
-        (void)SafeFile::OpenPath(FileName, SafeFile::TOpenKind::okTruncate, file, SafeFile::TLastLink::llRefuse);
+    // Opened below the drive's root without following a link on the way, so the write stays on
+    // the drive whatever a folder of the path has been replaced with.
+    const QString path = QDir::cleanPath(FileName);
+    if (volume && Paths::isStrictlyInside(path, volume->Root)) {
+        const QString relative = path.mid(volume->Root.size());
+        TFileHandle folder;
+        if (Beneath::openFolder(volume->Root, Paths::folderOf(relative), folder).Ok())
+            (void)SafeFile::OpenAt(folder, Paths::fileNameOf(relative), SafeFile::TOpenKind::okTruncate, file);
+    }
     // The root may have been unmounted between the check and the open.
     SafeFile::TFileInfo info;
     if (file.IsOpen() && (!SafeFile::Stat(file, info).Ok() || info.Dev != volume->RootId.Dev))

@@ -2,19 +2,37 @@
 
 #include "device/hardware/UProductConfiguration.h"
 #include "foundation/UFileRoutines.h"
+#include "foundation/USystemRoutines.h"
 #include "gpx/manager/UGpxDeviceAccess.h"
 #include "platform/UAtomicReplace.h"
+#include "platform/UBeneath.h"
+#include "platform/UPaths.h"
+
+#include <QDir>
 
 namespace {
-// The GPX files of one folder; the hidden siblings that saves of a dead process left there go
-// first.
-void listGpxFiles(const QString& Folder, QStringList& Files) {
+// The GPX files of one folder below Root; the hidden siblings that saves of a dead process left
+// there go first. Those are looked for only in the folder reached from Root without following a
+// link: a folder that is a link, or lies behind one, keeps what it holds.
+void listGpxFiles(const QString& Root, const QString& Folder, QStringList& Files) {
     if (Folder.isEmpty())
         return;
-    SafeFile::RemoveStaleReplaceSiblings(Folder);
+    const QString root = Paths::includeTrailingDelimiter(QDir::cleanPath(Root));
+    const QString folder = QDir::cleanPath(Folder);
+    TFileHandle handle;
+    if (!Root.isEmpty() && Paths::isStrictlyInside(folder, root) &&
+        Beneath::openFolder(root, folder.mid(root.size()), handle).Ok())
+        SafeFile::RemoveStaleReplaceSiblings(handle);
     FindFiles(Folder, QStringLiteral("*.gpx"), Files, false);
 }
 } // namespace
+
+QString GpxDocumentsFolder() {
+    QString documents;
+    if (!GetSpecialFolderPath(5, false, documents) || !documents.startsWith('/'))
+        return {};
+    return Paths::includeTrailingDelimiter(QDir::cleanPath(documents));
+}
 
 TLoadGPXFilesThread::TLoadGPXFilesThread(const IGpxDeviceAccess& Device, QString FlashPath, QString SDPath,
                                          QString PCImportFolder)
@@ -28,7 +46,7 @@ void TLoadGPXFilesThread::Execute() {
     if (FPCImportFolder.isEmpty() || Terminated())
         return;
     QStringList pcFiles;
-    listGpxFiles(FPCImportFolder, pcFiles);
+    listGpxFiles(GpxDocumentsFolder(), FPCImportFolder, pcFiles);
     loadFiles(pcFiles, aoPC);
 }
 
@@ -42,13 +60,13 @@ void TLoadGPXFilesThread::listDeviceFiles() {
     if (!configuration->LoadGpxPaths(FFlashPath, FSDPath, subPath, trackFolder, importFlash, importCard))
         return;
     QStringList flashFiles;
-    listGpxFiles(trackFolder, flashFiles);
-    listGpxFiles(importFlash, flashFiles);
+    listGpxFiles(FFlashPath, trackFolder, flashFiles);
+    listGpxFiles(FFlashPath, importFlash, flashFiles);
     loadFiles(flashFiles, aoPNDFlash);
     if (importCard.isEmpty())
         return;
     QStringList cardFiles;
-    listGpxFiles(importCard, cardFiles);
+    listGpxFiles(FSDPath, importCard, cardFiles);
     loadFiles(cardFiles, aoPCStorageCard);
 }
 

@@ -15,6 +15,10 @@ class IGpxDeviceAccess;
 
 using TGpxFileList = std::vector<std::unique_ptr<TGpxFile>>;
 
+// The user's documents folder with a trailing "/": the root below which the PC GPX folder lies,
+// reached from it without following a link. Empty without a documents folder.
+[[nodiscard]] QString GpxDocumentsFolder();
+
 // Lists and opens the GPX files of the device's GPX folders (while a device with a product
 // configuration is there) and of the PC GPX folder into a list of its own; files that do not load
 // are left out. The manager takes the list over in the end handler, on the user-interface thread.

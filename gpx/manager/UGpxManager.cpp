@@ -1,12 +1,12 @@
 #include "gpx/manager/UGpxManager.h"
 
 #include "device/base/UInstallation.h"
-#include "device/drives/URemovableDriveFileOperation.h"
 #include "device/hardware/UProductConfiguration.h"
 #include "foundation/UFileRoutines.h"
-#include "foundation/USystemRoutines.h"
 #include "gpx/manager/UGpxDeviceAccess.h"
 #include "gpx/model/UGpxReader.h"
+#include "platform/UAtomicReplace.h"
+#include "platform/UBeneath.h"
 #include "platform/UPaths.h"
 #include "platform/USafeFile.h"
 #include "platform/USmallFile.h"
@@ -14,9 +14,14 @@
 #include "platform/WinErrors.h"
 
 #include <QBuffer>
-#include <QFile>
+#include <QDir>
 #include <QFileInfo>
 #include <algorithm>
+
+namespace {
+// The PC GPX folder below the documents folder.
+const QString PCGpxFolder = QStringLiteral("TrekoraData/GPX/");
+} // namespace
 
 TGpxManager::TGpxManager(const IGpxDeviceAccess& Device, const TLanguage* Language, TInternetServices Internet)
     : FDevice(Device), FLanguage(Language), FInternet(std::move(Internet)) {}
@@ -93,15 +98,8 @@ int TGpxManager::ImportFile(const QString& Filename, const QString& TargetFilena
             return source.LoadErrorCode() != 0 ? source.LoadErrorCode() : WinError::InvalidData;
         }
     }
-    TRemovableDriveFileOperation pc;
-    if (const int rc = pc.ForceDirectories({}, Paths::folderOf(TargetFilename)); rc != 0)
+    if (const int rc = copyIntoPCFolder(Filename, TargetFilename); rc != WinError::Success)
         return rc;
-    QFile input(Filename);
-    if (!input.open(QIODevice::ReadOnly))
-        return QFileInfo::exists(Filename) ? WinError::AccessDenied : WinError::FileNotFound;
-    if (const int rc = pc.WriteFile(TargetFilename, input, nullptr); rc != 0)
-        return rc;
-    input.close();
 
     auto file = std::make_unique<TGpxFile>();
     file->SetLocation(aoPC);
@@ -120,6 +118,38 @@ int TGpxManager::ImportFile(const QString& Filename, const QString& TargetFilena
     NewGpxFile = file.get();
     FGpxFiles.push_back(std::move(file));
     return WinError::Success;
+}
+
+int TGpxManager::copyIntoPCFolder(const QString& Filename, const QString& TargetFilename) const {
+    // The documents folder is the user's (a link there is followed); the program's folders below
+    // it are opened without following one, so the copy never replaces a file elsewhere.
+    const QString documents = GpxDocumentsFolder();
+    const QString target = QDir::cleanPath(TargetFilename);
+    if (documents.isEmpty() || !Paths::isStrictlyInside(target, GetPCImportFolder()))
+        return WinError::AccessDenied;
+    const QString relative = target.mid(documents.size());
+    QByteArray bytes;
+    switch (SmallFile::Read(Filename, GpxReader::MaxFileBytes, bytes)) {
+    case SmallFile::TResult::Read:
+        break;
+    case SmallFile::TResult::TooLarge:
+        return WinError::InvalidData;
+    case SmallFile::TResult::Failed:
+        return QFileInfo::exists(Filename) ? WinError::AccessDenied : WinError::FileNotFound;
+    }
+    TFileHandle folder;
+    if (const SafeFile::TFileStatus st = Beneath::makeFolders(documents, Paths::folderOf(relative), folder); !st.Ok())
+        return st.Code();
+    const QString name = Paths::fileNameOf(relative);
+    // A folder or a read-only file of that name is not written over.
+    SafeFile::TFileInfo there;
+    (void)SafeFile::StatAt(folder, name, there, SafeFile::TLastLink::llRefuse);
+    if (there.Kind == TEntryKind::ekFolder || there.Kind == TEntryKind::ekOther ||
+        (there.Kind == TEntryKind::ekFile && !there.OwnerCanWrite()))
+        return WinError::AccessDenied;
+    SafeFile::TReplaceOptions options;
+    options.Existing = there;
+    return SafeFile::ReplaceContents(folder, name, bytes, options).Code();
 }
 
 int TGpxManager::BackupFile(const TGpxFile* GpxFile, const QString& TargetFilename, QString& ErrorReason,
@@ -217,10 +247,12 @@ int TGpxManager::UninstallFile(TGpxFile* GpxFile, TAvailableOn FromTarget, IProg
 int TGpxManager::DeleteFile(TGpxFile* GpxFile, IProgress* Progress) {
     if (!GpxFile)
         return WinError::InvalidParameter;
-    const QString folder = GetPCImportFolder();
-    // Removes the name itself: a link goes, never what it points to.
-    const int rc = folder.isEmpty() ? WinError::PathNotFound
-                                    : SafeFile::RemovePath(folder + Paths::fileNameOf(GpxFile->FilePath())).Code();
+    const QString documents = GpxDocumentsFolder();
+    const QString name = Paths::fileNameOf(GpxFile->FilePath());
+    // Removes the name itself: a link goes, never what it points to. The folders below the
+    // documents folder are opened without following a link.
+    const int rc = documents.isEmpty() || name.isEmpty() ? WinError::PathNotFound
+                                                         : Beneath::deleteFile(documents, PCGpxFolder + name);
     if (rc == WinError::Success)
         removeFile(GpxFile);
     if (Progress) {
@@ -233,10 +265,8 @@ int TGpxManager::DeleteFile(TGpxFile* GpxFile, IProgress* Progress) {
 }
 
 QString TGpxManager::GetPCImportFolder() const {
-    QString documents;
-    if (!GetSpecialFolderPath(5, false, documents) || documents.isEmpty())
-        return {};
-    return Paths::includeTrailingDelimiter(documents) + QStringLiteral("TrekoraData/GPX/");
+    const QString documents = GpxDocumentsFolder();
+    return documents.isEmpty() ? QString() : documents + PCGpxFolder;
 }
 
 bool TGpxManager::loadDeviceConfiguration(QString& TrackFolder, QString& ImportFlash, QString& ImportCard) const {

@@ -51,8 +51,10 @@ public:
     void LoadFiles(const QString& FlashPath, const QString& SDPath);
     // Copies a GPX file from anywhere into TargetFilename, only once it has loaded: a file that
     // does not load answers the parser's code and reason and leaves the target as it was. The copy
-    // replaces the target in one step. A list entry of exactly that path is handed back in
-    // ExistingFile once the new file is in place, for the caller to let go after its row.
+    // replaces the target in one step. TargetFilename lies in the PC GPX folder (else 5), which is
+    // reached without following a link below the documents folder (a link there answers 3). A
+    // list entry of exactly that path is handed back in ExistingFile once the new file is in
+    // place, for the caller to let go after its row.
     [[nodiscard]] int ImportFile(const QString& Filename, const QString& TargetFilename, QString& ErrorReason,
                                  TGpxFile*& NewGpxFile, std::unique_ptr<TGpxFile>& ExistingFile);
     // ImportFile of the file's own path; 87 for nullptr, 2 when the file has gone.
@@ -70,7 +72,8 @@ public:
     // is freed.
     [[nodiscard]] int UninstallFile(TGpxFile* GpxFile, TAvailableOn FromTarget, IProgress* Progress,
                                     const QString& BasePath, IFileOperation* FileOperation);
-    // Deletes the file of that name in the PC GPX folder (a link itself, never its target); on 0
+    // Deletes the file of that name in the PC GPX folder (a link itself, never its target; a link
+    // in place of the folder or of a folder above it, up to the documents folder, answers 3); on 0
     // the file leaves the list and is freed. 1223 when the sink aborts, whatever was deleted.
     [[nodiscard]] int DeleteFile(TGpxFile* GpxFile, IProgress* Progress);
 
@@ -113,6 +116,9 @@ public:
     [[nodiscard]] static QString BaseNameOf(const QString& FilePath);
 
 private:
+    // Copies Filename (at most a GPX file's size) over TargetFilename in the PC GPX folder; 0 or
+    // a Windows code, the target as it was on a failure.
+    [[nodiscard]] int copyIntoPCFolder(const QString& Filename, const QString& TargetFilename) const;
     // The device's GPX folders of its loaded configuration (track, flash import, card import),
     // each without a trailing "/"; empty without a device with a configuration.
     [[nodiscard]] QStringList deviceGpxFolders() const;

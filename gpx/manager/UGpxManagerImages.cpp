@@ -285,9 +285,17 @@ int TGpxManager::InstallGeocacheImages(const TGpxFile* GpxFile, const QString& S
     auto* drive = dynamic_cast<TRemovableDriveFileOperation*>(files);
     if (const int rc = drive ? drive->FlushFileSystem(targetRoot) : WinError::Success; rc == WinError::NotReady)
         return rc;
-    // Pictures that did not move stay where they are.
-    if (allMoved)
-        DeleteDirectoryTree(source);
+    // Pictures that did not move stay where they are. The moved ones went one by one above; of
+    // their folders, those left empty go, through the storage's own operations (a link in place of
+    // a folder is not followed) and no higher than the pictures' own folder.
+    if (allMoved && EntryKindOf(Paths::excludeTrailingDelimiter(source)) == TEntryKind::ekFolder) {
+        QStringList folders;
+        FindDirectories(folders, source, QStringLiteral("*.*"), true);
+        folders << source;
+        for (const QString& folder : std::as_const(folders))
+            if (files->RemoveEmptyFolder(folder) == WinError::NotReady)
+                return WinError::NotReady;
+    }
     return result;
 }
 

@@ -6,6 +6,9 @@
 
 #include <QDir>
 #include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QMap>
 #include <QStringList>
 #include <functional>
 
@@ -18,6 +21,52 @@ inline QStringList entriesBelow(const QString& Root) {
         found << it.next().mid(Root.size() + 1);
     found.sort();
     return found;
+}
+
+// Every entry below Root (links not followed) with what it holds: a file's bytes, a link's target,
+// "folder" for a folder. Two calls compare equal only when nothing below Root was deleted, written,
+// renamed or made.
+inline QMap<QString, QByteArray> contentsBelow(const QString& Root) {
+    QMap<QString, QByteArray> found;
+    QDirIterator it(Root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QFileInfo info(path);
+        QFile file(path);
+        found[path.mid(Root.size())] = info.isSymLink() ? "link " + QFile::encodeName(info.symLinkTarget())
+                                       : info.isDir()   ? QByteArray("folder")
+                                       : file.open(QIODevice::ReadOnly) ? file.readAll()
+                                                                        : QByteArray("unreadable");
+    }
+    return found;
+}
+
+// Where a test plants a link into a folder Outside of its own: in place of the routine's folder, of
+// the folder above it, or of the names it acts on.
+enum class TLinkLevel { llFolder, llParent, llName };
+
+// Makes Top/<Parent>/<Folder> hold Names, except that at Level a link takes the place of the
+// folder, of Parent or of each name, pointing at the same place below Outside (which the caller
+// fills). False when a link could not be made.
+inline bool plantLink(TLinkLevel Level, const QString& Top, const QString& Outside, const QString& Parent,
+                      const QString& Folder, const QStringList& Names) {
+    const QString inner = Parent + "/" + Folder;
+    switch (Level) {
+    case TLinkLevel::llFolder:
+        QDir().mkpath(Top + "/" + Parent);
+        return QFile::link(Outside + "/" + inner, Top + "/" + inner);
+    case TLinkLevel::llParent:
+        QDir().mkpath(Top);
+        return QFile::link(Outside + "/" + Parent, Top + "/" + Parent);
+    case TLinkLevel::llName:
+        QDir().mkpath(Top + "/" + inner);
+        for (const QString& name : Names)
+            if (!QFile::link(Outside + "/" + inner + "/" + name, Top + "/" + inner + "/" + name))
+                return false;
+        return true;
+    }
+    return false;
 }
 
 // A drives folder for one test: TREKORA_DRIVES points at it while the object lives.

@@ -13,6 +13,7 @@
 #include <QFileInfo>
 #include <atomic>
 #include <gtest/gtest.h>
+#include <memory>
 #include <set>
 
 using TFakeGpxDevice = TFolderGpxDevice;
@@ -35,6 +36,29 @@ public:
     TEventTypes Event = etUnknown;
 };
 
+// Makes each of Roots a volume of its own while the object lives, whatever another test left as
+// the volume roots; the provider before it comes back when it goes.
+class TOwnVolumeRoots {
+public:
+    explicit TOwnVolumeRoots(const QStringList& Roots) {
+        // The volume table puts its own provider in place at its first use; that happens first, so
+        // this one stays.
+        Volumes::installVolumeRootProvider();
+        FPrevious = VolumeRoot::setProvider([Roots](const QString& path) -> std::optional<QString> {
+            for (const QString& root : Roots)
+                if (path == root || path.startsWith(root + "/"))
+                    return root;
+            return std::nullopt;
+        });
+    }
+    ~TOwnVolumeRoots() { VolumeRoot::setProvider(FPrevious); }
+    TOwnVolumeRoots(const TOwnVolumeRoots&) = delete;
+    TOwnVolumeRoots& operator=(const TOwnVolumeRoots&) = delete;
+
+private:
+    VolumeRoot::TVolumeRootProvider FPrevious;
+};
+
 class GpxDeviceFixture : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -44,18 +68,10 @@ protected:
         Root.write("flash/Navigator/Navigator.cfg", "[Paths]\r\nGPXImportPaths={InternalFlash}\\GPX;{SDCard}\\GPX\r\n");
         for (const char* folder : {"flash/Navigator/Tracks", "flash/GPX", "card/GPX"})
             QDir().mkpath(Root.file(folder));
-        // Flash and card are volumes of their own, as on the PC. The volume table puts its own
-        // provider in place at its first use; that happens first, so this one stays.
-        Volumes::installVolumeRootProvider();
-        const QString flash = Root.file("flash"), card = Root.file("card");
-        FPrevious = VolumeRoot::setProvider([flash, card](const QString& path) -> std::optional<QString> {
-            for (const QString& root : {flash, card})
-                if (path == root || path.startsWith(root + "/"))
-                    return root;
-            return std::nullopt;
-        });
+        // Flash and card are volumes of their own, as on the PC.
+        FRoots = std::make_unique<TOwnVolumeRoots>(QStringList{Root.file("flash"), Root.file("card")});
     }
-    void TearDown() override { VolumeRoot::setProvider(FPrevious); }
+    void TearDown() override { FRoots.reset(); }
 
     QString track(const QString& name) const { return Root.file("flash/Navigator/Tracks/" + name); }
     QString flashImport(const QString& name) const { return Root.file("flash/GPX/" + name); }
@@ -65,5 +81,5 @@ protected:
     TFakeGpxDevice Device;
 
 private:
-    VolumeRoot::TVolumeRootProvider FPrevious;
+    std::unique_ptr<TOwnVolumeRoots> FRoots;
 };

@@ -1,11 +1,11 @@
 // GPX transfers onto a card that goes away: 21, never "invalid file", and nothing written or made
 // where the card was.
+#include "GpxDeviceFixture.h"
 #include "device/SimDrives.h"
 #include "device/drives/URemovableDrive.h"
 #include "device/drives/URemovableDriveFileOperation.h"
 #include "gpx/manager/UGpxManager.h"
 #include "platform/UPaths.h"
-#include "platform/UVolumeRoot.h"
 #include "platform/UVolumes.h"
 #include "platform/WinErrors.h"
 #include "tools/gpx/UFolderGpxDevice.h"
@@ -44,14 +44,8 @@ class GpxDeviceGone : public ::testing::Test {
 protected:
     void SetUp() override {
         // Flash and card are volumes of their own, whatever another test left as the volume roots.
-        Volumes::installVolumeRootProvider();
-        const QString flash = Drives.folder().file("flash"), card = Drives.folder().file("card");
-        FPrevious = VolumeRoot::setProvider([flash, card](const QString& path) -> std::optional<QString> {
-            for (const QString& root : {flash, card})
-                if (path == root || path.startsWith(root + "/"))
-                    return root;
-            return std::nullopt;
-        });
+        Roots =
+            std::make_unique<TOwnVolumeRoots>(QStringList{Drives.folder().file("flash"), Drives.folder().file("card")});
         Drives.plug("flash", "Letter=E\n");
         Drives.folder().write("flash/Navigator/Device.cfg", "[Tracking]\r\nTrackProfileBicyclePath=Tracks\r\n");
         Drives.folder().write("flash/Navigator/Navigator.cfg",
@@ -62,7 +56,7 @@ protected:
         ASSERT_TRUE(File.LoadFromGpxFile(Source));
     }
 
-    void TearDown() override { VolumeRoot::setProvider(FPrevious); }
+    void TearDown() override { Roots.reset(); }
 
     std::unique_ptr<TRemovableDrive> plugCard() {
         Drives.unplug("card");
@@ -83,7 +77,7 @@ protected:
     TGpxManager Manager{Device, nullptr, TInternetServices{}};
     QString Source;
     TGpxFile File;
-    VolumeRoot::TVolumeRootProvider FPrevious;
+    std::unique_ptr<TOwnVolumeRoots> Roots;
 };
 
 TEST_F(GpxDeviceGone, InstallOntoACardThatGoesAnswers21) {
