@@ -8,9 +8,11 @@
 
 #include <QDir>
 #include <QDirIterator>
+#include <QFile>
 #include <climits>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 namespace {
 class ZipDirectory : public ::testing::Test {
@@ -45,8 +47,9 @@ protected:
         TZipExtractor extractor(File, {});
         if (extractor.OpenResult() != 0)
             return extractor.OpenResult();
-        const int planned = extractor.Plan(
-            [root = FRoot](const TZipItem& Item) { return std::optional(TZipDestination{root, Item.Parts}); });
+        const int planned = extractor.Plan([root = FRoot](const TZipItem& Item) {
+            return std::optional(TZipDestination{root, Item.Parts});
+        });
         if (planned != 0)
             return planned;
         IZipExtractEvents events;
@@ -113,12 +116,14 @@ TEST_F(ZipDirectory, AnEntryCountPast65535WithoutZip64OpensWhereTheDirectoryAgre
 }
 
 // An entry's folders cost descriptors, time and memory in proportion to its depth, and a path the
-// platform cannot name (PATH_MAX), or a folder name longer than the medium takes, is refused with 13 before anything is written, whether the stored
-// name alone is too long or the root it goes below makes it so.
-TEST_F(ZipDirectory, DISABLED_DeepPathsUpToThePlatformsLimit) {
+// platform cannot name (PATH_MAX), or a folder name longer than the medium takes, is refused with 13 before anything is
+// written, whether the stored name alone is too long or the root it goes below makes it so.
+TEST_F(ZipDirectory, DeepPathsUpToThePlatformsLimit) {
     const auto deep = [](int Levels) { return QString("d/").repeated(Levels) + "f.bin"; };
-    // As deep as the limit allows below this root: root, "/", the folders and "/f.bin" and its end.
-    const int deepest = (PATH_MAX - int(FRoot.toUtf8().size()) - 1 - 8) / 2;
+    // As deep as the limit allows below this root: the root, the folders and room for a name of
+    // the longest the medium takes must stay below the limit.
+    const long nameMax = ::pathconf(QFile::encodeName(FRoot).constData(), _PC_NAME_MAX);
+    const int deepest = int((PATH_MAX - 2 - FRoot.toUtf8().size() - nameMax) / 2);
     const struct {
         const char* Name;
         QString Entry;
@@ -126,10 +131,11 @@ TEST_F(ZipDirectory, DISABLED_DeepPathsUpToThePlatformsLimit) {
     } cases[] = {
         {"200 levels", deep(200), 0},
         {"as deep as the limit allows", deep(deepest), 0},
-        {"one level past the limit below this root", deep(deepest + 4), WinError::InvalidData},
+        {"one level past the limit below this root", deep(deepest + 1), WinError::InvalidData},
         {"3,000 levels", deep(3000), WinError::InvalidData},
         {"one name longer than the limit", QString(PATH_MAX, 'n'), WinError::InvalidData},
-        {"a folder name longer than the medium takes", QString(NAME_MAX + 1, 'n') + "/f.bin", WinError::InvalidData},
+        {"a folder name longer than the medium takes", QString(int(nameMax) + 1, 'n') + "/f.bin",
+         WinError::InvalidData},
     };
     // Far fewer descriptors than the deepest entry has folders.
     rlimit old{};
