@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <atomic>
 #include <cerrno>
+#include <climits>
 #include <dirent.h>
 #include <fcntl.h>
 #include <linux/openat2.h>
@@ -243,6 +244,22 @@ SafeFile::TFileStatus SafeFile::FlushFolder(const QString& Path) {
 
 SafeFile::TFileStatus SafeFile::FlushFileSystem(const TFileHandle& AnyOnIt) {
     return resultOf(::syncfs(AnyOnIt.Get()));
+}
+
+SafeFile::TFileStatus SafeFile::NameLimits(const TFileHandle& Folder, long& NameMax, long& PathMax) {
+    // -1 without errno is "no limit"; such a file system takes what the platform's paths can name.
+    errno = 0;
+    NameMax = ::fpathconf(Folder.Get(), _PC_NAME_MAX);
+    if (NameMax < 0 && errno != 0)
+        return TFileStatus(errno);
+    PathMax = ::fpathconf(Folder.Get(), _PC_PATH_MAX);
+    if (PathMax < 0 && errno != 0)
+        return TFileStatus(errno);
+    if (NameMax < 0)
+        NameMax = NAME_MAX;
+    if (PathMax < 0)
+        PathMax = PATH_MAX;
+    return {};
 }
 
 SafeFile::TFileStatus SafeFile::ReadAll(const TFileHandle& File, QByteArray& Out) {

@@ -97,6 +97,10 @@ TFileStatus FlushFolder(const QString& Path);
 // syncfs: everything written to the file system holding the handle's file reaches the medium.
 TFileStatus FlushFileSystem(const TFileHandle& AnyOnIt);
 
+// The longest name (one component) and the longest full path, in bytes, the file system holding
+// the folder takes.
+TFileStatus NameLimits(const TFileHandle& Folder, long& NameMax, long& PathMax);
+
 // Reads the whole file from its current position.
 TFileStatus ReadAll(const TFileHandle& File, QByteArray& Out);
 // Reads up to Size bytes at Offset without moving the position; Done is 0 at the end of the file.

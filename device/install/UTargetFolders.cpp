@@ -18,10 +18,11 @@ TTargetFolders::~TTargetFolders() {
 }
 
 void TTargetFolders::Close() {
-    FByFd.clear();
-    FByKey.clear();
-    FRoots.clear();
     FCreated.clear();
+    FByFd.clear();
+    FRoots.clear();
+    FRootOrder.clear();
+    FOpenBelowRoots = 0;
 }
 
 void TTargetFolders::RemoveCreatedFolders() {
@@ -29,40 +30,53 @@ void TTargetFolders::RemoveCreatedFolders() {
     // lies below the ones made before it, so going backwards empties each before it is asked.
     CloseBelowRoots();
     for (auto it = FCreated.rbegin(); it != FCreated.rend(); ++it) {
-        const std::shared_ptr<TFolder> root = FByKey.value(it->RootKey);
-        if (!root || it->Parts.isEmpty())
-            continue;
-        TFileHandle parent;
-        if (!SafeFile::OpenBeneath(root->Handle, it->Parts.mid(0, it->Parts.size() - 1).join('/'),
-                                   SafeFile::TOpenKind::okFolder, parent)
-                 .Ok())
+        const TFolder* parent = (*it)->Parent;
+        QStringList below;
+        for (; parent->Parent; parent = parent->Parent)
+            below.prepend(parent->Name);
+        TFileHandle handle;
+        if (!SafeFile::OpenBeneath(parent->Handle, below.join('/'), SafeFile::TOpenKind::okFolder, handle).Ok())
             continue;
         // Only an empty folder goes; one that received files of earlier entries stays.
-        (void)SafeFile::RemoveFolderAt(parent, it->Parts.last());
+        (void)SafeFile::RemoveFolderAt(handle, (*it)->Name);
     }
     FCreated.clear();
-    // What the roots' listings knew may be gone now.
-    for (const QString& root : std::as_const(FRoots))
-        if (const std::shared_ptr<TFolder> folder = FByKey.value(root)) {
-            folder->Listed = false;
-            folder->Names.clear();
-        }
+    // What the listings knew may be gone now.
+    for (const auto& [path, root] : FRoots) {
+        root->Children.clear();
+        root->Listed = false;
+        root->Names.clear();
+    }
+}
+
+void TTargetFolders::CloseFolder(TFolder& Folder) {
+    if (!Folder.Parent || !Folder.Handle.IsOpen())
+        return;
+    FByFd.remove(Folder.Handle.Get());
+    (void)Folder.Handle.Close();
+    --FOpenBelowRoots;
 }
 
 void TTargetFolders::CloseBelowRoots() {
-    for (auto it = FByKey.begin(); it != FByKey.end();) {
-        if (FRoots.contains(it.key())) {
-            ++it;
-            continue;
-        }
-        FByFd.remove((*it)->Handle.Get());
-        it = FByKey.erase(it);
-    }
+    std::vector<TFolder*> open;
+    for (TFolder* folder : std::as_const(FByFd))
+        if (folder->Parent)
+            open.push_back(folder);
+    for (TFolder* folder : open)
+        CloseFolder(*folder);
 }
 
 TTargetFolders::TFolder* TTargetFolders::FolderOf(const TFileHandle& Folder) {
-    const auto it = FByFd.constFind(Folder.Get());
-    return it == FByFd.constEnd() ? nullptr : it->get();
+    return FByFd.value(Folder.Get(), nullptr);
+}
+
+QString TTargetFolders::PathOf(const TFolder& Folder) {
+    QStringList names;
+    const TFolder* at = &Folder;
+    for (; at->Parent; at = at->Parent)
+        names.prepend(at->Name);
+    names.prepend(at->Name);
+    return names.join('/');
 }
 
 void TTargetFolders::List(TFolder& Folder) {
@@ -90,72 +104,100 @@ void TTargetFolders::NoteCreated(const TFileHandle& Folder, const QString& Name)
 }
 
 QString TTargetFolders::PathOf(const TFileHandle& Folder, const QString& Name) const {
-    const auto it = FByFd.constFind(Folder.Get());
-    return it == FByFd.constEnd() ? Name : (*it)->Path + "/" + Name;
+    const TFolder* folder = FByFd.value(Folder.Get(), nullptr);
+    return folder ? PathOf(*folder) + "/" + Name : Name;
 }
 
 std::vector<const TFileHandle*> TTargetFolders::RootHandles() const {
     std::vector<const TFileHandle*> handles;
-    for (const QString& root : FRoots)
-        handles.push_back(&FByKey.value(root)->Handle);
+    for (const QString& root : FRootOrder)
+        handles.push_back(&FRoots.at(root)->Handle);
     return handles;
 }
 
-int TTargetFolders::OpenChild(TFolder& Parent, const QString& Part, TFileHandle& Child, QString& Path, bool& Created) {
+int TTargetFolders::OpenChild(TFolder& Parent, const QString& Part, TFileHandle& Child, QString& Name, bool& Created) {
     Created = false;
-    const QString name = ExistingName(Parent.Handle, Part);
-    SafeFile::TFileStatus st = SafeFile::OpenAt(Parent.Handle, name, SafeFile::TOpenKind::okFolder, Child);
+    Name = ExistingName(Parent.Handle, Part);
+    SafeFile::TFileStatus st = SafeFile::OpenAt(Parent.Handle, Name, SafeFile::TOpenKind::okFolder, Child);
     if (st.Errno() == ENOENT) {
-        const auto made = SafeFile::MakeFolderAt(Parent.Handle, name);
+        const auto made = SafeFile::MakeFolderAt(Parent.Handle, Name);
         if (!made.Ok() && made.Errno() != EEXIST)
             return ZipErrors::fromOpenErrno(made.Errno());
         // One that appeared meanwhile is someone else's.
         Created = made.Ok();
-        NoteCreated(Parent.Handle, name);
-        st = SafeFile::OpenAt(Parent.Handle, name, SafeFile::TOpenKind::okFolder, Child);
+        NoteCreated(Parent.Handle, Name);
+        st = SafeFile::OpenAt(Parent.Handle, Name, SafeFile::TOpenKind::okFolder, Child);
     }
     // A link where a folder should be (ELOOP) is refused like any other place we may not write to.
     if (!st.Ok())
         return ZipErrors::fromOpenErrno(st.Errno());
-    Path = Parent.Path + "/" + name;
     return WinError::Success;
 }
 
 int TTargetFolders::OpenFolder(const QString& Root, const QStringList& Parts, const TFileHandle*& Folder) {
     Folder = nullptr;
     const QString rootKey = QDir::cleanPath(Root);
-    std::shared_ptr<TFolder> current = FByKey.value(rootKey);
-    if (!current) {
+    TFolder* current = nullptr;
+    if (const auto it = FRoots.find(rootKey); it != FRoots.end()) {
+        current = it->second.get();
+    } else {
         // The root is where the caller says the storage is; only what lies below it is walked safely.
-        current = std::make_shared<TFolder>();
-        if (const auto st = SafeFile::OpenPath(rootKey, SafeFile::TOpenKind::okFolder, current->Handle); !st.Ok())
+        auto root = std::make_unique<TFolder>();
+        if (const auto st = SafeFile::OpenPath(rootKey, SafeFile::TOpenKind::okFolder, root->Handle); !st.Ok())
             return ZipErrors::fromOpenErrno(st.Errno());
-        current->Path = rootKey == "/" ? QString() : rootKey;
-        FByKey.insert(rootKey, current);
+        if (const auto st = SafeFile::NameLimits(root->Handle, root->NameMax, root->PathMax); !st.Ok())
+            return ZipErrors::fromOpenErrno(st.Errno());
+        root->Name = rootKey == "/" ? QString() : rootKey;
+        root->PathBytes = root->Name.toUtf8().size();
+        current = root.get();
         FByFd.insert(current->Handle.Get(), current);
-        FRoots << rootKey;
+        FRoots.emplace(rootKey, std::move(root));
+        FRootOrder << rootKey;
     }
-    // Deep packages would otherwise run out of descriptors; roots stay open for the final flush.
-    if (FByFd.size() > MaxOpenFolders)
-        CloseBelowRoots();
-    QString key = rootKey;
+    // A path the medium cannot name is refused before anything of it is made: every folder, and
+    // a name of the longest the medium takes below the last, must fit into its paths.
+    qsizetype bytes = current->PathBytes + 1 + current->NameMax;
     for (const QString& part : Parts) {
-        key += "/" + keyOf(part);
-        if (const auto known = FByKey.value(key)) {
-            current = known;
+        const qsizetype length = part.toUtf8().size();
+        if (length > current->NameMax)
+            return WinError::InvalidData;
+        bytes += length + 1;
+    }
+    if (bytes >= current->PathMax)
+        return WinError::InvalidData;
+
+    // Folders stay open for the entries after this one; roots stay open for the final flush.
+    if (FOpenBelowRoots > MaxOpenFolders)
+        CloseBelowRoots();
+    for (const QString& part : Parts) {
+        const QString key = keyOf(part);
+        const auto known = current->Children.find(key);
+        TFolder* child = known == current->Children.end() ? nullptr : known->second.get();
+        if (child && child->Handle.IsOpen()) {
+            current = child;
             continue;
         }
-        auto next = std::make_shared<TFolder>();
+        TFileHandle handle;
+        QString name;
         bool created = false;
-        if (const int rc = OpenChild(*current, part, next->Handle, next->Path, created); rc != WinError::Success)
+        if (const int rc = OpenChild(*current, part, handle, name, created); rc != WinError::Success)
             return rc;
-        if (created) {
-            const QString below = next->Path.mid(rootKey == "/" ? 1 : rootKey.size() + 1);
-            FCreated.push_back({rootKey, below.split('/')});
+        if (!child) {
+            auto made = std::make_unique<TFolder>();
+            made->Parent = current;
+            child = made.get();
+            current->Children.emplace(key, std::move(made));
         }
-        FByKey.insert(key, next);
-        FByFd.insert(next->Handle.Get(), next);
-        current = next;
+        child->Name = name;
+        child->Handle = std::move(handle);
+        FByFd.insert(child->Handle.Get(), child);
+        ++FOpenBelowRoots;
+        if (created)
+            FCreated.push_back(child);
+        // A deep folder is walked with the folders above it closed once too many are open.
+        if (FOpenBelowRoots > MaxOpenFolders)
+            CloseFolder(*current);
+        current = child;
     }
     Folder = &current->Handle;
     return WinError::Success;

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 // Creates and opens folders and files below a root without ever following a symbolic link below
@@ -20,7 +21,11 @@ public:
     TTargetFolders& operator=(const TTargetFolders&) = delete;
 
     // The folder Parts below Root, created where missing; Folder receives its open handle, which
-    // stays owned by this object and valid until the next call. Root itself must exist.
+    // stays owned by this object and valid until the next call. Root itself must exist. 13, with
+    // nothing made, when the path with a name of the longest length the medium takes would be
+    // longer than the medium's paths, or a part longer than its names. Folders are opened one
+    // below the other with at most MaxOpenFolders open at any time, so a folder's cost grows with
+    // its depth and no faster.
     [[nodiscard]] int OpenFolder(const QString& Root, const QStringList& Parts, const TFileHandle*& Folder);
     // Name as it exists in the folder (any letter case), or Name itself when nothing matches.
     [[nodiscard]] QString ExistingName(const TFileHandle& Folder, const QString& Name);
@@ -36,26 +41,30 @@ public:
     void Close();
 
 private:
-    static constexpr qsizetype MaxOpenFolders = 64;
+    static constexpr int MaxOpenFolders = 64;
+    // One folder below a root (or a root): its name on disk, its children as they were met, and
+    // its handle while open. Each knows only its own name, so a folder n levels deep costs its
+    // own name, not n of them; full paths are put together when asked for.
     struct TFolder {
-        TFileHandle Handle;
-        QString Path;                  // native, without trailing "/"
+        TFolder* Parent = nullptr;     // none for a root
+        QString Name;                  // a root's is its full path without trailing "/"
+        TFileHandle Handle;            // closed below the roots when too many are open
         bool Listed = false;           // Names holds every entry
         QHash<QString, QString> Names; // case-folded name -> name on disk
+        std::unordered_map<QString, std::unique_ptr<TFolder>> Children; // by case-folded name
+        long NameMax = 0, PathMax = 0;                                  // a root's medium's limits, in bytes
+        qsizetype PathBytes = 0;                                        // a root's path in bytes
     };
     TFolder* FolderOf(const TFileHandle& Folder);
+    [[nodiscard]] static QString PathOf(const TFolder& Folder);
     void CloseBelowRoots();
+    void CloseFolder(TFolder& Folder);
     void List(TFolder& Folder);
-    [[nodiscard]] int OpenChild(TFolder& Parent, const QString& Part, TFileHandle& Child, QString& Path, bool& Created);
+    [[nodiscard]] int OpenChild(TFolder& Parent, const QString& Part, TFileHandle& Child, QString& Name, bool& Created);
 
-    // A folder made here: its root's key and its path below the root as named on disk.
-    struct TCreated {
-        QString RootKey;
-        QStringList Parts;
-    };
-
-    QHash<QString, std::shared_ptr<TFolder>> FByKey; // root + case-folded parts
-    QHash<int, std::shared_ptr<TFolder>> FByFd;      // by descriptor number
-    QStringList FRoots;
-    std::vector<TCreated> FCreated; // in the order made
+    std::unordered_map<QString, std::unique_ptr<TFolder>> FRoots; // by cleaned path
+    QStringList FRootOrder;                                       // in the order opened
+    QHash<int, TFolder*> FByFd;                                   // every open folder, by descriptor number
+    int FOpenBelowRoots = 0;
+    std::vector<TFolder*> FCreated; // folders made here, in the order made
 };

@@ -5,8 +5,10 @@
 
 #include <QByteArray>
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <map>
+#include <utility>
 #include <vector>
 #include <zip.h>
 
@@ -15,6 +17,9 @@ constexpr zip_uint64_t BlockSize = 1 << 20;
 // What an open keeps of what it read, for the library to find again: the directory and headers of
 // any real package, and never more than this however the library reads.
 constexpr zip_uint64_t MaxKeptBytes = MaxZipDirectoryBytes + (zip_uint64_t(64) << 20);
+// The fixed part of a local header and the signature it begins with.
+constexpr zip_uint64_t ZipLocalHeaderBytes = 30;
+constexpr char ZipLocalMagic[] = "PK\x03\x04";
 
 thread_local uint64_t BytesRead = 0;
 
@@ -32,6 +37,10 @@ struct TBlockFile {
     bool Opening = true;
     std::map<zip_uint64_t, QByteArray> Kept;
     zip_uint64_t KeptBytes = 0;
+    // While the archive opens: where the library read a local header (the fixed part, read right
+    // after a seek), in the order it did: the entries of the directory it took, as it checks them.
+    bool Seeked = false;
+    std::vector<zip_uint64_t> HeaderReads;
 
     ~TBlockFile() { zip_error_fini(&Error); }
 
@@ -81,13 +90,18 @@ struct TBlockFile {
         Opening = false;
         Kept.clear();
         KeptBytes = 0;
+        HeaderReads = {};
         Block.resize(qsizetype(BlockSize));
     }
 
     // Reads at most Length bytes at Position; 0 at the end, -1 on failure.
     zip_int64_t Read(char* Data, zip_uint64_t Length) {
         if (Opening) {
+            const bool afterSeek = std::exchange(Seeked, false);
             const zip_int64_t n = Fetch(Data, Length, Position);
+            if (afterSeek && Length == ZipLocalHeaderBytes && n == zip_int64_t(Length) &&
+                memcmp(Data, ZipLocalMagic, 4) == 0)
+                HeaderReads.push_back(Position);
             if (n > 0)
                 Position += zip_uint64_t(n);
             return n;
@@ -119,27 +133,56 @@ struct TBlockFile {
     }
 };
 
-// Every entry's compressed size in directory order, as the library read them, and whether the
-// sizes it declares stay within what a medium can hold.
-bool sizesHold(zip_t* Archive, const std::vector<uint64_t>& Compressed) {
+// Whether a name can be a path on any medium of this platform: its folders and name (the parts
+// between separators, empty ones and "." left out) together shorter than PATH_MAX. Deeper or longer
+// names would be created one folder at a time below their root, past what anything can open.
+bool fitsAPath(const char* Name) {
+    size_t length = 0, part = 0;
+    for (const char* c = Name;; ++c) {
+        if (*c == '/' || *c == '\\' || *c == '\0') {
+            if (part > 0 && !(part == 1 && c[-1] == '.'))
+                length += part + 1;
+            part = 0;
+            if (*c == '\0')
+                return length < PATH_MAX;
+            continue;
+        }
+        ++part;
+    }
+}
+
+// Whether the library's view of the archive is the one checked, entry by entry: the same number of
+// entries, and for each the same name, the local header it read at the checked offset, and the same
+// sizes; and whether the declared sizes stay within what a medium can hold and every name can be a
+// path.
+bool sameEntries(zip_t* Archive, const std::vector<TZipDirectoryEntry>& Checked,
+                 const std::vector<zip_uint64_t>& HeaderReads) {
     const zip_int64_t count = zip_get_num_entries(Archive, 0);
-    if (count < 0 || uint64_t(count) != Compressed.size())
+    if (count < 0 || uint64_t(count) != Checked.size() || HeaderReads.size() != Checked.size())
         return false;
     uint64_t total = 0;
-    for (zip_int64_t i = 0; i < count; ++i) {
+    for (size_t i = 0; i < Checked.size(); ++i) {
+        const TZipDirectoryEntry& entry = Checked[i];
         zip_stat_t st;
         zip_stat_init(&st);
-        if (zip_stat_index(Archive, zip_uint64_t(i), 0, &st) != 0 || !(st.valid & ZIP_STAT_COMP_SIZE) ||
-            st.comp_size != Compressed[size_t(i)])
+        if (HeaderReads[i] != entry.HeaderOffset || zip_stat_index(Archive, i, ZIP_FL_ENC_RAW, &st) != 0 ||
+            (st.valid & (ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_NAME)) !=
+                (ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_NAME) ||
+            st.comp_size != entry.Compressed || st.size != entry.Size)
             return false;
-        if (st.valid & ZIP_STAT_SIZE) {
-            // Each below the bound before adding, so the total cannot wrap.
-            if (st.size > MaxDeclaredZipBytes)
-                return false;
-            total += st.size;
-            if (total > MaxDeclaredZipBytes)
-                return false;
-        }
+        // The library shows the name of a Unicode path field in place of the stored one.
+        if (!entry.UnicodeName && QByteArrayView(st.name) != entry.Name)
+            return false;
+        // The name as the extraction takes it.
+        const char* name = zip_get_name(Archive, i, 0);
+        if (!name || !fitsAPath(name))
+            return false;
+        // Each below the bound before adding, so the total cannot wrap.
+        if (entry.Size > MaxDeclaredZipBytes)
+            return false;
+        total += entry.Size;
+        if (total > MaxDeclaredZipBytes)
+            return false;
     }
     return true;
 }
@@ -172,6 +215,7 @@ zip_int64_t callback(void* State, void* Data, zip_uint64_t Length, zip_source_cm
         if (at < 0)
             return -1;
         file->Position = zip_uint64_t(at);
+        file->Seeked = true;
         return 0;
     }
     case ZIP_SOURCE_TELL:
@@ -200,10 +244,11 @@ zip* OpenZipArchive(const QString& FileName, int& ZipError) {
 
     // That the entries do not overlap is checked here first; the library then finds what it reads
     // among the bytes this check kept.
-    std::vector<uint64_t> sizes;
+    std::vector<TZipDirectoryEntry> entries;
     const auto read = [file](uint64_t Offset, char* Data, size_t Length) { return file->ReadAt(Offset, Data, Length); };
-    const TZipLayout layout = ReadZipLayout(read, file->Size, sizes);
-    if (layout == TZipLayout::DirectoryTooLarge) {
+    const TZipLayout layout = ReadZipLayout(read, file->Size, entries);
+    // Nothing more is read from an archive whose directory is too large or could be taken two ways.
+    if (layout == TZipLayout::DirectoryTooLarge || layout == TZipLayout::SeveralDirectories) {
         ZipError = ZIP_ER_INCONS;
         delete file;
         return nullptr;
@@ -229,7 +274,7 @@ zip* OpenZipArchive(const QString& FileName, int& ZipError) {
         return nullptr;
     }
     zip_error_fini(&error);
-    if (layout != TZipLayout::Apart || !sizesHold(archive, sizes)) {
+    if (layout != TZipLayout::Apart || !sameEntries(archive, entries, file->HeaderReads)) {
         ZipError = ZIP_ER_INCONS;
         zip_discard(archive); // frees the file with the source
         return nullptr;

@@ -256,6 +256,10 @@ TEST_F(InstallWorker, APackageThatDoesNotHoldToWhatItDeclaresInstallsNothing) {
          [&] { return writeUnderstatedPackage(package, "Maps\\Roads\\roads.map", QByteArray(64 * MiB, '\0'), 1024); }},
         {"20 entries nested in each other's data", [&] { return writeBytes(nestedEntriesPackage(20, stream)); }},
         {"20 directory records over one local header", [&] { return writeBytes(sharedHeaderPackage(20, stream)); }},
+        // The zip library may take either end record; the one checked must be the one extracted.
+        {"two directories, the earlier of nested entries",
+         [&] { return writeBytes(twoDirectoriesPackage(20, stream.left(4096))); }},
+        {"two end records over one directory", [&] { return writeBytes(twoEndRecordsPackage(3, stream.left(4096))); }},
     };
     const auto flashFiles = [&] {
         QStringList found;

@@ -124,7 +124,8 @@ QByteArray localHeader(const RawEntry& Entry, bool Zip64) {
     return h;
 }
 
-QByteArray centralDirectoryAndEnd(const QList<RawEntry>& Entries, quint64 DirectoryOffset, bool Zip64) {
+QByteArray centralDirectoryAndEnd(const QList<RawEntry>& Entries, quint64 DirectoryOffset, bool Zip64,
+                                  const QByteArray& Comment = {}) {
     QByteArray directory;
     for (const RawEntry& entry : Entries) {
         put32(directory, 0x02014b50);
@@ -178,8 +179,8 @@ QByteArray centralDirectoryAndEnd(const QList<RawEntry>& Entries, quint64 Direct
     put16(end, Zip64 ? 0xFFFF : quint32(Entries.size()));
     put32(end, Zip64 ? Wide32 : quint32(directory.size()));
     put32(end, Zip64 ? Wide32 : quint32(DirectoryOffset));
-    put16(end, 0);
-    return directory + end;
+    put16(end, quint32(Comment.size()));
+    return directory + end + Comment;
 }
 
 QByteArray rawName(int Index) {
@@ -208,22 +209,74 @@ QByteArray declaredSizePackage(const QList<quint64>& Declared, const QByteArray&
     return data + centralDirectoryAndEnd(entries, quint64(data.size()), true);
 }
 
-QByteArray nestedEntriesPackage(int Count, const QByteArray& Stream, bool Zip64) {
+namespace {
+// The entries and bytes of nestedEntriesPackage, without its directory.
+QByteArray nestedEntries(int Count, const QByteArray& Stream, bool Zip64, QList<RawEntry>& Entries) {
     // Built from the last entry back: each header covers what follows it.
-    QList<RawEntry> entries(Count);
+    Entries = QList<RawEntry>(Count);
     QByteArray tail = Stream;
     for (int i = Count - 1; i >= 0; --i) {
-        entries[i].Name = rawName(i);
-        entries[i].Crc = crc32Of(tail);
-        entries[i].Size = quint64(tail.size());
-        tail.prepend(localHeader(entries[i], Zip64));
+        Entries[i].Name = rawName(i);
+        Entries[i].Crc = crc32Of(tail);
+        Entries[i].Size = quint64(tail.size());
+        tail.prepend(localHeader(Entries[i], Zip64));
     }
     quint64 offset = 0;
-    for (RawEntry& entry : entries) {
+    for (RawEntry& entry : Entries) {
         entry.Offset = offset;
         offset += quint64(localHeader(entry, Zip64).size());
     }
-    return tail + centralDirectoryAndEnd(entries, quint64(tail.size()), Zip64);
+    return tail;
+}
+} // namespace
+
+QByteArray nestedEntriesPackage(int Count, const QByteArray& Stream, bool Zip64) {
+    QList<RawEntry> entries;
+    const QByteArray data = nestedEntries(Count, Stream, Zip64, entries);
+    return data + centralDirectoryAndEnd(entries, quint64(data.size()), Zip64);
+}
+
+QByteArray twoDirectoriesPackage(int Count, const QByteArray& Stream) {
+    QList<RawEntry> nested;
+    QByteArray data = nestedEntries(Count, Stream, false, nested);
+    // The same names and compressed sizes apart from each other; their local headers carry other
+    // names, so a reader that compares headers with the directory finds this one inconsistent.
+    QList<RawEntry> apart;
+    for (const RawEntry& entry : std::as_const(nested)) {
+        const QByteArray filler(qsizetype(entry.Size), 'a');
+        apart.append({entry.Name, crc32Of(filler), entry.Size, quint64(data.size()), {}});
+        RawEntry local = apart.last();
+        local.Name = "other-" + entry.Name;
+        data += localHeader(local, false) + filler;
+    }
+    constexpr quint64 EndSize = 22;
+    const quint64 nestedDirectoryAt = quint64(data.size());
+    QByteArray nestedDirectory = centralDirectoryAndEnd(nested, nestedDirectoryAt, false);
+    nestedDirectory.chop(qsizetype(EndSize));
+    const QByteArray apartDirectory =
+        centralDirectoryAndEnd(apart, nestedDirectoryAt + quint64(nestedDirectory.size()) + EndSize, false);
+    return data + centralDirectoryAndEnd(nested, nestedDirectoryAt, false, apartDirectory);
+}
+
+QByteArray twoEndRecordsPackage(int Count, const QByteArray& Stream) {
+    const QByteArray sound = storedEntriesPackage(Count, Stream, false);
+    // The first end record's comment is a second end record naming the same directory.
+    constexpr qsizetype EndSize = 22;
+    QByteArray first = sound.right(EndSize);
+    first[EndSize - 2] = char(EndSize);
+    return sound.chopped(EndSize) + first + sound.right(EndSize);
+}
+
+QByteArray withEndRecordCount(QByteArray Package, quint16 Count) {
+    QByteArray count;
+    put16(count, Count);
+    Package.replace(Package.size() - 22 + 8, 2, count);
+    Package.replace(Package.size() - 22 + 10, 2, count);
+    return Package;
+}
+
+QByteArray withGapBeforeEndRecord(const QByteArray& Package, int Bytes) {
+    return Package.chopped(22) + QByteArray(Bytes, '\0') + Package.right(22);
 }
 
 QByteArray sharedHeaderPackage(int Count, const QByteArray& Stream) {
