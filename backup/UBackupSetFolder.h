@@ -21,12 +21,12 @@ public:
     // Why a set's folder is left as it is.
     enum class TRefusal {
         rfNone,
-        rfMissing,      // nothing there: nothing to delete
-        rfNotOwn,       // the record's paths do not name a folder the backup made for this set
-        rfLink,         // a link stands where the set's folder or one of its levels should be
-        rfOtherSet,     // it holds another set's folder or lies inside one
-        rfOtherDevice,  // its Flash holds the identity file of another device
-        rfUnreadable,   // a level could not be opened
+        rfMissing,     // nothing there: nothing to delete
+        rfNotOwn,      // the record's paths do not name a folder the backup made for this set
+        rfLink,        // a link stands where the set's folder or one of its levels should be
+        rfOtherSet,    // it holds another set's folder or lies inside one
+        rfOtherDevice, // its Flash holds the identity file of another device
+        rfUnreadable,  // a level could not be opened
     };
 
     // Opens the set's folder. Others: the flash and SD folders of every other set record; a folder
