@@ -595,6 +595,17 @@ void TFormRestoreDeviceWizard::BuildConfirmation() {
     if (card)
         lines << Bullet + formatted("String_Backup_Manager_Restore_Wizard_Amount_On_SDCard",
                                     FormatByteSize(set.SizeSDCard()));
+    // The user confirms what is overwritten, named as the drive list names it: the device and the
+    // card chosen on the page before.
+    const std::shared_ptr<TDevice> device = Device();
+    const QString flashRoot = device ? device->GetInternalFlashPath() : QString();
+    const std::optional<TVolume> flashVolume = flashRoot.isEmpty() ? std::nullopt : Volumes::volumeOf(flashRoot);
+    lines << " " << LanguageText("String_Backup_Manager_Restore_Wizard_Replaced_Content")
+          << Bullet + FormatText(LanguageText("String_Backup_Manager_Restore_Wizard_Replaced_Device"),
+                                 {product, flashVolume ? volumeDisplayName(*flashVolume)
+                                                       : Paths::excludeTrailingDelimiter(flashRoot)});
+    if (card && FChosenSDCard)
+        lines << Bullet + formatted("String_Backup_Manager_Restore_Wizard_Replaced_SDCard", FChosenSDCard->GetName());
     lines << " " << LanguageText("String_Backup_Manager_Restore_Wizard_Restore_Warning") << " "
           << LanguageText("String_Backup_Manager_Restore_Wizard_Start_Restore");
     FrameConfirmation->AddConfirmationText(lines);
@@ -671,8 +682,8 @@ void TFormDeleteBackupSetsWizard::RelocateCurrentSet() {
     if (!FCurrentBackupSet || path.isEmpty() || !FCurrentBackupSet->BackupDataFound(path))
         return;
     FCurrentBackupSet->UpdatePath(path);
-    if (FPresenter)
-        FPresenter->UpdateBackupSet(FCurrentBackupSet);
+    if (!FRelocatedSets.contains(FCurrentBackupSet))
+        FRelocatedSets << FCurrentBackupSet;
     FCurrentBackupSet = FirstSetWithMissingData();
     if (FCurrentBackupSet) {
         FrameBackupDataMissing->SetExpectedPath(FCurrentBackupSet->PathFlash());
@@ -712,6 +723,13 @@ void TFormDeleteBackupSetsWizard::StartWork() {
     ButtonCancel->setEnabled(false);
     FrameProgress->Page->PageUpdated();
     repaint();
+    // The user finished the wizard: the sets still chosen that were found elsewhere are recorded
+    // there before they are deleted.
+    if (FPresenter)
+        for (TBackupSet* set : std::as_const(FRelocatedSets))
+            if (FChosenBackupSets.contains(set))
+                FPresenter->UpdateBackupSet(set);
+    FRelocatedSets.clear();
     TDODeleteBackupSets data;
     data.ChosenBackupSets = FChosenBackupSets;
     // The store frees the sets while it deletes them: from here on nothing here reads them.

@@ -228,6 +228,9 @@ private:
     std::shared_ptr<IBackupSetIterator> FAvailableBackupSets;
     QList<TBackupSet*> FChosenBackupSets;
     TBackupSet* FCurrentBackupSet = nullptr;
+    // Sets moved to the folder the user found them in: written to the record only when the user
+    // finishes the wizard, so a cancel leaves every record as it was.
+    QList<TBackupSet*> FRelocatedSets;
 };
 
 // The presenter's wizard factory: the program's form of each mode. StateSubject gives the

@@ -2,6 +2,7 @@
 
 #include "backup/UBackupFolders.h"
 #include "backup/UBackupSet.h"
+#include "backup/UBackupSetFolder.h"
 #include "backup/UBackupThreads.h"
 #include "backup/URegistryBackupSets.h"
 #include "device/drives/URemovableDrive.h"
@@ -112,6 +113,13 @@ void TBackupManager::ExecuteBackup(TBackupSet* BackupSet, const QString& DeviceR
     }
     BackupSet->SetPathFlash(flash);
     BackupSet->SetPathSDCard(sd);
+    // Evidence, kept with the set, that its backup has not finished: without it the set could never
+    // be told apart from a complete one whose completion was not stored.
+    if (const int code = TBackupSetFolder::Mark(*BackupSet); code != 0) {
+        FinishLater(code, Paths::excludeTrailingDelimiter(Paths::folderOf(Paths::excludeTrailingDelimiter(flash))),
+                    Progress, ProgressInfo);
+        return;
+    }
     if (OnBackupSetChanged)
         OnBackupSetChanged(BackupSet);
 
@@ -320,15 +328,18 @@ void TBackupManager::ExecuteRemove(std::shared_ptr<IBackupSets> BackupSets,
                                    const QList<TBackupSet*>& BackupSetsToDelete, const QString& InfoText,
                                    IProgress* Progress, IProgressInfo* ProgressInfo) {
     FBackupSetsToDelete = BackupSetsToDelete;
+    FRemovalRefusals.clear();
     // A set whose folders lie on a device or a card is left alone, registry key included: deleting
     // "its" files would delete the device's own. It counts as not deleted.
     QList<TBackupSet*> deletable;
     bool refused = false;
     for (TBackupSet* set : BackupSetsToDelete) {
         if (set && (BackupFolders::IsRefusedForDeletion(set->PathFlash()) ||
-                    BackupFolders::IsRefusedForDeletion(set->PathSDCard())))
+                    BackupFolders::IsRefusedForDeletion(set->PathSDCard()))) {
             refused = true;
-        else
+            FRemovalRefusals.append({Paths::excludeTrailingDelimiter(set->PathFlash()),
+                                     LanguageText("String_Backup_Manager_Removal_On_Device")});
+        } else
             deletable << set;
     }
     if (!BackupSets || deletable.isEmpty()) {
@@ -359,6 +370,7 @@ void TBackupManager::ExecuteRemove(std::shared_ptr<IBackupSets> BackupSets,
             return;
         auto* ended = static_cast<TDeleteBackupSetsThread*>(Sender);
         const int code = refused && ended->ReturnValue() == 0 ? NotDeleted : ended->ReturnValue();
+        FRemovalRefusals << ended->Refusals();
         IProgress* progress = ended->Progress;
         IProgressInfo* info = ended->ProgressInfo;
         FDeleteThread.reset();

@@ -1,5 +1,6 @@
 #pragma once
 #include "backup/UBackupFiles.h"
+#include "backup/UBackupThreads.h"
 #include "backup/UExcludedFiles.h"
 
 #include <QList>
@@ -98,6 +99,9 @@ public:
     // device is as it was.
     [[nodiscard]] bool DeviceWritten() const { return FDeviceWritten; }
 
+    // Asked inside OnDeleteFinished: the folders a removal left as they were, each once with why.
+    [[nodiscard]] const QList<TRemovalRefusal>& RemovalRefusals() const { return FRemovalRefusals; }
+
 private:
     void CopyThreadTerminated(TWorkerThread* Sender);
     void StartCopy(std::shared_ptr<TCopyFilesThread> Thread);
@@ -119,4 +123,5 @@ private:
     std::shared_ptr<bool> FAlive = std::make_shared<bool>(true);
     bool FRestoring = false;
     bool FDeviceWritten = false;
+    QList<TRemovalRefusal> FRemovalRefusals;
 };

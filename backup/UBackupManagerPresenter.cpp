@@ -3,6 +3,7 @@
 #include "backup/FBackupRemovalMessage.h"
 #include "backup/UBackupManager.h"
 #include "backup/UBackupSet.h"
+#include "backup/UBackupSetFolder.h"
 #include "backup/URegistryBackupSets.h"
 #include "device/drives/URemovableDrives.h"
 #include "device/hardware/UHardware.h"
@@ -21,6 +22,7 @@
 #include <QLocale>
 #include <QLoggingCategory>
 #include <QTimer>
+#include <algorithm>
 #include <chrono>
 
 Q_LOGGING_CATEGORY(lcBackupManager, "trekora.backup.manager")
@@ -63,13 +65,31 @@ QString setFolderOf(const TBackupSet& Set) {
     return Paths::excludeTrailingDelimiter(Paths::folderOf(Paths::excludeTrailingDelimiter(Set.PathFlash())));
 }
 
-// The folders of Folders that still exist, one a line: what a removal left.
-QString leftOf(const QStringList& Folders) {
+// Whether a removal left Folder (or a folder in it) as it was on purpose.
+bool refused(const QString& Folder, const QList<TRemovalRefusal>& Refusals) {
+    return std::any_of(Refusals.begin(), Refusals.end(), [&Folder](const TRemovalRefusal& Refusal) {
+        return Refusal.Folder == Folder || Refusal.Folder.startsWith(Folder + u'/');
+    });
+}
+
+// The folders of Folders that still exist, one a line: what a removal left of what it deleted in.
+// A folder it refused is no backup's to delete and is named with its reason instead.
+QString leftOf(const QStringList& Folders, const QList<TRemovalRefusal>& Refusals = {}) {
     QStringList left;
     for (const QString& folder : Folders)
-        if (!folder.isEmpty() && QFileInfo::exists(folder))
+        if (!folder.isEmpty() && QFileInfo::exists(folder) && !refused(folder, Refusals))
             left << folder;
     return left.join(QStringLiteral("\n"));
+}
+
+// The folders a removal left as they were, each once with why, after a line break; empty when none.
+QString refusedText(const TBackupManager& Manager) {
+    QStringList lines;
+    for (const TRemovalRefusal& refusal : Manager.RemovalRefusals())
+        lines << QStringLiteral("%1 (%2)").arg(refusal.Folder, refusal.Reason);
+    return lines.isEmpty() ? QString()
+                           : "\r\n" + FormatText(LanguageText("String_Backup_Manager_Removal_Refused"),
+                                                 {lines.join(QStringLiteral("\n"))});
 }
 
 // The end event of an operation of Mode, to Wizard when there is one.
@@ -399,9 +419,13 @@ void TBackupManagerPresenter::BackupFinished(TBackupManager* Sender, TBackupSet*
                             LanguageText("String_Backup_Manager_Backup_Interrupted_Text"));
         return;
     }
+    // Told as successful only once the record says so: a record left incomplete would make the set
+    // look unfinished, and a completion that cannot be stored is a failure with its reason.
+    QString notStored;
     BackupSet->SetIsIncomplete(ResultCode != 0);
-    UpdateBackupSet(BackupSet);
-    if (ResultCode == 0) {
+    const bool stored = FOperation->Sets->UpdateBackupSet(BackupSet, &notStored);
+    if (ResultCode == 0 && stored) {
+        TBackupSetFolder::Unmark(*BackupSet);
         relay->SetInfoText(LanguageText("String_Backup_Manager_Backup_Successful"), false);
         NotifyRequester();
         EndOperation();
@@ -412,7 +436,12 @@ void TBackupManagerPresenter::BackupFinished(TBackupManager* Sender, TBackupSet*
     }
     FOperation->SetFolders = {setFolderOf(*BackupSet)};
     FOperation->BackupErrorFileName = FileName;
-    relay->SetErrorText(ErrorTextWithFileName(ResultCode, FileName));
+    if (ResultCode == 0) {
+        BackupSet->SetIsIncomplete(true);
+        FOperation->BackupErrorText = FormatText(LanguageText("String_Backup_Manager_Backup_Not_Stored"), {notStored});
+    }
+    relay->SetErrorText(FOperation->BackupErrorText.isEmpty() ? ErrorTextWithFileName(ResultCode, FileName)
+                                                              : FOperation->BackupErrorText);
     // The failed set is removed from this computer; the backup stays busy until that has ended.
     Sender->OnGetFilesFinished = [this](TBackupManager* sender) { RemovalFilesCollected(sender); };
     Sender->OnDeleteFinished = [this](TBackupManager* sender, const QList<TBackupSet*>&, int code, IProgress*,
@@ -436,12 +465,14 @@ void TBackupManagerPresenter::IncompleteBackupRemoved(TBackupManager* Sender, in
     // The failed file's name stays: it tells the user what failed. What the removal could not
     // delete is named after it.
     const TOperation& operation = *FOperation;
-    const QString left = ResultCode != 0 ? leftOf(operation.SetFolders) : QString();
-    QString error = operation.BackupError == ResultCanceled
-                        ? LanguageText("String_Backup_Manager_Backup_Canceled")
+    const QString left = ResultCode != 0 ? leftOf(operation.SetFolders, Sender->RemovalRefusals()) : QString();
+    QString error = operation.BackupError == ResultCanceled ? LanguageText("String_Backup_Manager_Backup_Canceled")
+                    : !operation.BackupErrorText.isEmpty()
+                        ? operation.BackupErrorText
                         : ErrorTextWithFileName(operation.BackupError, operation.BackupErrorFileName);
     if (!left.isEmpty())
         error += "\r\n" + FormatText(LanguageText("String_Backup_Manager_Incomplete_Backup_Left"), {left});
+    error += refusedText(*Sender);
     operation.Relay->SetErrorText(error);
     if (FEnding)
         qCInfo(lcBackupManager).noquote() << "a backup was stopped as the program ended; its incomplete set was removed"
@@ -572,12 +603,13 @@ void TBackupManagerPresenter::TellWorkLeftByEarlierRun() {
                           {restore->second, restore->first});
     if (FOperation)
         return;
-    // No backup runs now: every set still marked incomplete was left by a backup that never ended
-    // (the program was ended past its patience, or did not end at all). None is a backup.
+    // No backup runs now: every set whose own folder still holds the mark of an unfinished backup
+    // was left by a backup that never ended (the program was ended past its patience, or did not end
+    // at all). None is a backup. The record's flag alone proves nothing.
     auto sets = std::make_shared<TRegistryBackupSets>(QString());
     QList<TBackupSet*> incomplete;
     for (TBackupSet* set = sets->First(); set; set = sets->HasNext() ? sets->Next() : nullptr)
-        if (set->IsIncomplete())
+        if (TBackupSetFolder::IsUnfinished(*set))
             incomplete << set;
     if (incomplete.isEmpty() || !BeginOperation(TBackupMode::bmDelete, sets, nullptr, nullptr))
         return;
@@ -600,11 +632,14 @@ void TBackupManagerPresenter::TellWorkLeftByEarlierRun() {
 void TBackupManagerPresenter::LeftoverBackupsRemoved(TBackupManager* Sender, int ResultCode) {
     if (!IsCurrent(Sender))
         return;
-    const QString left = ResultCode != 0 ? leftOf(FOperation->SetFolders) : QString();
+    const QString left = ResultCode != 0 ? leftOf(FOperation->SetFolders, Sender->RemovalRefusals()) : QString();
+    const QString refusals = refusedText(*Sender);
     EndOperation();
     FinishRemovalMessage(LanguageText("String_Backup_Manager_Backup_Interrupted_Caption"),
-                         left.isEmpty() ? LanguageText("String_Backup_Manager_Leftover_Removed_Text")
-                                        : FormatText(LanguageText("String_Backup_Manager_Leftover_Left_Text"), {left}));
+                         (left.isEmpty()
+                              ? LanguageText("String_Backup_Manager_Leftover_Removed_Text")
+                              : FormatText(LanguageText("String_Backup_Manager_Leftover_Left_Text"), {left})) +
+                             refusals);
 }
 
 void TBackupManagerPresenter::ExecuteDeleteBackupSets(TDODeleteBackupSets* DODeleteBackupSets, IProgress* Progress,
@@ -638,7 +673,7 @@ void TBackupManagerPresenter::DeleteBackupSetsFinished(TBackupManager* Sender, i
     else if (ResultCode == ResultCanceled)
         relay->SetErrorText(LanguageText("String_Backup_Manager_Delete_Backup_Sets_Canceled"));
     else
-        relay->SetErrorText(GetWindowsErrorText(ResultCode));
+        relay->SetErrorText(GetWindowsErrorText(ResultCode) + refusedText(*Sender));
     NotifyRequester();
     EndOperation();
 }

@@ -135,6 +135,8 @@ private:
         // A failed backup's code and file, shown again once its set has been removed.
         int BackupError = 0;
         QString BackupErrorFileName;
+        // Shown in place of the code's text: a copy whose completion could not be stored.
+        QString BackupErrorText;
         // The device went while the operation ran.
         bool DeviceGone = false;
     };

@@ -1,6 +1,7 @@
 #include "backup/UBackupThreads.h"
 
 #include "backup/UBackupSet.h"
+#include "backup/UBackupSetFolder.h"
 #include "backup/URegistryBackupSets.h"
 #include "device/base/UInstallation.h"
 #include "device/drives/URemovableDriveFileOperation.h"
@@ -15,6 +16,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QIODevice>
 #include <algorithm>
 #include <cerrno>
@@ -162,13 +164,34 @@ int TCopyFilesThread::FlushTargets(QString& FileName) {
     return 0;
 }
 
+namespace {
+
+// Whether Path lies below Root and the folder holding it is reached from Root without a link on the
+// way: a folder that became a link after it was listed must not lead a deletion out of the device.
+bool reachableBelow(const QString& Root, const QString& Path) {
+    if (!Paths::isStrictlyInside(Path, Root))
+        return false;
+    const QString relative = QDir::cleanPath(Path).mid(Paths::includeTrailingDelimiter(QDir::cleanPath(Root)).size());
+    TFileHandle folder;
+    return Beneath::openFolder(Root, Paths::folderOf(relative), folder).Ok();
+}
+
+} // namespace
+
 int TCopyFilesThread::DeleteReplaced(QString& FileName) {
     if (!DeleteAfterCopy.isEmpty() || !CleanRoots.empty())
         MarkStartedWriting();
     int first = 0;
-    QSet<QString> holding;
+    // Each folder that held a deleted file, with the root it lies in.
+    QHash<QString, QString> holding;
     for (const QString& path : std::as_const(DeleteAfterCopy)) {
-        const int code = FilesFor(path).DeleteFile(path);
+        const auto root = std::find_if(CleanRoots.begin(), CleanRoots.end(), [&path](const TCleanRoot& Root) {
+            return Paths::isStrictlyInside(path, Root.DeviceRoot);
+        });
+        // Only inside a root the restore writes to, never through a link.
+        const int code = root != CleanRoots.end() && reachableBelow(root->DeviceRoot, path)
+                             ? FilesFor(path).DeleteFile(path)
+                             : WinError::AccessDenied;
         if (code == WinError::NotReady) {
             FileName = path;
             return code;
@@ -177,22 +200,22 @@ int TCopyFilesThread::DeleteReplaced(QString& FileName) {
             first = code;
             FileName = path;
         }
-        for (const TCleanRoot& root : CleanRoots) {
-            if (!Paths::isStrictlyInside(path, root.DeviceRoot))
-                continue;
-            // Never the root itself nor anything above it.
-            for (QString folder = Paths::excludeTrailingDelimiter(Paths::folderOf(path));
-                 Paths::isStrictlyInside(folder, root.DeviceRoot) && !holding.contains(folder);
-                 folder = Paths::excludeTrailingDelimiter(Paths::folderOf(folder)))
-                holding.insert(folder);
-        }
+        if (root == CleanRoots.end())
+            continue;
+        // Never the root itself nor anything above it.
+        for (QString folder = Paths::excludeTrailingDelimiter(Paths::folderOf(path));
+             Paths::isStrictlyInside(folder, root->DeviceRoot) && !holding.contains(folder);
+             folder = Paths::excludeTrailingDelimiter(Paths::folderOf(folder)))
+            holding.insert(folder, root->DeviceRoot);
     }
     // The folders that held deleted files go when that left them empty, each tried once, deeper
     // ones (longer paths) before the folders holding them.
-    QStringList emptied(holding.begin(), holding.end());
+    QStringList emptied = holding.keys();
     std::sort(emptied.begin(), emptied.end(),
               [](const QString& a, const QString& b) { return a.size() != b.size() ? a.size() > b.size() : a < b; });
     for (const QString& folder : std::as_const(emptied)) {
+        if (!reachableBelow(holding.value(folder), folder))
+            continue;
         if (const int code = FilesFor(folder).RemoveEmptyFolder(folder); code == WinError::NotReady) {
             FileName = folder;
             return code;
@@ -394,37 +417,44 @@ int TDeleteBackupSetsThread::TotalFilesCount() const {
     return FTotalFilesCount;
 }
 
-namespace {
-
-bool isRealFolder(const QString& path) {
-    const QFileInfo info(Paths::excludeTrailingDelimiter(path));
-    return info.isDir() && !info.isSymLink();
+QList<TRemovalRefusal> TDeleteBackupSetsThread::Refusals() const {
+    std::lock_guard lock(CS);
+    return FRefusals;
 }
 
-bool isPlainAbsolute(const QString& path) {
-    if (!path.startsWith(u'/'))
-        return false;
-    for (const QString& part : path.split(u'/', Qt::SkipEmptyParts))
-        if (part == QStringLiteral(".") || part == QStringLiteral(".."))
-            return false;
-    return true;
+namespace {
+
+// The folders of every set record, each record named by its serial and key.
+struct TRecordFolders {
+    QString Serial;
+    QString Key;
+    QStringList Folders;
+};
+
+std::vector<TRecordFolders> recordFolders() {
+    std::vector<TRecordFolders> records;
+    TRegistryBackupSets all{QString()};
+    for (TBackupSet* set = all.First(); set; set = all.HasNext() ? all.Next() : nullptr) {
+        QStringList folders;
+        for (const QString& path : {set->PathFlash(), set->PathSDCard()})
+            if (!path.isEmpty())
+                folders << path;
+        records.push_back({set->SerialNumber(), set->RegistryKeyName(), folders});
+    }
+    return records;
+}
+
+// The folders of every record but the set's own.
+QStringList othersOf(const std::vector<TRecordFolders>& Records, const TBackupSet& Set) {
+    QStringList others;
+    for (const TRecordFolders& record : Records)
+        if (record.Serial.compare(Set.SerialNumber(), Qt::CaseInsensitive) != 0 ||
+            record.Key.compare(Set.RegistryKeyName(), Qt::CaseInsensitive) != 0)
+            others << record.Folders;
+    return others;
 }
 
 } // namespace
-
-QStringList TDeleteBackupSetsThread::SetFolders(const TBackupSet& Set) {
-    QStringList folders;
-    const QString flash = Paths::includeTrailingDelimiter(Set.PathFlash());
-    if (isPlainAbsolute(flash) && isRealFolder(flash) && Set.BackupDataFound())
-        folders << flash;
-    const QString sd = Paths::includeTrailingDelimiter(Set.PathSDCard());
-    const QString sibling = Paths::folderOf(Paths::excludeTrailingDelimiter(flash)) + QStringLiteral("SD/");
-    const QString ending =
-        QStringLiteral("/%1/%2/SD/").arg(Set.SerialNumber(), BackupTimestamp::folderName(Set.Timestamp()));
-    if (isPlainAbsolute(sd) && isRealFolder(sd) && ((!folders.isEmpty() && sd == sibling) || sd.endsWith(ending)))
-        folders << sd;
-    return folders;
-}
 
 bool TDeleteBackupSetsThread::Report(int Done, int Total, bool Finished) {
     const uint8_t percent = BackupProgress::percent(Done, Total, Finished);
@@ -435,33 +465,37 @@ bool TDeleteBackupSetsThread::Report(int Done, int Total, bool Finished) {
 void TDeleteBackupSetsThread::Execute() {
     if (!AvailableBackupSets || BackupSetsToDelete.empty())
         return;
+    // What every record names, read where the store is used: no set's removal reaches another's.
+    std::vector<TRecordFolders> records;
+    UiBridge::synchronize([&records] { records = recordFolders(); });
     struct TSetFiles {
         TBackupSet* Set;
-        QStringList Roots;
-        std::vector<QStringList> Files;   // per root
-        std::vector<QStringList> Folders; // per root
+        std::unique_ptr<TBackupSetFolder> Folder;
+        TBackupSetFolder::TEntries Entries;
     };
     std::vector<TSetFiles> gathered;
+    QList<TRemovalRefusal> refusals;
     int total = 0;
     int result = 0;
     for (TBackupSet* set : BackupSetsToDelete) {
-        TSetFiles entry{set, SetFolders(*set), {}, {}};
-        const int expected = set->PathSDCard().isEmpty() ? 1 : 2;
-        if (entry.Roots.size() < expected)
-            result = 2;
-        for (const QString& root : std::as_const(entry.Roots)) {
-            QStringList files, folders;
-            if (!BackupFiles::ListTree(root, &files, &folders, &files).Ok())
+        TSetFiles entry{set, std::make_unique<TBackupSetFolder>(), {}};
+        const TBackupSetFolder::TRefusal refusal = entry.Folder->Open(*set, othersOf(records, *set));
+        if (refusal == TBackupSetFolder::TRefusal::rfNone) {
+            if (entry.Folder->List(entry.Entries) != 0)
                 result = 2;
-            total += files.size();
-            entry.Files.push_back(files);
-            entry.Folders.push_back(folders);
+        } else if (refusal != TBackupSetFolder::TRefusal::rfMissing) {
+            result = 2;
+            refusals.append(
+                {Paths::excludeTrailingDelimiter(entry.Folder->Path()), TBackupSetFolder::RefusalText(refusal)});
+            entry.Folder.reset();
         }
+        total += entry.Entries.Files.size();
         gathered.push_back(std::move(entry));
     }
     {
         std::lock_guard lock(CS);
         FTotalFilesCount = total;
+        FRefusals = refusals;
     }
     if (OnGetFilesFinished)
         UiBridge::synchronize([this] { OnGetFilesFinished(this); });
@@ -471,43 +505,23 @@ void TDeleteBackupSetsThread::Execute() {
     // the disk, not of round trips to the user-interface thread. A stop is seen after every file.
     int lastPercent = -1;
     for (TSetFiles& entry : gathered) {
-        for (qsizetype r = 0; r < entry.Roots.size(); ++r) {
-            const QString& root = entry.Roots[r];
-            for (const QString& file : std::as_const(entry.Files[r])) {
-                if (Beneath::deleteFile(root, file.mid(root.size())) != 0)
-                    result = 2;
-                ++done;
-                const int percent = BackupProgress::percent(done, total, false);
-                const bool report = percent != lastPercent;
-                lastPercent = percent;
-                if ((report && Report(done, total, false)) || Terminated()) {
-                    std::lock_guard lock(CS);
-                    FReturnValue = 9000;
-                    return;
-                }
+        for (const QString& file : std::as_const(entry.Entries.Files)) {
+            if (entry.Folder->DeleteFile(file) != 0)
+                result = 2;
+            ++done;
+            const int percent = BackupProgress::percent(done, total, false);
+            const bool report = percent != lastPercent;
+            lastPercent = percent;
+            if ((report && Report(done, total, false)) || Terminated()) {
+                std::lock_guard lock(CS);
+                FReturnValue = 9000;
+                return;
             }
         }
-        // Only the set's own folders go, deepest first, each only when empty; then its stamp folder
-        // and the serial folder when nothing else is left in them. Never anything above.
-        for (qsizetype r = 0; r < entry.Roots.size(); ++r) {
-            QStringList folders = entry.Folders[r];
-            std::sort(folders.begin(), folders.end(),
-                      [](const QString& a, const QString& b) { return a.size() > b.size(); });
-            for (const QString& folder : std::as_const(folders))
-                (void)SafeFile::RemoveEmptyFolderPath(Paths::excludeTrailingDelimiter(folder));
-            (void)SafeFile::RemoveEmptyFolderPath(Paths::excludeTrailingDelimiter(entry.Roots[r]));
-        }
-        if (!entry.Roots.isEmpty()) {
-            const QString stamp = Paths::folderOf(Paths::excludeTrailingDelimiter(entry.Roots.front()));
-            const QString serial = Paths::folderOf(Paths::excludeTrailingDelimiter(stamp));
-            if (Paths::fileNameOf(Paths::excludeTrailingDelimiter(stamp))
-                    .compare(BackupTimestamp::folderName(entry.Set->Timestamp()), Qt::CaseInsensitive) == 0) {
-                (void)SafeFile::RemoveEmptyFolderPath(Paths::excludeTrailingDelimiter(stamp));
-                if (Paths::fileNameOf(Paths::excludeTrailingDelimiter(serial))
-                        .compare(entry.Set->SerialNumber(), Qt::CaseInsensitive) == 0)
-                    (void)SafeFile::RemoveEmptyFolderPath(Paths::excludeTrailingDelimiter(serial));
-            }
-        }
+        // Only the set's own folders go, deepest first, each only when empty; then its folder and
+        // the serial folder when nothing else is left in them. Never anything above.
+        if (entry.Folder && !entry.Folder->RemoveEmptied(entry.Entries))
+            result = 2;
         // The store is used on the user-interface thread only.
         TBackupSet* set = entry.Set;
         auto store = AvailableBackupSets;

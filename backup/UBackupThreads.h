@@ -2,6 +2,7 @@
 #include "backup/UBackupFiles.h"
 #include "platform/UWorkerThread.h"
 
+#include <QList>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -121,11 +122,17 @@ private:
 class IBackupSets;
 class TBackupSet;
 
+// A set's folder that a removal left as it was, and why (a language text).
+struct TRemovalRefusal {
+    QString Folder;
+    QString Reason;
+};
+
 // Deletes whole backup sets from this computer: each set's files, then its emptied folders, then
-// its registry key (through the store, on the user-interface thread). Only a set's own folders are
-// touched: PathFlash a real folder (no link) that holds the set's copy, PathSDCard only as its "SD"
-// sibling or a folder ending "/<serial>/<stamp>/SD/"; any other folder stays and counts as a
-// failed deletion (2). Files go relative to their set folder, a link as the link itself.
+// its registry key (through the store, on the user-interface thread). Only inside each set's own
+// folder (TBackupSetFolder), reached without following a link; a set whose record names anything
+// else, or whose folder holds another set's, is left as it is, named in Refusals with the reason,
+// and counts as a failed deletion (2). Its record goes all the same.
 class TDeleteBackupSetsThread : public TWorkerThread {
 public:
     std::shared_ptr<IBackupSets> AvailableBackupSets;
@@ -141,9 +148,8 @@ public:
 
     [[nodiscard]] int ReturnValue() const;
     [[nodiscard]] int TotalFilesCount() const;
-
-    // The folders of a set this thread may delete in (each ending in "/"); empty ones are refused.
-    [[nodiscard]] static QStringList SetFolders(const TBackupSet& Set);
+    // The folders left as they were, each once with why; valid once ended.
+    [[nodiscard]] QList<TRemovalRefusal> Refusals() const;
 
 protected:
     void Execute() override;
@@ -154,4 +160,5 @@ private:
     mutable std::mutex CS;
     int FReturnValue = 0;
     int FTotalFilesCount = 0;
+    QList<TRemovalRefusal> FRefusals;
 };

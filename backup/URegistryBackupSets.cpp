@@ -149,16 +149,16 @@ void TRegistryBackupSets::RemoveHalfWrittenSets(const QString& SerialNumber, con
     }
 }
 
-void TRegistryBackupSets::WriteBackupSet(TBackupSet& BackupSet) {
+QString TRegistryBackupSets::WriteBackupSet(TBackupSet& BackupSet) {
     if (!isPlainName(BackupSet.SerialNumber()))
-        return;
+        return QStringLiteral("no plain serial number: %1").arg(BackupSet.SerialNumber());
     const QString keyName = BackupSet.RegistryKeyName();
     TRegistry reg(rkCurrentUser);
     try {
         // One update: the set's key appears or changes with all its values at once.
         reg.BeginUpdate();
         if (!reg.OpenKey(setKey(BackupSet), true))
-            return;
+            return QStringLiteral("cannot open %1").arg(setKey(BackupSet));
         BackupSet.SetRegistryKeyName(keyName);
         reg.WriteInteger(QStringLiteral("IsIncomplete"), BackupSet.IsIncomplete() ? 1 : 0);
         reg.WriteString(QStringLiteral("UUID"), BackupSet.UUID());
@@ -172,9 +172,11 @@ void TRegistryBackupSets::WriteBackupSet(TBackupSet& BackupSet) {
         reg.CloseKey();
         reg.CommitUpdate();
     } catch (const ERegistryException& e) {
-        // Not reported to the caller; the hive keeps what it had before.
+        // The hive keeps what it had before.
         qCWarning(lcBackupSets) << "backup set not stored:" << e.what();
+        return QString::fromStdString(e.what());
     }
+    return {};
 }
 
 void TRegistryBackupSets::DeleteBackupSetKey(const TBackupSet& BackupSet) {
@@ -213,7 +215,7 @@ TBackupSet* TRegistryBackupSets::Next() {
 int TRegistryBackupSets::AddBackupSet(std::unique_ptr<TBackupSet> BackupSet) {
     if (!BackupSet)
         return -1;
-    WriteBackupSet(*BackupSet);
+    (void)WriteBackupSet(*BackupSet);
     FAvailableBackupSets.push_back(std::move(BackupSet));
     return 0;
 }
@@ -232,13 +234,15 @@ int TRegistryBackupSets::RemoveBackupSet(TBackupSet* BackupSet) {
     return 0;
 }
 
-bool TRegistryBackupSets::UpdateBackupSet(TBackupSet* BackupSet) {
+bool TRegistryBackupSets::UpdateBackupSet(TBackupSet* BackupSet, QString* Error) {
     const bool held = BackupSet && std::any_of(FAvailableBackupSets.begin(), FAvailableBackupSets.end(),
                                                [BackupSet](const auto& set) { return set.get() == BackupSet; });
     if (!held)
         return false;
-    WriteBackupSet(*BackupSet);
-    return true;
+    const QString error = WriteBackupSet(*BackupSet);
+    if (Error)
+        *Error = error;
+    return error.isEmpty();
 }
 
 TDateTime TRegistryBackupSets::FreeTimestamp(const QString& SerialNumber, const QString& TargetFolder, TDateTime Now) {

@@ -39,8 +39,9 @@ public:
 
     int AddBackupSet(std::unique_ptr<TBackupSet> BackupSet) override;
     int RemoveBackupSet(TBackupSet* BackupSet) override;
-    // Writes a held set's values again; false for a set this store does not hold.
-    bool UpdateBackupSet(TBackupSet* BackupSet);
+    // Writes a held set's values again; false for a set this store does not hold, and false with
+    // Error (why, when given) when the values could not be stored: the record is then as it was.
+    bool UpdateBackupSet(TBackupSet* BackupSet, QString* Error = nullptr);
 
     [[nodiscard]] int Count() const { return static_cast<int>(FAvailableBackupSets.size()); }
 
@@ -55,7 +56,8 @@ public:
 private:
     void LoadAllBackupSets();
     void LoadBackupSetsOfDevice(const QString& SerialNumber);
-    static void WriteBackupSet(TBackupSet& BackupSet);
+    // Empty, or why the set could not be stored.
+    static QString WriteBackupSet(TBackupSet& BackupSet);
     static void DeleteBackupSetKey(const TBackupSet& BackupSet);
     // Removes set keys an older version left without all their values (and an emptied device key).
     static void RemoveHalfWrittenSets(const QString& SerialNumber, const QStringList& Names);

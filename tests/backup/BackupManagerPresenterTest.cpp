@@ -182,6 +182,7 @@ protected:
         keys += "String_Backup_Manager_Backup_Interrupted_Left_Text\tLeft: %s\n";
         keys += "String_Backup_Manager_Leftover_Left_Text\tLeft by the last run: %s\n";
         keys += "String_Backup_Manager_Incomplete_Backup_Left\tLeft in %s\n";
+        keys += "String_Backup_Manager_Backup_Not_Stored\tNot stored: %s\n";
         keys += "String_Backup_Manager_Restore_Stopped_At_End_Text\tRestore of %s onto %s stopped at the end\n";
         keys += "FormatString_Kilobytes\t%s KB\nFormatString_Megabytes\t%s MB\n";
         keys += "String_Backup_Manager_Backup_Progress_Text\t%1/%2\n";
@@ -342,12 +343,7 @@ void expectRemovalMessage(TScriptedModalRunner& Runner, TRemovalShown& Shown, TB
         if (OnShown)
             OnShown();
         // The message stays up, with its OK, until the work has ended.
-        EXPECT_TRUE(UiBridge::waitFor(
-            [&] {
-                QCoreApplication::processEvents();
-                return form.cxButtonOK->isEnabled();
-            },
-            TestPatience));
+        EXPECT_TRUE(waitForWorkMessageEnd(form));
         Shown.Final = {form.cxLabelHeading->text(), form.PlainText(), true};
         ModalScript::Click(d, "cxButtonOK");
     });
@@ -836,6 +832,52 @@ TEST_F(BackupManagerPresenterTest, WorkOutlastingThePatienceIsLetGoAndPutRightAt
     }
 }
 
+// Every file is copied, but the record of the backup's completion cannot be written (here the
+// settings folder's lock cannot be taken, as a full disk or a read-only folder refuses it): the
+// backup is told as failed with the reason, never as successful, and is removed like any failed
+// backup. At the next start the record the hive kept, still saying "incomplete", is no evidence of
+// an unfinished backup: nothing is removed and nothing is said.
+TEST_F(BackupManagerPresenterTest, ACompletionThatCannotBeStoredIsToldAsAFailure) {
+    const QString lock = FPC.file("reg/.HKCU.reg.lock");
+    TCopyFilesThread::SetFileHook([&](const TFileTransfer& File, const std::function<bool()>&) {
+        if (File.SourcePath.endsWith("Maps/y.map")) {
+            QFile::remove(lock);
+            EXPECT_TRUE(QDir().mkpath(lock));
+        }
+    });
+    show(TBackupMode::bmBackup, [&](TFakeWizard& wizard) {
+        EXPECT_CALL(wizard, NotifyBackupFinished()).Times(1);
+        wizard.ShowScript = [&] {
+            TDODeviceBackup data;
+            data.TargetFolder = FPC.path();
+            startBackup(wizard, data);
+            ASSERT_TRUE(waitIdle());
+            EXPECT_NE(wizard.Page.Info, "String_Backup_Manager_Backup_Successful");
+            ASSERT_FALSE(wizard.Page.Errors.isEmpty());
+            EXPECT_TRUE(wizard.Page.Errors.last().startsWith("Not stored: "))
+                << wizard.Page.Errors.last().toStdString();
+            EXPECT_TRUE(wizard.Page.Errors.last().contains("registry")) << wizard.Page.Errors.last().toStdString();
+        };
+    });
+    TCopyFilesThread::SetFileHook({});
+    EXPECT_TRUE(backupFolderEmpty());
+    ASSERT_TRUE(QDir(lock).removeRecursively());
+    const auto noneListedComplete = [this] {
+        TRegistryBackupSets store(FSerial);
+        for (TBackupSet* set = store.First(); set; set = store.HasNext() ? store.Next() : nullptr)
+            if (!set->IsIncomplete())
+                return false;
+        return true;
+    };
+    EXPECT_TRUE(noneListedComplete()) << "a backup told as failed is listed complete";
+    // The next start: no message (the runner expects none), no work.
+    TScriptedModalRunner runner;
+    FPresenter->TellWorkLeftByEarlierRun();
+    QString busy;
+    EXPECT_TRUE(FPresenter->IsCloseOK(busy)) << busy.toStdString();
+    EXPECT_TRUE(noneListedComplete());
+}
+
 class BackupManagerPresenterRestoreTest : public BackupManagerPresenterTest {
 protected:
     void SetUp() override {
@@ -1045,12 +1087,7 @@ TEST_F(BackupManagerPresenterRestoreTest, RequestWhileAnOperationRunsIsAnswered)
     TScriptedModalRunner runner;
     runner.Answer("MessageForm", [](QDialog& d) {
         auto& form = dynamic_cast<TMessageForm&>(d);
-        EXPECT_TRUE(UiBridge::waitFor(
-            [&] {
-                QCoreApplication::processEvents();
-                return form.cxButtonOK->isEnabled();
-            },
-            TestPatience));
+        EXPECT_TRUE(waitForWorkMessageEnd(form));
         ModalScript::Click(d, "cxButtonOK");
     });
     // Plain names rather than structured bindings: the lambdas below capture them.

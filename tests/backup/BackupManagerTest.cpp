@@ -19,6 +19,7 @@
 #include <QStorageInfo>
 #include <functional>
 #include <gtest/gtest.h>
+#include <tuple>
 
 namespace {
 
@@ -115,7 +116,8 @@ TEST_F(BackupManagerTest, BacksUpTheFlashIntoItsSetFolders) {
 // The device's flash holds an identity file naming it, just as a backup's copy does. No folder on
 // the flash, on a card or on a drive that is a device (whatever kind the system calls it) is ever
 // deleted as a set: files, folders and key stay and the deletion reports 2. The same files copied
-// to this computer are deleted.
+// to this computer are deleted inside a set's own folder, and left (the key goes) in a folder of the
+// user's that merely holds the identity file.
 TEST_F(BackupManagerTest, DeletionLeavesDevicesAndCardsAlone) {
     const QString uuid = connectedDevice()->GetUUIDString();
     const QByteArray identity = Drives.folder().read("flash/DeviceInfo.txt");
@@ -124,14 +126,21 @@ TEST_F(BackupManagerTest, DeletionLeavesDevicesAndCardsAlone) {
     plugVolume(Drives, "fixed", "Letter=G\nKind=fixed\n", {{"DeviceInfo.txt", identity}, {"Maps/y.map", "y"}});
     FPC.write("Copy/Flash/DeviceInfo.txt", identity);
     FPC.write("Copy/Flash/Maps/x.map", "map");
+    const QString own = FPC.file("Backup/SN-1/2024-05-01_08-07/Flash/");
+    FPC.write("Backup/SN-1/2024-05-01_08-07/Flash/DeviceInfo.txt", identity);
     Volumes::rescan();
-    const std::pair<QString, int> cases[] = {
-        {Drives.root("flash"), 2}, {Drives.root("flash") + "Backup/Flash/", 2},
-        {Drives.root("card"), 2},  {Drives.root("card") + "Backup/Flash/", 2},
-        {Drives.root("fixed"), 2}, {FPC.file("Copy/Flash/"), 0},
+    // The set's folder, the result, and whether its key stays.
+    const std::tuple<QString, int, bool> cases[] = {
+        {Drives.root("flash"), 2, true},
+        {Drives.root("flash") + "Backup/Flash/", 2, true},
+        {Drives.root("card"), 2, true},
+        {Drives.root("card") + "Backup/Flash/", 2, true},
+        {Drives.root("fixed"), 2, true},
+        {FPC.file("Copy/Flash/"), 2, false},
+        {own, 0, false},
     };
     int minute = 0;
-    for (const auto& [flash, code] : cases) {
+    for (const auto& [flash, code, keyStays] : cases) {
         SCOPED_TRACE(flash.toStdString());
         auto set = std::make_unique<TBackupSet>(false, "SN-1", uuid, "P",
                                                 DateText::encode(QDate(2024, 5, 1), QTime(8, ++minute)), "", flash, 0,
@@ -151,8 +160,8 @@ TEST_F(BackupManagerTest, DeletionLeavesDevicesAndCardsAlone) {
         ASSERT_TRUE(waitForEvent(done));
         EXPECT_EQ(result, code);
         EXPECT_EQ(QFileInfo::exists(flash + "DeviceInfo.txt"), code != 0);
-        EXPECT_EQ(TRegistryBackupSets("SN-1").Count(), code != 0 ? 2 : 1);
-        if (code != 0)
+        EXPECT_EQ(TRegistryBackupSets("SN-1").Count(), keyStays ? 2 : 1);
+        if (keyStays)
             FStore->RemoveBackupSet(raw);
     }
     EXPECT_TRUE(QFileInfo::exists(Drives.root("fixed") + "Maps/y.map"));

@@ -756,8 +756,9 @@ TEST_F(BackupWizardsTest, MissingDataPagesTakeNoFolderOfADeviceOrCard) {
                       });
         show(mode);
     }
+    // Both wizards were cancelled: the delete wizard's relocation is not recorded.
     TRegistryBackupSets store(FSerial);
-    EXPECT_EQ(store.First()->PathFlash(), copy);
+    EXPECT_EQ(store.First()->PathFlash(), Drives.root("flash"));
     EXPECT_TRUE(QFileInfo::exists(Drives.root("flash") + "Maps/x.map"));
 }
 
@@ -870,6 +871,66 @@ TEST_F(BackupWizardsTest, RestoreCardMustBeLargerThanTheSetsCardData) {
         });
         show(TBackupMode::bmRestore);
     }
+}
+
+// The restore's last page names what it overwrites: the device with its drive, and the card chosen
+// on the page before (drive letter and label) only when the card is restored too.
+TEST_F(BackupWizardsTest, RestoreConfirmationNamesTheDeviceAndTheCard) {
+    prepareCards(1);
+    backUp();
+    for (const bool withCard : {true, false}) {
+        SCOPED_TRACE(withCard);
+        TScriptedModalRunner runner;
+        runner.Expect("FormRestoreDeviceWizard", [&](QDialog& d) {
+            auto& wizard = dynamic_cast<TFormRestoreDeviceWizard&>(d);
+            nextUntil(d, "FrameBMSelectBackupSet");
+            QCheckBox* card = wizard.FrameSelectBackupSet->CheckBoxRestoreSDCard;
+            ASSERT_TRUE(card->isChecked()) << "the set holds the card's copy";
+            if (!withCard)
+                QTest::mouseClick(card, Qt::LeftButton, {}, QPoint(4, card->height() / 2));
+            ASSERT_EQ(card->isChecked(), withCard);
+            nextUntil(d, "FrameBMConfirmation");
+            ASSERT_EQ(page(d), "FrameBMConfirmation");
+            const QString text = wizard.FrameConfirmation->ConfirmationText().join('\n');
+            EXPECT_TRUE(text.contains("The restore replaces the whole content of:")) << text.toStdString();
+            EXPECT_TRUE(text.contains(QRegularExpression("Device: Outdoor 5, drive .*\\(E:\\)"))) << text.toStdString();
+            EXPECT_EQ(text.contains(QRegularExpression("SD card: drive .*\\(F:\\)")), withCard) << text.toStdString();
+            Click(d, "ButtonCancel");
+        });
+        show(TBackupMode::bmRestore);
+    }
+}
+
+// A set found in another folder on the missing-data page is recorded there only when the user
+// finishes the wizard: cancelled on the confirmation page, the record is as it was.
+TEST_F(BackupWizardsTest, DeleteWizardCancelledAfterARelocationLeavesTheRecord) {
+    const QString gone = FPC.file("Gone/XYZ/2020-01-02_03-04/Flash/");
+    const QString found = FPC.file("Other/XYZ/2020-01-02_03-04/Flash/");
+    QDir().mkpath(found);
+    {
+        TRegistryBackupSets store("XYZ");
+        ASSERT_EQ(store.AddBackupSet(std::make_unique<TBackupSet>(
+                      false, "XYZ", "uuid", "P9", DateTimeScale::fromQDateTime(QDateTime({2020, 1, 2}, {3, 4})), "old",
+                      gone, 10, false, QString(), 0)),
+                  0);
+    }
+    TScriptedModalRunner runner;
+    runner.Expect("FormDeleteBackupSetsWizard", [&](QDialog& d) {
+        auto& wizard = dynamic_cast<TFormDeleteBackupSetsWizard&>(d);
+        wizard.FrameSelection->miSelectAll->trigger();
+        Click(d, "ButtonNext");
+        ASSERT_EQ(page(d), "FrameBMBackupDataMissing");
+        typeInto(d, "EditNewPath", found);
+        ASSERT_TRUE(nextEnabled(d));
+        Click(d, "ButtonNext");
+        ASSERT_EQ(page(d), "FrameBMDeleteBackupSetsConfirmation");
+        Click(d, "ButtonCancel");
+    });
+    show(TBackupMode::bmDelete);
+    TRegistryBackupSets store("XYZ");
+    ASSERT_EQ(store.Count(), 1);
+    EXPECT_EQ(store.First()->PathFlash(), gone);
+    EXPECT_TRUE(QDir(found).exists());
 }
 
 // Sets of two devices, one of them incomplete and one moved: the list shows all, newest first;

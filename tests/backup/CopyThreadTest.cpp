@@ -165,4 +165,30 @@ TEST_F(CopyThreadTest, EmptyTotalReportsZeroUntilTheEnd) {
     EXPECT_EQ(FSink.Percents.back(), 100);
 }
 
+// A restore's delete after its copy acts only below the device's root and never through a link: a
+// folder that became a link to the user's files after it was listed, and a path outside every root,
+// are left (5, the first named); the device's own file goes, and its emptied folder with it.
+TEST_F(CopyThreadTest, RestoreDeleteStaysBelowItsRootWithoutFollowingLinks) {
+    FDir.write("dev/Old/b.map", "old");
+    FDir.write("user/Maps/a.map", "mine");
+    FDir.write("user/outside.txt", "mine too");
+    QDir().mkpath(FDir.file("backup"));
+    ASSERT_TRUE(QFile::link(FDir.file("user/Maps"), FDir.file("dev/Maps")));
+    const std::vector<TFileTransfer> none;
+    auto thread = std::make_shared<TCopyFilesThread>();
+    thread->Files = &none;
+    thread->FileOperation = &FOp;
+    thread->TargetRoots = {FDir.file("dev/")};
+    thread->DeleteAfterCopy = {FDir.file("dev/Maps/a.map"), FDir.file("dev/Old/b.map"), FDir.file("user/outside.txt")};
+    thread->CleanRoots = {{FDir.file("dev/"), FDir.file("backup/")}};
+    thread->Start();
+    thread->WaitFor();
+    EXPECT_EQ(thread->ReturnValue(), 5);
+    EXPECT_EQ(thread->LastErrorFileName(), FDir.file("dev/Maps/a.map"));
+    EXPECT_EQ(FDir.read("user/Maps/a.map"), "mine");
+    EXPECT_EQ(FDir.read("user/outside.txt"), "mine too");
+    EXPECT_FALSE(QFileInfo::exists(FDir.file("dev/Old")));
+    EXPECT_TRUE(QFileInfo(FDir.file("dev/Maps")).isSymLink());
+}
+
 } // namespace

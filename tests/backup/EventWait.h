@@ -15,3 +15,14 @@ inline bool waitForEvent(const bool& Done) {
         },
         TestPatience);
 }
+
+// Serves the user-interface thread until the message standing for running work lets itself be
+// closed (its OK is enabled once the work has ended).
+template <typename TForm> bool waitForWorkMessageEnd(TForm& Form) {
+    return UiBridge::waitFor(
+        [&] {
+            QCoreApplication::processEvents();
+            return Form.cxButtonOK->isEnabled();
+        },
+        TestPatience);
+}
