@@ -239,6 +239,35 @@ TEST_F(DriveInstall, AFailedOrRefusedInstallKeepsTheUsersFile) {
     }
 }
 
+// A link planted in a parent of a file the install created, after the file was written: neither
+// the clean-up of an install out of room nor the job's end after a failure follows it.
+TEST_F(DriveInstall, TheCleanUpFollowsNoLinkPlantedInAParent) {
+    const QString card = Drives.root("card"), outside = Drives.folder().file("outside");
+    for (const int err : {ENOSPC, EIO}) {
+        SCOPED_TRACE(err);
+        dynamic_cast<TRemoveableDriveInstallation&>(installer())
+            .SetWriteFunction([&, calls = 0](int fd, const char* data, size_t size) mutable -> ssize_t {
+                if (++calls == 2) {
+                    // Fresh/Er holds a.map by now: it moves away and a link takes its place.
+                    EXPECT_TRUE(QDir().rename(card + "Fresh/Er", outside));
+                    EXPECT_EQ(::symlink(QFile::encodeName(outside).constData(),
+                                        QFile::encodeName(card + "Fresh/Er").constData()),
+                              0);
+                    errno = err;
+                    return -1;
+                }
+                return ::write(fd, data, size);
+            });
+        const QString zip = package({{"SDCard/Fresh/Er/a.map", "a"}, {"SDCard/Fresh/b.map", "b"}});
+        EXPECT_EQ(installer().Install(zip, {}, card, false), err == ENOSPC ? WinError::DiskFull : WinError::WriteFault);
+        Card->DeleteTransferredFiles();
+        EXPECT_EQ(Drives.folder().read("outside/a.map"), "a");
+        ASSERT_TRUE(QFile::remove(card + "Fresh/Er"));
+        ASSERT_TRUE(QDir(outside).removeRecursively());
+        QDir(card + "Fresh").removeRecursively();
+    }
+}
+
 // Each medium's share of a package is checked against that medium's own free room (the figures
 // are the system's, of which the drive keeps 15 MiB): the flash's bytes against the flash, the
 // card's against the card. A file replaced counts what its successor adds, but the successor is
