@@ -81,6 +81,9 @@ public:
         return false;
     }
 
+    // Whether the last failure was overcome by a retry that wrote the file.
+    [[nodiscard]] bool Recovered() const { return FRecovered; }
+
 private:
     // The overall percentage to the device's sink when it changed; false when the sink aborted.
     bool Report(uint64_t BytesDone) {
@@ -112,9 +115,6 @@ private:
     int FLastPercent = -1;
     // A retried entry was written after all: its error no longer ends anything.
     bool FRecovered = false;
-
-public:
-    [[nodiscard]] bool Recovered() const { return FRecovered; }
 };
 
 TRemoveableDriveInstallation::TRemoveableDriveInstallation(TRemovableDrive& RemovableDrive,
