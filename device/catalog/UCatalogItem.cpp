@@ -267,20 +267,23 @@ qint64 TAbstractCatalogItem::GetRequiredSpace() const {
         archive = GetPathToAvailableOnFlag(mtlCDROM);
     if (archive.isEmpty() || !QFileInfo(archive).isFile())
         return 0;
-    // A user POI package holds the package that goes onto the medium: that one's contents count.
-    TInnerPackage inner;
+    // A user POI package holds the package that goes onto the medium: that one's contents count,
+    // read from its directory without unpacking it.
+    QList<qint64> sizes;
     if (ItemClass() == cicKMLPOI) {
-        if (inner.Extract(archive, FPassword, Identifier()) != WinError::Success)
+        if (TInnerPackage::ReadFileSizes(archive, FPassword, Identifier(), sizes) != WinError::Success)
             return 0;
-        archive = inner.Path();
+    } else {
+        const TZipReader reader(archive, FPassword);
+        if (!reader.IsOpen())
+            return 0;
+        for (const TZipEntryInfo& entry : reader.Entries())
+            if (!entry.IsDirectory)
+                sizes << entry.Size;
     }
-    const TZipReader reader(archive, FPassword);
-    if (!reader.IsOpen())
-        return 0;
     qint64 total = 0;
-    for (const TZipEntryInfo& entry : reader.Entries())
-        if (!entry.IsDirectory)
-            total = SaturatingAdd(total, BlockRoundedSize(entry.Size));
+    for (const qint64 size : std::as_const(sizes))
+        total = SaturatingAdd(total, BlockRoundedSize(size));
     return total;
 }
 

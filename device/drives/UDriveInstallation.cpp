@@ -6,11 +6,14 @@
 #include "foundation/UGuiInterfaces.h"
 #include "platform/UPaths.h"
 #include "platform/USafeFile.h"
+#include "platform/USaturating.h"
 #include "platform/UTextCodec1252.h"
+#include "platform/UVolumes.h"
 #include "platform/WinErrors.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
 #include <algorithm>
 #include <cmath>
 
@@ -26,10 +29,7 @@ public:
     // would follow a renamed folder, so the drive's root path must still name the volume opened.
     int BeforeEntry(const TZipItem&) override { return FVolume.Check(); }
 
-    void FileStarting(const TZipItem& Item, const QString& FullPath) override {
-        FDrive.AddToFileTransferList(FullPath);
-        if (!QFileInfo::exists(FullPath))
-            FCreated << FullPath;
+    void FileStarting(const TZipItem& Item, const QString&) override {
         // A retry belongs to the entry it was granted for.
         if (Item.Name != FOwner.FZipLockedFileName) {
             FOwner.FZipRetryOnce = false;
@@ -44,21 +44,30 @@ public:
         // Checked after every block: a file being written when the card goes is not finished
         // into wherever its folder went.
         if (!FVolume.StillThere()) {
-            if (FDrive.GetLastError() == WinError::Success)
+            if (FDrive.GetLastError() == WinError::Success || FRecovered)
                 FDrive.SetLastError(WinError::NotReady);
             return false;
         }
         return true;
     }
 
-    void FileDone(const TZipItem&) override {
+    // Only a file this install created is listed: the clean-up after a failure removes what is
+    // listed, and a file that was there before (the user's, or replaced whole) is not the install's.
+    void FileDone(const TZipItem& Item, const QString& FullPath, bool Created) override {
+        if (Created)
+            FDrive.AddToFileTransferList(FullPath);
         FDrive.SetProgressFilesTransferred(FDrive.GetProgressFilesTransferred() + 1);
+        if (FOwner.FZipRetryOnce && Item.Name == FOwner.FZipLockedFileName)
+            FRecovered = true;
     }
 
     bool Failed(const TZipItem& Item, int Code, bool Retried) override {
-        // The first error is the one the installation reports, also when a retry then succeeds.
-        if (FDrive.GetLastError() == WinError::Success)
+        // The first error is the one the installation reports, also when a retry then succeeds;
+        // a later failure that ends the installation is reported itself, not the one overcome.
+        if (FDrive.GetLastError() == WinError::Success || (FRecovered && !Retried)) {
             FDrive.SetLastError(Code);
+            FRecovered = false;
+        }
         if (Retried || Code == WinError::DiskFull)
             return false;
         // A file that may not be opened (read-only, or held by someone) is tried once more; it is
@@ -72,13 +81,8 @@ public:
         return false;
     }
 
-    // Removes the files this install created (files it replaced stay): what a medium that ran out
-    // of room took of a package is no item, and it would only keep the room the user needs.
-    void RemoveCreated() {
-        for (const QString& file : std::as_const(FCreated))
-            (void)SafeFile::RemovePath(file);
-        FCreated.clear();
-    }
+    // Whether the last failure was overcome by a retry that wrote the file.
+    [[nodiscard]] bool Recovered() const { return FRecovered; }
 
 private:
     // The overall percentage to the device's sink when it changed; false when the sink aborted.
@@ -109,7 +113,8 @@ private:
     uint64_t FTotalBytes;
     const TDriveRoot& FVolume;
     int FLastPercent = -1;
-    QStringList FCreated;
+    // A retried entry was written after all: its error no longer ends anything.
+    bool FRecovered = false;
 };
 
 TRemoveableDriveInstallation::TRemoveableDriveInstallation(TRemovableDrive& RemovableDrive,
@@ -141,14 +146,6 @@ int TRemoveableDriveInstallation::Install(const QString& ZipFile, const QString&
     if (archive.OpenResult() != WinError::Success) {
         FRemovableDrive.SetLastError(archive.OpenResult());
         return archive.OpenResult();
-    }
-    // The archive is here now (a queued download had none when the install was asked for): what it
-    // declares must fit into the medium's free room before anything is written.
-    int64_t capacity = 0, available = 0;
-    if (FRemovableDrive.QuerySize(capacity, available) && available >= 0 &&
-        archive.TotalBytes() > uint64_t(available)) {
-        FRemovableDrive.SetLastError(WinError::DiskFull);
-        return WinError::DiskFull;
     }
     FRemovableDrive.SetProgressCancel(false);
     FRemovableDrive.SetProgressTotalFiles(archive.FileCount());
@@ -182,16 +179,31 @@ int TRemoveableDriveInstallation::Install(const QString& ZipFile, const QString&
         FRemovableDrive.SetLastError(planned);
         return planned;
     }
+    // The archive is here now (a queued download had none when the install was asked for): what it
+    // declares for each medium must fit into that medium's free room before anything is written.
+    if (!RoomFor(archive.PlannedFiles())) {
+        FRemovableDrive.SetLastError(WinError::DiskFull);
+        return WinError::DiskFull;
+    }
 
     TInstallEvents events(*this, device, archive.TotalBytes(), volume);
     const int extracted = archive.Extract(events);
     int result = FRemovableDrive.GetProgressCancel() ? WinError::Cancelled : FRemovableDrive.GetLastError();
-    if (result == WinError::Success && extracted != WinError::Success) {
+    // An error a retry overcame does not stand for a later one that ended the installation.
+    const bool overcome = events.Recovered() && extracted != WinError::Cancelled;
+    if (extracted != WinError::Success && (result == WinError::Success || overcome)) {
         result = extracted;
         FRemovableDrive.SetLastError(result);
     }
-    if (result == WinError::DiskFull)
-        events.RemoveCreated();
+    if (result == WinError::DiskFull) {
+        // What a medium that ran out of room took of a package is no item, and it would only keep
+        // the room the user needs: the files this install created go, then the folders made for
+        // them. Files it replaced stay whole.
+        archive.RemoveCreated();
+        FRemovableDrive.ClearFileTransferList();
+    } else if (result != WinError::Success) {
+        archive.RemoveCreatedFolders();
+    }
     if (result == WinError::Success) {
         // Flushing a volume that is gone would report its data as safe.
         result = volume.StillThere() ? archive.Flush() : WinError::NotReady;
@@ -204,6 +216,47 @@ int TRemoveableDriveInstallation::Install(const QString& ZipFile, const QString&
         }
     }
     return result;
+}
+
+bool TRemoveableDriveInstallation::RoomFor(const QList<TZipPlannedFile>& Files) const {
+    struct TMedium {
+        int64_t Free = -1; // less the drive's reserve; -1 unknown, then nothing is checked
+        uint64_t Kept = 0; // what the files written so far add for good
+        uint64_t Peak = 0;
+    };
+    QHash<QString, TMedium> media; // by the volume's identity
+    const std::optional<TVolume> own = FRemovableDrive.GetVolume();
+    for (const TZipPlannedFile& file : Files) {
+        const QString root = QDir::cleanPath(file.Root);
+        const std::optional<TVolume> volume = Volumes::volumeOf(root);
+        if (!volume)
+            continue;
+        auto it = media.find(volume->DeviceId);
+        if (it == media.end()) {
+            TMedium medium;
+            int64_t total = -1, free = -1;
+            if (own && own->DeviceId == volume->DeviceId)
+                (void)FRemovableDrive.QuerySize(total, medium.Free);
+            else if (Volumes::isLive(*volume) && Volumes::querySpace(*volume, total, free) && free >= 0)
+                medium.Free = std::max<int64_t>(0, free - TRemovableDrive::Reserve);
+            it = media.insert(volume->DeviceId, medium);
+        }
+        // A file replaced counts only what its successor adds; while the successor is written beside
+        // it, though, both are there, so the whole of it has to fit on top of what is kept so far.
+        uint64_t replaced = 0;
+        if (const auto existing = Paths::findCaseInsensitive(root, file.Parts.join('/'))) {
+            SafeFile::TFileInfo info;
+            if (SafeFile::StatPath(*existing, info, SafeFile::TLastLink::llRefuse).Ok() &&
+                info.Kind == TEntryKind::ekFile && info.Size > 0)
+                replaced = uint64_t(info.Size);
+        }
+        it->Peak = std::max(it->Peak, SaturatingAdd(it->Kept, file.Size));
+        it->Kept = SaturatingAdd(it->Kept, file.Size > replaced ? file.Size - replaced : 0);
+    }
+    for (const TMedium& medium : std::as_const(media))
+        if (medium.Free >= 0 && medium.Peak > uint64_t(medium.Free))
+            return false;
+    return true;
 }
 
 TDriveOperations CreateDriveOperations(TRemovableDrive& Drive, TMediumTypeLocation Location) {

@@ -4,6 +4,7 @@
 #include "platform/UWriteAll.h"
 
 class IProgressController;
+struct TZipPlannedFile;
 struct TScannedFile;
 
 // Installs packages onto, and removes and moves items on, the storage of one drive object (the
@@ -39,6 +40,9 @@ private:
     friend class TInstallEvents;
     // The files the rules list (sizes included), scanned below the rules' own roots.
     [[nodiscard]] QList<TScannedFile> FilesToDelete(const TUninstall& Rules, bool Remote, bool IgnoreAsSoftware);
+    // Whether every medium the files go to has room for them, counted against that medium's own
+    // free room; media whose free room is unknown are not checked.
+    [[nodiscard]] bool RoomFor(const QList<TZipPlannedFile>& Files) const;
     TRemovableDrive& FRemovableDrive;
     TWriteFunction FWrite;
     IProgressController* FProgressController = nullptr; // set only while Move runs

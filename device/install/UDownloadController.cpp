@@ -132,7 +132,6 @@ bool TDownloadController::GetLatestCatalog(const TInternetServices& Net, const Q
     {
         TZipExtractor archive(archivePath, {});
         const QString dir = Paths::excludeTrailingDelimiter(DownloadDir);
-        archive.SetReplaceByRename(true);
         bool holdsCatalog = false;
         ok = archive.OpenResult() == WinError::Success &&
              archive.Plan([&](const TZipItem& Item) -> std::optional<TZipDestination> {

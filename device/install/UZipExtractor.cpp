@@ -4,10 +4,12 @@
 #include "device/install/UZipErrors.h"
 #include "device/install/UZipFileSource.h"
 #include "platform/UAtomicReplace.h"
+#include "platform/UBeneath.h"
 #include "platform/USaturating.h"
 #include "platform/UWriteAll.h"
 #include "platform/WinErrors.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <zip.h>
@@ -123,6 +125,14 @@ int TZipExtractor::Plan(const TZipResolver& Resolver) {
     return WinError::Success;
 }
 
+QList<TZipPlannedFile> TZipExtractor::PlannedFiles() const {
+    QList<TZipPlannedFile> files;
+    for (const TPlanned& entry : FPlan)
+        if (!entry.Item->IsDirectory)
+            files.append({entry.Destination.Root, entry.Destination.Parts, entry.Item->Size});
+    return files;
+}
+
 int TZipExtractor::Extract(IZipExtractEvents& Events) {
     if (!FArchive)
         return FOpenResult;
@@ -139,67 +149,73 @@ int TZipExtractor::Extract(IZipExtractEvents& Events) {
                 const TFileHandle* folder = nullptr;
                 rc = FFolders->OpenFolder(entry.Destination.Root, entry.Destination.Parts, folder);
             } else {
-                rc = ExtractFile(entry, Events, retried || FReplaceByRename, bytesDone);
+                rc = ExtractFile(entry, Events, bytesDone);
             }
             if (rc == WinError::Success)
                 break;
-            // The entry's file is gone already; the folders made for it go too, with any other
-            // folder this extraction made that holds nothing.
-            if (rc == WinError::Cancelled) {
-                FFolders->RemoveCreatedFolders();
+            if (rc == WinError::Cancelled)
                 return rc;
-            }
             bytesDone = before;
             const bool again = Events.Failed(*entry.Item, rc, retried);
-            if (retried || !again) {
-                FFolders->RemoveCreatedFolders();
+            if (retried || !again)
                 return rc;
-            }
             retried = true;
         }
-        if (!entry.Item->IsDirectory)
-            Events.FileDone(*entry.Item);
     }
     return WinError::Success;
 }
 
-int TZipExtractor::ExtractFile(const TPlanned& Entry, IZipExtractEvents& Events, bool Replace, uint64_t& BytesDone) {
+void TZipExtractor::RemoveCreated() {
+    for (auto it = FCreatedFiles.crbegin(); it != FCreatedFiles.crend(); ++it)
+        (void)Beneath::deleteFile(it->first, it->second);
+    FCreatedFiles.clear();
+    RemoveCreatedFolders();
+}
+
+void TZipExtractor::RemoveCreatedFolders() {
+    FFolders->RemoveCreatedFolders();
+}
+
+int TZipExtractor::ExtractFile(const TPlanned& Entry, IZipExtractEvents& Events, uint64_t& BytesDone) {
     QStringList folderParts = Entry.Destination.Parts;
     const QString wanted = folderParts.takeLast();
     const TFileHandle* folder = nullptr;
     if (const int rc = FFolders->OpenFolder(Entry.Destination.Root, folderParts, folder); rc != WinError::Success)
         return rc;
     const QString name = FFolders->ExistingName(*folder, wanted);
-    Events.FileStarting(*Entry.Item, FFolders->PathOf(*folder, name));
+    const QString fullPath = FFolders->PathOf(*folder, name);
+    Events.FileStarting(*Entry.Item, fullPath);
 
-    // A second try writes beside the target and renames over it, which also replaces a file that is
-    // held open or read-only, and a link there is replaced rather than followed. Everything is
-    // flushed once at the end, and the new file takes no mode from the one it replaces.
+    // The data goes beside the target and is renamed over it once whole: a failure leaves the file
+    // that was there as it was, and also replaces one that is held open or read-only; a link there
+    // is replaced rather than followed. Everything is flushed once at the end, and the new file
+    // takes no mode from the one it replaces.
+    SafeFile::TFileInfo existing;
+    const bool existed = SafeFile::StatAt(*folder, name, existing).Ok() && existing.Kind != TEntryKind::ekMissing;
+    if (!existed)
+        existing = SafeFile::TFileInfo{};
     SafeFile::TReplaceOptions options;
     options.KeepMode = false;
     options.Flush = false;
+    options.Unnamed = true;
+    options.Existing = existing;
     SafeFile::TAtomicReplace replace;
-    TFileHandle direct;
-    const SafeFile::TFileStatus opened = Replace
-                                             ? replace.Begin(*folder, name, options)
-                                             : SafeFile::OpenAt(*folder, name, SafeFile::TOpenKind::okTruncate, direct);
-    if (!opened.Ok())
+    if (const SafeFile::TFileStatus opened = replace.Begin(*folder, name, options); !opened.Ok())
         return ZipErrors::fromOpenErrno(opened.Errno());
-    FFolders->NoteCreated(*folder, name);
 
-    int rc = CopyEntry(*Entry.Item, Replace ? replace.File() : direct, Events, BytesDone);
-    if (Replace) {
-        if (rc == WinError::Success)
-            if (const SafeFile::TFileStatus st = replace.Commit(); !st.Ok())
-                rc = ZipErrors::fromOpenErrno(st.Errno());
-        // An uncommitted replace removes its sibling as it goes.
-        return rc;
-    }
-    if (const int err = direct.Close(); err != 0 && rc == WinError::Success)
-        rc = ZipErrors::fromWriteErrno(err);
-    // What is left of a failed copy is no file of the package; a cut-off map must not stay behind.
+    int rc = CopyEntry(*Entry.Item, replace.File(), Events, BytesDone);
+    if (rc == WinError::Success)
+        if (const SafeFile::TFileStatus st = replace.Commit(); !st.Ok() && !replace.Replaced())
+            rc = ZipErrors::fromOpenErrno(st.Errno());
+    // An uncommitted replace removes what it wrote as it goes.
     if (rc != WinError::Success)
-        (void)SafeFile::RemoveAt(*folder, name);
+        return rc;
+    FFolders->NoteCreated(*folder, name);
+    if (!existed) {
+        const QString root = QDir::cleanPath(Entry.Destination.Root);
+        FCreatedFiles.append({root, fullPath.mid(root == QStringLiteral("/") ? 1 : root.size() + 1)});
+    }
+    Events.FileDone(*Entry.Item, fullPath, !existed);
     return rc;
 }
 

@@ -32,6 +32,13 @@ struct TZipDestination {
     bool Skip = false;
 };
 
+// A planned file entry: its destination and the size the archive declares for it.
+struct TZipPlannedFile {
+    QString Root;
+    QStringList Parts;
+    uint64_t Size = 0;
+};
+
 // Decides the destination of an entry; nullopt refuses it (the whole package is then refused).
 using TZipResolver = std::function<std::optional<TZipDestination>(const TZipItem& Item)>;
 
@@ -46,10 +53,11 @@ public:
     virtual void FileStarting(const TZipItem& Item, const QString& FullPath) {}
     // BytesDone bytes of all files are written; false stops the extraction as cancelled.
     virtual bool Progress(uint64_t BytesDone) { return true; }
-    virtual void FileDone(const TZipItem& Item) {}
-    // An entry failed with a Windows code; true asks for one more try, which writes a fresh copy
-    // beside the target and renames it over the old file (a file held open elsewhere is replaced
-    // that way). Retried tells that the failure was such a second try.
+    // The entry's file is whole at FullPath; Created tells that nothing of that name was there
+    // before it (a file it replaced was the user's, or an earlier entry's).
+    virtual void FileDone(const TZipItem& Item, const QString& FullPath, bool Created) {}
+    // An entry failed with a Windows code; true asks for one more try. Retried tells that the
+    // failure was such a second try.
     virtual bool Failed(const TZipItem& Item, int Code, bool Retried) { return false; }
 };
 
@@ -60,7 +68,9 @@ using TZipWriteHook = TWriteFunction;
 // anything is written, entries are copied in blocks of 1 MiB (never a whole file in memory) and
 // never past the size the archive declares for them,
 // folders and files below each destination root are opened without following links, and the
-// data is flushed once at the end.
+// data is flushed once at the end. Every file is written beside its target and renamed over it
+// only once whole, so an entry that fails, is refused or is cancelled leaves the file it would
+// have replaced as it was (a link there is replaced, never followed).
 class TZipExtractor {
 public:
     static constexpr size_t BlockSize = 1 << 20;
@@ -82,17 +92,20 @@ public:
     // Resolves every entry; 50 when one is unsafe, refused or would not lie strictly inside its
     // root. Nothing is written.
     [[nodiscard]] int Plan(const TZipResolver& Resolver);
+    [[nodiscard]] QList<TZipPlannedFile> PlannedFiles() const;
+
     // Extracts the planned entries in archive order. 0 when every entry is done, 1223 when
     // Progress stopped it, else the code of the failure that ended it; an entry that yields other
-    // than its declared size fails with 13. An entry that fails or is cancelled leaves no file, and
-    // the folders this extraction made that are empty then go too (never one that was there).
+    // than its declared size fails with 13. What earlier entries wrote stays; the entry that
+    // failed or was cancelled leaves nothing of its own.
     [[nodiscard]] int Extract(IZipExtractEvents& Events);
+    // Removes the files this extraction created (never one it replaced), each reached from its
+    // root without following a link, and then the folders it made that are empty.
+    void RemoveCreated();
+    // Removes the folders this extraction made that are empty (never one that was there).
+    void RemoveCreatedFolders();
     // Puts everything written on the medium (one flush per file system); 0 or a Windows code.
     [[nodiscard]] int Flush();
-
-    // Every file is written beside its target and renamed over it, so an old file stays whole
-    // until its replacement is complete (as for a second try).
-    void SetReplaceByRename(bool Value) { FReplaceByRename = Value; }
 
     void SetWriteFunction(TZipWriteHook Write) { FWrite = std::move(Write); }
 
@@ -102,7 +115,7 @@ private:
         TZipDestination Destination;
     };
     void ReadEntries();
-    [[nodiscard]] int ExtractFile(const TPlanned& Entry, IZipExtractEvents& Events, bool Replace, uint64_t& BytesDone);
+    [[nodiscard]] int ExtractFile(const TPlanned& Entry, IZipExtractEvents& Events, uint64_t& BytesDone);
     // Copies the entry's data; 13 when it yields more or less than its declared Size.
     [[nodiscard]] int CopyEntry(const TZipItem& Item, const TFileHandle& File, IZipExtractEvents& Events,
                                 uint64_t& BytesDone);
@@ -115,7 +128,8 @@ private:
     int FFileCount = 0;
     std::unique_ptr<TTargetFolders> FFolders;
     QByteArray FBuffer;
-    bool FReplaceByRename = false;
+    // The files this extraction created: cleaned root and the path below it as named on disk.
+    QList<QPair<QString, QString>> FCreatedFiles;
     TZipWriteHook FWrite;
 };
 

@@ -138,7 +138,7 @@ TEST_F(DriveInstall, CancelFromTheDeviceSink) {
     EXPECT_EQ(Card->GetLastError(), WinError::Cancelled);
     EXPECT_NE(Sink.Seen.back(), 100);
     EXPECT_EQ(media(), QStringList({"card"}) + QStringList({"flash"})) << "the cut-off file is removed";
-    EXPECT_EQ(Card->GetFileTransferList(), QStringList{Drives.root("card") + "a.bin"});
+    EXPECT_TRUE(Card->GetFileTransferList().isEmpty()) << "only whole files are listed";
 }
 
 TEST_F(DriveInstall, DiskFullStopsWithTheFirstError) {
@@ -165,6 +165,162 @@ TEST_F(DriveInstall, DiskFullStopsWithTheFirstError) {
         EXPECT_EQ(media(), QStringList({"card", "card/a.bin", "flash"})) << err;
         ASSERT_TRUE(old.open(QIODevice::ReadOnly));
         EXPECT_EQ(old.readAll(), "a") << "a file the install replaced is not removed";
+    }
+}
+
+// A failed or refused install leaves the user's file of the same name as it was, also once the job's
+// end has removed what the install listed; a file an earlier entry of the package replaced whole
+// stays, and the files and folders an install that ran out of room created go.
+TEST_F(DriveInstall, AFailedOrRefusedInstallKeepsTheUsersFile) {
+    const QByteArray mine(1 << 20, 'u');
+    const auto failingWrite = [](std::vector<std::pair<int, int>> Failures) {
+        return [Failures, calls = 0](int fd, const char* data, size_t size) mutable -> ssize_t {
+            ++calls;
+            for (const auto& [call, err] : Failures)
+                if (call == calls) {
+                    errno = err;
+                    return -1;
+                }
+            return ::write(fd, data, size);
+        };
+    };
+    const struct {
+        const char* Name;
+        std::function<QString()> Package;
+        TWriteFunction Write;
+        int Result;
+        QByteArray Left; // what card/Maps/mine.map holds afterwards
+    } cases[] = {
+        {"an entry shorter than it declares",
+         [&] {
+             const QString zip = Packages.file("short.zip");
+             EXPECT_TRUE(writeUnderstatedPackage(zip, "SDCard/Maps/mine.map", QByteArray(4000, 'p'), 8000));
+             return zip;
+         },
+         {},
+         WinError::InvalidData,
+         mine},
+        {"sizes that lie, refused at the first block",
+         [&] {
+             const QString zip = Packages.file("lying.zip");
+             EXPECT_TRUE(writeUnderstatedPackage(zip, "SDCard/Maps/mine.map", QByteArray(4000, 'p'), 100));
+             return zip;
+         },
+         {},
+         WinError::InvalidData,
+         mine},
+        {"out of room while writing",
+         [&] {
+             return package({{"SDCard/Fresh/new.map", "n"}, {"SDCard/Maps/mine.map", QByteArray(2 << 20, 'p')}});
+         },
+         failingWrite({{2, ENOSPC}}), WinError::DiskFull, mine},
+        {"a sound entry followed by a failing one",
+         [&] {
+             return package({{"SDCard/Maps/mine.map", "new"}, {"SDCard/Fresh/b.map", "b"}});
+         },
+         failingWrite({{2, EIO}}), WinError::WriteFault, "new"},
+        {"out of room after a retry that succeeded",
+         [&] {
+             return package({{"SDCard/Fresh/a.bin", "a"}, {"SDCard/Fresh/b.bin", "b"}, {"SDCard/Maps/mine.map", "p"}});
+         },
+         failingWrite({{1, EACCES}, {3, ENOSPC}}), WinError::DiskFull, mine},
+    };
+    auto& installation = dynamic_cast<TRemoveableDriveInstallation&>(installer());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Drives.folder().write("card/Maps/mine.map", mine);
+        const QString zip = c.Package();
+        installation.SetWriteFunction(c.Write);
+        EXPECT_EQ(installer().Install(zip, {}, Drives.root("card"), false), c.Result);
+        // The job's end after a failure removes what the install listed.
+        Card->DeleteTransferredFiles();
+        EXPECT_EQ(Drives.folder().read("card/Maps/mine.map"), c.Left);
+        EXPECT_EQ(media(), QStringList({"card", "card/Maps", "card/Maps/mine.map", "flash"}));
+    }
+}
+
+// A link planted in a parent of a file the install created, after the file was written: neither
+// the clean-up of an install out of room nor the job's end after a failure follows it.
+TEST_F(DriveInstall, TheCleanUpFollowsNoLinkPlantedInAParent) {
+    const QString card = Drives.root("card"), outside = Drives.folder().file("outside");
+    for (const int err : {ENOSPC, EIO}) {
+        SCOPED_TRACE(err);
+        dynamic_cast<TRemoveableDriveInstallation&>(installer())
+            .SetWriteFunction([&, calls = 0](int fd, const char* data, size_t size) mutable -> ssize_t {
+                if (++calls == 2) {
+                    // Fresh/Er holds a.map by now: it moves away and a link takes its place.
+                    EXPECT_TRUE(QDir().rename(card + "Fresh/Er", outside));
+                    EXPECT_EQ(::symlink(QFile::encodeName(outside).constData(),
+                                        QFile::encodeName(card + "Fresh/Er").constData()),
+                              0);
+                    errno = err;
+                    return -1;
+                }
+                return ::write(fd, data, size);
+            });
+        const QString zip = package({{"SDCard/Fresh/Er/a.map", "a"}, {"SDCard/Fresh/b.map", "b"}});
+        EXPECT_EQ(installer().Install(zip, {}, card, false), err == ENOSPC ? WinError::DiskFull : WinError::WriteFault);
+        Card->DeleteTransferredFiles();
+        EXPECT_EQ(Drives.folder().read("outside/a.map"), "a");
+        ASSERT_TRUE(QFile::remove(card + "Fresh/Er"));
+        ASSERT_TRUE(QDir(outside).removeRecursively());
+        QDir(card + "Fresh").removeRecursively();
+    }
+}
+
+// Each medium's share of a package is checked against that medium's own free room (the figures
+// are the system's, of which the drive keeps 15 MiB): the flash's bytes against the flash, the
+// card's against the card. A file replaced counts what its successor adds, but the successor is
+// written beside it, so its whole size has to fit once.
+TEST_F(DriveInstall, EachMediumsShareMustFitItsOwnFreeRoom) {
+    constexpr int MiB = 1 << 20;
+    const auto freeRoom = [&](const QByteArray& Flash, const QByteArray& Card) {
+        Drives.folder().write("flash.ini", "Letter=E\nCapacity=64M\nFree=" + Flash + "\n");
+        Drives.folder().write("card.ini", "Letter=F\nCapacity=64M\nFree=" + Card + "\n");
+    };
+    const QByteArray big(8 * MiB, 'b');
+    const struct {
+        const char* Name;
+        QByteArray FlashFree, CardFree;
+        QList<PackageEntry> Entries;
+        int Result;
+    } cases[] = {
+        {"8 MiB for a roomy flash, a byte for a card with 5 MiB",
+         "40M",
+         "20M",
+         {{"InternalFlash/Maps/big.map", big}, {"SDCard/one.txt", "1"}},
+         WinError::Success},
+        {"8 MiB for a flash with 5 MiB, a roomy card",
+         "20M",
+         "40M",
+         {{"InternalFlash/Maps/big.map", big}},
+         WinError::DiskFull},
+        {"8 MiB over the same 8 MiB and 2 MiB more, 9 MiB free",
+         "40M",
+         "24M",
+         {{"SDCard/Maps/big.map", big}, {"SDCard/Maps/more.map", QByteArray(2 * MiB, 'm')}},
+         WinError::Success},
+        {"8 MiB over the same 8 MiB, 5 MiB free", "40M", "20M", {{"SDCard/Maps/big.map", big}}, WinError::DiskFull},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        freeRoom(c.FlashFree, c.CardFree);
+        QDir(Drives.root("flash") + "Maps").removeRecursively();
+        QDir(Drives.root("card") + "Maps").removeRecursively();
+        QFile::remove(Drives.root("card") + "one.txt");
+        Drives.folder().write("card/Maps/big.map", QByteArray(8 * MiB, 'o'));
+        const QStringList before = media();
+        EXPECT_EQ(installer().Install(package(c.Entries), {}, Drives.root("card"), false), c.Result);
+        if (c.Result == WinError::DiskFull) {
+            EXPECT_EQ(media(), before) << "refused before anything is written";
+            EXPECT_EQ(Drives.folder().read("card/Maps/big.map"), QByteArray(8 * MiB, 'o'));
+            continue;
+        }
+        for (const PackageEntry& entry : c.Entries) {
+            const QString name = entry.Name.section('/', 1);
+            const QString medium = entry.Name.startsWith("SDCard") ? "card/" : "flash/";
+            EXPECT_EQ(Drives.folder().read(medium + name), entry.Data) << entry.Name.toStdString();
+        }
     }
 }
 
@@ -220,16 +376,27 @@ TEST_F(DriveInstall, ACardPulledHalfwayTakesNothingMore) {
 }
 
 TEST_F(DriveInstall, ALockedFileIsRetriedOnceAndItsErrorKept) {
-    // A link where a package file belongs cannot be opened for writing: the retry replaces it.
+    // A link where a package file belongs is replaced, not followed.
     Drives.folder().write("outside.txt", "untouched");
     ASSERT_EQ(::symlink(QFile::encodeName(Drives.folder().file("outside.txt")).constData(),
                         QFile::encodeName(Drives.root("card") + "held.dat").constData()),
               0);
     const QString zip = package({{"SDCard/held.dat", "new"}, {"SDCard/next.dat", "n"}});
+    // The first write is refused: the retry writes the file, and the error stays the result.
+    int writes = 0;
+    dynamic_cast<TRemoveableDriveInstallation&>(installer())
+        .SetWriteFunction([&](int fd, const char* data, size_t size) -> ssize_t {
+            if (++writes == 1) {
+                errno = EACCES;
+                return -1;
+            }
+            return ::write(fd, data, size);
+        });
     EXPECT_EQ(installer().Install(zip, {}, Drives.root("card"), false), WinError::AccessDenied);
     EXPECT_EQ(Drives.folder().read("card/held.dat"), "new");
     EXPECT_EQ(Drives.folder().read("card/next.dat"), "n");
     EXPECT_EQ(Drives.folder().read("outside.txt"), "untouched");
+    dynamic_cast<TRemoveableDriveInstallation&>(installer()).SetWriteFunction({});
 
     // A folder in the way fails twice: the installation ends there.
     QDir().mkpath(Drives.root("card") + "blocked.dat/x");

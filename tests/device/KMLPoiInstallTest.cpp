@@ -3,6 +3,7 @@
 #include "RecordingInstaller.h"
 #include "device/PackageBuilder.h"
 #include "device/catalog/UCatalogItems.h"
+#include "device/install/UInnerPackage.h"
 #include "device/strategies/UItemInstallation.h"
 #include "platform/UShellFolders.h"
 #include "platform/WinErrors.h"
@@ -10,8 +11,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/inotify.h>
+#include <unistd.h>
 
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
@@ -71,6 +75,41 @@ TEST_F(KMLPoiInstall, APackageStoredUnderTheEntrysOwnNameStaysWhole) {
     ASSERT_EQ(Installer.Calls.size(), 1);
     EXPECT_TRUE(Installer.Calls[0].endsWith(" /media/card/POIData/UserPOIS/ relative")) << "not nested";
     EXPECT_EQ(Packages.read("USERPOI_1"), before);
+}
+
+// The space estimate reads the inner package's directory through the outer package: nothing is
+// unpacked into the private temporary folder (the kernel reports every name made there), and an
+// inner package larger than what is kept of it at once (14 MiB, 6 of them incompressible) counts
+// the same as when unpacked.
+TEST_F(KMLPoiInstall, TheSpaceEstimateReadsTheInnerDirectoryWithoutUnpacking) {
+    constexpr qint64 MiB = 1024 * 1024;
+    QByteArray noise(6 * MiB, Qt::Uninitialized);
+    QRandomGenerator generator(7);
+    generator.fillRange(reinterpret_cast<quint32*>(noise.data()), noise.size() / 4);
+    ASSERT_TRUE(writePackage(
+        Packages.file("big.zip"),
+        {{"Berlin.kml", QByteArray(8 * MiB, ' ')}, {"icons/", {}, PackageEntry::Folder}, {"icons/noise.bin", noise}}));
+    const QByteArray inner = Packages.read("big.zip");
+    ASSERT_TRUE(QFile::remove(Packages.file("big.zip")));
+    const QString package = outer("USERPOI_1.zip", {{"USERPOI_1", inner}});
+
+    const QString temp = SpecialFolders::privateTempDir();
+    ASSERT_FALSE(temp.isEmpty());
+    const int watch = inotify_init1(IN_NONBLOCK);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(inotify_add_watch(watch, QFile::encodeName(temp).constData(), IN_CREATE), 0);
+    EXPECT_EQ(Item.GetRequiredSpace(), 14 * MiB);
+    char events[4096];
+    EXPECT_LT(::read(watch, events, sizeof events), 0) << "something was made in the temporary folder";
+    ::close(watch);
+
+    QList<qint64> sizes;
+    EXPECT_EQ(TInnerPackage::ReadFileSizes(package, {}, "USERPOI_1", sizes), WinError::Success);
+    EXPECT_EQ(sizes, QList<qint64>({8 * MiB, 6 * MiB}));
+    EXPECT_EQ(TInnerPackage::ReadFileSizes(package, {}, "USERPOI_2", sizes), WinError::FileNotFound);
+    const QString notZip = outer("USERPOI_1.zip", {{"USERPOI_1", "no zip archive"}});
+    EXPECT_EQ(TInnerPackage::ReadFileSizes(notZip, {}, "USERPOI_1", sizes), WinError::InvalidData);
+    EXPECT_EQ(Item.GetRequiredSpace(), 0);
 }
 
 TEST_F(KMLPoiInstall, TargetRootAddsTheUserPOIFolderOnce) {

@@ -59,6 +59,9 @@ public:
         Bytes.push_back(BytesDone);
         return CancelAfter < 0 || int(Bytes.size()) < CancelAfter;
     }
+    void FileDone(const TZipItem&, const QString& FullPath, bool Created) override {
+        Done << FullPath + (Created ? " created" : " replaced");
+    }
     bool Failed(const TZipItem& Item, int Code, bool Retried) override {
         Failures.push_back({Item.Name, Code, Retried});
         return RetryAnswer;
@@ -69,6 +72,7 @@ public:
         bool Retried;
     };
     QStringList Started;
+    QStringList Done;
     std::vector<uint64_t> Bytes;
     std::vector<Failure> Failures;
     int CancelAfter = -1;
@@ -164,23 +168,56 @@ TEST_F(ZipExtractor, ALinkOnTheMediumIsNeverFollowed) {
     EXPECT_TRUE(QDir(outside).isEmpty());
 }
 
-TEST_F(ZipExtractor, RetryReplacesALinkedOrHeldFileByRenaming) {
+// A link where a file of the package belongs is replaced, never followed; a write that fails once
+// is tried again when the owner asks, and the second try writes the file whole.
+TEST_F(ZipExtractor, ALinkAtTheTargetIsReplacedAndAFailedWriteRetried) {
     FTemp.write("outside/target.txt", "keep me");
     ASSERT_EQ(::symlink(QFile::encodeName(FTemp.file("outside/target.txt")).constData(),
                         QFile::encodeName(FRoot + "/x.txt").constData()),
               0);
     TZipExtractor extractor(package({{"x.txt", "fresh"}, {"y.txt", "y"}}), {});
     ASSERT_EQ(extractor.Plan(intoRoot()), 0);
+    int writes = 0;
+    extractor.SetWriteFunction([&](int fd, const char* data, size_t size) -> ssize_t {
+        if (++writes == 2) {
+            errno = EACCES;
+            return -1;
+        }
+        return ::write(fd, data, size);
+    });
     Events events;
     events.RetryAnswer = true;
     EXPECT_EQ(extractor.Extract(events), 0);
     ASSERT_EQ(events.Failures.size(), 1u);
+    EXPECT_EQ(events.Failures[0].Name, "y.txt");
     EXPECT_EQ(events.Failures[0].Code, WinError::AccessDenied);
     EXPECT_FALSE(events.Failures[0].Retried);
     EXPECT_EQ(FTemp.read("outside/target.txt"), "keep me");
     EXPECT_FALSE(QFileInfo(FRoot + "/x.txt").isSymLink());
     EXPECT_EQ(FTemp.read("root/x.txt"), "fresh");
+    EXPECT_EQ(FTemp.read("root/y.txt"), "y");
+    EXPECT_EQ(events.Done, QStringList({FRoot + "/x.txt replaced", FRoot + "/y.txt created"}));
     EXPECT_EQ(tree(), QStringList({"outside", "outside/target.txt", "root", "root/x.txt", "root/y.txt"}));
+}
+
+// The clean-up of what an extraction created leaves the files it replaced, and reaches each file
+// from its root without following a link placed in a parent since.
+TEST_F(ZipExtractor, RemoveCreatedTakesOnlyItsOwnFilesAndFollowsNoLink) {
+    FTemp.write("root/Maps/mine.map", QByteArray(1 << 20, 'u'));
+    TZipExtractor extractor(
+        package({{"Maps/mine.map", "new"}, {"Maps/new.map", "n"}, {"Deep/Er/b.map", "b"}, {"Deep/c.map", "c"}}), {});
+    ASSERT_EQ(extractor.Plan(intoRoot()), 0);
+    Events events;
+    ASSERT_EQ(extractor.Extract(events), 0);
+    ASSERT_TRUE(QDir().rename(FRoot + "/Deep/Er", FTemp.file("outside/Er")));
+    ASSERT_EQ(::symlink(QFile::encodeName(FTemp.file("outside/Er")).constData(),
+                        QFile::encodeName(FRoot + "/Deep/Er").constData()),
+              0);
+    extractor.RemoveCreated();
+    EXPECT_EQ(FTemp.read("root/Maps/mine.map"), "new") << "a file replaced whole stays";
+    EXPECT_EQ(FTemp.read("outside/Er/b.map"), "b") << "the link in its parent is not followed";
+    EXPECT_EQ(tree(), QStringList({"outside", "outside/Er", "outside/Er/b.map", "root", "root/Deep", "root/Deep/Er",
+                                   "root/Maps", "root/Maps/mine.map"}));
 }
 
 TEST_F(ZipExtractor, ASecondFailureEndsTheExtraction) {
@@ -264,8 +301,9 @@ TEST_F(ZipExtractor, CancelStopsAtOnce) {
 }
 
 // An entry that ends before its declared size (its CRC matching what it yields) is as damaged as
-// one that runs past it; an entry that fails or is cancelled takes the folders made for it along,
-// while folders that were there and folders holding earlier entries' files stay.
+// one that runs past it; an entry that fails or is cancelled leaves no file, and the folders made
+// for it go when the owner asks, while folders that were there and folders holding earlier
+// entries' files stay.
 TEST_F(ZipExtractor, AFailedEntryLeavesNeitherItsFileNorTheFoldersMadeForIt) {
     ASSERT_TRUE(QDir().mkpath(FTemp.file("root/Existing")));
     const QString shortEntry = FTemp.file("short.zip");
@@ -292,6 +330,7 @@ TEST_F(ZipExtractor, AFailedEntryLeavesNeitherItsFileNorTheFoldersMadeForIt) {
         Events events;
         events.CancelAfter = c.CancelAfter;
         EXPECT_EQ(extractor.Extract(events), c.Expected);
+        extractor.RemoveCreatedFolders();
         EXPECT_EQ(tree(), c.Tree);
     }
     // A sound entry of the same kind is written whole.
