@@ -15,8 +15,8 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
-#include <limits>
 #include <cstring>
+#include <limits>
 #include <sys/resource.h>
 
 namespace {
