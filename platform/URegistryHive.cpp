@@ -264,6 +264,14 @@ bool RegistryHive::modify(const QString& file, const QString& title, int newFile
     }
     if (!change(data))
         return false;
-    replaceFile(file, data.serialize(title), newFileMode);
+    const QByteArray bytes = data.serialize(title);
+    // A hive past the cap would read as damaged and be set aside at the next start: the change is
+    // refused instead, and the hive stays as it was.
+    if (bytes.size() > maxFileBytes().load(std::memory_order_relaxed))
+        throw ERegistryException(QStringLiteral("Cannot write registry file %1: it would be larger than %2 bytes")
+                                     .arg(file)
+                                     .arg(maxFileBytes().load(std::memory_order_relaxed))
+                                     .toStdString());
+    replaceFile(file, bytes, newFileMode);
     return true;
 }

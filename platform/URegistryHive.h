@@ -10,10 +10,14 @@
 // File access for one hive file: cached reads and locked, atomic read-modify-write.
 namespace RegistryHive {
 
-// A hive holds the program's settings and backup sets: some KiB, a few MiB with many sets. A file
+// A hive holds the program's settings and backup sets: some KiB, more with many sets. Every write
+// reads, parses and rewrites the whole hive on the user-interface thread (the settings at the end,
+// a backup set's record, a plug-in's registration), so the cap is the size the program writes back
+// within a second: bin/hive_write_bench measured 0.45-0.8 s for one value in a 4 MiB hive and
+// 1.7 s at 6 MiB, on a machine loaded three times over (64 MiB took 8-13 s and 1.9 GB). A file
 // larger than this is no hive: it is taken as damaged (and set aside as such) without being read,
-// so a start never spends minutes and gigabytes on it.
-constexpr qint64 DefaultMaxFileBytes = 64 * 1024 * 1024;
+// and a change that would take the hive past it is refused.
+constexpr qint64 DefaultMaxFileBytes = 4 * 1024 * 1024;
 // Sets the size above which a hive counts as damaged; tests lower it.
 void SetMaxFileBytes(qint64 Bytes);
 
@@ -32,8 +36,9 @@ void SetMaxFileBytes(qint64 Bytes);
 // writes the result to a temporary file and renames it over the hive. New files get `newFileMode`.
 // A damaged file (also one over the size limit) is first renamed aside (damagedCopyName) and the
 // change applied to an empty hive.
-// Throws ERegistryException when the folder, lock or file cannot be written, or when another
-// process holds the lock longer than `lockTimeout`.
+// Throws ERegistryException when the folder, lock or file cannot be written, when another
+// process holds the lock longer than `lockTimeout`, or when the changed hive would be larger than
+// the size limit (the file then stays as it was).
 bool modify(const QString& file, const QString& title, int newFileMode, const std::function<bool(THiveData&)>& change,
             std::chrono::milliseconds lockTimeout = TRegistry::DefaultLockTimeout);
 

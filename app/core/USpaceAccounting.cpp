@@ -86,7 +86,7 @@ qint64 TSpaceAccounting::Install(TAbstractCatalogItem* Item, TMediumTally& Tally
     const auto met = Tally.Met.constFind(conflicts.get());
     if (met == Tally.Met.constEnd() || *met != Tally.Returned) {
         for (TAbstractCatalogItem* conflict : *conflicts)
-            size -= Remove(conflict, Tally);
+            size = SaturatingSub(size, Remove(conflict, Tally));
         Tally.Met.insert(conflicts.get(), Tally.Returned);
     }
     // Installed again: what comes after may replace it once more.
@@ -115,7 +115,7 @@ qint64 GetItemsRequiredSpace(const TCatalogController& Controller, const TSpaceM
     TMediumTally tally(Medium);
     qint64 size = 0;
     for (TAbstractCatalogItem* item : Items)
-        size += accounting.Install(item, tally);
+        size = SaturatingAdd(size, accounting.Install(item, tally));
     return size;
 }
 
@@ -178,9 +178,9 @@ qint64 TSpaceAccounting::QueuedJobsBalance(const IJobQueue& Queue, TMediumTally&
         if (!item)
             continue;
         if (work.TargetPath == medium.Key && work.TargetLocation == medium.Location)
-            balance -= Install(item, Tally);
+            balance = SaturatingSub(balance, Install(item, Tally));
         else if (work.SourcePath == medium.Key && work.SourceLocation == medium.Location)
-            balance += Remove(item, Tally);
+            balance = SaturatingAdd(balance, Remove(item, Tally));
     }
     return balance;
 }
@@ -196,13 +196,15 @@ bool CheckSpaceOnMedium(TSpaceAccounting& Accounting, const IJobQueue& Queue, co
                         qint64 Free, const TCatalogItemList& Items, TSpaceFigures& Figures) {
     // The queued jobs run first: what they remove is gone when the items are installed.
     TMediumTally tally(Medium);
-    Figures.CurrentUsed = Size - Free;
-    Figures.CurrentFree = Free + Accounting.QueuedJobsBalance(Queue, tally);
+    // Sizes from catalogues are bounded, but a few million of them still pass 64 bits: every sum
+    // saturates, so a huge need never wraps round to one that fits.
+    Figures.CurrentUsed = SaturatingSub(Size, Free);
+    Figures.CurrentFree = SaturatingAdd(Free, Accounting.QueuedJobsBalance(Queue, tally));
     qint64 need = 0;
     for (TAbstractCatalogItem* item : Items)
-        need += Accounting.Install(item, tally);
-    Figures.PreviewUsed = Figures.CurrentUsed + need;
-    Figures.PreviewFree = Figures.CurrentFree - need;
+        need = SaturatingAdd(need, Accounting.Install(item, tally));
+    Figures.PreviewUsed = SaturatingAdd(Figures.CurrentUsed, need);
+    Figures.PreviewFree = SaturatingSub(Figures.CurrentFree, need);
     return need <= 0 || need < Figures.CurrentFree;
 }
 

@@ -15,6 +15,7 @@
 #include "foundation/ULanguage.h"
 #include "foundation/UParameter.h"
 #include "foundation/URtfText.h"
+#include "platform/USaturating.h"
 
 #include <algorithm>
 
@@ -498,8 +499,9 @@ bool TMainRemoveRequests::ShowRemovePreview(TDORequestTarget RequestedTarget) {
     qint64 freed = 0;
     for (const TWordedItem& item : SelectedWithWords(card.get()))
         if (DeletableOn(item, medium.Location))
-            freed += item.Item->GetSize();
+            freed = SaturatingAdd(freed, item.Item->GetSize());
     const qint64 balance = GetQueuedJobsSpaceBalance(*FContext.FCatalogController, *FContext.FJobQueue, medium);
-    const qint64 used = size - free;
-    return FContext.Seams().Dialogs->ShowMemoryPreview(type, used, free, used - freed, free + freed + balance, true);
+    const qint64 used = SaturatingSub(size, free);
+    return FContext.Seams().Dialogs->ShowMemoryPreview(type, used, free, SaturatingSub(used, freed),
+                                                       SaturatingAdd(SaturatingAdd(free, freed), balance), true);
 }

@@ -1,6 +1,7 @@
 #include "device/catalog/UCatalogXMLValues.h"
 
 #include "device/catalog/UCatalogLog.h"
+#include "device/install/UControllers.h"
 #include "foundation/UCryptography.h"
 
 namespace {
@@ -39,15 +40,13 @@ QString CatalogXML::DownloadAddress(const QString& Text, const std::function<QSt
 }
 
 qint64 CatalogXML::Size(const QString& Text) {
-    bool ok = false;
-    const qint64 value = Text.trimmed().toLongLong(&ok);
-    return ok && value > 0 ? value : 0;
+    return BoundedAnnouncedSize(Text);
 }
 
 qint64 CatalogXML::Size(pugi::xml_node Element) {
     const char* text = TXMLHelper::FirstChildValue(Element);
     const qint64 value = plainDigits<18>(text);
-    return value >= 0 ? value : Size(QString::fromUtf8(text));
+    return value >= 0 ? BoundedAnnouncedSize(value) : Size(QString::fromUtf8(text));
 }
 
 int CatalogXML::Integer(const QString& Text) {

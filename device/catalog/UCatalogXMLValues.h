@@ -13,7 +13,8 @@ namespace CatalogXML {
 [[nodiscard]] QString DownloadAddress(const QString& Text, const QString& ItemIdentifier);
 // The same; the identifier is asked for only when the address is dropped.
 [[nodiscard]] QString DownloadAddress(const QString& Text, const std::function<QString()>& ItemIdentifier);
-// A decimal 64-bit byte count; 0 when missing, not a number or negative.
+// A decimal byte count bounded as BoundedAnnouncedSize (UControllers.h) says: 0 when missing, not
+// a number or negative, MaxDeclaredZipBytes when larger.
 [[nodiscard]] qint64 Size(const QString& Text);
 // The same of an element's text.
 [[nodiscard]] qint64 Size(pugi::xml_node Element);

@@ -1,4 +1,5 @@
 #pragma once
+#include "device/install/UZipFileSource.h"
 #include "foundation/UGuiInterfaces.h"
 #include "foundation/UInternetInterface.h"
 #include "platform/DateTime.h"
@@ -76,6 +77,18 @@ public:
                                                IProgress* Progress = nullptr);
 
     // The cap of a download whose size is announced (a catalogue's Size, an update's download-size):
-    // that size with a margin; 0 (no cap of its own) for an unknown size.
+    // that size (bounded as BoundedAnnouncedSize says) with a margin; 0 (no cap of its own) for an
+    // unknown size.
     [[nodiscard]] static int64_t AnnouncedSizeCap(int64_t Announced);
 };
+
+// A size from outside (a catalogue's Size, an update's download-size, a server's content length)
+// as the program keeps it: bounded as the sizes archives declare are, so that no sum of a few
+// million of them can overflow and no medium ever seems large enough for one past the bound.
+// Below 0 reads as 0 (unknown), above MaxDeclaredZipBytes as that bound.
+[[nodiscard]] constexpr int64_t BoundedAnnouncedSize(int64_t Size) {
+    return Size <= 0 ? 0 : Size > int64_t(MaxDeclaredZipBytes) ? int64_t(MaxDeclaredZipBytes) : Size;
+}
+// The same of a decimal text (blanks around it allowed): 0 when it is empty, no number or
+// negative; a number of digits past what 64 bits hold is past the bound too.
+[[nodiscard]] int64_t BoundedAnnouncedSize(const QString& Text);

@@ -55,8 +55,23 @@ int64_t tightest(std::initializer_list<int64_t> Caps) {
 
 int64_t TDownloadController::AnnouncedSizeCap(int64_t Announced) {
     // Servers and catalogues round; a package a little larger than listed is still that package.
+    // Bounded first, the size leaves room for the margin in 64 bits.
     constexpr int64_t Slack = 1024 * 1024;
-    return Announced > 0 ? Announced + Announced / 10 + Slack : 0;
+    const int64_t size = BoundedAnnouncedSize(Announced);
+    return size > 0 ? size + size / 10 + Slack : 0;
+}
+
+int64_t BoundedAnnouncedSize(const QString& Text) {
+    const QString text = Text.trimmed();
+    bool ok = false;
+    const qint64 value = text.toLongLong(&ok);
+    if (ok)
+        return BoundedAnnouncedSize(value);
+    // Only digits, too many for 64 bits: larger than any bound.
+    const QStringView digits = text.startsWith(u'+') ? QStringView(text).mid(1) : QStringView(text);
+    const bool allDigits =
+        !digits.isEmpty() && std::all_of(digits.begin(), digits.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+    return allDigits ? int64_t(MaxDeclaredZipBytes) : 0;
 }
 
 int TDownloadController::GetInternetFileOverTempDir(const TInternetServices& Net, const QString& SourceURL,

@@ -5,12 +5,14 @@
 #include "device/catalog/UCatalogItems.h"
 #include "device/catalog/UCatalogItemsList.h"
 #include "device/catalog/UProduct.h"
+#include "device/install/UControllers.h"
 #include "foundation/UFormatText.h"
 #include "foundation/UInternetInterface.h"
 #include "foundation/ULanguage.h"
 #include "foundation/UParameter.h"
 #include "foundation/UXMLHelper.h"
 #include "platform/PlainName.h"
+#include "platform/USaturating.h"
 
 #include <algorithm>
 #include <cmath>
@@ -196,7 +198,7 @@ int64_t TNewestMaps::GetTotalDownloadSize(bool* Complete) {
             const int status = FInternetInterface->GetResponseData().ResponseCode;
             // 0 is also the answer of a failed request; -1 an answer without a length.
             if (length > 0 || (length == 0 && status >= 200 && status <= 299))
-                total += length;
+                total = SaturatingAdd(total, BoundedAnnouncedSize(length));
             else
                 complete = false;
         } catch (const std::exception&) {

@@ -92,7 +92,8 @@ public:
     // none). NewestVersion: the newest version of the group looked at last; NewestVersionFoundOn:
     // where the newest local edition lies when it is current.
     bool NewerMapsAvailable(QString& NewestVersion, TNewestMapLocation& NewestVersionFoundOn);
-    // Sum of the lengths the server announces for the offered addresses (HEAD, with the account).
+    // Sum of the lengths the server announces for the offered addresses (HEAD, with the account),
+    // each bounded as BoundedAnnouncedSize (UControllers.h) says and the sum saturating.
     // Complete (when given) is false when an address gave no length.
     [[nodiscard]] int64_t GetTotalDownloadSize(bool* Complete = nullptr);
 

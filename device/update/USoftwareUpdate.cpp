@@ -147,10 +147,7 @@ void TSoftwareUpdate::LoadFromXML(const TXMLHelper&, const TXMLNode& RootNode) {
     FVersion = TXMLHelper::GetNodeText(RootNode, QStringLiteral("version"));
     FId = TXMLHelper::GetNodeText(RootNode, QStringLiteral("id"));
     FDownloadURL = TXMLHelper::GetNodeText(RootNode, QStringLiteral("download-url"));
-    bool ok = false;
-    FDownloadSize = TXMLHelper::GetNodeText(RootNode, QStringLiteral("download-size")).trimmed().toLongLong(&ok);
-    if (!ok)
-        FDownloadSize = 0;
+    FDownloadSize = BoundedAnnouncedSize(TXMLHelper::GetNodeText(RootNode, QStringLiteral("download-size")));
     FMd5sum = TXMLHelper::GetNodeText(RootNode, QStringLiteral("md5sum"));
 }
 

@@ -85,6 +85,7 @@ public:
     [[nodiscard]] QString Version() const { return FVersion; }
     [[nodiscard]] QString Id() const { return FId; }
     [[nodiscard]] QString DownloadURL() const { return FDownloadURL; }
+    // download-size, bounded as BoundedAnnouncedSize (UControllers.h) says.
     [[nodiscard]] int64_t DownloadSize() const { return FDownloadSize; }
     [[nodiscard]] QString Md5sum() const { return FMd5sum; }
     [[nodiscard]] const TLocalizedTexts& VersionInfo() const { return FVersionInfo; }

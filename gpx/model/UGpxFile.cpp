@@ -88,7 +88,23 @@ bool TGpxFile::LoadFromGpxFile(const QString& Filename) {
     try {
         TGpxDocument document;
         QString reason;
-        if (!GpxReader::ReadDocument(Filename, document, reason)) {
+        // Each waypoint becomes its object as it is read: the document never holds them all.
+        std::vector<std::unique_ptr<TWayPoint>> wayPoints;
+        std::vector<std::unique_ptr<TWayPoint>> geocaches;
+        const auto take = [&](TGpxWptElement&& element) {
+            const bool geocache = element.Symbol == QLatin1String("Geocache");
+            try {
+                std::unique_ptr<TWayPoint> point =
+                    geocache ? std::make_unique<TGeocacheWayPoint>() : std::make_unique<TWayPoint>();
+                if (!point->LoadFromGPX(element))
+                    return;
+                point->SetParent(nullptr);
+                (geocache ? geocaches : wayPoints).push_back(std::move(point));
+            } catch (const std::exception&) {
+                // A waypoint that cannot be read is left out; the rest of the file loads.
+            }
+        };
+        if (!GpxReader::ReadDocument(Filename, document, reason, take)) {
             // The reader's own account (the parser's error, line and column) is the reason; the
             // file is not read a second time just to name it.
             const QFileInfo info(Filename);
@@ -107,19 +123,10 @@ bool TGpxFile::LoadFromGpxFile(const QString& Filename) {
         }
         addPaths(document.Tracks, FTracks, this);
         addPaths(document.Routes, FRoutes, this);
-        for (const TGpxWptElement& element : document.WayPoints) {
-            const bool geocache = element.Symbol == QLatin1String("Geocache");
-            try {
-                std::unique_ptr<TWayPoint> point =
-                    geocache ? std::make_unique<TGeocacheWayPoint>() : std::make_unique<TWayPoint>();
-                if (!point->LoadFromGPX(element))
-                    continue;
-                point->SetParent(nullptr);
-                (geocache ? FGeocaches : FWayPoints).push_back(std::move(point));
-            } catch (const std::exception&) {
-                // A waypoint that cannot be read is left out; the rest of the file loads.
-            }
-        }
+        for (auto& point : wayPoints)
+            FWayPoints.push_back(std::move(point));
+        for (auto& point : geocaches)
+            FGeocaches.push_back(std::move(point));
         return true;
     } catch (...) {
         FLoadErrorCode = WinError::NotEnoughMemory;

@@ -2,11 +2,13 @@
 
 #include "foundation/UXMLHelper.h"
 #include "gpx/model/UGpxStatistics.h"
+#include "platform/USaturating.h"
 
 #include <QBuffer>
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -87,6 +89,26 @@ TGpxFileStamp stampOf(const QString& fileName) {
     return stamp;
 }
 
+// Estimates of what the program keeps of an element, for the budget of a file (an upper bound on
+// this platform's containers): the heap's own cost of an allocation and a vector's slot, which may
+// have doubled.
+constexpr int64_t AllocationCost = 16 + 2 * int64_t(sizeof(void*));
+// A text as a QString: two bytes a UTF-8 byte at most, its header and its allocation; kept twice
+// at worst (as read, and trimmed by its owner). An empty text allocates nothing.
+int64_t textCost(size_t utf8Bytes) {
+    return utf8Bytes == 0 ? 0 : 2 * (2 * int64_t(utf8Bytes) + 16 + AllocationCost);
+}
+// A track or route and the header the document holds of it.
+constexpr int64_t PathCost =
+    int64_t(std::max(sizeof(TTrack), sizeof(TRoute)) + 2 * sizeof(TGpxPathElement)) + AllocationCost;
+// A point of a track or route, held by value in a vector reserved to the count. Its name and desc
+// are not seen while the document is read; they cost at most some three times their bytes (the
+// tags of a text alone take thirteen), so the budget's multiple covers them.
+constexpr int64_t PointCost = sizeof(TWayPoint);
+int64_t wayPointCost(bool geocache) {
+    return int64_t(geocache ? sizeof(TGeocacheWayPoint) : sizeof(TWayPoint)) + AllocationCost;
+}
+
 bool openForReading(QFile& file, QString& errorReason) {
     if (file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         return true;
@@ -97,7 +119,12 @@ bool openForReading(QFile& file, QString& errorReason) {
 // The whole file: metadata, path headers with their point counts, waypoints and the layout.
 class TDocumentHandler : public TXmlScanner::IHandler {
 public:
-    explicit TDocumentHandler(TGpxDocument& Document) : FDocument(Document) {}
+    // Budget: the most the file may keep (see GpxReader::MaxKeptPerFileByte).
+    TDocumentHandler(TGpxDocument& Document, const GpxReader::TWayPointSink& WayPoint, int64_t Budget)
+        : FDocument(Document), FWayPointSink(WayPoint), FBudget(Budget) {}
+    void SetScanner(TXmlScanner* Scanner) { FScanner = Scanner; }
+    // The walk was stopped because the file would keep more than its budget.
+    [[nodiscard]] bool OverBudget() const { return FOverBudget; }
 
     bool StartElement(std::string_view Local, std::string_view Prefix, const char** Atts, int AttCount,
                       TXmlFrame& Frame, TXmlFrame* Parent) override {
@@ -128,11 +155,11 @@ public:
             if (FInTrack && is(Local, "trkseg"))
                 return Take(Frame, kSegment, nullptr, -1);
             if (!FInTrack && is(Local, "rtept"))
-                ++FPath->Place.PointCount;
+                AddPoint();
             return false;
         case kSegment:
             if (is(Local, "trkpt"))
-                ++FPath->Place.PointCount;
+                AddPoint();
             return false;
         case kWpt:
             return WptChild(Local, Prefix, Frame, *Parent);
@@ -144,6 +171,9 @@ public:
     }
 
     void EndElement(TXmlFrame& Frame, TXmlFrame*) override {
+        // Times and elevations become numbers; every other text read is kept as a text.
+        if (Frame.Text && Frame.Kind != kMetaTime && Frame.Kind != kWptEle && Frame.Kind != kWptTime)
+            Keep(textCost(Frame.Text->size()));
         switch (Frame.Kind) {
         case kMetaName:
             FDocument.Name = text(FName);
@@ -205,7 +235,11 @@ public:
             FWpt.CacheContainer = text(FText);
             break;
         case kWpt:
-            FDocument.WayPoints.push_back(std::move(FWpt));
+            Keep(wayPointCost(FWpt.Symbol == QLatin1String("Geocache")));
+            if (FWayPointSink)
+                FWayPointSink(std::move(FWpt));
+            else
+                FDocument.WayPoints.push_back(std::move(FWpt));
             break;
         default:
             break;
@@ -213,6 +247,19 @@ public:
     }
 
 private:
+    // Counts what the file keeps; past the budget the walk ends.
+    void Keep(int64_t Bytes) {
+        FKept = SaturatingAdd(FKept, Bytes);
+        if (FKept > FBudget && !FOverBudget) {
+            FOverBudget = true;
+            FScanner->Stop();
+        }
+    }
+    void AddPoint() {
+        ++FPath->Place.PointCount;
+        Keep(PointCost);
+    }
+
     static bool Take(TXmlFrame& Frame, int Kind, std::string* Text, int Slot) {
         Frame.Kind = Kind;
         Frame.Text = Text;
@@ -232,6 +279,7 @@ private:
         if (track || is(Local, "rte")) {
             std::vector<TGpxPathElement>& paths = track ? FDocument.Tracks : FDocument.Routes;
             FPath = &paths.emplace_back();
+            Keep(PathCost);
             FPath->Place.Ordinal = static_cast<int>(paths.size()) - 1;
             FInTrack = track;
             Frame.Kind = kPath;
@@ -258,6 +306,7 @@ private:
         if (is(Local, "cache") && firstOf(Wpt, 6)) {
             FWpt.HasCache = true;
             FWpt.CachePrefix = QString::fromUtf8(Prefix.data(), static_cast<qsizetype>(Prefix.size()));
+            Keep(textCost(Prefix.size()));
             Frame.Kind = kCache;
             return true;
         }
@@ -276,6 +325,11 @@ private:
     }
 
     TGpxDocument& FDocument;
+    const GpxReader::TWayPointSink& FWayPointSink;
+    TXmlScanner* FScanner = nullptr;
+    const int64_t FBudget;
+    int64_t FKept = 0;
+    bool FOverBudget = false;
     TGpxPathElement* FPath = nullptr;
     bool FInTrack = false;
     TGpxWptElement FWpt;
@@ -410,11 +464,20 @@ private:
 } // namespace
 
 namespace {
-bool readDocument(QIODevice& file, TGpxDocument& Document, QString& ErrorReason) {
-    TDocumentHandler handler(Document);
+bool readDocument(QIODevice& file, TGpxDocument& Document, QString& ErrorReason,
+                  const GpxReader::TWayPointSink& WayPoint) {
+    // The size of a file read is bounded before (or that of bytes in memory): no overflow here.
+    const int64_t budget = GpxReader::MinKeptBytes + GpxReader::MaxKeptPerFileByte * std::max<int64_t>(file.size(), 0);
+    TDocumentHandler handler(Document, WayPoint, budget);
     TXmlScanner scanner(handler);
+    handler.SetScanner(&scanner);
     if (!scanner.ScanFile(file)) {
-        ErrorReason = scanner.ErrorReason();
+        ErrorReason = handler.OverBudget()
+                          ? QStringLiteral("The file holds more elements than its size allows (more than %1 bytes "
+                                           "of memory for a file of %2 bytes)")
+                                .arg(budget)
+                                .arg(file.size())
+                          : scanner.ErrorReason();
         return false;
     }
     Document.Stamp.RootStart = scanner.RootStart();
@@ -423,7 +486,8 @@ bool readDocument(QIODevice& file, TGpxDocument& Document, QString& ErrorReason)
 }
 } // namespace
 
-bool GpxReader::ReadDocument(const QString& FileName, TGpxDocument& Document, QString& ErrorReason) {
+bool GpxReader::ReadDocument(const QString& FileName, TGpxDocument& Document, QString& ErrorReason,
+                             const TWayPointSink& WayPoint) {
     Document = TGpxDocument();
     Document.Stamp = stampOf(FileName);
     QFile file(FileName);
@@ -434,14 +498,14 @@ bool GpxReader::ReadDocument(const QString& FileName, TGpxDocument& Document, QS
         ErrorReason = QStringLiteral("The file is larger than %1 bytes").arg(MaxFileBytes);
         return false;
     }
-    return readDocument(file, Document, ErrorReason);
+    return readDocument(file, Document, ErrorReason, WayPoint);
 }
 
 bool GpxReader::ReadDocument(const QByteArray& Bytes, TGpxDocument& Document, QString& ErrorReason) {
     Document = TGpxDocument();
     QBuffer buffer;
     buffer.setData(Bytes);
-    return buffer.open(QIODevice::ReadOnly) && readDocument(buffer, Document, ErrorReason);
+    return buffer.open(QIODevice::ReadOnly) && readDocument(buffer, Document, ErrorReason, {});
 }
 
 bool GpxReader::ReadPoints(const QString& FileName, const TGpxFileStamp& Stamp, const TGpxElementPlace& Place,

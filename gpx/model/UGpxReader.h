@@ -3,6 +3,7 @@
 #include "gpx/model/UXmlScanner.h"
 
 #include <QString>
+#include <functional>
 #include <vector>
 
 // One wpt element as the reader found it: the texts of its first children of each local name,
@@ -60,9 +61,26 @@ namespace GpxReader {
 // listed, copied or edited: the copy and the editor hold a file in memory.
 constexpr int64_t MaxFileBytes = int64_t(256) * 1024 * 1024;
 
+// What a file keeps in memory once read (its waypoints, tracks and routes with their texts, and
+// the points of all of them, read later), estimated while it is read: at most this many times its
+// size, and MinKeptBytes more. The texts of points are not seen then; each costs less than three
+// times the bytes of its element, so all a file keeps stays below MaxKeptPerFileByte + 3 times its
+// size and MinKeptBytes. A file's objects cost a few hundred bytes each however briefly the file
+// writes them, so a file of nothing but empty elements would keep up to a hundred times its size;
+// usual files keep two to six times theirs (bin/gpx_density_bench measures both). A file that
+// would keep more is refused, as one larger than MaxFileBytes is, before it has kept it.
+constexpr int64_t MaxKeptPerFileByte = 8;
+// What any file may keep besides, so that a small file of a few elements is never refused.
+constexpr int64_t MinKeptBytes = int64_t(1) << 20;
+
+// Called with each wpt element in document order.
+using TWayPointSink = std::function<void(TGpxWptElement&&)>;
+
 // Reads the file's structure; false with the reason when it cannot be read, is larger than
-// MaxFileBytes or is not well-formed.
-[[nodiscard]] bool ReadDocument(const QString& FileName, TGpxDocument& Document, QString& ErrorReason);
+// MaxFileBytes, would keep more than MaxKeptPerFileByte allows or is not well-formed. With a
+// WayPoint sink the waypoints go there as they are read and Document.WayPoints stays empty.
+[[nodiscard]] bool ReadDocument(const QString& FileName, TGpxDocument& Document, QString& ErrorReason,
+                                const TWayPointSink& WayPoint = {});
 // The same over bytes in memory (a file about to be written); the stamp stays empty.
 [[nodiscard]] bool ReadDocument(const QByteArray& Bytes, TGpxDocument& Document, QString& ErrorReason);
 
@@ -79,7 +97,8 @@ struct TPointSink {
 
 // Reads the points of the Ordinal-th trk (Track) or rte child of the root, from the byte range of
 // Place when the file is still as Stamp says, else by finding the element again. False when the
-// file cannot be read, the element is not there, or the sink stopped.
+// file cannot be read, the element is not there, the sink stopped, or the points with their texts
+// would keep more than MaxKeptPerFileByte times the element's bytes.
 [[nodiscard]] bool ReadPoints(const QString& FileName, const TGpxFileStamp& Stamp, const TGpxElementPlace& Place,
                               bool Track, TPointSink& Sink);
 } // namespace GpxReader

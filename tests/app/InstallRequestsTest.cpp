@@ -3,8 +3,11 @@
 // the jobs still queued.
 #include "InstallJobsFixture.h"
 
+#include "device/install/UZipFileSource.h"
 #include "device/jobs/UJobSettings.h"
 #include "tools/demo/UDemoFiles.h"
+
+#include <limits>
 
 namespace {
 constexpr qint64 MiB = 1024 * 1024;
@@ -396,6 +399,61 @@ TEST_F(InstallRequestsTest, SpaceFreedByReplacedItemsCountsOnce) {
         reset();
         c.Queue();
         ASSERT_NO_FATAL_FAILURE(expectCardFigures(*cardF, c.Items(), true, used, c.CurrentFree, c.Need, c.Name));
+    }
+}
+
+// Sizes no medium holds: the catalogue's largest figures are bounded where read, and sums of
+// sizes given past the bound saturate, so two huge items never wrap round to a need that fits a
+// 64 MB card, and no figure overflows (the sanitizer build stops on signed overflow).
+TEST_F(InstallRequestsTest, SizesPastAnyMediumNeverFit) {
+    constexpr qint64 Largest = std::numeric_limits<qint64>::max();
+    constexpr qint64 Huge = 5'000'000'000'000'000'000;
+    const qint64 bound = qint64(MaxDeclaredZipBytes);
+    QByteArray catalogue = Download.read("Cat5.xml");
+    for (const char* id : {"MAP_ALPS", "POI_FUEL"})
+        catalogue.replace(id + QByteArray(".zip</DownloadURL>"),
+                          id + QByteArray(".zip</DownloadURL><Size>9223372036854775807</Size>"));
+    Download.write("Cat5.xml", catalogue);
+    startWithCard("40M");
+    const std::unique_ptr<TRemovableDrive> card = drive('F')->Clone();
+    const qint64 used = card->GetTotalCapacity() - card->GetAvailableCapacity();
+    const qint64 free = card->GetAvailableCapacity();
+    TAbstractCatalogItem* alps = find("MAP_ALPS");
+    TAbstractCatalogItem* poi = find("POI_FUEL");
+    ASSERT_EQ(alps->GetSize(), bound) << "the catalogue's figure is bounded where read";
+    ASSERT_EQ(poi->GetSize(), bound);
+
+    const struct {
+        const char* Name;
+        qint64 Size;
+        bool QueueAlps; // alps is queued for the card, poi selected; else both selected
+        qint64 CurrentFree;
+        qint64 PreviewUsed;
+        qint64 PreviewFree;
+    } cases[] = {
+        {"two items of the catalogue's largest size", bound, false, free, used + 2 * bound, free - 2 * bound},
+        {"two items of 5e18", Huge, false, free, Largest, free - Largest},
+        {"two items of the largest 64-bit size", Largest, false, free, Largest, free - Largest},
+        {"one queued, one selected, of 5e18", Huge, true, free - Huge, used + Huge, std::numeric_limits<qint64>::min()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        if (c.Size != bound) {
+            sized("MAP_ALPS", c.Size, false);
+            sized("POI_FUEL", c.Size, false);
+        }
+        if (c.QueueAlps)
+            requests().CreateInstallJobs(alps, itSDCard, card.get());
+        TSpaceFigures figures;
+        EXPECT_FALSE(requests().CheckSpaceOnRemovableDrive(
+            card.get(), c.QueueAlps ? TCatalogItemList{poi} : TCatalogItemList{alps, poi}, figures));
+        EXPECT_EQ(figures.CurrentUsed, used);
+        EXPECT_EQ(figures.CurrentFree, c.CurrentFree);
+        EXPECT_EQ(figures.PreviewUsed, c.PreviewUsed);
+        EXPECT_EQ(figures.PreviewFree, c.PreviewFree);
+        for (TQueueType queue : {qtInternet, qtDevice})
+            for (const TJobHandle& job : RealQueue->QueuedJobs(queue))
+                RealQueue->AbortJob(job->Id());
     }
 }
 

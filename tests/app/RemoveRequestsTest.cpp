@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QPushButton>
 #include <QTextEdit>
+#include <limits>
 
 namespace {
 constexpr qint64 MiB = 1024 * 1024;
@@ -537,6 +538,25 @@ TEST_F(RemoveRequestsTest, RemovalPreviewCountsTheFreedSizesAndTheQueuedWork) {
     EXPECT_EQ(card.Figures.PreviewUsed, cardUsed - 2 * MiB);
     EXPECT_EQ(card.Figures.PreviewFree, drive('F')->GetAvailableCapacity() + 2 * MiB);
     EXPECT_EQ(RemoveDialogs->Bodies.size(), 1);
+}
+
+// Sizes given past any medium add up without wrapping round: the freed room saturates.
+TEST_F(RemoveRequestsTest, RemovalPreviewOfHugeItemsSaturates) {
+    constexpr qint64 Largest = std::numeric_limits<qint64>::max();
+    device();
+    start();
+    on("MAP_ALPS", "F", 5'000'000'000'000'000'000);
+    on("POI_FUEL", "F", 5'000'000'000'000'000'000);
+    select({"MAP_ALPS", "POI_FUEL"});
+    RemoveDialogs->PreviewOk = false;
+    Presenter->RequestRemoveInstalledPreview(rtDevice);
+    ASSERT_EQ(InstallDialogs->Previews.size(), 1u);
+    const TInstallDialogs::TPreview& preview = InstallDialogs->Previews.front();
+    const TDisk flash = subject().InternalFlash();
+    const qint64 used = flash.DiskSize - flash.FreeDiskSize;
+    EXPECT_EQ(preview.Figures.CurrentUsed, used);
+    EXPECT_EQ(preview.Figures.PreviewUsed, used - Largest);
+    EXPECT_EQ(preview.Figures.PreviewFree, Largest);
 }
 
 // --- The GPX manager's files

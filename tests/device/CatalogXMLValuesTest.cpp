@@ -3,6 +3,7 @@
 #include "device/catalog/UCatalogXMLValues.h"
 #include "device/catalog/UProduct.h"
 #include "device/install/UFileItem.h"
+#include "device/install/UZipFileSource.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -47,7 +48,8 @@ TEST(CatalogXMLValues, NumbersReadAsTheirTexts) {
         EXPECT_EQ(CatalogXML::Size(elements[i].Node()), CatalogXML::Size(text)) << texts[i];
         EXPECT_EQ(CatalogXML::Integer(texts[i]), CatalogXML::Integer(QString::fromUtf8(texts[i]))) << texts[i];
     }
-    EXPECT_EQ(CatalogXML::Size(elements[9].Node()), 999999999999999999LL);
+    EXPECT_EQ(CatalogXML::Size(elements[8].Node()), 999999999LL);
+    EXPECT_EQ(CatalogXML::Size(elements[9].Node()), qint64(MaxDeclaredZipBytes)) << "past the bound of sizes";
     EXPECT_EQ(CatalogXML::Integer("007"), 7);
     EXPECT_EQ(CatalogXML::Integer("-5"), -5);
 }

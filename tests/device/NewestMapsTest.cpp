@@ -3,6 +3,7 @@
 #include "FakeCatalogController.h"
 #include "QtPrinters.h"
 #include "device/catalog/UCatalogItems.h"
+#include "device/install/UZipFileSource.h"
 #include "device/update/UNewestMaps.h"
 #include "foundation/UGuiInterfaces.h"
 #include "foundation/ULanguage.h"
@@ -12,6 +13,7 @@
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -273,6 +275,19 @@ TEST_F(NewestMapsTest, AddressesWithoutALengthAreLeftOutAndMakeTheTotalIncomplet
         EXPECT_EQ(offer.GetTotalDownloadSize(&complete), 3000) << c.name;
         EXPECT_FALSE(complete) << c.name;
     }
+}
+
+// Lengths a server announces are bounded each, and their sum saturates: two addresses announcing
+// the largest 64-bit length add up to twice the bound, never to a negative total.
+TEST_F(NewestMapsTest, AnnouncedLengthsAreBoundedAndTheirSumHolds) {
+    LoopbackHttpServer server;
+    server.serveShortBody("/newest/ALPS_2.zip", {}, std::numeric_limits<int64_t>::max());
+    server.serveShortBody("/newest/TATRA_5.zip", {}, std::numeric_limits<int64_t>::max());
+    useProduct({"NM1", "NM2"}, server.baseUrl());
+    TNewestMaps offer(Controller, Settings, TInternetServices{});
+    bool complete = false;
+    EXPECT_EQ(offer.GetTotalDownloadSize(&complete), 2 * int64_t(MaxDeclaredZipBytes));
+    EXPECT_TRUE(complete);
 }
 
 // Keeps every percentage and text, and asks to cancel from the given percentage on.

@@ -2,6 +2,8 @@
 // verified installer download and its start.
 #include "QtPrinters.h"
 #include "TrekoraVersion.h"
+#include "device/install/UControllers.h"
+#include "device/install/UZipFileSource.h"
 #include "device/update/USoftwareUpdate.h"
 #include "foundation/UGuiInterfaces.h"
 #include "foundation/USystemRoutines.h"
@@ -162,6 +164,29 @@ TEST_F(SoftwareUpdateTest, OddButReadableInformationLoads) {
     auto update = loaded(doc);
     EXPECT_TRUE(update->Name().isEmpty());
     EXPECT_EQ(update->DownloadSize(), 0);
+}
+
+// The announced size is bounded where it is read, as a catalogue's is: a figure past the bound
+// reads as the bound, and the download cap made from it holds.
+TEST_F(SoftwareUpdateTest, TheAnnouncedSizeIsBoundedWhereRead) {
+    const qint64 bound = qint64(MaxDeclaredZipBytes);
+    const struct {
+        const char* Text;
+        qint64 Size;
+    } cases[] = {{"1234", 1234},
+                 {"140737488355328", bound},
+                 {"140737488355329", bound},
+                 {"9223372036854775807", bound},
+                 {"18446744073709551616", bound},
+                 {"-5", 0}};
+    for (const auto& c : cases) {
+        restartServer();
+        TUpdateDocument doc;
+        doc.Size = c.Text;
+        const auto update = loaded(doc);
+        EXPECT_EQ(update->DownloadSize(), c.Size) << c.Text;
+        EXPECT_GE(TDownloadController::AnnouncedSizeCap(update->DownloadSize()), c.Size) << c.Text;
+    }
 }
 
 TEST_F(SoftwareUpdateTest, FailuresOfTheInformationGiveTheirCodes) {

@@ -338,3 +338,47 @@ TEST_F(RegistryDurability, AChangeOfASettledHiveIsSeen) {
 }
 
 } // namespace
+
+namespace {
+
+// A hive of filler values of Bytes bytes (ending in a line end), as a long history could leave.
+QByteArray fillerHive(qsizetype Bytes) {
+    QByteArray hive = "[Software\\Trekora\\Trekora]\n\"LanguageID\"=dword:00000001\n";
+    const QByteArray value = "\"V\"=\"" + QByteArray(100, 'x') + "\"\n";
+    for (int key = 0; hive.size() + 200 < Bytes; ++key)
+        hive += "[Software\\Trekora\\Filler\\K" + QByteArray::number(key) + "]\n" + value;
+    return hive + "; " + QByteArray(Bytes - hive.size() - 3, 'x') + "\n";
+}
+
+} // namespace
+
+// The size cap holds both ways: a hive at the program's own cap is read and written back, one byte
+// more is no hive; and a change that would take the hive past the cap is refused, the hive staying
+// as it was, rather than written into a file the next start would set aside as damaged.
+TEST_F(RegistryDurability, TheSizeCapHoldsForReadingAndWriting) {
+    const QByteArray atCap = fillerHive(RegistryHive::DefaultMaxFileBytes);
+    ASSERT_EQ(atCap.size(), RegistryHive::DefaultMaxFileBytes);
+    for (const qsizetype extra : {0, 1}) {
+        SCOPED_TRACE(extra);
+        FDir.write("HKCU.reg", atCap + QByteArray(extra, '\n'));
+        TRegistry reg;
+        ASSERT_EQ(reg.OpenKeyReadOnly(MainKey), extra == 0);
+        if (extra == 0) {
+            EXPECT_EQ(reg.ReadInteger("LanguageID"), 1);
+        }
+        EXPECT_TRUE(TRegistry::CheckHive(rkCurrentUser).DamagedCopy.isEmpty() == (extra == 0));
+    }
+
+    // The cap lowered to just above the hive as written.
+    TRegistry reg;
+    ASSERT_TRUE(reg.OpenKey(MainKey, true));
+    reg.WriteString("Small", "fits");
+    const QByteArray written = hiveBytes();
+    RegistryHive::SetMaxFileBytes(written.size() + 100);
+    EXPECT_THROW(reg.WriteString("Large", QString(200, 'y')), ERegistryException);
+    EXPECT_EQ(hiveBytes(), written) << "the refused change leaves the hive as it was";
+    reg.WriteString("Tiny", "t");
+    EXPECT_EQ(reg.ReadString("Tiny"), "t");
+    EXPECT_LE(hiveBytes().size(), written.size() + 100);
+    EXPECT_TRUE(TRegistry::CheckHive(rkCurrentUser).DamagedCopy.isEmpty());
+}
