@@ -262,8 +262,10 @@ QString TGpxManager::GetDeviceImportFolder(const QString& BasePath) const {
     if (volume.isEmpty())
         return {};
     const bool flash = volume == VolumeRoot::rootOf(FDevice.InternalFlashPath());
-    // A card's folder lies on the card at BasePath: a transfer keeps to the card it holds, whichever
-    // card is current now.
+    // A card's folder lies on the card at BasePath, a card's root: a transfer keeps to the card it
+    // holds, whichever card is current now. Any other folder has none.
+    if (!flash && volume != Paths::excludeTrailingDelimiter(BasePath))
+        return {};
     QString track, importFlash, importCard;
     if (!loadDeviceConfiguration(track, importFlash, importCard,
                                  flash ? FDevice.CurrentCardRoot() : Paths::includeTrailingDelimiter(volume)))
