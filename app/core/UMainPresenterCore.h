@@ -7,6 +7,7 @@
 #include <memory>
 
 class IPresenterMain;
+class TRemovableDrive;
 
 // Whether the main presenter's run ended (ExitView ran): from then on every operation does nothing.
 class IMainPresenterExit {
@@ -31,6 +32,9 @@ public:
     virtual void HandleDeviceEvent(TEventTypes EventType, QChar Drive) = 0;
     virtual void RemovableMediaChanged() = 0;
     virtual void UpdateUI(bool CheckPC, bool CheckExtSD, bool Forced) = 0;
+    // Card (one of the drive list's, nullptr: none) becomes the current drive and shows as current
+    // everywhere: the device panel's card bar, the items it records and the GPX manager's list.
+    virtual void MakeCardCurrent(TRemovableDrive* Card) = 0;
     // Fills a catalogue view's rows anew, leaving and showing no view.
     virtual void PopulateCatalogView(TAvailableViewTypes View) = 0;
     // Asks every sub-presenter to leave its view; false when one is busy.

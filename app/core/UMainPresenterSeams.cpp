@@ -64,6 +64,7 @@ void INewestMapsAndReports::ShowNewestMapsResult(int) {}
 void INewestMapsAndReports::APMSuspendDetected() {}
 void INewestMapsAndReports::APMResumeDetected() {}
 void INewestMapsAndReports::ShowResumeMessage() {}
+void IGpxManagerFrame::ListCurrentMedia() {}
 void IGpxManagerFrame::InstallGpxFiles(TDORequestTarget) {}
 void IGpxManagerFrame::DeleteGpxFiles(TDORequestTarget) {}
 void IGpxManagerFrame::MoveSelectedGpxFiles(TDORequestTarget) {}

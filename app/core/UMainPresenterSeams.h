@@ -150,6 +150,9 @@ public:
     // events only.
     [[nodiscard]] virtual bool Initialized() const = 0;
     virtual void InitializeGpxManager() = 0;
+    // A frame that has listed its files lists them again for the media current now (a command
+    // that holds it puts that off until it ends); by default nothing happens.
+    virtual void ListCurrentMedia();
     // Detaches the frame from the state subject.
     virtual void Detach() = 0;
     virtual void KillLoadTrackDetailThread() = 0;

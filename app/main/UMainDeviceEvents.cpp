@@ -4,6 +4,7 @@
 #include "app/core/UMainPresenterCore.h"
 #include "app/core/UMainPresenterLog.h"
 #include "app/main/UDevicePictures.h"
+#include "app/requests/UHeldCard.h"
 #include "device/catalog/UCatalogHardwareItem.h"
 #include "device/catalog/UCatalogItems.h"
 #include "device/catalog/UCatalogItemsList.h"
@@ -322,18 +323,34 @@ void TMainDeviceEvents::SelectExternalSDCard() {
     if (prepared > 1)
         card = FContext.Seams().Dialogs->SelectRemovableDrive(true);
     // The chosen drive is the list's own object, valid until the next refresh: made current at once.
-    drives.SetCurrentDrive(card);
-    if (card == nullptr) {
+    MakeCardCurrent(card);
+}
+
+void TMainDeviceEvents::MakeCardCurrent(TRemovableDrive* Card) {
+    TRemovableDrives& drives = *FContext.Env.Services.Drives;
+    const TRemovableDrive* previous = drives.GetCurrentDrive();
+    const bool sameCard = previous && Card && TCardIdentity::Of(*previous) == TCardIdentity::Of(*Card);
+    drives.SetCurrentDrive(Card);
+    if (Card == nullptr) {
         ShowSDCardPanel(false);
+        if (previous)
+            FContext.Seams().GpxManager->ListCurrentMedia();
         return;
     }
-    ShowCurrentCard(*card);
+    ShowCurrentCard(*Card);
+    // The manager lists the card it was listed with: another card's files come with a relist.
+    if (!sameCard)
+        FContext.Seams().GpxManager->ListCurrentMedia();
     FCore.RefreshCurrentView();
 }
 
 void TMainDeviceEvents::ShowCurrentCard(TRemovableDrive& Card) {
     ShowSDCardPanel(true);
     MarkCardItems(Card);
+    ShowCardBar(Card);
+}
+
+void TMainDeviceEvents::ShowCardBar(const TRemovableDrive& Card) {
     const int64_t total = Card.GetTotalCapacity();
     if (total > 0) {
         const int64_t free = Card.GetAvailableCapacity();
@@ -414,16 +431,9 @@ void TMainDeviceEvents::UpdateUI(bool CheckPC, bool CheckExtSD, bool Forced) {
                 view.DisableDeviceDiskUsageStatus();
             }
             if (const TRemovableDrive* card = drives.GetCurrentDrive()) {
+                // Filled and enabled as when the card became current, whichever way it did.
                 ShowSDCardPanel(true);
-                const int64_t total = card->GetTotalCapacity();
-                if (total > 0) {
-                    const int64_t free = card->GetAvailableCapacity();
-                    view.SetSDCardSpaceUsage(UsedPercent(total, free));
-                    view.SetSDCardInfoFreeSpace(FreeSpaceText(total, free));
-                    view.SetSDCardCaption(SDCardCaption(card->GetDriveLetter()));
-                } else {
-                    ClearSDCardPanel();
-                }
+                ShowCardBar(*card);
             } else {
                 ClearSDCardPanel();
                 ShowSDCardPanel(false);

@@ -41,6 +41,10 @@ public:
 
     void UpdateUI(bool CheckPC, bool CheckExtSD, bool Forced);
     void SelectExternalSDCard();
+    // Card (nullptr: none) becomes the current drive and shows as such: on the panel as
+    // ShowCurrentCard shows it (or the panel hidden), and in the GPX manager's list when that is
+    // another card than before; the current view is shown again.
+    void MakeCardCurrent(TRemovableDrive* Card);
     void UpdateProductDisplay();
     void ShowSDCardPanel(bool Visible);
     void ClearSDCardPanel();
@@ -77,6 +81,9 @@ private:
     // The current card on the panel: shown, its items marked, its bar enabled and filled (or the
     // panel cleared for a card without a capacity).
     void ShowCurrentCard(TRemovableDrive& Card);
+    // The card's bar: enabled and filled with its usage, caption and free space (the panel cleared
+    // for a card without a capacity).
+    void ShowCardBar(const TRemovableDrive& Card);
     // The subject's device is still there and connected (after a step that may run an event loop).
     [[nodiscard]] bool DeviceStillThere() const;
     void Sleep(int Milliseconds) const;

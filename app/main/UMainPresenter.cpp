@@ -48,8 +48,7 @@ TMainPresenter::TMainPresenter(TMakeKey, TMainPresenterEnvironment Environment, 
         FContext.Env.Seams.Backup = std::make_shared<TMainBackupRequests>(*this, FActionFlags, FContext);
     if (!FContext.Env.Seams.NewestMaps)
         FContext.Env.Seams.NewestMaps = std::make_shared<TMainNewestMaps>(*this, FContext, *FJobEvents);
-    FRemoveRequests =
-        std::make_unique<TMainRemoveRequests>(*this, *FLifecycle, FContext, *FInstallRequests, *FJobEvents);
+    FRemoveRequests = std::make_unique<TMainRemoveRequests>(*this, *this, FContext, *FInstallRequests, *FJobEvents);
     if (!FContext.Env.Seams.AllowedActions)
         FContext.Env.Seams.AllowedActions =
             std::make_shared<TMainAllowedActions>(*FLifecycle, FContext, FActionFlags, *FInstallRequests);
@@ -57,7 +56,7 @@ TMainPresenter::TMainPresenter(TMakeKey, TMainPresenterEnvironment Environment, 
         FContext.Env.Seams.Updates = std::make_shared<TMainProgramUpdates>(*this, *this, FUpdateState, FForegroundWork,
                                                                            FActionFlags, *FInstallRequests, FContext);
     if (!FContext.Env.Seams.GpxManager)
-        FContext.Env.Seams.GpxManager = std::make_shared<TMainGpxTransfers>(FContext);
+        FContext.Env.Seams.GpxManager = std::make_shared<TMainGpxTransfers>(*this, FContext);
     FLifecycle->SetJobEvents(FJobEvents.get());
     FLifecycle->Construct();
     FJobEvents->SetInstallRequests(FInstallRequests.get());
@@ -328,6 +327,10 @@ void TMainPresenter::UpdateUI(bool CheckPC, bool CheckExtSD, bool Forced) {
 
 void TMainPresenter::SelectExternalSDCard() {
     Operation([&] { FDeviceEvents->SelectExternalSDCard(); });
+}
+
+void TMainPresenter::MakeCardCurrent(TRemovableDrive* Card) {
+    Operation([&] { FDeviceEvents->MakeCardCurrent(Card); });
 }
 
 void TMainPresenter::PopulateCatalogView(TAvailableViewTypes View) {

@@ -166,6 +166,7 @@ public:
     void RemovableMediaChanged() override;
     void UpdateUI(bool CheckPC, bool CheckExtSD, bool Forced) override;
     void SelectExternalSDCard();
+    void MakeCardCurrent(TRemovableDrive* Card) override;
     // Fills a catalogue view's rows anew, leaving and showing no view.
     void PopulateCatalogView(TAvailableViewTypes View) override;
     // Asks every sub-presenter to leave its view; false when one is busy.

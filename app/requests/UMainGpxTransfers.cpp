@@ -1,7 +1,9 @@
 #include "app/requests/UMainGpxTransfers.h"
 
 #include "app/core/UItemActionFlags.h"
+#include "app/core/UMainPresenterCore.h"
 #include "app/core/USpaceAccounting.h"
+#include "app/requests/UHeldCard.h"
 #include "app/requests/UMainInstallRequests.h"
 #include "device/drives/URemovableDrive.h"
 #include "device/drives/URemovableDrives.h"
@@ -33,9 +35,9 @@ const QString LineBreak = QStringLiteral("\r\n");
 
 } // namespace
 
-TMainGpxTransfers::TMainGpxTransfers(TMainPresenterContext& Context)
-    : FContext(Context), FDeviceAccess(std::make_shared<TGpxDeviceAccess>(Context.Env.Services.StateSubject,
-                                                                          Context.Env.Services.Drives)) {}
+TMainGpxTransfers::TMainGpxTransfers(IMainPresenterCore& Core, TMainPresenterContext& Context)
+    : FCore(Core), FContext(Context), FDeviceAccess(std::make_shared<TGpxDeviceAccess>(
+                                          Context.Env.Services.StateSubject, Context.Env.Services.Drives)) {}
 
 TMainGpxTransfers::~TMainGpxTransfers() {
     // Normally released on the way out; the frame's own destructor leaves its subject.
@@ -88,6 +90,12 @@ void TMainGpxTransfers::InitializeGpxManager() {
     if (!FGpxManager->VelocityProfile())
         FGpxManager->SetVelocityProfile(std::make_shared<TVelocityProfile>());
     FGpxManager->Initialize();
+}
+
+void TMainGpxTransfers::ListCurrentMedia() {
+    // A frame not listed yet lists the current media when it is first shown.
+    if (FGpxManager && FGpxManager->Initialized())
+        FGpxManager->Initialize();
 }
 
 void TMainGpxTransfers::Detach() {
@@ -167,12 +175,13 @@ bool TMainGpxTransfers::SelectionHasFilesNotToMove() {
 
 // --- Targets and lists
 
-TMainGpxTransfers::TGpxTarget TMainGpxTransfers::GetGpxTarget(TAvailableOn Target) const {
+TMainGpxTransfers::TGpxTarget TMainGpxTransfers::GetGpxTarget(TAvailableOn Target, const TRemovableDrive* Card) const {
     TGpxTarget target;
     const std::shared_ptr<TDevice> device =
         FContext.Env.Services.StateSubject ? FContext.Env.Services.StateSubject->Device() : nullptr;
-    const TRemovableDrive* drive =
-        FContext.Env.Services.Drives ? FContext.Env.Services.Drives->GetCurrentDrive() : nullptr;
+    const TRemovableDrive* drive = Card                           ? Card
+                                   : FContext.Env.Services.Drives ? FContext.Env.Services.Drives->GetCurrentDrive()
+                                                                  : nullptr;
     const auto fromDevice = [&target, &device](const QString& Path) {
         target.FileOperation = device->DeviceFileOperation();
         target.BasePath = Path;
@@ -222,9 +231,14 @@ bool TMainGpxTransfers::GetGpxFilesNotOnPC(const std::vector<TGpxFile*>* Files, 
 
 bool TMainGpxTransfers::GetGpxFilesNotMovable(const std::vector<TGpxFile*>* Files, TDORequestTarget RequestedTarget,
                                               std::vector<TGpxFile*>* List) const {
+    return GetGpxFilesNotMovable(Files, RequestedTarget, List,
+                                 FContext.Env.Services.Drives && FContext.Env.Services.Drives->GetCurrentDrive());
+}
+
+bool TMainGpxTransfers::GetGpxFilesNotMovable(const std::vector<TGpxFile*>* Files, TDORequestTarget RequestedTarget,
+                                              std::vector<TGpxFile*>* List, bool CardThere) {
     if (!Files)
         return true;
-    const bool currentDrive = FContext.Env.Services.Drives && FContext.Env.Services.Drives->GetCurrentDrive();
     bool found = false;
     for (TGpxFile* file : *Files) {
         const TAvailableOn location = file->Location();
@@ -234,11 +248,11 @@ bool TMainGpxTransfers::GetGpxFilesNotMovable(const std::vector<TGpxFile*>* File
             notMovable = location != aoPCStorageCard;
             break;
         case rtSDCard:
-            notMovable = !currentDrive || location != aoPNDFlash;
+            notMovable = !CardThere || location != aoPNDFlash;
             break;
         case rtAuto:
             notMovable =
-                (location != aoPNDFlash && location != aoPCStorageCard) || (location == aoPNDFlash && !currentDrive);
+                (location != aoPNDFlash && location != aoPCStorageCard) || (location == aoPNDFlash && !CardThere);
             break;
         default:
             break;
@@ -288,6 +302,20 @@ bool TMainGpxTransfers::ReadyForTransfer() const {
     return Visible() && !FGpxManager->TransferRunning() && !FGpxManager->Listing();
 }
 
+TRemovableDrive* TMainGpxTransfers::HeldCardStillThere(const THeldCard& Card) const {
+    TRemovableDrive* there = Card.Find(*FContext.Env.Services.Drives);
+    if (!there)
+        TellCardGone(FContext, Card.Identity().Letter);
+    return there;
+}
+
+bool TMainGpxTransfers::DeviceStillThere() const {
+    if (FContext.Env.Services.StateSubject->PNDConnected())
+        return true;
+    TellDeviceGone(FContext);
+    return false;
+}
+
 // --- Install
 
 void TMainGpxTransfers::InstallGpxFiles(TDORequestTarget RequestedTarget) {
@@ -306,6 +334,8 @@ void TMainGpxTransfers::InstallGpxFiles(TDORequestTarget RequestedTarget) {
         for (const TGpxFile* file : notOnPC)
             warnings << QStringLiteral("\u2022 ") + Paths::fileNameOf(file->FilePath());
     }
+    // The card the confirmation names, or a direct target's, is held from here.
+    THeldCard card(drives.GetCurrentDrive());
 
     TAvailableOn target = aoPC;
     switch (RequestedTarget) {
@@ -323,11 +353,10 @@ void TMainGpxTransfers::InstallGpxFiles(TDORequestTarget RequestedTarget) {
                 subject.InternalFlash().FreeDiskSize + QueuedBalance(subject.SubstDirInternalFlash(), mtlPDA);
         const bool cardsExist = CardsExist();
         bool cardOK = cardsExist;
-        const TRemovableDrive* current = drives.GetCurrentDrive();
-        if (cardOK && current) {
-            const TGpxTarget card = GetGpxTarget(aoPCStorageCard);
-            cardOK = frame.GetRequiredInstallationSpace(aoPCStorageCard, card.FileOperation, card.BasePath) <
-                     current->GetAvailableCapacity() + QueuedBalance(current->GetRoot(), mtlExtSD);
+        if (cardOK && card.Held()) {
+            const TGpxTarget onCard = GetGpxTarget(aoPCStorageCard, card.Copy());
+            cardOK = frame.GetRequiredInstallationSpace(aoPCStorageCard, onCard.FileOperation, onCard.BasePath) <
+                     card.Copy()->GetAvailableCapacity() + QueuedBalance(card.Copy()->GetRoot(), mtlExtSD);
         }
         if (!deviceOK)
             warnings << LanguageText("String_Confirm_Installation_Not_Enough_Memory_On_Device");
@@ -339,8 +368,8 @@ void TMainGpxTransfers::InstallGpxFiles(TDORequestTarget RequestedTarget) {
         confirmation.Warnings = warnings;
         confirmation.EnableDevice = deviceOK;
         confirmation.EnableSDCard = cardOK;
-        if (current)
-            confirmation.AssignedSDCardDrive = QString(current->GetDriveLetter()) + u':';
+        if (card.Held())
+            confirmation.AssignedSDCardDrive = QString(card.Identity().Letter) + u':';
         const TInstallationTarget chosen = seams.Dialogs->ShowConfirmInstallation(confirmation);
         if (chosen == itDevice)
             target = aoPNDFlash;
@@ -358,22 +387,30 @@ void TMainGpxTransfers::InstallGpxFiles(TDORequestTarget RequestedTarget) {
         return;
 
     int64_t free = 0;
+    // The card written to, as the drive list has it now (its free room read afresh).
+    const TRemovableDrive* there = nullptr;
     if (target == aoPNDFlash) {
+        if (RequestedTarget == rtAuto && !DeviceStillThere())
+            return;
         free = subject.PNDConnected() ? subject.InternalFlash().FreeDiskSize : 0;
     } else {
-        TRemovableDrive* drive = drives.GetCurrentDrive();
-        if (!drive) {
-            drive = seams.Dialogs->SelectRemovableDrive(false);
+        if (!card.Held()) {
+            TRemovableDrive* drive = seams.Dialogs->SelectRemovableDrive(false);
             if (!drive)
                 return;
-            drives.SetCurrentDrive(drive);
+            card = THeldCard(drive);
+            FCore.MakeCardCurrent(drive);
+            if (!ReadyForTransfer())
+                return;
         }
+        there = HeldCardStillThere(card);
+        if (!there)
+            return;
         // Read before anything else runs: the drive is the list's own object.
-        free = drive->GetAvailableCapacity();
-        FContext.Views.FDeviceView->ShowSDCardStatus();
+        free = there->GetAvailableCapacity();
     }
     // The target's file operations and what keeps them alive until the end of the request.
-    const TGpxTarget where = GetGpxTarget(target);
+    const TGpxTarget where = GetGpxTarget(target, there);
     if (!where.FileOperation || !ReadyForTransfer())
         return;
     if (free < frame.GetRequiredInstallationSpace(target, where.FileOperation, where.BasePath)) {
@@ -417,8 +454,8 @@ bool TMainGpxTransfers::ConfirmGpxDeletion(const QString& TargetText, bool AllTh
                                                        LanguageText("String_Confirm_Delete_No"));
 }
 
-int TMainGpxTransfers::DeleteGpxFilesFrom(TAvailableOn Target, TFormProgress& Window) {
-    const TGpxTarget where = GetGpxTarget(Target);
+int TMainGpxTransfers::DeleteGpxFilesFrom(TAvailableOn Target, const TRemovableDrive* Card, TFormProgress& Window) {
+    const TGpxTarget where = GetGpxTarget(Target, Card);
     IExecuteInstallation* execute = FGpxManager ? FGpxManager->GetExecuteInstallationInterface() : nullptr;
     if (!execute)
         return 13;
@@ -436,6 +473,8 @@ void TMainGpxTransfers::DeleteGpxFiles(TDORequestTarget RequestedTarget) {
     const bool allFlash = frame.UnInstallationIsPossible(aoPNDFlash);
     const bool allCard = frame.UnInstallationIsPossible(aoPCStorageCard);
     const bool allPC = frame.UnInstallationIsPossible(aoPC);
+    // The card whose files are selected is held: its files are deleted there or nowhere.
+    const THeldCard card(FContext.Env.Services.Drives->GetCurrentDrive());
 
     TDeleteTargets targets;
     switch (RequestedTarget) {
@@ -477,6 +516,11 @@ void TMainGpxTransfers::DeleteGpxFiles(TDORequestTarget RequestedTarget) {
     }
     if (!ReadyForTransfer())
         return;
+    // The media the user confirmed must still be there.
+    if (onFlash && targets.contains(dtDevice) && !DeviceStillThere())
+        return;
+    if (onCard && targets.contains(dtSDCard) && card.Held() && !HeldCardStillThere(card))
+        return;
 
     std::vector<TGpxFile*> files = SelectedFiles();
     frame.KillLoadTrackDetailThread();
@@ -494,7 +538,7 @@ void TMainGpxTransfers::DeleteGpxFiles(TDORequestTarget RequestedTarget) {
             if (!There || !targets.contains(DeleteTarget))
                 return false;
             window.SetProgessFormType(Type);
-            if (const int rc = DeleteGpxFilesFrom(From, window); rc != 0)
+            if (const int rc = DeleteGpxFilesFrom(From, card.Copy(), window); rc != 0)
                 result = rc;
             return true;
         };
@@ -522,23 +566,30 @@ void TMainGpxTransfers::MoveSelectedGpxFiles(TDORequestTarget RequestedTarget) {
     TRemovableDrives& drives = *FContext.Env.Services.Drives;
     const TMainPresenterSeams& seams = FContext.Seams();
     std::vector<TGpxFile*> files = SelectedFiles();
-    // The card chosen here becomes the current drive at once, as for an install: the frame moves to
-    // the current drive, and a card that an arrival or a job's end made current while the dialog
-    // was open is not the one the user chose. A dialog that gives no card ends the request.
-    if (!drives.GetCurrentDrive()) {
+    // The card is held from here: the current one, or the one chosen in the drive dialog, which
+    // becomes current at once as for an install. The files go to that card whatever an arrival or
+    // a job's end makes current meanwhile. A dialog that gives no card ends the request.
+    THeldCard card(drives.GetCurrentDrive());
+    if (!card.Held()) {
         TRemovableDrive* chosen = seams.Dialogs->SelectRemovableDrive(false);
         if (!chosen)
             return;
-        drives.SetCurrentDrive(chosen);
-        FContext.Views.FDeviceView->ShowSDCardStatus();
+        card = THeldCard(chosen);
+        FCore.MakeCardCurrent(chosen);
+        if (!ReadyForTransfer())
+            return;
     }
     std::vector<TGpxFile*> skipped;
-    if (GetGpxFilesNotMovable(&files, RequestedTarget, &skipped)) {
+    if (GetGpxFilesNotMovable(&files, RequestedTarget, &skipped, true)) {
         if (!ConfirmSkippedGpxFiles(skipped))
             return;
         RemoveGpxFilesFromList(files, skipped);
     }
     if (!ReadyForTransfer())
+        return;
+    // The media the user chose and answered for must still be there.
+    const TRemovableDrive* there = HeldCardStillThere(card);
+    if (!there || !DeviceStillThere())
         return;
     std::vector<TGpxFile*> forCard;
     std::vector<TGpxFile*> forDevice;
@@ -547,6 +598,12 @@ void TMainGpxTransfers::MoveSelectedGpxFiles(TDORequestTarget RequestedTarget) {
             forCard.push_back(file);
         else if (file->Location() == aoPCStorageCard)
             forDevice.push_back(file);
+    // The media of the move, with the card as the drive list has it now (its figures read afresh),
+    // taken before a preview's loop may free the list's object.
+    TGpxTransferMedia media = FDeviceAccess->TransferMedia();
+    media.HoldCard(*there);
+    const TGpxTarget cardTarget = GetGpxTarget(aoPCStorageCard, there);
+    const int64_t cardRequired = frame.GetRequiredSpaceOf(forCard, cardTarget.FileOperation, cardTarget.BasePath);
 
     const std::shared_ptr<TDevice> device = subject.Device();
     const TGpxTarget flashTarget = GetGpxTarget(aoPNDFlash);
@@ -562,31 +619,33 @@ void TMainGpxTransfers::MoveSelectedGpxFiles(TDORequestTarget RequestedTarget) {
             seams.Dialogs->ShowMemoryPreview(mpMoveSDCardToFlash, currentUsed, currentFree, currentUsed + flashRequired,
                                              currentFree - flashRequired, false);
     }
-    const TGpxTarget cardTarget = GetGpxTarget(aoPCStorageCard);
-    const int64_t cardRequired = frame.GetRequiredSpaceOf(forCard, cardTarget.FileOperation, cardTarget.BasePath);
-    bool cardOK = false;
-    if (CardsExist()) {
-        cardOK = true;
-        if (const TRemovableDrive* current = drives.GetCurrentDrive()) {
-            const qint64 currentUsed = current->GetTotalCapacity() - current->GetAvailableCapacity();
-            const qint64 currentFree = current->GetAvailableCapacity() + QueuedBalance(current->GetRoot(), mtlExtSD);
-            cardOK = cardRequired <= 0 || cardRequired < currentFree;
-            if (!cardOK)
-                seams.Dialogs->ShowMemoryPreview(mpMoveFlashToSD, currentUsed, currentFree, currentUsed + cardRequired,
-                                                 currentFree - cardRequired, false);
-        }
-    }
-    if (!flashOK || !cardOK || !subject.PNDConnected() || !ReadyForTransfer())
+    const qint64 cardUsed = media.CardTotal - media.CardAvailable;
+    const qint64 cardFree = media.CardAvailable + QueuedBalance(card.Identity().Root, mtlExtSD);
+    const bool cardOK = cardRequired <= 0 || cardRequired < cardFree;
+    if (!cardOK)
+        seams.Dialogs->ShowMemoryPreview(mpMoveFlashToSD, cardUsed, cardFree, cardUsed + cardRequired,
+                                         cardFree - cardRequired, false);
+    if (!flashOK || !cardOK || !ReadyForTransfer())
         return;
+    // The move refuses media it cannot reach before its window shows: said here instead. Once the
+    // window shows, it tells how the move ended.
+    if (!media.DeviceFiles) {
+        TellDeviceGone(FContext);
+        return;
+    }
+    if (!media.CardFiles) {
+        TellCardGone(FContext, card.Identity().Letter);
+        return;
+    }
     switch (RequestedTarget) {
     case rtDevice:
-        (void)frame.MoveGpxFiles(&forDevice, nullptr);
+        (void)frame.MoveGpxFiles(&forDevice, nullptr, media);
         break;
     case rtSDCard:
-        (void)frame.MoveGpxFiles(nullptr, &forCard);
+        (void)frame.MoveGpxFiles(nullptr, &forCard, media);
         break;
     case rtAuto:
-        (void)frame.MoveGpxFiles(&forDevice, &forCard);
+        (void)frame.MoveGpxFiles(&forDevice, &forCard, media);
         break;
     default:
         break;

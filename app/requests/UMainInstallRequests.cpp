@@ -32,10 +32,6 @@ bool GetSelectedStandAloneOSUpdate(const TCatalogItemList& Selection, TStandAlon
     return Item != nullptr;
 }
 
-TCardIdentity TCardIdentity::Of(const TRemovableDrive& Drive) {
-    return {Drive.GetDriveLetter(), Drive.GetRoot(), Drive.GetDriveSerialID()};
-}
-
 TMainInstallRequests::TMainInstallRequests(IMainPresenterCore& Core, TMainPresenterContext& Context,
                                            TMainJobEvents& JobEvents)
     : FCore(Core), FContext(Context), FJobEvents(JobEvents) {}
@@ -85,14 +81,20 @@ TItemFlagSnapshot TMainInstallRequests::FlagSnapshot() const {
     return snapshot;
 }
 
-bool TMainInstallRequests::IsCurrentCard(const TCardIdentity& Card) const {
-    const TRemovableDrive* current = FContext.Env.Services.Drives->GetCurrentDrive();
-    return current && TCardIdentity::Of(*current) == Card;
-}
-
 bool TMainInstallRequests::IsSameFlash(const QString& FlashKey) const {
     const IStateSubject& subject = *FContext.Env.Services.StateSubject;
     return subject.PNDConnected() && subject.SubstDirInternalFlash() == FlashKey;
+}
+
+bool TMainInstallRequests::MediumStillThere(TInstallationTarget Target, const THeldCard& Card,
+                                            const QString& FlashKey) const {
+    if (Target == itSDCard ? Card.Find(*FContext.Env.Services.Drives) != nullptr : IsSameFlash(FlashKey))
+        return true;
+    if (Target == itSDCard)
+        TellCardGone(FContext, Card.Identity().Letter);
+    else
+        TellDeviceGone(FContext);
+    return false;
 }
 
 TMainInstallRequests::TTargetItems TMainInstallRequests::SplitByTarget(const TCatalogItemList& Items) const {
@@ -119,6 +121,10 @@ QString TMainInstallRequests::WarningLine(const TFCParameter& Settings, TAbstrac
 // --- The request
 
 void TMainInstallRequests::RequestInstallation(TDORequestTarget RequestedTarget) {
+    RequestInstallation(RequestedTarget, nullptr);
+}
+
+void TMainInstallRequests::RequestInstallation(TDORequestTarget RequestedTarget, const THeldCard* Shown) {
     const TMainPresenterSeams& seams = FContext.Seams();
     if (seams.GpxManager->Exists() && seams.GpxManager->Visible()) {
         seams.GpxManager->InstallGpxFiles(RequestedTarget);
@@ -137,13 +143,9 @@ void TMainInstallRequests::RequestInstallation(TDORequestTarget RequestedTarget)
 
     IStateSubject& subject = *FContext.Env.Services.StateSubject;
     TRemovableDrives& drives = *FContext.Env.Services.Drives;
-    // The request works with copies from here on: a modal step may free the list's drive objects.
-    std::unique_ptr<TRemovableDrive> card;
-    TCardIdentity cardIdentity;
-    if (const TRemovableDrive* current = drives.GetCurrentDrive()) {
-        card = current->Clone();
-        cardIdentity = TCardIdentity::Of(*card);
-    }
+    // The card the confirmation names, or a direct target's, is held from here: a modal step may
+    // free the list's drive objects, and an arrival may make another card current.
+    THeldCard card(Shown ? Shown->Copy() : drives.GetCurrentDrive());
     const QString flashKey = subject.SubstDirInternalFlash();
     const TTargetItems split = SplitByTarget(selected);
     const bool connected = subject.PNDConnected();
@@ -158,8 +160,8 @@ void TMainInstallRequests::RequestInstallation(TDORequestTarget RequestedTarget)
         deviceOK =
             connected && !split.Device.isEmpty() && CheckSpaceOnInternalFlash(split.Device, figures, &accounting);
         cardOK = cardsExist && !split.Card.isEmpty();
-        if (cardOK && card)
-            cardOK = CheckSpaceOnRemovableDrive(card.get(), split.Card, figures, &accounting);
+        if (cardOK && card.Held())
+            cardOK = CheckSpaceOnRemovableDrive(card.Copy(), split.Card, figures, &accounting);
     }
 
     TInstallationTarget target = itNone;
@@ -190,8 +192,8 @@ void TMainInstallRequests::RequestInstallation(TDORequestTarget RequestedTarget)
         }
         confirmation.EnableDevice = deviceOK;
         confirmation.EnableSDCard = cardOK;
-        if (card)
-            confirmation.AssignedSDCardDrive = QString(card->GetDriveLetter()) + ":";
+        if (card.Held())
+            confirmation.AssignedSDCardDrive = QString(card.Identity().Letter) + ":";
         target = seams.Dialogs->ShowConfirmInstallation(confirmation);
         break;
     }
@@ -205,20 +207,19 @@ void TMainInstallRequests::RequestInstallation(TDORequestTarget RequestedTarget)
         return;
 
     if (target == itSDCard) {
-        if (!card) {
-            // The dialog's answer lives until the drive list's next refresh: copied at once.
+        if (!card.Held()) {
+            // The dialog's answer lives until the drive list's next refresh: held at once.
             TRemovableDrive* drive = seams.Dialogs->SelectRemovableDrive(false);
             if (!drive)
                 return;
-            card = drive->Clone();
-            cardIdentity = TCardIdentity::Of(*card);
-            drives.SetCurrentDrive(drive);
-        } else if (!IsCurrentCard(cardIdentity)) {
-            // The card the user confirmed has gone meanwhile.
-            return;
+            card = THeldCard(drive);
+            FCore.MakeCardCurrent(drive);
         }
-        FContext.Views.FDeviceView->ShowSDCardStatus();
-        if (!CheckSpaceOnRemovableDrive(card.get(), items, figures)) {
+        // Checked as it is now; the card the user confirmed or chose may have gone meanwhile.
+        const TRemovableDrive* there = card.Find(drives);
+        if (!MediumStillThere(target, card, flashKey))
+            return;
+        if (!CheckSpaceOnRemovableDrive(there, items, figures)) {
             if (seams.Dialogs->ShowYesNoQuestion(LanguageText("String_Callback_Insufficient_Memory_Caption"),
                                                  LanguageText("String_Callback_Insufficient_Memory_Text"),
                                                  LanguageText("String_Callback_Insufficient_Memory_Button_Preview"),
@@ -227,7 +228,7 @@ void TMainInstallRequests::RequestInstallation(TDORequestTarget RequestedTarget)
                                                  figures.PreviewUsed, figures.PreviewFree, false);
             return;
         }
-    } else if (!connected) {
+    } else if (!connected || !MediumStillThere(target, card, flashKey)) {
         return;
     }
 
@@ -245,10 +246,10 @@ void TMainInstallRequests::RequestInstallation(TDORequestTarget RequestedTarget)
     if (FCore.Exited() || !FContext.FCatalogController || !FContext.FJobQueue)
         return;
     // The medium must still be the one the request was about.
-    if (target == itSDCard ? !IsCurrentCard(cardIdentity) : !IsSameFlash(flashKey))
+    if (!MediumStillThere(target, card, flashKey))
         return;
     for (TAbstractCatalogItem* item : items)
-        CreateInstallJobs(item, target, card.get());
+        CreateInstallJobs(item, target, card.Copy());
 }
 
 // --- Jobs

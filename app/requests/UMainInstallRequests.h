@@ -2,6 +2,7 @@
 #include "app/core/UItemActionFlags.h"
 #include "app/core/UMainPresenterContext.h"
 #include "app/core/USpaceAccounting.h"
+#include "app/requests/UHeldCard.h"
 #include "app/requests/UMainJobEvents.h"
 #include "device/base/UInstallation.h"
 #include "ui/dialogs/FConfirmInstallation.h"
@@ -16,27 +17,21 @@ class TStandAloneOSUpdateItem;
 // The selection is exactly one item and that is a stand-alone firmware update: it is Item.
 bool GetSelectedStandAloneOSUpdate(const TCatalogItemList& Selection, TStandAloneOSUpdateItem*& Item);
 
-// What identifies the card a request is about, so that it is found again after a modal step.
-struct TCardIdentity {
-    QChar Letter;
-    QString Root;
-    QString Serial;
-    [[nodiscard]] static TCardIdentity Of(const TRemovableDrive& Drive);
-    bool operator==(const TCardIdentity&) const = default;
-};
-
 // The install side of the main presenter: the install request, the download and install jobs of
 // one item and the space checks of the flash and of a card.
 //
 // Every target takes only the items it can take: obtainable, compatible, not a firmware update
-// already on the flash, and for a card allowed on a card. The drive a request works with is
-// copied at once (the drive list may free its objects while a dialog or the backup runs), and
-// before any job is made the medium is checked to be still the one the request was about.
+// already on the flash, and for a card allowed on a card. The card a request works with is held
+// from the moment the confirmation names it or the user chose it (THeldCard): its jobs write there
+// whatever became current meanwhile, and a card or device that went by the time the jobs are made
+// ends the request with a word to the user.
 class TMainInstallRequests : public IInstallOnCurrentMedium {
 public:
     TMainInstallRequests(IMainPresenterCore& Core, TMainPresenterContext& Context, TMainJobEvents& JobEvents);
 
     void RequestInstallation(TDORequestTarget RequestedTarget);
+    // The same for the card a preview showed (nullptr: the current drive's).
+    void RequestInstallation(TDORequestTarget RequestedTarget, const THeldCard* Shown);
     // Makes and queues the item's jobs (a download first when needed) onto the target; for itSDCard
     // Drive is the request's copy of the card, each job gets its own copy of it. False when nothing
     // was queued.
@@ -63,10 +58,11 @@ public:
     // What the flags of an item depend on, now.
     [[nodiscard]] TItemFlagSnapshot FlagSnapshot() const;
 
-    // Whether the media a request was about are still there after a modal step: the card as the
-    // current drive, the device connected with its flash under the same key.
-    [[nodiscard]] bool IsCurrentCard(const TCardIdentity& Card) const;
+    // Whether the device a request was about is still connected, its flash under the same key.
     [[nodiscard]] bool IsSameFlash(const QString& FlashKey) const;
+    // Whether the request's medium is still there (the held card for itSDCard, else the flash);
+    // when not, the user is told and the answer is false.
+    bool MediumStillThere(TInstallationTarget Target, const THeldCard& Card, const QString& FlashKey) const;
 
     // The items of a target: those every target may take, and of them those a card may take.
     struct TTargetItems {

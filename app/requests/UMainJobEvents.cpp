@@ -6,6 +6,7 @@
 #include "app/core/UMainPresenterLog.h"
 #include "app/core/UNoInternetMessage.h"
 #include "app/core/UNullMainView.h"
+#include "app/requests/UHeldCard.h"
 #include "device/catalog/UCatalogIndex.h"
 #include "device/catalog/UCatalogItems.h"
 #include "device/catalog/UCatalogItemsList.h"
@@ -337,10 +338,10 @@ void TMainJobEvents::InstallJobFinished(const TPendingJob& Job, int LastError) {
             TWaitCursor wait;
             if (auto* component = dynamic_cast<TVariableComponentItem*>(item)) {
                 const TDateTime timestamp = component->NewVersionTimestamp();
-                RecordComponentInstalled(item, path, timestamp, target);
+                RecordComponentInstalled(item, path, timestamp, target, drive.get());
                 component->SetInstalledVersionTimestamp(timestamp);
             } else {
-                RecordItemInstalled(item, path, target);
+                RecordItemInstalled(item, path, target, drive.get());
                 if (const auto* software = dynamic_cast<const TSoftwareItem*>(item);
                     software && software->ContainsOsUpdate())
                     firmwareCarrier = item;
@@ -394,7 +395,7 @@ void TMainJobEvents::DeleteJobFinished(const TPendingJob& Job, int LastError) {
     TAbstractCatalogItem* item = ItemOf(Job.Identifier());
     const TMediumTypeLocation target = settings ? settings->DeleteTarget : mtlHDD;
     if (LastError == 0 && item && settings)
-        RecordItemDeleted(item, settings->TargetPath, target);
+        RecordItemDeleted(item, settings->TargetPath, target, settings->RemovableDrive.get());
     FCore.UpdateUI(false, target == mtlExtSD, target == mtlPDA || target == mtlExtSD);
     UpdateItemAvailabilityInView(item);
     RemoveMapping(id);
@@ -407,8 +408,8 @@ void TMainJobEvents::MoveJobFinished(const TPendingJob& Job, int LastError) {
     const TMoveJobSettings* settings = MoveSettingsOf(Job);
     TAbstractCatalogItem* item = ItemOf(Job.Identifier());
     if (LastError == 0 && item && settings) {
-        RecordItemDeleted(item, settings->SourceDir, settings->SourceLocation);
-        RecordItemInstalled(item, settings->TargetDir, settings->TargetLocation);
+        RecordItemDeleted(item, settings->SourceDir, settings->SourceLocation, settings->RemovableDrive.get());
+        RecordItemInstalled(item, settings->TargetDir, settings->TargetLocation, settings->RemovableDrive.get());
     }
     FCore.UpdateUI(false, true, true);
     UpdateItemAvailabilityInView(item);
@@ -419,7 +420,8 @@ void TMainJobEvents::MoveJobFinished(const TPendingJob& Job, int LastError) {
 
 // --- Records
 
-IFileOperation* TMainJobEvents::FileOperationFor(TMediumTypeLocation Medium, const QString& BasePath) const {
+IFileOperation* TMainJobEvents::FileOperationFor(TMediumTypeLocation Medium, const QString& BasePath,
+                                                 const TRemovableDrive* JobCard) const {
     if (BasePath.isEmpty())
         return nullptr;
     if (Medium == mtlPDA) {
@@ -427,33 +429,37 @@ IFileOperation* TMainJobEvents::FileOperationFor(TMediumTypeLocation Medium, con
         return device ? device->DeviceFileOperation() : nullptr;
     }
     if (Medium == mtlExtSD) {
-        // Only the card that is that medium now: never another card in the same reader.
-        const TRemovableDrive* card = FContext.Env.Services.Drives->GetCurrentDrive();
+        // Only the card the job worked on, while it is there, whatever is current now; without one,
+        // the card that is that medium now: never another card in the same reader.
+        const TRemovableDrive* card = JobCard ? FindCard(*FContext.Env.Services.Drives, TCardIdentity::Of(*JobCard))
+                                              : FContext.Env.Services.Drives->GetCurrentDrive();
         return card && card->GetRoot() == BasePath ? card->GetDriveFileOperation() : nullptr;
     }
     return nullptr;
 }
 
 void TMainJobEvents::RecordItemInstalled(TAbstractCatalogItem* Item, const QString& BasePath,
-                                         TMediumTypeLocation Medium) {
-    RecordComponentInstalled(Item, BasePath, 0, Medium);
+                                         TMediumTypeLocation Medium, const TRemovableDrive* JobCard) {
+    RecordComponentInstalled(Item, BasePath, 0, Medium, JobCard);
 }
 
 void TMainJobEvents::RecordComponentInstalled(TAbstractCatalogItem* Item, const QString& BasePath,
-                                              TDateTime LastModifiedDate, TMediumTypeLocation Medium) {
+                                              TDateTime LastModifiedDate, TMediumTypeLocation Medium,
+                                              const TRemovableDrive* JobCard) {
     if (!Item)
         return;
     Item->AddAvailableOnFlag(BasePath, Medium);
-    if (IFileOperation* files = FileOperationFor(Medium, BasePath))
+    if (IFileOperation* files = FileOperationFor(Medium, BasePath, JobCard))
         TVersionDLL::SetIdentifier(*files, BasePath, Item->Identifier(), LastModifiedDate);
 }
 
-void TMainJobEvents::RecordItemDeleted(TAbstractCatalogItem* Item, const QString& BasePath,
-                                       TMediumTypeLocation Medium) {
+void TMainJobEvents::RecordItemDeleted(TAbstractCatalogItem* Item, const QString& BasePath, TMediumTypeLocation Medium,
+                                       const TRemovableDrive* JobCard) {
     if (!Item)
         return;
     if (Medium == mtlPDA || Medium == mtlExtSD)
-        if (IFileOperation* files = FileOperationFor(Medium, BasePath); files && Item->IsAvailableOn(Medium, BasePath))
+        if (IFileOperation* files = FileOperationFor(Medium, BasePath, JobCard);
+            files && Item->IsAvailableOn(Medium, BasePath))
             TVersionDLL::RemoveIdentifier(*files, BasePath, Item->Identifier());
     Item->RemoveAvailableOnFlag(Medium, BasePath, false);
 }

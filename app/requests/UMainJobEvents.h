@@ -86,10 +86,14 @@ public:
     void UpdateItemAvailabilityInView(TAbstractCatalogItem* Item);
     // The item's display name; for maps and points of interest followed by " (version)".
     [[nodiscard]] QString GetItemDisplayNameWithVersion(TAbstractCatalogItem* Item) const;
-    void RecordItemInstalled(TAbstractCatalogItem* Item, const QString& BasePath, TMediumTypeLocation Medium);
+    // JobCard: the copy of the card the job worked on, whose identifier file takes the record while
+    // that card is there (nullptr: the current drive's, when it is the card at BasePath).
+    void RecordItemInstalled(TAbstractCatalogItem* Item, const QString& BasePath, TMediumTypeLocation Medium,
+                             const TRemovableDrive* JobCard = nullptr);
     void RecordComponentInstalled(TAbstractCatalogItem* Item, const QString& BasePath, TDateTime LastModifiedDate,
-                                  TMediumTypeLocation Medium);
-    void RecordItemDeleted(TAbstractCatalogItem* Item, const QString& BasePath, TMediumTypeLocation Medium);
+                                  TMediumTypeLocation Medium, const TRemovableDrive* JobCard = nullptr);
+    void RecordItemDeleted(TAbstractCatalogItem* Item, const QString& BasePath, TMediumTypeLocation Medium,
+                           const TRemovableDrive* JobCard = nullptr);
     // Queues the newest version fitting Software of each announcer onto Medium; Count is the number
     // of install jobs queued. 87 without a list or software, else 0.
     int ReinstallAnnouncers(const TCatalogItemList* Announcers, TAbstractCatalogItem* Software, int& Count,
@@ -109,9 +113,11 @@ private:
     // Drops the job's mapping; an owned record goes with it.
     void RemoveMapping(TJobId Job);
     TAbstractCatalogItem* ItemOf(const QString& Identifier) const;
-    // The file access of the medium at BasePath: the device's for the flash, the current drive's
-    // when it is that card; nullptr otherwise.
-    IFileOperation* FileOperationFor(TMediumTypeLocation Medium, const QString& BasePath) const;
+    // The file access of the medium at BasePath: the device's for the flash; for a card the list's
+    // drive of JobCard while that card is there, else (without JobCard) the current drive's when it
+    // is the card at BasePath; nullptr otherwise.
+    IFileOperation* FileOperationFor(TMediumTypeLocation Medium, const QString& BasePath,
+                                     const TRemovableDrive* JobCard) const;
     void ShowJobAlert(int LastError, const QString& Name, const char* SuccessKey, const char* AbortedKey,
                       const char* ErrorKey);
     void ScheduleDue();

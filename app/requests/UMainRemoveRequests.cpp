@@ -1,6 +1,7 @@
 #include "app/requests/UMainRemoveRequests.h"
 
 #include "app/core/UMainPresenterCore.h"
+#include "app/requests/UHeldCard.h"
 #include "app/requests/UMainInstallRequests.h"
 #include "app/requests/UMainJobEvents.h"
 #include "device/catalog/UCatalogItems.h"
@@ -25,13 +26,12 @@ const QString LineBreak = QStringLiteral("\r\n");
 
 } // namespace
 
-TMainRemoveRequests::TMainRemoveRequests(IPresenterMain& Main, const IMainPresenterExit& Exit,
-                                         TMainPresenterContext& Context, TMainInstallRequests& Install,
-                                         TMainJobEvents& JobEvents)
-    : FMain(Main), FExit(Exit), FContext(Context), FInstall(Install), FJobEvents(JobEvents) {}
+TMainRemoveRequests::TMainRemoveRequests(IPresenterMain& Main, IMainPresenterCore& Core, TMainPresenterContext& Context,
+                                         TMainInstallRequests& Install, TMainJobEvents& JobEvents)
+    : FMain(Main), FCore(Core), FContext(Context), FInstall(Install), FJobEvents(JobEvents) {}
 
 bool TMainRemoveRequests::Ready() const {
-    return !FExit.Exited() && FContext.FCatalogController && FContext.FJobQueue;
+    return !FCore.Exited() && FContext.FCatalogController && FContext.FJobQueue;
 }
 
 QString TMainRemoveRequests::MediumText(TMediumTypeLocation Location) const {
@@ -133,15 +133,10 @@ void TMainRemoveRequests::RequestRemoveInstalled(TDORequestTarget RequestedTarge
     }
     if (!Ready())
         return;
-    // The request works with a copy of the card: a modal step may free the list's drive objects.
-    std::unique_ptr<TRemovableDrive> card;
-    TCardIdentity cardIdentity;
-    if (const TRemovableDrive* current = FContext.Env.Services.Drives->GetCurrentDrive()) {
-        card = current->Clone();
-        cardIdentity = TCardIdentity::Of(*card);
-    }
+    // The card is held: a modal step may free the list's drive objects or make another card current.
+    const THeldCard card(FContext.Env.Services.Drives->GetCurrentDrive());
     const QString flashKey = FContext.Env.Services.StateSubject->SubstDirInternalFlash();
-    const TWordedItems items = SelectedWithWords(card.get());
+    const TWordedItems items = SelectedWithWords(card.Copy());
     if (items.isEmpty())
         return;
 
@@ -202,13 +197,13 @@ void TMainRemoveRequests::RequestRemoveInstalled(TDORequestTarget RequestedTarge
     if (!confirmed || targets.empty() || !Ready())
         return;
     // The media the user confirmed must still be there.
-    if (targets.contains(dtDevice) && onDevice && !FInstall.IsSameFlash(flashKey))
+    if (targets.contains(dtDevice) && onDevice && !FInstall.MediumStillThere(itDevice, card, flashKey))
         return;
-    if (targets.contains(dtSDCard) && onCard && !FInstall.IsCurrentCard(cardIdentity))
+    if (targets.contains(dtSDCard) && onCard && !FInstall.MediumStillThere(itSDCard, card, flashKey))
         return;
     for (const TWordedItem& item : items)
         if (!undeletable.contains(item.Item))
-            CreateDeleteJobs(item, targets, card.get());
+            CreateDeleteJobs(item, targets, card.Copy());
 }
 
 void TMainRemoveRequests::CreateDeleteJobs(const TWordedItem& Item, TDeleteTargets Targets,
@@ -338,32 +333,35 @@ void TMainRemoveRequests::RequestMoveInstalled(TDORequestTarget RequestedTarget)
     if (!Ready() || RequestedTarget == rtPC)
         return;
     TRemovableDrives& drives = *FContext.Env.Services.Drives;
-    const QString flashKey = FContext.Env.Services.StateSubject->SubstDirInternalFlash();
-    std::unique_ptr<TRemovableDrive> card;
-    if (const TRemovableDrive* current = drives.GetCurrentDrive()) {
-        card = current->Clone();
-    } else if (TRemovableDrive* chosen = seams.Dialogs->SelectRemovableDrive(false)) {
-        // The dialog's answer lives until the drive list's next refresh: copied at once.
-        card = chosen->Clone();
-        drives.SetCurrentDrive(chosen);
+    const IStateSubject& subject = *FContext.Env.Services.StateSubject;
+    const QString flashKey = subject.SubstDirInternalFlash();
+    const bool connected = subject.PNDConnected();
+    // The card is held from here, whatever an arrival makes current meanwhile.
+    THeldCard card(drives.GetCurrentDrive());
+    if (!card.Held()) {
+        if (TRemovableDrive* chosen = seams.Dialogs->SelectRemovableDrive(false)) {
+            // The dialog's answer lives until the drive list's next refresh: held at once.
+            card = THeldCard(chosen);
+            FCore.MakeCardCurrent(chosen);
+        }
     }
     if (!Ready())
         return;
-    TCardIdentity cardIdentity;
-    if (card)
-        cardIdentity = TCardIdentity::Of(*card);
 
-    TWordedItems items = SelectedWithWords(card.get());
+    TWordedItems items = SelectedWithWords(card.Copy());
     if (items.isEmpty())
         return;
     TCatalogItemList skipped;
-    if (GetItemsNotToMove(items, RequestedTarget, &skipped, card.get())) {
+    if (GetItemsNotToMove(items, RequestedTarget, &skipped, card.Copy())) {
         if (!ConfirmSkippedMoveItems(skipped))
             return;
         items.removeIf([&skipped](const TWordedItem& Item) { return skipped.contains(Item.Item); });
     }
-    // Without the device or a card nothing moves, and nothing more is shown.
-    if (!Ready() || !card || !FContext.Env.Services.StateSubject->PNDConnected() || items.isEmpty())
+    // Without the device or a card from the start nothing moves, and nothing more is shown; media
+    // that went while the user answered are named.
+    if (!Ready() || !card.Held() || !connected || items.isEmpty())
+        return;
+    if (!FInstall.MediumStillThere(itDevice, card, flashKey) || !FInstall.MediumStillThere(itSDCard, card, flashKey))
         return;
 
     TCatalogItemList toCard;
@@ -375,19 +373,16 @@ void TMainRemoveRequests::RequestMoveInstalled(TDORequestTarget RequestedTarget)
     // Both checks share one computation.
     TSpaceAccounting accounting(*FContext.FCatalogController);
     const bool flashOK = FInstall.CheckSpaceOnInternalFlash(toFlash, flash, &accounting);
-    const bool cardOK = FInstall.CheckSpaceOnRemovableDrive(card.get(), toCard, onCard, &accounting);
+    const bool cardOK = FInstall.CheckSpaceOnRemovableDrive(card.Find(drives), toCard, onCard, &accounting);
     if (!flashOK || !cardOK) {
         const TSpaceFigures& shown = flashOK ? onCard : flash;
         seams.Dialogs->ShowMemoryPreview(flashOK ? mpMoveFlashToSD : mpMoveSDCardToFlash, shown.CurrentUsed,
                                          shown.CurrentFree, shown.PreviewUsed, shown.PreviewFree, false);
         return;
     }
-    // The media the question and the dialogs were about must still be there.
-    if (!FInstall.IsSameFlash(flashKey) || !FInstall.IsCurrentCard(cardIdentity))
-        return;
     for (const TWordedItem& item : std::as_const(items)) {
         const TMediumTypeLocation source = MoveSource(item, RequestedTarget);
-        CreateMoveJob(item.Item, source, source == mtlPDA ? mtlExtSD : mtlPDA, *card);
+        CreateMoveJob(item.Item, source, source == mtlPDA ? mtlExtSD : mtlPDA, *card.Copy());
     }
 }
 
@@ -434,11 +429,18 @@ void TMainRemoveRequests::CreateMoveJob(TAbstractCatalogItem* Item, TMediumTypeL
 // --- Previews
 
 void TMainRemoveRequests::RequestInstallationPreview(TDORequestTarget RequestedTarget) {
-    if ((RequestedTarget == rtDevice || RequestedTarget == rtSDCard) && ShowInstallationPreview(RequestedTarget))
-        FMain.RequestInstallation(RequestedTarget);
+    THeldCard shown;
+    if ((RequestedTarget == rtDevice || RequestedTarget == rtSDCard) &&
+        ShowInstallationPreview(RequestedTarget, &shown))
+        FInstall.RequestInstallation(RequestedTarget, shown.Held() ? &shown : nullptr);
 }
 
 bool TMainRemoveRequests::ShowInstallationPreview(TDORequestTarget RequestedTarget) {
+    THeldCard shown;
+    return ShowInstallationPreview(RequestedTarget, &shown);
+}
+
+bool TMainRemoveRequests::ShowInstallationPreview(TDORequestTarget RequestedTarget, THeldCard* Shown) {
     if (!Ready())
         return false;
     IMainDialogs& dialogs = *FContext.Seams().Dialogs;
@@ -456,14 +458,18 @@ bool TMainRemoveRequests::ShowInstallationPreview(TDORequestTarget RequestedTarg
         return false;
     TRemovableDrives& drives = *FContext.Env.Services.Drives;
     TRemovableDrive* drive = drives.GetCurrentDrive();
-    if (!drive)
+    const bool chosen = drive == nullptr;
+    if (chosen)
         drive = dialogs.SelectRemovableDrive(false);
     if (!drive || !Ready())
         return false;
-    const std::unique_ptr<TRemovableDrive> card = drive->Clone();
-    drives.SetCurrentDrive(drive);
-    FContext.Views.FDeviceView->ShowSDCardStatus();
-    const bool fits = FInstall.CheckSpaceOnRemovableDrive(card.get(), split.Card, figures);
+    // The card the preview shows is the one the installation that follows writes to.
+    *Shown = THeldCard(drive);
+    if (chosen)
+        FCore.MakeCardCurrent(drive);
+    if (!Ready())
+        return false;
+    const bool fits = FInstall.CheckSpaceOnRemovableDrive(Shown->Copy(), split.Card, figures);
     return dialogs.ShowMemoryPreview(mpCopyPCToSDCard, figures.CurrentUsed, figures.CurrentFree, figures.PreviewUsed,
                                      figures.PreviewFree, fits);
 }
@@ -476,10 +482,8 @@ void TMainRemoveRequests::RequestRemoveInstalledPreview(TDORequestTarget Request
 bool TMainRemoveRequests::ShowRemovePreview(TDORequestTarget RequestedTarget) {
     if (!Ready() || (RequestedTarget != rtDevice && RequestedTarget != rtSDCard))
         return false;
-    std::unique_ptr<TRemovableDrive> card;
-    if (const TRemovableDrive* current = FContext.Env.Services.Drives->GetCurrentDrive())
-        card = current->Clone();
-    if (RequestedTarget == rtSDCard && !card)
+    const THeldCard card(FContext.Env.Services.Drives->GetCurrentDrive());
+    if (RequestedTarget == rtSDCard && !card.Held())
         return false;
     qint64 size = 0;
     qint64 free = 0;
@@ -491,13 +495,13 @@ bool TMainRemoveRequests::ShowRemovePreview(TDORequestTarget RequestedTarget) {
         free = flash.FreeDiskSize;
         medium = FInstall.FlashMedium();
     } else {
-        size = card->GetTotalCapacity();
-        free = card->GetAvailableCapacity();
-        medium = TMainInstallRequests::CardMedium(*card);
+        size = card.Copy()->GetTotalCapacity();
+        free = card.Copy()->GetAvailableCapacity();
+        medium = TMainInstallRequests::CardMedium(*card.Copy());
         type = mpDeleteExternalSDCard;
     }
     qint64 freed = 0;
-    for (const TWordedItem& item : SelectedWithWords(card.get()))
+    for (const TWordedItem& item : SelectedWithWords(card.Copy()))
         if (DeletableOn(item, medium.Location))
             freed = SaturatingAdd(freed, item.Item->GetSize());
     const qint64 balance = GetQueuedJobsSpaceBalance(*FContext.FCatalogController, *FContext.FJobQueue, medium);

@@ -8,12 +8,13 @@
 #include <QStringList>
 #include <memory>
 
-class IMainPresenterExit;
+class IMainPresenterCore;
 
 class TMainInstallRequests;
 class TMainJobEvents;
 class IPresenterMain;
 class TRemovableDrive;
+class THeldCard;
 
 // The remove and move side of the main presenter and its memory previews: the confirmations, the
 // delete and move jobs and the previews of installing and removing.
@@ -21,12 +22,13 @@ class TRemovableDrive;
 // Every item is handled by its own action word, computed with the drive the request works with: it
 // is deleted from the flash, a card or the PC only where its word allows that deletion, and moved
 // only in a direction its word allows; a selection's OR enables the commands, never the work on an
-// item. The drive is copied when the request starts (or when it is chosen) and every job gets its
-// own copy, with the installer and file access of that copy; after the modal steps the media are
-// checked to be still the ones the request was about, else no job is made.
+// item. The card is held when the request starts (or when it is chosen) and every job gets its own
+// copy, with the installer and file access of that copy, whatever an arrival made current
+// meanwhile; after the modal steps the media are checked to be still there, else no job is made
+// and the user is told why.
 class TMainRemoveRequests {
 public:
-    TMainRemoveRequests(IPresenterMain& Main, const IMainPresenterExit& Exit, TMainPresenterContext& Context,
+    TMainRemoveRequests(IPresenterMain& Main, IMainPresenterCore& Core, TMainPresenterContext& Context,
                         TMainInstallRequests& Install, TMainJobEvents& JobEvents);
 
     void RequestRemoveInstalled(TDORequestTarget RequestedTarget);
@@ -73,6 +75,8 @@ public:
                        TMediumTypeLocation TargetLocation, const TRemovableDrive& Card);
 
     bool ShowInstallationPreview(TDORequestTarget RequestedTarget);
+    // Shown: the card the preview showed (held only for rtSDCard).
+    bool ShowInstallationPreview(TDORequestTarget RequestedTarget, THeldCard* Shown);
     bool ShowRemovePreview(TDORequestTarget RequestedTarget);
 
 private:
@@ -83,7 +87,7 @@ private:
     [[nodiscard]] bool Ready() const;
 
     IPresenterMain& FMain;
-    const IMainPresenterExit& FExit;
+    IMainPresenterCore& FCore;
     TMainPresenterContext& FContext;
     TMainInstallRequests& FInstall;
     TMainJobEvents& FJobEvents;

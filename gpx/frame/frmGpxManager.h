@@ -127,6 +127,9 @@ public:
     // the card (either may be nullptr), last file first, with their pictures; only while a device
     // and a current drive exist (15 otherwise), 8 when they do not fit.
     int MoveGpxFiles(const std::vector<TGpxFile*>* FilesForDevice, const std::vector<TGpxFile*>* FilesForSDCard);
+    // The same between the media a request holds (its card whatever is current now).
+    int MoveGpxFiles(const std::vector<TGpxFile*>* FilesForDevice, const std::vector<TGpxFile*>* FilesForSDCard,
+                     const TGpxTransferMedia& Media);
     // The per-file steps of a move. InstallSingleFile: 13 for nullptr or another target.
     int InstallSingleFile(TGpxFile* GpxFile, TGpxFile*& NewGpxFile, IProgressController* ProgressController,
                           int64_t AvailableSpaceOnTarget, const QString& BasePath, IFileOperation* FileOperation,

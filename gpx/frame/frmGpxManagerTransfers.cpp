@@ -442,11 +442,15 @@ int TFrameGpxManager::MoveFilesTo(TAvailableOn ToTarget, const THold& Files, con
 
 int TFrameGpxManager::MoveGpxFiles(const std::vector<TGpxFile*>* FilesForDevice,
                                    const std::vector<TGpxFile*>* FilesForSDCard) {
+    // The device and a copy of the current drive, held for the whole move.
+    return MoveGpxFiles(FilesForDevice, FilesForSDCard, FDevice.TransferMedia());
+}
+
+int TFrameGpxManager::MoveGpxFiles(const std::vector<TGpxFile*>* FilesForDevice,
+                                   const std::vector<TGpxFile*>* FilesForSDCard, const TGpxTransferMedia& Media) {
     if (FTransferRunning || FListing)
         return WinError::Busy;
-    // The device and a copy of the current drive, held for the whole move.
-    const TGpxTransferMedia media = FDevice.TransferMedia();
-    if (!media.DeviceFiles || !media.CardFiles)
+    if (!Media.DeviceFiles || !Media.CardFiles)
         return WinError::InvalidDrive;
     // Each direction's files stay in step with the list: the first direction may replace a file
     // of the second's name.
@@ -470,11 +474,11 @@ int TFrameGpxManager::MoveGpxFiles(const std::vector<TGpxFile*>* FilesForDevice,
     window->SetProgress(0, aborted);
     int result = WinError::Success;
     if (anyToDevice) {
-        result = MoveFilesTo(aoPNDFlash, toDevice, media, *window, controller);
+        result = MoveFilesTo(aoPNDFlash, toDevice, Media, *window, controller);
         controller.NextPartition();
     }
     if (result == WinError::Success && anyToCard)
-        result = MoveFilesTo(aoPCStorageCard, toCard, media, *window, controller);
+        result = MoveFilesTo(aoPCStorageCard, toCard, Media, *window, controller);
     window->AfterProgressFinished(result, true);
     WaitForProgressClose(*window);
     window->hide();

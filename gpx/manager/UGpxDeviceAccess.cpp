@@ -51,13 +51,16 @@ TGpxTransferMedia TGpxDeviceAccess::TransferMedia() const {
         media.FlashSize = disk.DiskSize;
         media.FlashFree = disk.FreeDiskSize;
     }
-    if (const TRemovableDrive* drive = FDrives ? FDrives->GetCurrentDrive() : nullptr) {
-        std::shared_ptr<TRemovableDrive> copy = drive->Clone();
-        media.CardFiles = copy->GetDriveFileOperation();
-        media.CardRoot = copy->GetRoot().isEmpty() ? QString() : Paths::includeTrailingDelimiter(copy->GetRoot());
-        media.CardTotal = copy->GetTotalCapacity();
-        media.CardAvailable = copy->GetAvailableCapacity();
-        media.CardHold = std::move(copy);
-    }
+    if (const TRemovableDrive* drive = FDrives ? FDrives->GetCurrentDrive() : nullptr)
+        media.HoldCard(*drive);
     return media;
+}
+
+void TGpxTransferMedia::HoldCard(const TRemovableDrive& Drive) {
+    std::shared_ptr<TRemovableDrive> copy = Drive.Clone();
+    CardFiles = copy->GetDriveFileOperation();
+    CardRoot = copy->GetRoot().isEmpty() ? QString() : Paths::includeTrailingDelimiter(copy->GetRoot());
+    CardTotal = copy->GetTotalCapacity();
+    CardAvailable = copy->GetAvailableCapacity();
+    CardHold = std::move(copy);
 }

@@ -7,6 +7,7 @@
 class IFileOperation;
 class IStateSubject;
 class TProductConfiguration;
+class TRemovableDrive;
 class TRemovableDrives;
 
 // What a transfer between the flash and a card works with from its start to its end. The holds
@@ -29,6 +30,9 @@ struct TGpxTransferMedia {
     QString CardRoot;
     int64_t CardTotal = 0;
     int64_t CardAvailable = 0;
+
+    // The card fields from a copy of Drive, held here.
+    void HoldCard(const TRemovableDrive& Drive);
 };
 
 // What the GPX manager reads of the connected device and the PC's drives. The program's assembly

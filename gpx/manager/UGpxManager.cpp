@@ -270,29 +270,37 @@ QString TGpxManager::GetPCImportFolder() const {
 }
 
 bool TGpxManager::loadDeviceConfiguration(QString& TrackFolder, QString& ImportFlash, QString& ImportCard) const {
+    return loadDeviceConfiguration(TrackFolder, ImportFlash, ImportCard, FDevice.CurrentCardRoot());
+}
+
+bool TGpxManager::loadDeviceConfiguration(QString& TrackFolder, QString& ImportFlash, QString& ImportCard,
+                                          const QString& CardRoot) const {
     const std::shared_ptr<TProductConfiguration> configuration = FDevice.ProductConfiguration();
     const QString flash = FDevice.InternalFlashPath();
     if (!configuration || flash.isEmpty())
         return false;
     const QString subPath =
         configuration->IsCrossHybridProduct() ? QStringLiteral("Outdoor\\") : QStringLiteral("Navigator\\");
-    return configuration->LoadGpxPaths(flash, FDevice.CurrentCardRoot(), subPath, TrackFolder, ImportFlash, ImportCard);
+    return configuration->LoadGpxPaths(flash, CardRoot, subPath, TrackFolder, ImportFlash, ImportCard);
 }
 
 QString TGpxManager::GetDeviceImportFolder(const QString& BasePath) const {
-    QString track, importFlash, importCard;
-    if (BasePath.isEmpty() || !loadDeviceConfiguration(track, importFlash, importCard))
+    if (BasePath.isEmpty())
         return {};
     // The same storage is the same volume, whatever the paths look like.
     const QString volume = VolumeRoot::rootOf(BasePath);
     if (volume.isEmpty())
         return {};
-    if (volume == VolumeRoot::rootOf(FDevice.InternalFlashPath()))
-        return importFlash;
-    const QString card = FDevice.CurrentCardRoot();
-    if (!card.isEmpty() && !importCard.isEmpty() && volume == VolumeRoot::rootOf(card))
-        return importCard;
-    return {};
+    const bool flash = volume == VolumeRoot::rootOf(FDevice.InternalFlashPath());
+    // A card's folder lies on the card at BasePath, a card's root: a transfer keeps to the card it
+    // holds, whichever card is current now. Any other folder has none.
+    if (!flash && volume != Paths::excludeTrailingDelimiter(BasePath))
+        return {};
+    QString track, importFlash, importCard;
+    if (!loadDeviceConfiguration(track, importFlash, importCard,
+                                 flash ? FDevice.CurrentCardRoot() : Paths::includeTrailingDelimiter(volume)))
+        return {};
+    return flash ? importFlash : importCard;
 }
 
 QStringList TGpxManager::deviceGpxFolders() const {

@@ -123,6 +123,9 @@ private:
     // each without a trailing "/"; empty without a device with a configuration.
     [[nodiscard]] QStringList deviceGpxFolders() const;
     [[nodiscard]] bool loadDeviceConfiguration(QString& TrackFolder, QString& ImportFlash, QString& ImportCard) const;
+    // The same with the card at CardRoot (with a trailing "/") as the device's card.
+    [[nodiscard]] bool loadDeviceConfiguration(QString& TrackFolder, QString& ImportFlash, QString& ImportCard,
+                                               const QString& CardRoot) const;
     // Takes the entry of exactly that path out of the list.
     [[nodiscard]] std::unique_ptr<TGpxFile> takeFile(const QString& FilePath);
     void removeFile(const TGpxFile* GpxFile);

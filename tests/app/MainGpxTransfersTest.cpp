@@ -4,6 +4,7 @@
 #include "InstallJobsFixture.h"
 
 #include "app/core/UMainDialogs.h"
+#include "app/main/UMainDeviceEvents.h"
 #include "app/requests/UMainGpxTransfers.h"
 #include "gpx/frame/UTransferWindow.h"
 #include "gpx/frame/frmGpxManager.h"
@@ -61,13 +62,17 @@ protected:
         EXPECT_NE(transfers, nullptr) << "the presenter's own GPX transfers";
         return *transfers;
     }
-    // The device with the navigation software's GPX folders, and the GPX view shown and listed.
-    TFrameGpxManager& showGpx() {
-        connectDevice("MQX07-0042",
-                      {{"MirtIdentifiers/Product.DLL", "x"},
-                       {"Navigator/Navigator.cfg", "[Paths]\r\nGPXImportPaths={InternalFlash}\\GPX;{SDCard}\\GPX\r\n"},
-                       {"Navigator/Device.cfg", "[Tracking]\r\nTrackProfileBicyclePath=Tracks\r\n"},
-                       {"GPX/flash.gpx", plainGpx("F")}});
+    // The device with the navigation software's GPX folders, and the GPX view shown and listed;
+    // with Software, the device records its software, so catalogue items fit it.
+    TFrameGpxManager& showGpx(bool Software = false) {
+        TVolumeFiles files{
+            {"MirtIdentifiers/Product.DLL", "x"},
+            {"Navigator/Navigator.cfg", "[Paths]\r\nGPXImportPaths={InternalFlash}\\GPX;{SDCard}\\GPX\r\n"},
+            {"Navigator/Device.cfg", "[Tracking]\r\nTrackProfileBicyclePath=Tracks\r\n"},
+            {"GPX/flash.gpx", plainGpx("F")}};
+        if (Software)
+            files.push_back({"MirtIdentifiers/Version.DLL", "SW_A\r\nMAP_EU_2_9\r\n"});
+        connectDevice("MQX07-0042", files);
         start();
         Presenter->ShowGPXManager();
         TFrameGpxManager* frame = gpx().Frame();
@@ -353,6 +358,73 @@ TEST_F(MainGpxTransfersTest, MovingOffAFullFlashChecksTheCardOnly) {
     EXPECT_FALSE(QFileInfo::exists(subject().SubstDirInternalFlash() + "GPX/flash.gpx"));
 }
 
+// A request that asks for a card in its drive dialog makes the chosen card current, and the card then
+// shows as current everywhere, as a card chosen on its arrival does: its bar on the device panel
+// enabled and filled, and the GPX manager (shown or only listed before) listing its files.
+struct TCardChoiceCase {
+    const char* Name;
+    bool GpxView; // a GPX manager request; else a catalogue request with the manager listed and hidden
+    const char* Select;
+    std::function<void(TMainPresenter&)> Request;
+};
+
+const std::vector<TCardChoiceCase>& CardChoiceCases() {
+    static const std::vector<TCardChoiceCase> cases = {
+        {"GpxInstall", true, "walk.gpx", [](TMainPresenter& P) { P.RequestInstallation(rtSDCard); }},
+        {"GpxMove", true, "flash.gpx", [](TMainPresenter& P) { P.RequestMoveInstalled(rtSDCard); }},
+        {"CatalogueInstall", false, "P", [](TMainPresenter& P) { P.RequestInstallation(rtSDCard); }},
+        {"CatalogueMove", false, "F", [](TMainPresenter& P) { P.RequestMoveInstalled(rtSDCard); }},
+        {"InstallationPreview", false, "P", [](TMainPresenter& P) { P.RequestInstallationPreview(rtSDCard); }},
+    };
+    return cases;
+}
+
+class CardChosenInARequest : public MainGpxTransfersTest, public ::testing::WithParamInterface<size_t> {};
+
+TEST_P(CardChosenInARequest, ShowsAsCurrentOnThePanelAndInTheGpxManager) {
+    const TCardChoiceCase& c = CardChoiceCases()[GetParam()];
+    TFrameGpxManager& frame = showGpx(!c.GpxView);
+    writeWalk();
+    // A card never prepared for the device, holding a track: its arrival makes it no current drive.
+    plugVolume(Drives, "card", "Letter=F\nCapacity=64M\nFree=16M\nUsb=reader\n", {{"GPX/card.gpx", plainGpx("C")}});
+    settleVolumes();
+    TRemovableDrives::Instance().SetCurrentDrive(nullptr);
+    relist(frame);
+    if (c.GpxView) {
+        selectFile(frame, c.Select, c.Select == QString("walk.gpx") ? aoPC : aoPNDFlash);
+    } else {
+        Presenter->ShowSoftware();
+        ASSERT_FALSE(gpx().Visible());
+        ASSERT_NE(on("MAP_ALPS", c.Select), nullptr);
+        select({"MAP_ALPS"});
+    }
+    InstallDialogs->OnSelectDrive = [this] { return drive('F'); };
+    InstallDialogs->Target = itNone;
+    EXPECT_CALL(Window->DeviceView, EnableSDCardDiskUsageStatus()).Times(::testing::AtLeast(1));
+    EXPECT_CALL(Window->DeviceView,
+                SetSDCardSpaceUsage(UsedPercent(drive('F')->GetTotalCapacity(), drive('F')->GetAvailableCapacity())))
+        .Times(::testing::AtLeast(1));
+    EXPECT_CALL(Window->DeviceView, SetSDCardCaption(FormatText(Text("FormatString_SDCard"), {"F"})))
+        .Times(::testing::AtLeast(1));
+
+    c.Request(*Presenter);
+
+    EXPECT_EQ(InstallDialogs->DriveRequests, QList<bool>{false});
+    ASSERT_NE(TRemovableDrives::Instance().GetCurrentDrive(), nullptr);
+    EXPECT_EQ(TRemovableDrives::Instance().GetCurrentDrive()->GetDriveLetter(), QChar('F'));
+    ASSERT_TRUE(UiBridge::waitFor([&frame] { return !frame.Listing(); }, TestPatience));
+    bool listed = false;
+    for (const auto& row : frame.Model().FileRows())
+        listed = listed || (row->File->FilePath().endsWith("/card.gpx") && row->File->Location() == aoPCStorageCard);
+    EXPECT_TRUE(listed) << "the chosen card's files are listed";
+    QDir(PC).removeRecursively();
+}
+
+INSTANTIATE_TEST_SUITE_P(Requests, CardChosenInARequest, ::testing::Range<size_t>(0, CardChoiceCases().size()),
+                         [](const ::testing::TestParamInfo<size_t>& Info) {
+                             return std::string(CardChoiceCases()[Info.param].Name);
+                         });
+
 using namespace ModalScript;
 
 class MainGpxDialogEvents;
@@ -393,11 +465,19 @@ const char* GpxEventName(TGpxEvent Event) {
     return names[static_cast<int>(Event)];
 }
 
+// The events after which a dialog is shown.
+enum TGpxEventsShown { ForArrival = 1, ForDeviceGoing = 2, ForJobEnd = 4, ForAll = 7 };
+
+int ShownFor(TGpxEvent Event) {
+    return Event == TGpxEvent::CardArrives ? ForArrival : Event == TGpxEvent::DeviceGoes ? ForDeviceGoing : ForJobEnd;
+}
+
 // A dialog of a request; Inside: the event comes while it is open.
 struct TGpxRequestDialog {
     TStep Step;
-    // Shown also after a card arrived (which may become the current drive).
-    bool AfterArrival = true;
+    // A card that arrived may become the current drive, or ask which card is; a device that went
+    // may end the request with a word.
+    int ShownFor = ForAll;
 };
 
 struct TGpxRequestCase {
@@ -498,7 +578,7 @@ TEST_P(MainGpxDialogEvents, TheRequestHoldsWhatItTookAndTheRelistComesAfterwards
     };
     std::vector<TStep> steps;
     for (const TGpxRequestDialog& dialog : c.Dialogs)
-        if (happening != TGpxEvent::CardArrives || dialog.AfterArrival)
+        if ((dialog.ShownFor & ShownFor(happening)) != 0)
             steps.push_back(dialog.Step);
     TScriptedModalRunner runner;
     const QStringList expected = ExpectSteps(runner, steps, event);
@@ -523,6 +603,23 @@ std::function<void(QDialog&)> click(const char* Button) {
     return [Button](QDialog& D) { Click(D, Button); };
 }
 
+// The confirmation's card chosen, as the user chooses it.
+void chooseCard(QDialog& D) {
+    // The choice's label may be narrower than the button: the key chooses it.
+    PressKey(D, Qt::Key_Space, "cxRadioButtonSDCard");
+    Click(D, "cxButtonOK");
+}
+
+// The answer given, and then card F pulled out before the dialog's loop has returned.
+std::function<void(QDialog&)> answerThenCardGoes(std::function<void(QDialog&)> Answer) {
+    return [Answer](QDialog& D) {
+        Answer(D);
+        MainGpxDialogEvents& test = *MainGpxDialogEvents::Running;
+        test.Drives.unplug("card");
+        test.settleVolumes();
+    };
+}
+
 const std::vector<TGpxRequestCase>& GpxRequestCases() {
     using F = MainGpxDialogEvents;
     const auto none = [](F&) {};
@@ -537,13 +634,28 @@ const std::vector<TGpxRequestCase>& GpxRequestCases() {
         EXPECT_EQ(QFileInfo::exists(T.cardFile("walk.gpx")), Event != TGpxEvent::DeviceGoes);
     };
     const auto walkNowhere = [](F& T, TGpxEvent) { EXPECT_FALSE(QFileInfo::exists(T.cardFile("walk.gpx"))); };
-    // The unplugged flash takes its file along; a flash still there has it deleted.
-    const auto flashFileGone = [](F& T, TGpxEvent) {
+    // The unplugged flash takes its file along and the user is told; a flash still there has it
+    // deleted.
+    const auto flashFileGone = [](F& T, TGpxEvent Event) {
         EXPECT_FALSE(QFileInfo::exists(T.flashFile()));
-        EXPECT_EQ(T.Closed.size(), 1);
+        EXPECT_EQ(T.Closed.size(), Event == TGpxEvent::DeviceGoes ? 0 : 1);
     };
+    // The message that the request was not carried out, after a device that went.
+    const TGpxRequestDialog toldDeviceWent{{"MessageForm", click("cxButtonOK")}, ForDeviceGoing};
+    const TGpxRequestDialog told{{"MessageForm", click("cxButtonOK")}};
     const auto flashFileMovedUnlessRemoved = [](F& T, TGpxEvent Event) {
         EXPECT_EQ(QFileInfo::exists(T.cardFile("flash.gpx")), Event != TGpxEvent::DeviceGoes);
+    };
+    // The flash's file reaches card F chosen for it, never the card that arrived, unless the device
+    // went (the user is told then); afterwards F is current, or Arrived after an arrival.
+    const auto movedToTheChosenCard = [](QChar Arrived) {
+        return [Arrived](F& T, TGpxEvent Event) {
+            const bool moved = Event != TGpxEvent::DeviceGoes;
+            EXPECT_EQ(QFileInfo::exists(T.cardFile("flash.gpx")), moved);
+            EXPECT_FALSE(QFileInfo::exists(T.stickFile("flash.gpx")));
+            EXPECT_EQ(T.Closed.size(), moved ? 1 : 0);
+            EXPECT_EQ(T.currentLetter(), Event == TGpxEvent::CardArrives ? Arrived : QChar('F'));
+        };
     };
     const auto nothingMoved = [](F& T, TGpxEvent) {
         EXPECT_FALSE(QFileInfo::exists(T.cardFile("flash.gpx")));
@@ -555,13 +667,7 @@ const std::vector<TGpxRequestCase>& GpxRequestCases() {
          walkAndCard,
          selectWalk,
          [](F& T) { T.gpx().InstallGpxFiles(rtAuto); },
-         {{"FormConfirmInstallation",
-           [](QDialog& D) {
-               // The choice's label may be narrower than the button: the key chooses it.
-               PressKey(D, Qt::Key_Space, "cxRadioButtonSDCard");
-               Click(D, "cxButtonOK");
-           },
-           true}},
+         {{"FormConfirmInstallation", chooseCard, true}},
          false,
          walkOnCardUnlessRemoved},
         {"InstallWhichCard",
@@ -595,19 +701,20 @@ const std::vector<TGpxRequestCase>& GpxRequestCases() {
          none,
          selectFlash,
          [](F& T) { T.gpx().DeleteGpxFiles(rtDevice); },
-         {{"FormCallBack", click("btnYes"), true}},
+         {{{"FormCallBack", click("btnYes"), true}}, toldDeviceWent},
          false,
          flashFileGone},
         {"DeleteWhichTargets",
          none,
          selectFlash,
          [](F& T) { T.gpx().DeleteGpxFiles(rtAuto); },
-         {{"FormConfirmDelete",
-           [](QDialog& D) {
-               Child<QCheckBox>(D, "cxCheckBoxDevice")->setChecked(true);
-               Click(D, "cxButtonOK");
-           },
-           true}},
+         {{{"FormConfirmDelete",
+            [](QDialog& D) {
+                Child<QCheckBox>(D, "cxCheckBoxDevice")->setChecked(true);
+                Click(D, "cxButtonOK");
+            },
+            true}},
+          toldDeviceWent},
          false,
          flashFileGone},
         {"DeleteItsWindow",
@@ -616,7 +723,11 @@ const std::vector<TGpxRequestCase>& GpxRequestCases() {
          [](F& T) { T.gpx().DeleteGpxFiles(rtDevice); },
          {{"FormCallBack", click("btnYes")}},
          true,
-         flashFileGone},
+         // The deletion that had started ends in its window, whatever happens meanwhile.
+         [](F& T, TGpxEvent) {
+             EXPECT_FALSE(QFileInfo::exists(T.flashFile()));
+             EXPECT_EQ(T.Closed.size(), 1);
+         }},
         {"MoveWhichCard",
          [](F& T) {
              T.plainCard();
@@ -626,15 +737,9 @@ const std::vector<TGpxRequestCase>& GpxRequestCases() {
          [](F& T) { T.gpx().MoveSelectedGpxFiles(rtSDCard); },
          // The chosen card becomes the current drive and gets the file without a question, also
          // when a prepared card arriving meanwhile was made current.
-         {{"FormSelectRemovableDriveDlg", click("cxButtonOk"), true}},
+         {{{"FormSelectRemovableDriveDlg", click("cxButtonOk"), true}}, toldDeviceWent},
          false,
-         [](F& T, TGpxEvent Event) {
-             const bool moved = Event != TGpxEvent::DeviceGoes;
-             EXPECT_EQ(QFileInfo::exists(T.cardFile("flash.gpx")), moved);
-             EXPECT_FALSE(QFileInfo::exists(T.stickFile("flash.gpx")));
-             EXPECT_EQ(T.Closed.size(), moved ? 1 : 0);
-             EXPECT_EQ(T.currentLetter(), QChar('F'));
-         }},
+         movedToTheChosenCard('F')},
         {"MoveNoCardChosen",
          [](F& T) { T.card({}, false); },
          selectFlash,
@@ -652,14 +757,7 @@ const std::vector<TGpxRequestCase>& GpxRequestCases() {
          selectFlash,
          [](F& T) { T.gpx().MoveSelectedGpxFiles(rtSDCard); },
          // The card chosen with OK goes before the dialog has returned: no drive, no question.
-         {{"FormSelectRemovableDriveDlg",
-           [](QDialog& D) {
-               Click(D, "cxButtonOk");
-               F& test = *F::Running;
-               test.Drives.unplug("card");
-               test.settleVolumes();
-           },
-           true}},
+         {{"FormSelectRemovableDriveDlg", answerThenCardGoes(click("cxButtonOk")), true}},
          false,
          [](F& T, TGpxEvent Event) {
              EXPECT_EQ(QFileInfo::exists(T.flashFile()), Event != TGpxEvent::DeviceGoes);
@@ -672,7 +770,7 @@ const std::vector<TGpxRequestCase>& GpxRequestCases() {
              T.selectFile(*T.Frame, "flash.gpx", aoPNDFlash);
          },
          [](F& T) { T.gpx().MoveSelectedGpxFiles(rtSDCard); },
-         {{"FormCallBack", click("btnYes"), true}},
+         {{{"FormCallBack", click("btnYes"), true}}, toldDeviceWent},
          false,
          flashFileMovedUnlessRemoved},
         {"MoveNoRoomOnTheFlash",
@@ -702,6 +800,91 @@ const std::vector<TGpxRequestCase>& GpxRequestCases() {
          {},
          true,
          [](F& T, TGpxEvent) { EXPECT_TRUE(QFileInfo::exists(T.cardFile("flash.gpx"))); }},
+        // A plain card chosen for the move; a prepared one arriving while the files left out are
+        // asked about becomes the current drive, and the move still goes to the chosen card.
+        {"MoveTheQuestionWhileAPreparedCardArrives",
+         [](F& T) {
+             T.writeWalk();
+             T.plainCard();
+             T.PreparedArrival = true;
+         },
+         [](F& T) {
+             T.selectFile(*T.Frame, "walk.gpx", aoPC);
+             T.selectFile(*T.Frame, "flash.gpx", aoPNDFlash);
+         },
+         [](F& T) { T.gpx().MoveSelectedGpxFiles(rtSDCard); },
+         {{{"FormSelectRemovableDriveDlg", click("cxButtonOk")}},
+          {{"FormCallBack", click("btnYes"), true}},
+          toldDeviceWent},
+         false,
+         movedToTheChosenCard('G')},
+        // The card chosen for the move goes while the files left out are asked about: the user is
+        // told, and nothing moves.
+        {"MoveTheChosenCardGoesDuringTheQuestion",
+         [](F& T) {
+             T.writeWalk();
+             T.plainCard();
+         },
+         [](F& T) {
+             T.selectFile(*T.Frame, "walk.gpx", aoPC);
+             T.selectFile(*T.Frame, "flash.gpx", aoPNDFlash);
+         },
+         [](F& T) { T.gpx().MoveSelectedGpxFiles(rtSDCard); },
+         {{{"FormSelectRemovableDriveDlg", click("cxButtonOk")}},
+          {{"FormCallBack", answerThenCardGoes(click("btnYes")), true}},
+          told},
+         false,
+         [](F& T, TGpxEvent Event) {
+             EXPECT_EQ(QFileInfo::exists(T.flashFile()), Event != TGpxEvent::DeviceGoes);
+             EXPECT_TRUE(T.Closed.isEmpty());
+         }},
+        // The install confirmed for the current card F: a prepared card arriving meanwhile asks
+        // which card is the current one and G is chosen there; the file still goes to F.
+        {"InstallConfirmedWhileAPreparedCardArrives",
+         [](F& T) {
+             T.writeWalk();
+             T.card();
+             T.PreparedArrival = true;
+         },
+         selectWalk,
+         [](F& T) { T.gpx().InstallGpxFiles(rtAuto); },
+         {{{"FormConfirmInstallation", chooseCard, true}},
+          {{"FormSelectRemovableDriveDlg",
+            [](QDialog& D) {
+                PressKey(D, Qt::Key_Down, "GridSelectRemovableDrive");
+                Click(D, "cxButtonOk");
+            }},
+           ForArrival}},
+         false,
+         [](F& T, TGpxEvent Event) {
+             EXPECT_EQ(QFileInfo::exists(T.cardFile("walk.gpx")), Event != TGpxEvent::DeviceGoes);
+             EXPECT_FALSE(QFileInfo::exists(T.stickFile("walk.gpx")));
+             if (Event == TGpxEvent::CardArrives) {
+                 EXPECT_EQ(T.currentLetter(), QChar('G'));
+             }
+         }},
+        // The card the confirmation named goes once it is confirmed: the user is told.
+        {"InstallConfirmedForACardThatGoes",
+         walkAndCard,
+         selectWalk,
+         [](F& T) { T.gpx().InstallGpxFiles(rtAuto); },
+         {{{"FormConfirmInstallation", answerThenCardGoes(chooseCard), true}}, told},
+         false,
+         [](F& T, TGpxEvent) {
+             EXPECT_FALSE(QFileInfo::exists(T.stickFile("walk.gpx")));
+             EXPECT_TRUE(T.Closed.isEmpty());
+         }},
+        // The card whose file is to be deleted goes once the deletion is confirmed: the user is told.
+        {"DeleteFromACardThatGoes",
+         [](F& T) {
+             T.card();
+             T.writeCardFile();
+         },
+         [](F& T) { T.selectFile(*T.Frame, "card.gpx", aoPCStorageCard); },
+         [](F& T) { T.gpx().DeleteGpxFiles(rtSDCard); },
+         {{{"FormCallBack", answerThenCardGoes(click("btnYes")), true}}, told},
+         false,
+         [](F& T, TGpxEvent) { EXPECT_TRUE(T.Closed.isEmpty()); }},
     };
     return cases;
 }

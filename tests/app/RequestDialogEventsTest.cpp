@@ -32,6 +32,10 @@ struct TScenario {
     std::map<QString, TScriptedModalRunner::TScript> Answers;
     QStringList Jobs; // the jobs queued when nothing happens meanwhile
     int Needs;        // what must stay for the request to happen
+    // The dialogs in which the card, or the device, going ends the request with a word to the user
+    // (the request had taken it before, or took it there); it goes elsewhere without a word.
+    QStringList ToldWhenCardGoes = {};
+    QStringList ToldWhenDeviceGoes = {};
 };
 
 void click(QDialog& Dialog, const char* Name) {
@@ -63,7 +67,8 @@ const std::vector<TScenario>& Scenarios() {
                    ok(d);
                }}},
              {"MAP_ALPS install card"},
-             NeedsCard},
+             NeedsCard,
+             {"FormConfirmInstallation"}},
             {"InstallConfirmedForTheDevice",
              true,
              "MAP_ALPS:P",
@@ -75,7 +80,9 @@ const std::vector<TScenario>& Scenarios() {
                    ok(d);
                }}},
              {"MAP_ALPS install flash"},
-             NeedsFlash},
+             NeedsFlash,
+             {},
+             {"FormConfirmInstallation"}},
             {"InstallOnACardChosenInTheDriveDialog",
              false,
              "MAP_ALPS:P",
@@ -103,7 +110,9 @@ const std::vector<TScenario>& Scenarios() {
                    ok(d);
                }}},
              {"MAP_ALPS delete flash"},
-             NeedsFlash},
+             NeedsFlash,
+             {},
+             {"FormConfirmDelete"}},
             {"RemoveFromTheCard",
              true,
              "POI_FUEL:C",
@@ -111,7 +120,8 @@ const std::vector<TScenario>& Scenarios() {
              {"FormCallBack"},
              {{"FormCallBack", yes}},
              {"POI_FUEL delete card"},
-             NeedsCard},
+             NeedsCard,
+             {"FormCallBack"}},
             {"MoveToADriveChosenInTheDialogSkippingOne",
              false,
              "MAP_ALPS:F POI_FUEL:FC",
@@ -119,7 +129,9 @@ const std::vector<TScenario>& Scenarios() {
              {"FormSelectRemovableDriveDlg", "FormCallBack"},
              {{"FormSelectRemovableDriveDlg", driveOk}, {"FormCallBack", yes}},
              {"MAP_ALPS move flash>card"},
-             NeedsFlash | NeedsCard},
+             NeedsFlash | NeedsCard,
+             {"FormCallBack"},
+             {"FormCallBack"}},
             // The install that follows reads the selection again: it needs the device's model.
             {"InstallationPreviewOfAChosenCard",
              false,
@@ -128,7 +140,8 @@ const std::vector<TScenario>& Scenarios() {
              {"FormSelectRemovableDriveDlg", "FormMemoryPreview"},
              {{"FormSelectRemovableDriveDlg", driveOk}, {"FormMemoryPreview", previewOk}},
              {"MAP_ALPS install card"},
-             NeedsFlash | NeedsCard},
+             NeedsFlash | NeedsCard,
+             {"FormMemoryPreview"}},
             {"RemovalPreviewOfTheFlash",
              true,
              "MAP_ALPS:FP",
@@ -136,7 +149,9 @@ const std::vector<TScenario>& Scenarios() {
              {"FormMemoryPreview", "FormCallBack"},
              {{"FormMemoryPreview", previewOk}, {"FormCallBack", yes}},
              {"MAP_ALPS delete flash"},
-             NeedsFlash},
+             NeedsFlash,
+             {},
+             {"FormCallBack"}},
         };
     }();
     return scenarios;
@@ -148,6 +163,9 @@ struct TRow {
     // None: nothing happens meanwhile. A job that ends was queued before the request.
     std::optional<TMidwayEvent> Event;
     TMoment Moment;
+    // The card that comes is prepared for the device: with card F there, its arrival asks which
+    // card is the current one, and the user takes the new one, G.
+    bool Prepared = false;
 };
 
 std::string RowName(const TRow& Row) {
@@ -156,7 +174,8 @@ std::string RowName(const TRow& Row) {
     if (!Row.Event)
         return name + "_Undisturbed";
     return name + "_" + scenario.Dialogs[Row.DialogIndex].toStdString() + std::to_string(Row.DialogIndex) + "_" +
-           MidwayEventName(*Row.Event) + (Row.Moment == TMoment::BeforeAnswer ? "_BeforeTheAnswer" : "_AfterTheAnswer");
+           MidwayEventName(*Row.Event) + (Row.Prepared ? "Prepared" : "") +
+           (Row.Moment == TMoment::BeforeAnswer ? "_BeforeTheAnswer" : "_AfterTheAnswer");
 }
 
 void PrintTo(const TRow& Row, std::ostream* Out) {
@@ -169,8 +188,11 @@ std::vector<TRow> Rows() {
         rows.push_back({s, -1, std::nullopt, TMoment::BeforeAnswer});
         for (int d = 0; d < Scenarios()[s].Dialogs.size(); ++d)
             for (const TMidwayEvent& event : AllMidwayEvents())
-                for (TMoment moment : {TMoment::BeforeAnswer, TMoment::AfterAnswer})
+                for (TMoment moment : {TMoment::BeforeAnswer, TMoment::AfterAnswer}) {
                     rows.push_back({s, d, event, moment});
+                    if (event == TMidwayEvent(TVolumeEvent::CardComes))
+                        rows.push_back({s, d, event, moment, true});
+                }
     }
     return rows;
 }
@@ -186,24 +208,33 @@ protected:
         ProgramDialogs = std::make_shared<TMainDialogs>(&TRemovableDrives::Instance());
     }
 
-    // A second card comes unprepared, so the device's handling of it opens no dialog of its own.
-    void happen(const std::optional<TMidwayEvent>& Event) {
-        if (!Event)
+    // A second card comes unprepared, so the device's handling of it opens no dialog of its own;
+    // a prepared one makes it ask which card is current, and the user takes the new one.
+    void happen(const TRow& Row, TScriptedModalRunner& Runner) {
+        if (!Row.Event)
             return;
-        if (const auto* volume = std::get_if<TVolumeEvent>(&*Event))
-            TVolumeEvents{Drives, subject(), Away.path()}.Happen(*volume);
-        else
+        if (const auto* volume = std::get_if<TVolumeEvent>(&*Row.Event)) {
+            if (Row.Prepared)
+                Runner.Expect("FormSelectRemovableDriveDlg", [](QDialog& Dialog) {
+                    PressKey(Dialog, Qt::Key_Down, "GridSelectRemovableDrive");
+                    click(Dialog, "cxButtonOk");
+                });
+            TVolumeEvents{Drives, subject(), Away.path(), Row.Prepared}.Happen(*volume);
+        } else {
             endJob(BackgroundJob);
+        }
     }
 
     static QString mediumOf(TMediumTypeLocation Location) {
         return Location == mtlPDA ? "flash" : Location == mtlExtSD ? "card" : Location == mtlHDD ? "pc" : "web";
     }
-    // "ID install|delete medium" or "ID move source>target"; each job's medium must be there now, and
-    // what the job holds must be alive.
+    // "ID install|delete medium" or "ID move source>target"; each job's medium must be there now (a
+    // card job's the card the request chose or showed, F, whatever is current), and what the job
+    // holds must be alive.
     QStringList checkedJobs() {
         QStringList result;
-        const TRemovableDrive* card = TRemovableDrives::Instance().GetCurrentDrive();
+        TRemovableDrive* card = nullptr;
+        (void)TRemovableDrives::Instance().GetDriveByLetter(QChar('F'), card);
         const QString cardRoot = card ? card->GetRoot() : QString();
         const auto present = [&](const QString& Path, TMediumTypeLocation Location) {
             if (Location == mtlPDA)
@@ -279,11 +310,12 @@ TEST_P(RequestDialogEventsTest, RequestHappensOrIsCleanlyRefused) {
         runner.Answer(name, [this, &runner, &row, answer = answer](QDialog& Dialog) {
             const bool here = runner.Shown().size() - 1 == row.DialogIndex;
             if (here && row.Moment == TMoment::BeforeAnswer)
-                happen(row.Event);
+                happen(row, runner);
             answer(Dialog);
             if (here && row.Moment == TMoment::AfterAnswer)
-                happen(row.Event);
+                happen(row, runner);
         });
+    runner.Answer("MessageForm", [](QDialog& Dialog) { click(Dialog, "cxButtonOK"); });
     scenario.Request(*Presenter);
 
     const QStringList jobs = checkedJobs();
@@ -304,6 +336,16 @@ TEST_P(RequestDialogEventsTest, RequestHappensOrIsCleanlyRefused) {
     }
     if ((scenario.Needs & gone) == 0) {
         EXPECT_EQ(jobs, scenario.Jobs) << "the request no longer happens";
+    }
+    // The user is told exactly when a request that took its medium finds it gone.
+    const QString during = scenario.Dialogs[row.DialogIndex];
+    const bool told =
+        (gone == NeedsCard && (scenario.Needs & NeedsCard) && scenario.ToldWhenCardGoes.contains(during)) ||
+        (gone == NeedsFlash && (scenario.Needs & NeedsFlash) && scenario.ToldWhenDeviceGoes.contains(during));
+    EXPECT_EQ(runner.Shown().count("MessageForm"), told ? 1 : 0);
+    if (told) {
+        EXPECT_EQ(runner.Shown().last(), "MessageForm");
+        EXPECT_TRUE(jobs.isEmpty());
     }
     // The current card, when there is one, is one of the drive list's own objects.
     if (const TRemovableDrive* current = TRemovableDrives::Instance().GetCurrentDrive()) {
