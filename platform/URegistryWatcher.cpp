@@ -38,8 +38,9 @@ void TRegistryWatcher::rearm() {
 void TRegistryWatcher::check() {
     rearm();
     const QByteArray now = RegistryHive::load(FFile)->fingerprint(FKey, FWatchSubkeys);
-    if (now == FLast)
-        return;
-    FLast = now;
-    emit changed();
+    if (now != FLast) {
+        FLast = now;
+        emit changed();
+    }
+    emit checked();
 }

@@ -25,6 +25,9 @@ public:
 signals:
     // The key's contents differ from what they were at the last report (or at construction).
     void changed();
+    // A comparison ran after file events, whatever it found: a write made before it has been seen
+    // (a write on the watcher's own thread always is, as no comparison runs while it writes).
+    void checked();
 
 private:
     void rearm();

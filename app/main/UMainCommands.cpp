@@ -2,6 +2,7 @@
 
 #include "app/core/UMainPresenterContext.h"
 #include "device/controller/UCatalogController.h"
+#include "foundation/UFormatText.h"
 #include "foundation/UInternetInterface.h"
 #include "foundation/ULanguage.h"
 #include "foundation/UWaitCursor.h"
@@ -44,11 +45,15 @@ QString HelpFileName(const QString& ProgramPath, const QString& LanguageID) {
 }
 
 void TMainCommands::ShowURL(const QString& URL) {
-    if (!IsValidURL(URL) || OpenURL(FContext.Env.Services.Internet.URLOpener, URL))
+    // A cell without an address offers nothing to open.
+    if (URL.trimmed().isEmpty())
         return;
-    // Without a desktop that opens it the command would do nothing visible: the user learns the
-    // address.
-    const TNotOpenedMessage message = NotOpenedMessage(URL);
+    // An address that is no web address, or one no desktop opens, would make the command do
+    // nothing visible: the user learns the address and why.
+    const bool valid = IsValidURL(URL);
+    if (valid && OpenURL(FContext.Env.Services.Internet.URLOpener, URL))
+        return;
+    const TNotOpenedMessage message = valid ? NotOpenedMessage(URL) : NotWebAddressMessage(URL);
     FContext.Seams().Dialogs->ShowMessage(FContext.Window(), message.Heading, message.Body.Text());
 }
 
@@ -69,14 +74,18 @@ void TMainCommands::ShowAboutBox() {
 
 void TMainCommands::ShowApplicationHelp() {
     const QString help = HelpFileName(FContext.Env.ProgramPath, TLanguage::Instance()->LanguageID());
+    const bool present = QFileInfo(help).isFile();
     bool opened = false;
     {
         TWaitCursor wait;
-        opened = QFileInfo(help).isFile() && OpenLocalFile(FContext.Env.Services.Internet.URLOpener, help);
+        opened = present && OpenLocalFile(FContext.Env.Services.Internet.URLOpener, help);
     }
+    // The message names the file, so that the user can look for it or open it some other way.
     if (!opened)
-        FContext.Seams().Dialogs->ShowMessage(FContext.Window(), LanguageText("String_Help_File_Missing_Heading"),
-                                              LanguageText("String_Help_File_Missing_Text"));
+        FContext.Seams().Dialogs->ShowMessage(
+            FContext.Window(), LanguageText("String_Help_File_Missing_Heading"),
+            FormatText(LanguageText(present ? "String_Help_File_Not_Opened_Text" : "String_Help_File_Missing_Text"),
+                       {help}));
 }
 
 void TMainCommands::ShowTheftProtectionSettings() {

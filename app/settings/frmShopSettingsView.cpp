@@ -268,11 +268,12 @@ void TFrameShopSettings::OpenLink(QLabel* Link) {
     else
         return;
     const QString address = ShopLinkAddress(FShopBaseURL, path, TLanguage::Instance()->LanguageID());
-    if (address.isEmpty() || OpenURL(FLinkOpener, address))
+    if (!address.isEmpty() && OpenURL(FLinkOpener, address))
         return;
-    // Without a desktop that opens it the link would do nothing visible: the user learns the
-    // address.
-    const TNotOpenedMessage message = NotOpenedMessage(address);
+    // A stored base address that makes no web address, or a link no desktop opens, would make the
+    // click do nothing visible: the user learns the address and why.
+    const TNotOpenedMessage message =
+        address.isEmpty() ? NotWebAddressMessage(FShopBaseURL + path) : NotOpenedMessage(address);
     ShowMessageDialog(this, message.Heading, message.Body);
 }
 

@@ -13,6 +13,7 @@
 
 #include <QAction>
 #include <QFileInfo>
+#include <QHash>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
@@ -63,8 +64,10 @@ TFrameGpxManager::TFrameGpxManager(const IGpxDeviceAccess& Device, TFCParameter&
     connect(FModel, &QAbstractItemModel::rowsAboutToBeRemoved, this, [this] { FRowAwayForBar = nullptr; });
     connect(FModel, &QAbstractItemModel::modelAboutToBeReset, this, [this] { FRowAwayForBar = nullptr; });
     connect(FModel, &QAbstractItemModel::layoutChanged, this, [this] { ForgetSelection(); });
-    connect(VTGpxFiles, &QTreeView::expanded, this,
-            [this](const QModelIndex& Index) { Expanding(FModel->RowOf(Index)); });
+    connect(VTGpxFiles, &QTreeView::expanded, this, [this](const QModelIndex& Index) {
+        if (!FRestoringView)
+            Expanding(FModel->RowOf(Index));
+    });
     connect(VTGpxFiles->header(), &QHeaderView::sectionClicked, this, [this](int Column) { HeaderClick(Column); });
     connect(VTGpxFiles, &QWidget::customContextMenuRequested, this, [this](const QPoint& Position) {
         UpdateActions();
@@ -103,6 +106,9 @@ void TFrameGpxManager::Initialize() {
     // The detail load may be reading a file of the listing about to go, and the charts may show
     // its points: both end first.
     KillLoadTrackDetailThread();
+    // A relist started while one runs keeps what the user had before the first.
+    if (!FListing)
+        FKeptView = KeepView();
     ResetDetails();
     FFocusedRow = nullptr;
     VTGpxFiles->hide();
@@ -136,8 +142,50 @@ void TFrameGpxManager::FilesLoaded() {
     // The listing has read the device's GPX configuration; its speeds go with it.
     LoadSpeedProfiles();
     FilterGPXFiles(FCurrentFilterExpression);
+    if (const std::optional<TKeptView> kept = std::exchange(FKeptView, std::nullopt))
+        RestoreView(*kept);
     UpdateActions();
     StateChanged();
+}
+
+TFrameGpxManager::TKeptView TFrameGpxManager::KeepView() const {
+    TKeptView view;
+    for (const auto& row : FModel->FileRows())
+        if (VTGpxFiles->isExpanded(FModel->IndexOf(row.get())))
+            view.Expanded << row->File->FilePath();
+    std::vector<TGpxTreeRow*> selected = Selection().Rows();
+    // Out of the selection only while its bar shows.
+    if (FRowAwayForBar && std::find(selected.begin(), selected.end(), FRowAwayForBar) == selected.end())
+        selected.push_back(FRowAwayForBar);
+    for (const TGpxTreeRow* row : selected) {
+        const TGpxTreeRow* file = row->Parent ? row->Parent : row;
+        view.Selected.emplace_back(file->File->FilePath(), row->Parent ? row->Position : -1);
+    }
+    return view;
+}
+
+void TFrameGpxManager::RestoreView(const TKeptView& View) {
+    QHash<QString, TGpxTreeRow*> files;
+    for (const auto& row : FModel->FileRows())
+        files.insert(row->File->FilePath(), row.get());
+    {
+        const QScopedValueRollback restoring(FRestoringView, true);
+        for (const QString& path : View.Expanded)
+            if (const TGpxTreeRow* row = files.value(path))
+                VTGpxFiles->expand(FModel->IndexOf(row));
+    }
+    QItemSelection selection;
+    for (const auto& [path, child] : View.Selected) {
+        const TGpxTreeRow* row = files.value(path);
+        // The file may have changed meanwhile: a child row counts only where one still is.
+        if (row && child >= 0)
+            row = child < static_cast<int>(row->Children.size()) ? row->Children[static_cast<size_t>(child)].get()
+                                                                 : nullptr;
+        if (row)
+            selection.select(FModel->IndexOf(row, 0), FModel->IndexOf(row, TGpxFileTreeModel::ColumnCount - 1));
+    }
+    if (!selection.isEmpty())
+        VTGpxFiles->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
 }
 
 void TFrameGpxManager::UpdateLanguage() {
@@ -371,8 +419,7 @@ void TFrameGpxManager::MarkRow(TGpxTreeRow* Row) {
     Row->ProgressPercent = 0;
     // The row keeps its selection. A focus change reaches the frame only after the click or key
     // that moved the focus has selected what it selects, and that selection is the user's: taking
-    // the row out now would leave a clicked file unselected. An expansion has cleared the selection
-    // already.
+    // the row out now would leave a clicked file unselected. An expansion keeps the selection too.
     FModel->RowChanged(Row);
 }
 

@@ -275,6 +275,17 @@ private:
     void FileReleasing(const TGpxFile* File);
     // What was put off while the frame was held.
     void LastHoldGone();
+    // What the user had chosen and opened in the tree, by file path, so that a relist keeps it for
+    // the files still listed.
+    struct TKeptView {
+        QStringList Expanded;
+        // The file's path and the child row (-1: the file row itself).
+        std::vector<std::pair<QString, int>> Selected;
+    };
+    [[nodiscard]] TKeptView KeepView() const;
+    // Opens and selects those rows again without loading any details: the rows are new, and the
+    // details follow the user's next choice as they do after any listing.
+    void RestoreView(const TKeptView& View);
 
     // The details and the detail load (frmGpxManagerDetails.cpp).
     void ResetDetails();
@@ -350,4 +361,7 @@ private:
     bool FSelectionChangeHeld = false;
     TInhibitBusFactory FInhibitBusFactory;
     std::vector<QPixmap> FLocationPictures;
+    // Taken when a relist begins, put back when its files are in.
+    std::optional<TKeptView> FKeptView;
+    bool FRestoringView = false;
 };

@@ -115,9 +115,9 @@ bool TFrameGpxManager::Expanding(TGpxTreeRow* Row) {
     if (!Row)
         return false;
     // No detail load while a transfer may free the file under it.
+    // The selection stays the user's: opening a file's rows chooses nothing.
     if (Row->Kind == TGpxTreeRow::rkFile && !FTransferRunning) {
         ClearMarks();
-        VTGpxFiles->clearSelection();
         FProgressController.reset();
         LoadFileDetails(Row);
     }

@@ -49,6 +49,8 @@ public:
     // Starts a file-list loader and returns at once. A loader still running is terminated and its
     // result dropped unseen: only the newest one's list replaces the current list (whose files go).
     void LoadFiles(const QString& FlashPath, const QString& SDPath);
+    // A loader started by LoadFiles has not ended yet (a superseded one included).
+    [[nodiscard]] bool Loading() const { return !FLoaders.empty(); }
     // Copies a GPX file from anywhere into TargetFilename, only once it has loaded: a file that
     // does not load answers the parser's code and reason and leaves the target as it was. The copy
     // replaces the target in one step. TargetFilename lies in the PC GPX folder (else 5), which is

@@ -111,19 +111,30 @@ TEST_F(MainCommandsTest, ShowURLOpensOnlyValidWebAddresses) {
                            {"/etc/passwd", nullptr},
                            {"www.x", "http://www.x"},
                            {"https://shop.x/a?b=c", "https://shop.x/a?b=c"}};
+    TLanguage::Instance()->SetLanguageID(QStringLiteral("EN"));
     TMainPresenter& presenter = make();
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.URL);
         Opened.clear();
+        Dialogs->Shown.clear();
         presenter.ShowURL(QString::fromLatin1(c.URL));
         if (c.Opened) {
             ASSERT_EQ(Opened.size(), 1);
             EXPECT_EQ(Opened[0].toString(), c.Opened);
-        } else {
+            EXPECT_TRUE(Dialogs->Shown.empty());
+        } else if (*c.URL == '\0') {
             EXPECT_TRUE(Opened.isEmpty());
+            EXPECT_TRUE(Dialogs->Shown.empty()) << "a cell without an address offers nothing";
+        } else {
+            // Dropped without a word, the click would seem to do nothing: the user learns why.
+            EXPECT_TRUE(Opened.isEmpty());
+            ASSERT_EQ(Dialogs->Shown.size(), 1u);
+            EXPECT_EQ(Dialogs->Shown[0].Title, "Could not open");
+            EXPECT_EQ(Dialogs->Shown[0].Text,
+                      FormatText(Text("String_Not_Opened_Not_Web_Text"), {QString::fromLatin1(c.URL)}));
+            EXPECT_TRUE(Dialogs->Shown[0].Text.contains("http://, https:// or www."));
         }
     }
-    EXPECT_TRUE(Dialogs->Shown.empty()) << "an address that is not valid is not reported";
 }
 
 // Where nothing opens an address (no browser is set up), the command does not end silently: the
@@ -197,6 +208,25 @@ TEST_F(MainCommandsTest, HelpFileOfTheStoredLanguageOpensLocallyUnderTheHourglas
     EXPECT_TRUE(Dialogs->Shown.empty());
 }
 
+// The help file is there, but nothing on this computer opens it: the user is told that, not that
+// it is missing, with the file named.
+TEST_F(MainCommandsTest, AHelpFileNothingOpensIsNamedAsNotOpened) {
+    TLanguage::Instance()->SetLanguageID(QStringLiteral("EN"));
+    const QString help = Program.path() + "/trekoraEN.chm";
+    {
+        QFile file(help);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    OpenerAnswer = false;
+    make(Program.path() + "/trekora").ShowApplicationHelp();
+    EXPECT_EQ(Opened.size(), 1);
+    ASSERT_EQ(Dialogs->Shown.size(), 1u);
+    EXPECT_EQ(Dialogs->Shown[0].Title, "Help not available");
+    EXPECT_EQ(Dialogs->Shown[0].Text, FormatText(Text("String_Help_File_Not_Opened_Text"), {help}));
+    EXPECT_TRUE(Dialogs->Shown[0].Text.startsWith("The help file is in the program folder, but no program"));
+    EXPECT_TRUE(Dialogs->Shown[0].Text.contains(help)) << "the file is named";
+}
+
 TEST_F(MainCommandsTest, MissingHelpFileIsReportedWithTheNormalCursorBack) {
     TLanguage::Instance()->SetLanguageID(QStringLiteral("NL"));
     // Another language's file and a folder of the help file's name do not count.
@@ -211,7 +241,9 @@ TEST_F(MainCommandsTest, MissingHelpFileIsReportedWithTheNormalCursorBack) {
     EXPECT_TRUE(Opened.isEmpty());
     ASSERT_EQ(Dialogs->Shown.size(), 1u);
     EXPECT_EQ(Dialogs->Shown[0].Title, Text("String_Help_File_Missing_Heading"));
-    EXPECT_EQ(Dialogs->Shown[0].Text, Text("String_Help_File_Missing_Text"));
+    EXPECT_EQ(Dialogs->Shown[0].Text,
+              FormatText(Text("String_Help_File_Missing_Text"), {Program.path() + "/trekoraNL.chm"}));
+    EXPECT_TRUE(Dialogs->Shown[0].Text.contains(Program.path() + "/trekoraNL.chm")) << "the file is named";
     EXPECT_EQ(cursorWhileShown, QList<bool>{false});
 }
 

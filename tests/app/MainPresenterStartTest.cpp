@@ -7,6 +7,9 @@
 #include "foundation/RegMonitor.h"
 #include "foundation/UFormatText.h"
 #include "platform/CommaText.h"
+#include "platform/URegistryWatcher.h"
+#include "support/TestEnvironment.h"
+#include "support/TestSync.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -177,9 +180,22 @@ protected:
         ASSERT_TRUE(registry.OpenKey("Software\\Trekora\\Trekora", true));
         registry.WriteString("SearchPaths", CommaText::join(Paths));
     }
-    // Lets any further change written so far arrive and any idle time pass; only used to see that
-    // nothing more happens.
-    static void settle() { RunFor(std::chrono::milliseconds(400)); }
+    // Where nothing more may happen: a key the program does not watch is changed, the next
+    // comparison of its registry watcher (which sees every write made so far) is waited for, then
+    // the report that may have queued and the idle pass that follows one.
+    void settle() {
+        auto* watcher = Presenter->Lifecycle().RegMonitor()->findChild<TRegistryWatcher*>();
+        ASSERT_NE(watcher, nullptr);
+        bool looked = false;
+        QObject context;
+        QObject::connect(watcher, &TRegistryWatcher::checked, &context, [&looked] { looked = true; });
+        TRegistry marker(rkCurrentUser);
+        ASSERT_TRUE(marker.OpenKey("Software\\Unwatched", true));
+        marker.WriteInteger("Mark", marker.ValueExists("Mark") ? marker.ReadInteger("Mark") + 1 : 1);
+        ASSERT_TRUE(RunUntil([&looked] { return looked; }));
+        ASSERT_TRUE(TestSync::runPostedEvents());
+        ASSERT_TRUE(RunUntil([this] { return !Presenter->Lifecycle().SearchPathChanged(); }));
+    }
 };
 
 TEST_F(MainPresenterIdleTest, BurstOfSearchPathWritesGivesOneRescan) {

@@ -163,6 +163,52 @@ TEST_F(MainWindowGpxViewTest, TheChosenFileStaysChosenWithItsDetailsAcrossARefre
     }
 }
 
+// A card is current with a GPX file of its own. The user opens the flash file's rows with a click
+// on its arrow and selects both files; then a second card is plugged in. The GPX manager lists the
+// files again and keeps both selected and the flash file's rows open, so what works on them stays on.
+TEST_F(MainWindowGpxViewTest, ASecondCardLeavesTheChosenFilesChosenAndTheirRowsOpen) {
+    plugVolume(Drives, "card", "Letter=F\nCapacity=8G\nFree=2G\nUsb=reader\n",
+               {{"MirtIdentifiers/Version.DLL", "\r\n"}, {"GPX/card.gpx", FlashGpx}});
+    deviceWithGpx();
+    startOnWindow();
+    TFrameGpxManager& frame = showGpx();
+    QTreeView* tree = frame.VTGpxFiles;
+    TGpxTreeRow* flash = fileRow(frame, "flash.gpx");
+    ASSERT_NE(flash, nullptr);
+    click(frame, flash);
+    ASSERT_TRUE(RunUntil([flash] { return flash->File->WayPointsLoaded(); }));
+    const QRect cell = tree->visualRect(frame.IndexOf(flash));
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {},
+                      QPoint(cell.left() - tree->indentation() / 2, cell.center().y()));
+    ASSERT_TRUE(tree->isExpanded(frame.IndexOf(flash)));
+    TGpxTreeRow* card = fileRow(frame, "card.gpx");
+    ASSERT_NE(card, nullptr);
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::ControlModifier,
+                      tree->visualRect(frame.IndexOf(card)).center());
+    const auto selectedFiles = [&frame] {
+        QStringList names;
+        for (const TGpxTreeRow* row : frame.SelectedRows())
+            names << row->File->FilePath().section('/', -1);
+        names.sort();
+        return names;
+    };
+    ASSERT_EQ(selectedFiles(), (QStringList{"card.gpx", "flash.gpx"}));
+    ASSERT_TRUE(frame.acBackupFromDevice->isEnabled());
+
+    // The listing empties the tree and fills it again.
+    int resets = 0;
+    QObject context;
+    QObject::connect(&frame.Model(), &QAbstractItemModel::modelReset, &context, [&resets] { ++resets; });
+    plugVolume(Drives, "second", "Letter=G\nCapacity=4G\nUsb=reader\n", {});
+    subject().MessageReceiver().CheckNow();
+    ASSERT_TRUE(RunUntil([&] { return resets >= 2 && !frame.Listing(); }));
+    ASSERT_EQ(frame.Model().FileRows().size(), 2u);
+    EXPECT_EQ(selectedFiles(), (QStringList{"card.gpx", "flash.gpx"}));
+    EXPECT_TRUE(tree->isExpanded(frame.IndexOf(fileRow(frame, "flash.gpx"))));
+    EXPECT_FALSE(tree->isExpanded(frame.IndexOf(fileRow(frame, "card.gpx"))));
+    EXPECT_TRUE(frame.acBackupFromDevice->isEnabled() && frame.ButtonBackup->isEnabled());
+}
+
 // A refresh waits among the pending events (a job's end, a card's report) when the user opens the
 // GPX manager from the maps to add: the switch runs it, and what the window shows afterwards is the
 // view the presenter counts as current, also after the next job's end.

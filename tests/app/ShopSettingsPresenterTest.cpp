@@ -301,13 +301,15 @@ TEST_F(ShopSettings, Links) {
     EXPECT_TRUE(Opened[0].endsWith("lang=1&referrer=trekora"));
     EXPECT_TRUE(Opened[1].startsWith("https://shop.example/passwort-vergessen?"));
     page().SetShopBaseURL("https://shop example");
+    Runner.Expect("MessageForm", [](QDialog& d) { ModalScript::Click(d, "cxButtonOK"); });
     page().OpenLink(page().HyperLinkEditMyAccount);
     EXPECT_EQ(Opened.size(), 2);
 }
 
 // Where nothing opens the shop's pages (no browser is set up), a click on each link tells the
 // user so in the program's message over the page and names the address, to be opened some other
-// way. A link without a valid address opens nothing and tells nothing, as before.
+// way. A link that makes no web address (a damaged stored base address) opens nothing, and the
+// user is told why, with the address it made.
 TEST_F(ShopSettings, ALinkNothingOpensIsNamedToTheUser) {
     TLanguage::Instance()->SetLanguageID("en");
     OpenerAnswer = false;
@@ -344,10 +346,17 @@ TEST_F(ShopSettings, ALinkNothingOpensIsNamedToTheUser) {
 
     page().SetShopBaseURL("https://shop example");
     Opened.clear();
+    QString told;
+    Runner.Expect("MessageForm", [&told](QDialog& d) {
+        told = dynamic_cast<TMessageForm&>(d).PlainText();
+        ModalScript::Click(d, "cxButtonOK");
+    });
     QTest::mouseClick(page().HyperLinkEditMyAccount, Qt::LeftButton, {},
                       page().HyperLinkEditMyAccount->rect().center());
     EXPECT_TRUE(Opened.isEmpty());
-    EXPECT_EQ(Runner.Shown().size(), std::size(links));
+    EXPECT_EQ(Runner.Shown().size(), std::size(links) + 1);
+    EXPECT_EQ(told, "Trekora opens only web addresses that begin with http://, https:// or www. and contain no spaces. "
+                    "This address is not one, and was not opened:\n\nhttps://shop example/mein-konto?");
 }
 
 TEST_F(ShopSettings, ShowWithoutParentAndDestroyedPresenter) {

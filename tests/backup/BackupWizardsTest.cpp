@@ -15,6 +15,7 @@
 #include "support/MockInhibitBus.h"
 #include "support/ScriptedModalRunner.h"
 #include "support/TestEnvironment.h"
+#include "support/TestSync.h"
 #include "ui/TranslationCheck.h"
 #include "ui/dialogs/FMessageForm.h"
 #include "ui/dialogs/UDriveRows.h"
@@ -590,7 +591,9 @@ TEST_F(BackupWizardsTest, RestoreStoppedByAnUnplugIsReported) {
                 return FPresenter->IsCloseOK(busy);
             },
             TestPatience));
-        QCoreApplication::processEvents();
+        // The message is posted as the restore ends: once what was posted by then has run, it has
+        // shown, or it never will.
+        ASSERT_TRUE(TestSync::runPostedEvents());
         EXPECT_EQ(told, c.Removal != TRemoval::AfterASuccess);
         TRemovableDriveFileOperation::SetBlockHook({});
 

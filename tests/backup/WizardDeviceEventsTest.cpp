@@ -15,6 +15,7 @@
 #include "support/MockInhibitBus.h"
 #include "support/ScriptedModalRunner.h"
 #include "support/TestEnvironment.h"
+#include "support/TestSync.h"
 #include "ui/TranslationCheck.h"
 #include "ui/dialogs/FMessageForm.h"
 
@@ -278,7 +279,8 @@ TEST_P(WizardDeviceEventsTest, WizardEndsItsWorkOrClosesCleanly) {
     FPresenter->SetBackupMode(row.Mode);
     FPresenter->Show(nullptr);
     ASSERT_TRUE(waitIdle());
-    QCoreApplication::processEvents();
+    // What the end of the work posted (a message of a stopped backup or restore) has run.
+    ASSERT_TRUE(TestSync::runPostedEvents());
 
     const bool deviceEvent = was(TVolumeEvent::DeviceGoes) || was(TVolumeEvent::DeviceReturns);
     const bool closes = deviceEvent && row.Mode != TBackupMode::bmDelete;

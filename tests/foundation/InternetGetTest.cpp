@@ -163,7 +163,9 @@ TEST(InternetGet, CancelIsHeardWhileTheServerIsSilent) {
 TEST(InternetGet, ReadTimeOutMeansNoByteForThatLong) {
     LoopbackHttpServer server;
     server.serveStalled("/stall", "head", 3s, "tail");
-    server.serveSlowly("/trickle", Body.left(2000), 200, 100ms); // 1 s in all, never silent for long
+    // Longer in all than the time-out, but its gaps a hundredth of it: a busy machine that runs the
+    // server late stretches a gap far less than that.
+    server.serveSlowly("/trickle", Body.left(2000), 10, 10ms);
     TInternetInterface client(SettingsInternet());
     client.ReadTimeout = 1000;
     MemoryStream a;
@@ -171,8 +173,11 @@ TEST(InternetGet, ReadTimeOutMeansNoByteForThatLong) {
     EXPECT_FALSE(client.GetData(server.url("/stall"), &a, nullptr, code));
     EXPECT_EQ(code, WinError::Timeout);
     MemoryStream b;
-    EXPECT_TRUE(client.GetData(server.url("/trickle"), &b, nullptr, code));
+    QElapsedTimer timer;
+    timer.start();
+    EXPECT_TRUE(client.GetData(server.url("/trickle"), &b, nullptr, code)) << code;
     EXPECT_EQ(b.bytes(), Body.left(2000));
+    EXPECT_GT(timer.elapsed(), client.ReadTimeout) << "the whole answer took longer than the time-out";
 }
 
 TEST(InternetGet, SettingsTimeOutsReplaceTheClientsForOneRequestOnly) {

@@ -2,6 +2,7 @@
 #include "platform/URegistryWatcher.h"
 #include "platform/UUiBridge.h"
 #include "support/TestEnvironment.h"
+#include "support/TestSync.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -23,9 +24,27 @@ bool runUntil(const std::function<bool()>& done, std::chrono::milliseconds Time 
         Time);
 }
 
-// Where a change must not be reported: give pending file events time to arrive and be handled.
-void settle() {
-    runUntil([] { return false; }, std::chrono::milliseconds(400));
+// Where a change must not be reported: a key nobody here watches is changed, the watcher of each
+// monitor still watching compares once more (seeing every write made so far), and the reports
+// that queued meanwhile are delivered.
+void settle(std::initializer_list<const TRegMonitor*> Monitors) {
+    static int mark = 0;
+    QList<TRegistryWatcher*> waiting;
+    QObject context;
+    for (const TRegMonitor* monitor : Monitors)
+        for (TRegistryWatcher* watcher :
+             monitor ? monitor->findChildren<TRegistryWatcher*>() : QList<TRegistryWatcher*>()) {
+            waiting << watcher;
+            // A watcher that goes meanwhile (its monitor stopped) reports nothing any more.
+            const auto looked = [&waiting, watcher] { waiting.removeAll(watcher); };
+            QObject::connect(watcher, &TRegistryWatcher::checked, &context, looked);
+            QObject::connect(watcher, &QObject::destroyed, &context, looked);
+        }
+    TRegistry marker;
+    ASSERT_TRUE(marker.OpenKey("\\Software\\Unwatched", true));
+    marker.WriteInteger("Mark", ++mark);
+    EXPECT_TRUE(runUntil([&] { return waiting.isEmpty(); })) << "a watcher never looked";
+    ASSERT_TRUE(TestSync::runPostedEvents());
 }
 
 // Records the monitor's reports: how many, and whether each came on the user-interface thread
@@ -92,7 +111,7 @@ TEST_F(RegMonitorTest, ReportsEachChangeOnceOnTheUiThreadAndAgainAfterLaterChang
 
     write("SearchPaths", "\"/b/\"");
     EXPECT_TRUE(reports.waitFor(1));
-    settle();
+    settle({&monitor});
     EXPECT_EQ(reports.Count, 1) << "one change, one report";
 
     TRegistry shop;
@@ -114,7 +133,7 @@ TEST_F(RegMonitorTest, WithoutSubkeysOnlyTheKeyItselfCounts) {
     TRegistry shop;
     ASSERT_TRUE(shop.OpenKey("\\" + MainKey + "\\Shop", false));
     shop.WriteString("ShopLogin", "someone");
-    settle();
+    settle({&monitor});
     EXPECT_EQ(reports.Count, 0);
     write("SearchPaths", "\"/b/\"");
     EXPECT_TRUE(reports.waitFor(1));
@@ -140,7 +159,7 @@ TEST_F(RegMonitorTest, ChangingWhatIsWatchedStopsARunningMonitor) {
         EXPECT_FALSE(monitor.Active());
         EXPECT_FALSE(monitor.OnChange) << "a stopped monitor forgets its handler";
         write("SearchPaths", "\"/b/\"");
-        settle();
+        settle({&monitor});
         EXPECT_EQ(reports.Count, 0);
     }
 
@@ -211,15 +230,16 @@ TEST_F(RegMonitorTest, AReportStillQueuedNeverReachesAStoppedOrDestroyedMonitor)
         monitor->OnChange = reports.handler(monitor);
         watch(*monitor);
         // The moment the platform reports, the monitor's delivery is queued; the action runs before it.
-        TUrgentAction urgent([&] { c.action(monitor, later); });
-        bool notified = false;
-        QObject::connect(monitor->findChild<TRegistryWatcher*>(), &TRegistryWatcher::changed, &urgent, [&] {
-            notified = true;
-            urgent.post();
+        bool acted = false;
+        TUrgentAction urgent([&] {
+            c.action(monitor, later);
+            acted = true;
         });
+        QObject::connect(monitor->findChild<TRegistryWatcher*>(), &TRegistryWatcher::changed, &urgent,
+                         [&] { urgent.post(); });
         write("SearchPaths", QStringLiteral("\"/%1/\"").arg(c.what));
-        EXPECT_TRUE(runUntil([&] { return notified; })) << c.what;
-        settle();
+        EXPECT_TRUE(runUntil([&] { return acted; })) << c.what;
+        settle({monitor}); // null once destroyed
         EXPECT_EQ(reports.Count, 0) << c.what;
         EXPECT_EQ(later.Count, 0) << c.what;
         delete monitor;
@@ -246,7 +266,7 @@ TEST_F(RegMonitorTest, TheHandlerMayStopOrDeleteTheMonitor) {
     EXPECT_TRUE(runUntil([&] { return stops == 1 && deletes == 1; }));
     EXPECT_FALSE(stopping.Active());
     write("SearchPaths", "\"/c/\"");
-    settle();
+    settle({&stopping});
     EXPECT_EQ(stops, 1);
     EXPECT_EQ(deletes, 1);
 }

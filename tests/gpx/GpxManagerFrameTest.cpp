@@ -11,6 +11,7 @@
 #include "platform/UUiBridge.h"
 #include "support/ScriptedModalRunner.h"
 #include "support/TestEnvironment.h"
+#include "support/TestSync.h"
 #include "ui/TranslationCheck.h"
 #include "ui/dialogs/FMessageForm.h"
 
@@ -696,7 +697,7 @@ TEST_F(GpxFrame, ExpandingLoadedLoadingAndFreshFiles) {
 
     Frame->VTGpxFiles->expand(Frame->IndexOf(loaded));
     EXPECT_TRUE(loaded->ProgressMark);
-    EXPECT_FALSE(Frame->VTGpxFiles->selectionModel()->hasSelection());
+    EXPECT_EQ(Frame->SelectedRows(), std::vector<TGpxTreeRow*>{loaded}) << "opening rows chooses nothing";
     Frame->VTGpxFiles->expand(Frame->IndexOf(loading));
     EXPECT_TRUE(loading->ProgressMark);
     EXPECT_FALSE(loaded->ProgressMark);
@@ -709,6 +710,94 @@ TEST_F(GpxFrame, ExpandingLoadedLoadingAndFreshFiles) {
     EXPECT_TRUE(loading->File->WayPointsLoaded());
 }
 
+// The rows selected, each as the file's name and, for a child row, its place under the file.
+QStringList selectedNames(TFrameGpxManager& Frame) {
+    QStringList names;
+    for (const TGpxTreeRow* row : Frame.SelectedRows()) {
+        const TGpxTreeRow* file = row->Parent ? row->Parent : row;
+        names << file->File->FilePath().section('/', -1) + (row->Parent ? "/" + QString::number(row->Position) : "");
+    }
+    names.sort();
+    return names;
+}
+
+// A click on a row, with modifiers, and one on the arrow left of a file row that opens its rows.
+void clickRow(TFrameGpxManager& Frame, const TGpxTreeRow* Row, Qt::KeyboardModifiers Modifiers = {}) {
+    QTreeView* tree = Frame.VTGpxFiles;
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, Modifiers, tree->visualRect(Frame.IndexOf(Row)).center());
+}
+void clickArrow(TFrameGpxManager& Frame, const TGpxTreeRow* Row) {
+    QTreeView* tree = Frame.VTGpxFiles;
+    const QRect cell = tree->visualRect(Frame.IndexOf(Row));
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {},
+                      QPoint(cell.left() - tree->indentation() / 2, cell.center().y()));
+}
+
+// Two flash files selected; the user opens the rows of one, then of the other, with clicks on
+// their arrows, whether its details are in or not: both stay selected, and what works on them
+// (moving to the card, backing up, removing from the flash) stays on.
+TEST_F(GpxFrame, AClickOnAnExpandArrowKeepsTheSelection) {
+    Root.write("flash/GPX/Bravo.gpx", trackGpx("B", 5, Caches));
+    Root.write("flash/GPX/delta.gpx", trackGpx("D", 300));
+    writePC("alpha.gpx", trackGpx("A", 3));
+    listAndWait();
+    Frame->show();
+    TGpxTreeRow* bravo = fileRow("Bravo.gpx");
+    TGpxTreeRow* delta = fileRow("delta.gpx");
+    clickRow(*Frame, bravo);
+    waitLoaded(bravo->File);
+    clickRow(*Frame, delta, Qt::ControlModifier);
+    ASSERT_EQ(selectedNames(*Frame), (QStringList{"Bravo.gpx", "delta.gpx"}));
+    ASSERT_TRUE(bravo->File->WayPointsLoaded());
+    ASSERT_FALSE(delta->File->WayPointsLoaded() || delta->File->WayPointsLoading());
+    for (TGpxTreeRow* row : {delta, bravo}) {
+        const std::string name = row->File->FilePath().section('/', -1).toStdString();
+        clickArrow(*Frame, row);
+        EXPECT_TRUE(Frame->VTGpxFiles->isExpanded(Frame->IndexOf(row))) << name;
+        // A row that left the selection to show its load's bar is back in once the load has ended.
+        waitLoaded(row->File);
+        ASSERT_TRUE(TestSync::runPostedEvents());
+        EXPECT_EQ(selectedNames(*Frame), (QStringList{"Bravo.gpx", "delta.gpx"})) << name;
+        EXPECT_TRUE(Frame->acMoveToSDCard->isEnabled()) << name;
+        EXPECT_TRUE(Frame->acBackupFromDevice->isEnabled()) << name;
+        EXPECT_TRUE(Frame->UnInstallationIsPossible(aoPNDFlash)) << name;
+    }
+}
+
+// A card comes and the files are listed again: the files still there keep their rows open and
+// selected as the user left them (a track row among them), and a file that went meanwhile takes
+// its part along.
+TEST_F(GpxFrame, ARelistKeepsTheOpenAndSelectedRowsOfFilesStillThere) {
+    writeThree();
+    Root.write("card/GPX/echo.gpx", trackGpx("E", 3));
+    listAndWait();
+    Frame->show();
+    TGpxTreeRow* bravo = fileRow("Bravo.gpx");
+    clickRow(*Frame, bravo);
+    waitLoaded(bravo->File);
+    clickArrow(*Frame, bravo);
+    clickRow(*Frame, fileRow("charlie.gpx"), Qt::ControlModifier);
+    clickRow(*Frame, fileRow("echo.gpx"), Qt::ControlModifier);
+    clickRow(*Frame, bravo->Children[0].get(), Qt::ControlModifier);
+    ASSERT_EQ(selectedNames(*Frame), (QStringList{"Bravo.gpx", "Bravo.gpx/0", "charlie.gpx", "echo.gpx"}));
+    ASSERT_TRUE(QFile::remove(Root.file("card/GPX/echo.gpx")));
+
+    Subject.Fire(etUSBMediumArrived);
+    ASSERT_TRUE(
+        UiBridge::waitFor([this] { return !Frame->Listing() && !Frame->GpxManager().Loading(); }, TestPatience));
+    EXPECT_EQ(fileOrder(), (QStringList{"alpha.gpx", "Bravo.gpx", "charlie.gpx"}));
+    EXPECT_EQ(selectedNames(*Frame), (QStringList{"Bravo.gpx", "Bravo.gpx/0", "charlie.gpx"}));
+    QTreeView* tree = Frame->VTGpxFiles;
+    EXPECT_TRUE(tree->isExpanded(Frame->IndexOf(fileRow("Bravo.gpx"))));
+    EXPECT_FALSE(tree->isExpanded(Frame->IndexOf(fileRow("charlie.gpx"))));
+    EXPECT_FALSE(tree->isExpanded(Frame->IndexOf(fileRow("alpha.gpx"))));
+    // The rows are those of the new listing: a click on a kept row shows its details as ever.
+    clickRow(*Frame, fileRow("charlie.gpx"));
+    EXPECT_EQ(selectedNames(*Frame), QStringList{"charlie.gpx"});
+    waitLoaded(fileRow("charlie.gpx")->File);
+    EXPECT_EQ(Frame->MemoDescription->toPlainText(), "file text");
+}
+
 TEST_F(GpxFrame, RelistingDuringADetailLoadStopsItFirst) {
     writePC("large.gpx", trackGpx("L", 40000));
     listAndWait();
@@ -718,8 +807,9 @@ TEST_F(GpxFrame, RelistingDuringADetailLoadStopsItFirst) {
     // Twice in a row, while the points are being read: the load ends before its file goes.
     Frame->Initialize();
     Frame->Initialize();
-    ASSERT_TRUE(UiBridge::waitFor([this] { return !Frame->Listing(); }, TestPatience));
-    UiBridge::waitFor([] { return false; }, std::chrono::milliseconds(50));
+    // Both listings have ended, the first one too, which must change nothing.
+    ASSERT_TRUE(
+        UiBridge::waitFor([this] { return !Frame->Listing() && !Frame->GpxManager().Loading(); }, TestPatience));
     EXPECT_EQ(Frame->Model().FileRows().size(), 1u);
     EXPECT_FALSE(Frame->Model().FileRows()[0]->File->WayPointsLoading());
     EXPECT_EQ(Frame->LabelLengthValue->text(), "--");

@@ -78,9 +78,8 @@ protected:
         Manager.SetOnFilesLoaded([&loaded](TWorkerThread*) { ++loaded; });
         for (int i = 0; i < starts; ++i)
             Manager.LoadFiles(flash, card);
-        EXPECT_TRUE(UiBridge::waitFor([&loaded] { return loaded > 0; }, TestPatience));
-        // A superseded loader may still end; it must not report.
-        UiBridge::waitFor([] { return false; }, std::chrono::milliseconds(50));
+        // Every loader has ended, a superseded one included, which must not report.
+        EXPECT_TRUE(UiBridge::waitFor([&] { return loaded > 0 && !Manager.Loading(); }, TestPatience));
         return loaded;
     }
     QStringList listed() const {

@@ -4,6 +4,7 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QTimer>
+#include <functional>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -20,23 +21,42 @@ public:
             ++FCount;
             FLoop.quit();
         });
+        QObject::connect(&watcher, &TRegistryWatcher::checked, &FLoop, [this] {
+            ++FChecks;
+            FLoop.quit();
+        });
     }
-    // Runs the event loop until the count reaches `count` or the time is up; returns the count.
-    int waitFor(int count, int timeoutMs = 10000) {
+    // Runs the event loop until the count reaches `count` or the patience is spent; the count.
+    int waitFor(int count) {
+        waitUntil([&] { return FCount >= count; });
+        return FCount;
+    }
+    // Where a signal must not come: a value of a key nobody here watches is changed, and the
+    // watcher's next comparison (which sees every write made so far) is waited for; the count.
+    int settle() {
+        static int mark = 0;
+        const int checks = FChecks;
+        TRegistry marker;
+        EXPECT_TRUE(marker.OpenKey("\\Software\\Unwatched", true));
+        marker.WriteInteger("Mark", ++mark);
+        EXPECT_TRUE(waitUntil([&] { return FChecks > checks; })) << "the watcher never looked";
+        return FCount;
+    }
+
+private:
+    bool waitUntil(const std::function<bool()>& done) {
         QTimer timer;
         timer.setSingleShot(true);
         QObject::connect(&timer, &QTimer::timeout, &FLoop, &QEventLoop::quit);
-        timer.start(timeoutMs);
-        while (FCount < count && timer.isActive())
+        timer.start(std::chrono::milliseconds(TestPatience));
+        while (!done() && timer.isActive())
             FLoop.exec();
-        return FCount;
+        return done();
     }
-    // Lets pending file events be handled; used where a signal must not come.
-    int settle() { return waitFor(FCount + 1, 400); }
 
-private:
     QEventLoop FLoop;
     int FCount = 0;
+    int FChecks = 0;
 };
 
 class RegistryWatcherTest : public ::testing::Test {

@@ -112,6 +112,9 @@ void MisbehavingHttpServer::acceptLoop() {
         if (socket < 0)
             continue;
         ++FConnections;
+        // A small fixed send buffer: an unpaced body gets little ahead of what the client has read.
+        const int sendBuffer = 64 * 1024;
+        (void)::setsockopt(socket, SOL_SOCKET, SO_SNDBUF, &sendBuffer, sizeof sendBuffer);
         FSockets.push_back(socket);
         FThreads.emplace_back([this, socket] { serve(socket); });
     }
@@ -166,7 +169,9 @@ void MisbehavingHttpServer::serve(int Socket) {
     case TServerBehaviour::EndlessBody:
         if (!send("HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n") || head)
             break;
-        while (sendBody(block) && pause()) {
+        // Unpaced: what reaches a cap depends on the client alone, never on how soon a busy
+        // machine lets this thread run again.
+        while (sendBody(block)) {
         }
         break;
     case TServerBehaviour::LongerThanAnnounced:

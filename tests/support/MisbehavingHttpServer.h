@@ -17,7 +17,8 @@ enum class TServerBehaviour {
     Silent,              // accepts the connection, reads the request and never answers
     TrickleHeaders,      // a status line, then one header line per pause, never ending the head
     TrickleBody,         // a complete head without length, then one byte per pause, never ending
-    EndlessBody,         // a head without length, then 64 KiB per pause, never ending
+    EndlessBody,         // a head without length, then 64 KiB blocks as fast as the client takes
+                         // them, never ending: a cap ends it long before any deadline
     LongerThanAnnounced, // a head without length, then Size bytes, then the connection closes
     AnnouncedTooLarge,   // a head announcing Size bytes, then silence
 };

@@ -1,6 +1,7 @@
 // Shared main of every test executable: it fences the process into a private temporary home
 // before anything can look at the real user's folders, hives or drives.
 #include "support/TestEnvironment.h"
+#include "support/TestSync.h"
 
 #include <QApplication>
 #include <cstdio>
@@ -38,11 +39,23 @@ int main(int argc, char** argv) {
     // Qt reports a thread finished a moment before the system has taken it down. The leak check
     // runs here, once the threads of the run are gone, so what a worker frees on its way out is not
     // counted. Qt's D-Bus connection thread, which a run that touched a bus keeps, is taken down
-    // only by Qt's own clean-up after main, and is not waited for.
+    // only by Qt's own clean-up after main, and is not waited for. A thread still running after the
+    // patience of a test was left by a test: a failure, unless a test said it lets a worker go
+    // (such a worker may never end, so it gets a short while only).
     const QStringList lasting{QStringLiteral("QDBusConnection")};
-    if (!TestEnvironment::awaitOtherThreadsEnded(std::chrono::seconds(2), lasting))
+    const QStringList letGo = TestSync::workersLetGo();
+    const std::chrono::milliseconds bound =
+        letGo.isEmpty() ? std::chrono::milliseconds(TestPatience) : std::chrono::seconds(2);
+    if (!TestEnvironment::awaitOtherThreadsEnded(bound, lasting)) {
         std::fprintf(stderr, "threads still running at exit: %s\n",
                      qPrintable(TestEnvironment::threadNames().join(QLatin1Char(' '))));
+        if (letGo.isEmpty()) {
+            std::fprintf(stderr, "no test said it lets a worker go: the run fails\n");
+            result = 1;
+        } else {
+            std::fprintf(stderr, "workers let go: %s\n", qPrintable(letGo.join(QStringLiteral("; "))));
+        }
+    }
 #ifdef TREKORA_LEAK_CHECK
     __lsan_do_leak_check();
 #endif

@@ -241,6 +241,17 @@ TEST_F(CatalogGrid, EdgeCases) {
          [&] {
              EXPECT_EQ(markedSlots(Tree(glMaps), 22, mark), (QVector<bool>{true, true, true, false, false, false}));
          }},
+        {"every flag: as many marks as the location column keeps room for",
+         [&] {
+             TDOCatalogItem all = item("a", "All");
+             all.OnDevice = all.OnSDCard = all.OnPC = all.OnLine = all.OnLineUpdate = all.OnDVD = true;
+             const int mask = LocationMask(all);
+             EXPECT_EQ(mask, 32 + 16 + 8 + 4 + 1);
+             const QVector<bool> marked = markedSlots(Tree(glMaps), mask, mark);
+             EXPECT_EQ(marked.count(true), MaxLocationMarks);
+             all.OnLineUpdate = false;
+             EXPECT_EQ(markedSlots(Tree(glMaps), LocationMask(all), mark).count(true), MaxLocationMarks);
+         }},
         {"a component of an earlier software row is dropped",
          [&] {
              Grids->PopulateSoftware(softwareList() << item("a3", "Late part", {}, 0, "A"));
@@ -539,7 +550,8 @@ TEST_F(CatalogGrid, HeaderClicksSortInTheMainWindow) {
 }
 
 // At the window's own minimum size, in the views with the most columns, an item on the device, the
-// PC and the web shows its three location marks whole, inside the grid; the text columns give way.
+// card, the PC, a disc and the web shows all its location marks whole, inside the grid; the text
+// columns give way.
 TEST_F(CatalogGrid, AtTheSmallestWindowEveryLocationMarkShows) {
     RegisterCustomNavBarViews();
     const auto unregister = qScopeGuard([] { UnregisterCustomNavBarViews(); });
@@ -550,10 +562,10 @@ TEST_F(CatalogGrid, AtTheSmallestWindowEveryLocationMarkShows) {
     ASSERT_EQ(window.size(), QSize(1024, 800));
     auto* grids = dynamic_cast<TMainWindowGrids*>(window.Grids());
     ASSERT_NE(grids, nullptr);
-    TItemFlags three;
-    three.OnDevice = three.OnPC = three.OnLine = true;
+    TItemFlags everywhere;
+    everywhere.OnDevice = everywhere.OnSDCard = everywhere.OnPC = everywhere.OnLine = everywhere.OnDVD = true;
     const QList<TDOCatalogItem> items{
-        item("1", "Topographic map of the Eastern Alps", three, GiB, {}, "https://shop.x/1"),
+        item("1", "Topographic map of the Eastern Alps", everywhere, GiB, {}, "https://shop.x/1"),
         item("2", "Zugspitze", onPC(), GiB)};
     window.PopulateAvailableMaps(items);
     window.PopulatePOIs(items);
@@ -580,12 +592,12 @@ TEST_F(CatalogGrid, AtTheSmallestWindowEveryLocationMarkShows) {
         ASSERT_TRUE(tree->isVisible());
         ASSERT_FALSE(tree->isColumnHidden(v.LocationColumn - 1)) << "the shop column is shown";
         const QModelIndex cell = grids->Proxy(v.Level)->index(0, v.LocationColumn);
-        ASSERT_EQ(cell.data(TCatalogGridModel::MaskRole).toInt(), 22);
-        // The cell's margin of 2 and three marks, 2 pixels apart.
+        ASSERT_EQ(cell.data(TCatalogGridModel::MaskRole).toInt(), 31);
+        // The cell's margin of 2 and five marks, 2 pixels apart.
         const QRect rect = tree->visualRect(cell);
-        EXPECT_GE(rect.width(), 2 + 3 * (mark.width() + 2));
+        EXPECT_GE(rect.width(), 2 + 5 * (mark.width() + 2));
         EXPECT_GE(rect.left(), 0);
-        EXPECT_LE(rect.left() + 2 + 3 * (mark.width() + 2), tree->viewport()->width());
+        EXPECT_LE(rect.left() + 2 + 5 * (mark.width() + 2), tree->viewport()->width());
         EXPECT_FALSE(tree->horizontalScrollBar()->isVisible());
     }
 }

@@ -23,6 +23,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <cstdlib>
 #include <gtest/gtest.h>
 #include <stdexcept>
 
@@ -495,6 +496,18 @@ TEST_F(MainWindowTest, BackgroundImageIsPaintedAndKeptWhenAFileFails) {
     const QPoint inRightPanel = w.PanelRight->mapTo(&w, QPoint(100, 300));
     EXPECT_EQ(shot.pixelColor(inRightPanel), QColor(Qt::red));
     EXPECT_EQ(w.ImageBackground->size(), QSize(1920, 1080));
+    // A window larger than the picture's design is covered to its far corner.
+    for (const QSize large : {QSize(2560, 1440), QSize(3000, 1100)}) {
+        w.resize(large);
+        ASSERT_EQ(w.size(), large);
+        const QImage wide = w.grab().toImage();
+        const QPoint corner = w.PanelRight->mapTo(&w, QPoint(w.PanelRight->width() - 2, w.PanelRight->height() - 2));
+        EXPECT_GT(corner.x(), 2500);
+        EXPECT_EQ(wide.pixelColor(corner), QColor(Qt::red)) << large.width() << "x" << large.height();
+        const QSize picture = w.ImageBackground->size();
+        EXPECT_TRUE(picture.width() >= large.width() && picture.height() >= large.height());
+        EXPECT_LE(std::abs(picture.width() * 1080 - picture.height() * 1920), 1920) << "in its proportions";
+    }
 
     w.LoadBackgroundImage(Program.file("missing.png"));
     w.LoadBackgroundImage(Program.file("broken.png"));

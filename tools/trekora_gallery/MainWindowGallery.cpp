@@ -61,6 +61,8 @@ bool RenderMainWindowGallery(const QString& Folder) {
             ok = render(skinned, size, Folder + "/mainwindow_skin" + suffix) && ok;
             ok = render(plain.path(), size, Folder + "/mainwindow_plain" + suffix) && ok;
         }
+        // A window larger than the background picture's design, which it still fills.
+        ok = render(skinned, QSize(2560, 1440), Folder + "/mainwindow_skin_2560_" + code + ".png") && ok;
     }
     UnregisterCustomNavBarViews();
     delete TLanguage::Instance();

@@ -87,3 +87,8 @@ void ShowMessageDialogWithCheckbox(QWidget* Owner, const QString& Heading, const
 TNotOpenedMessage NotOpenedMessage(const QString& Target) {
     return {LanguageText("String_Not_Opened_Heading"), FormatBody(LanguageText("String_Not_Opened_Text"), {Target})};
 }
+
+TNotOpenedMessage NotWebAddressMessage(const QString& Address) {
+    return {LanguageText("String_Not_Opened_Heading"),
+            FormatBody(LanguageText("String_Not_Opened_Not_Web_Text"), {Address})};
+}

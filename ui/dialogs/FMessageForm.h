@@ -45,3 +45,6 @@ struct TNotOpenedMessage {
     TDialogBody Body;
 };
 [[nodiscard]] TNotOpenedMessage NotOpenedMessage(const QString& Target);
+// What the user is told when Address was not opened because it is no web address (http, https or
+// "www." without blanks): the same heading, and a body naming Address.
+[[nodiscard]] TNotOpenedMessage NotWebAddressMessage(const QString& Address);

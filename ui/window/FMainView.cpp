@@ -400,6 +400,8 @@ void TFormMain::FormResize() {
 }
 
 void TFormMain::LayoutForm() {
+    // The background keeps its designed size and is grown, in proportion, to cover a larger window.
+    ImageBackground->resize(BackgroundSize.scaled(size().expandedTo(BackgroundSize), Qt::KeepAspectRatioByExpanding));
     const int width = PanelForm->width();
     const int height = PanelForm->height();
     const bool left = !FSidebarMenuFrame->isHidden();

@@ -113,7 +113,7 @@ constexpr int LocationMarksWidth(int MarkWidth, int Count) {
 }
 
 // The least width that shows a column's usual content (with the filter button where it has one); the
-// location column's shows three marks, an item on the device, the PC and the web.
+// location column's shows every mark an item can have.
 int columnMinimum(const TGridColumn& Column, int Position) {
     switch (Column.Kind) {
     case gckSize:
@@ -121,7 +121,7 @@ int columnMinimum(const TGridColumn& Column, int Position) {
     case gckShop:
         return 50;
     case gckLocation:
-        return LocationMarksWidth(24, 3);
+        return LocationMarksWidth(24, MaxLocationMarks);
     case gckCompatible:
         return 64;
     default:
@@ -179,10 +179,10 @@ public:
         header->setSectionResizeMode(GridColumnTick, QHeaderView::Fixed);
         header->resizeSection(GridColumnTick, TickColumnWidth);
         Tree->setColumnHidden(GridColumnIdentifier, true);
-        // Location marks cannot be shortened like a text: the column keeps room for three of them
-        // while the text columns give way.
+        // Location marks cannot be shortened like a text: the column keeps room for all an item can
+        // show while the text columns give way.
         if (const TImageList* marks = Grids.FParts.cxImageListLocation; marks && !marks->Picture(0).isNull())
-            minimums[LocationColumn] = LocationMarksWidth(marks->Picture(0).width(), 3);
+            minimums[LocationColumn] = LocationMarksWidth(marks->Picture(0).width(), MaxLocationMarks);
         Tree->SetColumnWidths(weights, minimums, {LocationColumn});
         header->setSortIndicatorShown(false);
         QObject::connect(header, &QHeaderView::sectionClicked, Tree, [this](int Column) { HeaderClicked(Column); });

@@ -43,6 +43,9 @@ inline constexpr int GridColumnTick = 1;
 // The location mask of an item: 32 update on the web, 16 device, 8 SD card, 4 PC, 2 web (only
 // without an update), 1 disc.
 [[nodiscard]] int LocationMask(const TDOCatalogItem& Item);
+// The most marks a location mask draws: the device, the card, the PC, a disc and the web (the web's
+// own mark and its update mark never both), one per bit.
+inline constexpr int MaxLocationMarks = 5;
 
 struct TGridRow {
     QString Identifier;
