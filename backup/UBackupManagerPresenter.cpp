@@ -30,10 +30,10 @@ Q_LOGGING_CATEGORY(lcBackupManager, "trekora.backup.manager")
 namespace {
 
 constexpr int ResultCanceled = 9000;
-// How long the way out waits for running work: a copy stops after the file it is at, and a
-// stopped backup's set is then removed from this computer. A session's end leaves the program
-// little more than this.
-constexpr std::chrono::seconds EndOfWorkPatience{30};
+// How long the way out waits for running work to stop after the file it is at. A session's end
+// (a logout, a signal) gives a program a few seconds; a stopped backup's set is not removed inside
+// that time but left marked for the next start, which removes it.
+constexpr std::chrono::seconds EndOfWorkPatience{3};
 
 // Where a restore the program's end stopped past its patience is noted for the next start.
 const QString UnfinishedRestoreKey = QStringLiteral("\\Software\\Trekora\\Trekora\\BackupMgr\\UnfinishedRestore");
@@ -159,7 +159,7 @@ void TBackupManagerPresenter::EndRunningWork() {
     if (FOperation && FOperation->Manager && FOperation->Manager->Working()) {
         // Past the patience nothing will serve the workers any more: they are let go of, end after
         // the file they are at without a word to this thread, and what they leave is put right at
-        // the next start. A backup's set stays recorded as incomplete until then, which the next
+        // the next start. A backup's set stays marked as unfinished until then, which the next
         // start removes; a restore is noted, which the next start tells of.
         FOperation->Manager->Abandon();
         switch (FOperation->Mode) {
@@ -442,6 +442,16 @@ void TBackupManagerPresenter::BackupFinished(TBackupManager* Sender, TBackupSet*
     }
     relay->SetErrorText(FOperation->BackupErrorText.isEmpty() ? ErrorTextWithFileName(ResultCode, FileName)
                                                               : FOperation->BackupErrorText);
+    if (FEnding) {
+        // The program is ending: a removal now would hold its end for as long as the copy is large.
+        // The set stays marked as unfinished, and the next start removes it and tells the user.
+        qCInfo(lcBackupManager).noquote() << "a backup was stopped as the program ended; its unfinished set is "
+                                             "removed at the next start:"
+                                          << FOperation->SetFolders.join(QStringLiteral(", "));
+        NotifyRequester();
+        EndOperation();
+        return;
+    }
     // The failed set is removed from this computer; the backup stays busy until that has ended.
     Sender->OnGetFilesFinished = [this](TBackupManager* sender) { RemovalFilesCollected(sender); };
     Sender->OnDeleteFinished = [this](TBackupManager* sender, const QList<TBackupSet*>&, int code, IProgress*,
@@ -558,13 +568,12 @@ void TBackupManagerPresenter::TellRestoreUnfinished(const TUnfinishedRestore& Re
     });
 }
 
-void TBackupManagerPresenter::ShowRemovalMessage(const QString& Heading, const QString& Text) {
+void TBackupManagerPresenter::ShowRemovalMessage(const QString& Heading, const QString& Text, bool Now) {
     auto message = std::make_shared<TBackupRemovalMessage>(Heading, Text);
     FRemovalMessage = message;
     if (FOperation)
         FOperation->Relay->Attach(message.get(), message.get());
-    // Posted: the device's removal is still on its way to the other observers.
-    QTimer::singleShot(0, QCoreApplication::instance(), [this, alive = std::weak_ptr<bool>(FAlive), message] {
+    const auto show = [this, alive = std::weak_ptr<bool>(FAlive), message] {
         if (alive.expired())
             return;
         message->Show();
@@ -575,13 +584,18 @@ void TBackupManagerPresenter::ShowRemovalMessage(const QString& Heading, const Q
             FOperation->Relay->Detach();
         if (FRemovalMessage == message)
             FRemovalMessage.reset();
-    });
+    };
+    if (Now)
+        show();
+    else
+        // Posted: the device's removal is still on its way to the other observers.
+        QTimer::singleShot(0, QCoreApplication::instance(), show);
 }
 
 void TBackupManagerPresenter::TellBackupStopping() {
     if (!FRemovalMessage && !FEnding)
         ShowRemovalMessage(LanguageText("String_Backup_Manager_Backup_Interrupted_Caption"),
-                           LanguageText("String_Backup_Manager_Backup_Stopping_Text"));
+                           LanguageText("String_Backup_Manager_Backup_Stopping_Text"), false);
 }
 
 void TBackupManagerPresenter::FinishBackupMessage(bool DeviceGone, const QString& Heading, const QString& Text) {
@@ -604,7 +618,7 @@ void TBackupManagerPresenter::TellWorkLeftByEarlierRun() {
     if (FOperation)
         return;
     // No backup runs now: every set whose own folder still holds the mark of an unfinished backup
-    // was left by a backup that never ended (the program was ended past its patience, or did not end
+    // was left by a backup that never ended (stopped as the program ended, or the program did not end
     // at all). None is a backup. The record's flag alone proves nothing.
     auto sets = std::make_shared<TRegistryBackupSets>(QString());
     QList<TBackupSet*> incomplete;
@@ -621,12 +635,14 @@ void TBackupManagerPresenter::TellWorkLeftByEarlierRun() {
     FOperation->Manager->OnDeleteFinished = [this](TBackupManager* sender, const QList<TBackupSet*>&, int code,
                                                    IProgress*,
                                                    IProgressInfo*) { LeftoverBackupsRemoved(sender, code); };
-    ShowRemovalMessage(LanguageText("String_Backup_Manager_Backup_Interrupted_Caption"),
-                       LanguageText("String_Backup_Manager_Leftover_Removing_Text"));
     TBackupProgressRelay* relay = FOperation->Relay.get();
     FOperation->Manager->ExecuteRemove(FOperation->Sets, incomplete,
                                        LanguageText("String_Backup_Manager_Remove_Incomplete_Backup_Progress_Text"),
                                        relay, relay);
+    // Shown now, as the start ends, until the removal has ended and the user closed it: no command
+    // of the user's comes while the removal still runs and is turned away as busy.
+    ShowRemovalMessage(LanguageText("String_Backup_Manager_Backup_Interrupted_Caption"),
+                       LanguageText("String_Backup_Manager_Leftover_Removing_Text"), true);
 }
 
 void TBackupManagerPresenter::LeftoverBackupsRemoved(TBackupManager* Sender, int ResultCode) {

@@ -101,11 +101,10 @@ public:
     [[nodiscard]] static QString GetWindowsErrorText(int Code);
     [[nodiscard]] static QString ErrorTextWithFileName(int Code, const QString& FileName);
 
-    // What an earlier run of the program left when it ended with work still running past its
-    // patience: a restore that may have left the device incomplete is told of, and the sets of
-    // backups that did not finish are removed from this computer (a backup set is never left
-    // incomplete on purpose), shown as running work in a message that finally says what is left.
-    // Called once, when the program has started.
+    // What an earlier run of the program left when it ended with work still running: a restore
+    // that may have left the device incomplete is told of, and the sets of backups that did not
+    // finish are removed from this computer, shown as running work in a message that finally says
+    // what is left. Called once, as the program's start ends; returns once the user has been told.
     void TellWorkLeftByEarlierRun();
 
     // How long the way out waits for running work before it lets go of it (tests shorten it).
@@ -153,9 +152,10 @@ private:
     // Tells the user, once the current event has been handled, how a restore that did not finish
     // ended.
     void TellRestoreUnfinished(const TUnfinishedRestore& Restore);
-    // Shows, once the current event has been handled, the message that stands for the running
-    // operation's work until FinishRemovalMessage; the operation reports to it from now on.
-    void ShowRemovalMessage(const QString& Heading, const QString& Text);
+    // Shows the message that stands for the running operation's work until FinishRemovalMessage;
+    // the operation reports to it from now on. Now: shown at once, returning once it was closed;
+    // else once the current event has been handled.
+    void ShowRemovalMessage(const QString& Heading, const QString& Text, bool Now);
     void FinishRemovalMessage(const QString& Heading, const QString& Text);
     // The message that a backup stopped (the device went) and its copy is being removed, unless up.
     void TellBackupStopping();

@@ -83,6 +83,20 @@ uint8_t percent(int64_t Done, int64_t Total, bool Finished) {
     return value >= 100.0 ? 100 : static_cast<uint8_t>(std::max(0.0, value));
 }
 
+uint8_t copyPercent(int64_t Bytes, int64_t TotalBytes, int64_t Files, int64_t TotalFiles, bool Finished) {
+    if (Finished)
+        return 100;
+    const double total = static_cast<double>(std::max<int64_t>(TotalBytes, 0)) +
+                         static_cast<double>(std::max<int64_t>(TotalFiles, 0)) * static_cast<double>(FileCost);
+    if (total <= 0.0)
+        return 0;
+    const double done = static_cast<double>(std::clamp<int64_t>(Bytes, 0, std::max<int64_t>(TotalBytes, 0))) +
+                        static_cast<double>(std::clamp<int64_t>(Files, 0, std::max<int64_t>(TotalFiles, 0))) *
+                            static_cast<double>(FileCost);
+    // 100 stands for the end alone: the last files and the flush still take their time.
+    return static_cast<uint8_t>(std::clamp(std::nearbyint(100.0 * done / total), 0.0, 99.0));
+}
+
 } // namespace BackupProgress
 
 void TCopyFilesThread::SetFileHook(TFileHook Hook) {
@@ -235,12 +249,13 @@ int TCopyFilesThread::DeleteReplaced(QString& FileName) {
     return first;
 }
 
-bool TCopyFilesThread::Report(int64_t Transferred, bool Finished) {
+bool TCopyFilesThread::Report(int64_t Transferred, int64_t FilesDone, bool Finished) {
     {
         std::lock_guard lock(CS);
         FTransferredBytes = Transferred;
     }
-    const uint8_t percent = BackupProgress::percent(Transferred, TotalBytes, Finished);
+    const uint8_t percent =
+        BackupProgress::copyPercent(Transferred, TotalBytes, FilesDone, static_cast<int64_t>(FListed.size()), Finished);
     const QString text = InfoText.arg(FormatByteSizeDecimals(Transferred, 2),
                                       FormatByteSizeDecimals(std::max<int64_t>(TotalBytes, 0), 2));
     return reportToSinks(Progress, ProgressInfo, percent, text);
@@ -304,7 +319,7 @@ void TCopyFilesThread::Execute() {
             SetResult(deleted, name);
     }
     // The last report shows the total as transferred, whatever was copied.
-    (void)Report(TotalBytes, true);
+    (void)Report(TotalBytes, static_cast<int64_t>(FListed.size()), true);
 }
 
 int TCopyFilesThread::CopyAll() {
@@ -391,11 +406,13 @@ int TCopyFilesThread::CopyAll() {
         stream.reset();
 
         const bool last = i + 1 == files->size();
-        const int percent = BackupProgress::percent(transferred, TotalBytes, false);
+        const auto copied = static_cast<int64_t>(i + 1);
+        const int percent =
+            BackupProgress::copyPercent(transferred, TotalBytes, copied, static_cast<int64_t>(files->size()), false);
         if (last || percent != lastPercent || Clock::now() - lastReport >= std::chrono::milliseconds(100)) {
             lastPercent = percent;
             lastReport = Clock::now();
-            if (Report(transferred, false) || Terminated()) {
+            if (Report(transferred, copied, false) || Terminated()) {
                 SetResult(Cancelled, {});
                 return Cancelled;
             }

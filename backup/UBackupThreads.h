@@ -20,13 +20,21 @@ namespace BackupProgress {
 // 100 × Done ÷ Total rounded to the nearest, halves to even, at most 100. A total of 0 reports 0
 // until the work has ended (Finished), then 100.
 [[nodiscard]] uint8_t percent(int64_t Done, int64_t Total, bool Finished);
+// What one file costs a copy besides its bytes (opening, making and flushing it), in bytes.
+inline constexpr int64_t FileCost = 64 * 1024;
+// The copy's percentage over bytes and files together: Bytes of TotalBytes (counted up to
+// TotalBytes, the space in use the copy started with) plus FileCost for each of Files of
+// TotalFiles, so that many small files after a large one never read as done. Below 100 until the
+// copy has ended (Finished), then 100.
+[[nodiscard]] uint8_t copyPercent(int64_t Bytes, int64_t TotalBytes, int64_t Files, int64_t TotalFiles, bool Finished);
 } // namespace BackupProgress
 
 // Copies a list of files through a file interface, one stream per file, replacing each target
 // atomically; the target file systems are flushed once after the last file, again after a
 // restore's delete phase, and also after a failure or cancel that followed a write. Progress goes
-// out by bytes, through synchronised calls, only when the percentage changes, 100 ms have passed,
-// or after the last file; the abort answer is read at each report. A drive that goes (21 from its
+// out by bytes and files (BackupProgress::copyPercent), through synchronised calls, only when the
+// percentage changes, 100 ms have passed, or after the last file; the abort answer is read at each
+// report. A drive that goes (21 from its
 // file interface) stops everything at once.
 class TCopyFilesThread : public TWorkerThread {
 public:
@@ -98,7 +106,7 @@ protected:
 
 private:
     // Sends progress and info through the bridge; true when the sink asked to stop.
-    bool Report(int64_t Transferred, bool Finished);
+    bool Report(int64_t Transferred, int64_t FilesDone, bool Finished);
     // The copy loop; 0, or the result already set.
     int CopyAll();
     // 0, or the first failure (21 at once when a drive goes) with its file name.

@@ -11,6 +11,7 @@
 #include "device/drives/URemovableDrives.h"
 #include "device/hardware/UStateSubjectIntf.h"
 #include "device/jobs/UJobInterface.h"
+#include "device/jobs/UJobThread.h"
 #include "device/update/UUpdateInfos.h"
 #include "foundation/RegMonitor.h"
 #include "foundation/UFormatText.h"
@@ -18,6 +19,25 @@
 #include "foundation/UParameter.h"
 #include "foundation/UWaitCursor.h"
 #include "foundation/widgets/UModalRunner.h"
+
+#include <vector>
+
+namespace {
+
+// Frees the catalogue controller, unless a job worker the way out let go of (stuck in a call to a
+// device that does not answer) may still read its items: then it stays until the process ends.
+void releaseCatalogController(TMainPresenterContext& Context) {
+    Context.Env.Services.CatalogController = nullptr;
+    std::unique_ptr<TCatalogController> controller = std::move(Context.FCatalogController);
+    if (controller && TJobThread::LetGoRunning() > 0) {
+        qCWarning(lcMainPresenter) << "a job did not stop within the end's patience; it is left to the process's end";
+        // Reachable from here until the process ends, also while its static objects go.
+        static auto* const kept = new std::vector<std::unique_ptr<TCatalogController>>();
+        kept->push_back(std::move(controller));
+    }
+}
+
+} // namespace
 
 bool TMainLifecycle::IsCloseOK(QString& BusyMessage) {
     BusyMessage.clear();
@@ -68,7 +88,21 @@ int TMainLifecycle::ExitView() {
     DetachEvents();
     FExited = true;
 
+    TWaitCursor wait;
+    // The settings first, before anything is waited for: a session that ends the process soon after
+    // its first request (a second signal) finds them written.
+    try {
+        FContext.Settings().SaveRegiParameter();
+    } catch (const std::exception& e) {
+        // The window is closing either way; the hive keeps the previous save, and the user learns
+        // that this session's changes are lost.
+        qCWarning(lcMainPresenter) << "settings not saved:" << e.what();
+        FContext.Seams().Dialogs->ShowMessage(
+            FContext.Window(), LanguageText("Title_Error"),
+            FormatText(LanguageText("String_Settings_Not_Saved"), {QString::fromStdString(e.what())}));
+    }
     if (FContext.FJobQueue) {
+        // Stopped queues wait for a running worker only a bounded time (UPendingJob.h).
         FContext.FJobQueue->StopQueues();
         FJobEvents->AbortListedJobs();
         // A job the list does not hold is ended all the same before the catalogue goes.
@@ -76,21 +110,7 @@ int TMainLifecycle::ExitView() {
         FContext.FJobQueue.reset();
         FContext.Env.Services.JobQueue = nullptr;
     }
-    {
-        TWaitCursor wait;
-        try {
-            FContext.Settings().SaveRegiParameter();
-        } catch (const std::exception& e) {
-            // The window is closing either way; the hive keeps the previous save, and the user learns
-            // that this session's changes are lost.
-            qCWarning(lcMainPresenter) << "settings not saved:" << e.what();
-            FContext.Seams().Dialogs->ShowMessage(
-                FContext.Window(), LanguageText("Title_Error"),
-                FormatText(LanguageText("String_Settings_Not_Saved"), {QString::fromStdString(e.what())}));
-        }
-        FContext.Env.Services.CatalogController = nullptr;
-        FContext.FCatalogController.reset();
-    }
+    releaseCatalogController(FContext);
     FContext.Views.SetFaces(NullMainViewFaces());
     return 0;
 }
@@ -145,6 +165,5 @@ void TMainLifecycle::Destroy() {
         seams.GpxManager->Release();
     }
     // ExitView frees the controller; when it never ran, it goes here.
-    FContext.Env.Services.CatalogController = nullptr;
-    FContext.FCatalogController.reset();
+    releaseCatalogController(FContext);
 }

@@ -1,6 +1,5 @@
 #include "app/start/UProgramPresenterFactory.h"
 
-#include "app/core/UTerminateRequest.h"
 #include "app/main/UMainPresenter.h"
 #include "app/settings/UNetworkSettingsPresenter.h"
 #include "app/settings/USettingsPresenter.h"
@@ -18,8 +17,6 @@
 #include "foundation/UPluginManager.h"
 
 #include <QApplication>
-#include <QTimer>
-#include <chrono>
 #include <utility>
 
 TProgramPresenterFactory::TProgramPresenterFactory(QString ProgramPath, TInternetServices Internet)
@@ -42,27 +39,6 @@ TInternetServices TProgramPresenterFactory::Internet() {
     internet.Settings = InternetServicesFrom(ProgramSettings()).Settings;
     return internet;
 }
-
-namespace {
-
-void tellWorkLeftByEarlierRun(const std::weak_ptr<TMainPresenter>& Main,
-                              const std::weak_ptr<TBackupManagerPresenter>& Backup) {
-    QTimer::singleShot(0, QCoreApplication::instance(), [Main, Backup] {
-        const std::shared_ptr<TMainPresenter> main = Main.lock();
-        const std::shared_ptr<TBackupManagerPresenter> backup = Backup.lock();
-        if (!main || !backup || IsApplicationTerminateRequested())
-            return;
-        // The start (or another operation) runs now, with its own dialogs: a look again later.
-        if (main->Context().Operations.Running() || QApplication::activeModalWidget() != nullptr) {
-            QTimer::singleShot(std::chrono::milliseconds(250), QCoreApplication::instance(),
-                               [Main, Backup] { tellWorkLeftByEarlierRun(Main, Backup); });
-            return;
-        }
-        backup->TellWorkLeftByEarlierRun();
-    });
-}
-
-} // namespace
 
 TSubPresenters TProgramPresenterFactory::CreateSubPresenters() {
     TFCParameter& settings = TFCParameter::Instance();
@@ -111,10 +87,14 @@ void TProgramPresenterFactory::InjectSubPresenters(const TMainPresenterFaces& Ma
     presenter->SetShopSettingsPresenter(Subs.ShopSettingsPresenter);
     presenter->SetBackupManager(Subs.BackupManager);
     presenter->SetBackupManagerPresenter(Subs.BackupManagerPresenter);
-    // What an earlier run left of the backup manager's work is told of once the program has
-    // started: not during the start's own dialogs, which it would come under or over.
-    if (auto backup = std::dynamic_pointer_cast<TBackupManagerPresenter>(Subs.BackupManager))
-        tellWorkLeftByEarlierRun(presenter, backup);
+    FBackupManager = std::dynamic_pointer_cast<TBackupManagerPresenter>(Subs.BackupManager);
+}
+
+void TProgramPresenterFactory::StartEnded() {
+    // After the start's own dialogs, which its message would come under or over, and before the
+    // user's first command, which a removal still running would turn away as busy.
+    if (const std::shared_ptr<TBackupManagerPresenter> backup = FBackupManager.lock())
+        backup->TellWorkLeftByEarlierRun();
 }
 
 void TProgramPresenterFactory::ReleaseWindowPresenter() {

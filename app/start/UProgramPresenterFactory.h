@@ -5,6 +5,7 @@
 #include <QString>
 #include <memory>
 
+class TBackupManagerPresenter;
 class TMainWindowFactory;
 class TStateSubject;
 
@@ -23,6 +24,7 @@ public:
     TSubPresenters CreateSubPresenters() override;
     TMainPresenterFaces CreateMainPresenter(TPresenterCloseEvent OnClose) override;
     void InjectSubPresenters(const TMainPresenterFaces& Main, const TSubPresenters& Subs) override;
+    void StartEnded() override;
     void ReleaseWindowPresenter() override;
     void BringWindowToFront() override;
     bool SessionEndingAtWindow(ISessionEnd& Session) override;
@@ -42,4 +44,6 @@ private:
     // Shared with the main presenter's seams; the window holds the presenter, so it is destroyed
     // here once the presenter is gone.
     std::shared_ptr<TMainWindowFactory> FWindowFactory;
+    // The backup manager of the run, told of the start's end.
+    std::weak_ptr<TBackupManagerPresenter> FBackupManager;
 };

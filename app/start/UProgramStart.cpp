@@ -67,6 +67,16 @@ private:
     bool FAllows = false;
 };
 
+// The settings as they stand, written without a word when that fails: the exit tries again and
+// tells the user.
+void saveSettingsNow(TFCParameter& Settings) {
+    try {
+        Settings.SaveRegiParameter();
+    } catch (const std::exception& Error) {
+        qWarning() << "the settings could not be written as the session ended:" << Error.what();
+    }
+}
+
 // The commit handler of the run in progress; none outside a run.
 std::function<void(ISessionEnd&)> CurrentCommit;
 
@@ -152,11 +162,16 @@ int RunProgram(QApplication& App, const QString& ProgramPath, const QStringList&
         // left and every dialog that would still ask is refused, then, back here, the presenter
         // exits and saves the settings.
         TSessionEnd sessionEnd;
+        TProgramPresenters presenters;
         bool sessionEnded = false;
-        const auto endSession = [&sessionEnded] {
+        const auto endSession = [&sessionEnded, &presenters, &Factory] {
             if (sessionEnded)
                 return;
             sessionEnded = true;
+            // Written at once, as the exit will write them again: a session may end the process
+            // before the loops and waits of the way out are over (a second signal ends it at once).
+            if (presenters.Main.Main)
+                saveSettingsNow(Factory.ProgramSettings());
             RefuseModalRuns(true);
             RequestApplicationTerminate();
         };
@@ -173,7 +188,6 @@ int RunProgram(QApplication& App, const QString& ProgramPath, const QStringList&
                 TQtSessionEnd session(Manager);
                 CommitSessionData(session);
             });
-        TProgramPresenters presenters;
         TSubPresenters subs;
         // The presenter was shown and the run ended without an exception: its exit follows, however
         // the loop ended.
@@ -194,6 +208,8 @@ int RunProgram(QApplication& App, const QString& ProgramPath, const QStringList&
                 subs = {};
                 shown = true;
                 presenters.Main.Presenter->Show(nullptr);
+                if (!IsApplicationTerminateRequested())
+                    Factory.StartEnded();
                 if (!IsApplicationTerminateRequested())
                     (void)App.exec();
             }

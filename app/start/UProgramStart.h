@@ -40,6 +40,9 @@ public:
     virtual TMainPresenterFaces CreateMainPresenter(TPresenterCloseEvent OnClose) = 0;
     // Hands the sub-presenters to the main presenter, which then holds the counted references.
     virtual void InjectSubPresenters(const TMainPresenterFaces& Main, const TSubPresenters& Subs) = 0;
+    // The main presenter's start sequence has ended and the run's loop is about to take the user's
+    // commands: what an earlier run left unfinished is told of (and put right) now, before any.
+    virtual void StartEnded() {}
     // The main window (when there is one) lets go of its counted presenter reference; called before
     // the main presenter is dropped, so the presenter's destructor still finds the window.
     virtual void ReleaseWindowPresenter() {}

@@ -1,5 +1,6 @@
 #include "device/jobs/UJobQueue.h"
 
+#include "platform/UUiBridge.h"
 #include "platform/UWorkerThread.h"
 
 #include <algorithm>
@@ -66,9 +67,14 @@ private:
     bool FPoked = false;
 };
 
+namespace {
+// A session's end gives the program a few seconds: the jobs' share of them.
+constexpr std::chrono::milliseconds EndPatience{2000};
+} // namespace
+
 TJobQueueWrapper::TJobQueueWrapper()
     : FDeviceQueueThread(std::make_unique<TQueueThread>(this, qtDevice)),
-      FInternetQueueThread(std::make_unique<TQueueThread>(this, qtInternet)) {
+      FInternetQueueThread(std::make_unique<TQueueThread>(this, qtInternet)), FEndPatience(EndPatience) {
     FDeviceQueueThread->Start();
     FInternetQueueThread->Start();
 }
@@ -184,6 +190,10 @@ void TJobQueueWrapper::StopQueues() {
     FDeviceQueueThread->Terminate();
     FInternetQueueThread->Terminate();
     FQueuesAreStopped.store(true);
+}
+
+std::chrono::milliseconds TJobQueueWrapper::AbortPatience() const {
+    return QueuesAreStopped() ? FEndPatience.load() : UiBridge::Forever;
 }
 
 void TJobQueueWrapper::SetOnJobDiscarded(TJobNotifyEvent Handler) {

@@ -5,6 +5,7 @@
 #include "device/jobs/UPendingJob.h"
 
 #include <atomic>
+#include <chrono>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -51,6 +52,11 @@ public:
     void StopQueues() override;
     [[nodiscard]] bool QueuesAreStopped() const override { return FQueuesAreStopped.load(); }
     void SetEvents(IJobQueueEvents* Events) override;
+    // While the queues run, an abort waits for its running worker until it ends: the next job of its
+    // queue must not start beside it. Once they are stopped (the program ends) it waits at most
+    // EndPatience, a few seconds, or Patience when set (tests).
+    [[nodiscard]] std::chrono::milliseconds AbortPatience() const override;
+    void SetEndPatience(std::chrono::milliseconds Patience) { FEndPatience.store(Patience); }
 
     // Appends the job to the queue of its type and fires its OnQueued (queue and job lock held).
     // Nothing for nullptr. The caller holds the queue lock and keeps the job.
@@ -91,6 +97,7 @@ private:
     std::unique_ptr<TQueueThread> FDeviceQueueThread;
     std::unique_ptr<TQueueThread> FInternetQueueThread;
     std::atomic<bool> FQueuesAreStopped{false};
+    std::atomic<std::chrono::milliseconds> FEndPatience;
     TJobNotifyEvent FOnJobDiscarded;
     // The jobs given through IJobQueue that have not ended, by identity.
     std::map<TJobId, TJobRef> FOwned;

@@ -2,11 +2,27 @@
 
 #include "platform/WinErrors.h"
 
+namespace {
+std::atomic<int> LetGoCount{0};
+} // namespace
+
 TJobThread::TJobThread() = default;
 
 TJobThread::~TJobThread() {
     // The dispatcher may still be leaving the base lock it held while starting this worker.
     const std::lock_guard guard(FCS);
+    if (FLetGo.load())
+        LetGoCount.fetch_sub(1);
+}
+
+void TJobThread::LetGo() {
+    if (!FLetGo.exchange(true))
+        LetGoCount.fetch_add(1);
+    Abandon();
+}
+
+int TJobThread::LetGoRunning() {
+    return LetGoCount.load();
 }
 
 void TJobThread::SetProgress(uint8_t PercentDone, bool& Aborted) {

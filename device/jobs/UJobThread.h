@@ -37,6 +37,15 @@ public:
     // The worker's result once it has ended (0 success, 1223 cancelled, else the failing step's code).
     [[nodiscard]] virtual int GetLastError() const { return FLastError.load(); }
 
+    // The job lets go of this running worker for good (the program ends and it did not stop within
+    // the patience, e.g. stuck in a call to a device that does not answer): it is told to
+    // terminate, its synchronised calls return without running from now on (TWorkerThread::Abandon)
+    // and it ends on its own. Counted in LetGoRunning until it is gone.
+    void LetGo();
+    // The workers let go of whose objects still exist: what they read through plain pointers (the
+    // catalogue's items) must stay until the process ends.
+    [[nodiscard]] static int LetGoRunning();
+
     // The job that holds this worker, while it holds it and lives; set by that job. The worker never
     // keeps its job alive.
     [[nodiscard]] std::shared_ptr<TPendingJob> JobRef() const;
@@ -69,5 +78,6 @@ private:
     // Last percentage sent to the user-interface thread; -1 before the first report. Worker thread only.
     int FProgressValue = -1;
     std::atomic<int> FLastError{0};
+    std::atomic<bool> FLetGo{false};
     std::atomic<bool> FWorkDone{false};
 };

@@ -1,6 +1,7 @@
 #include "device/jobs/UPendingJob.h"
 
 #include "device/jobs/UJobThread.h"
+#include "platform/UUiBridge.h"
 #include "platform/WinErrors.h"
 
 namespace {
@@ -209,6 +210,28 @@ void TPendingJob::ReleaseWorker(std::shared_ptr<TJobThread> Worker) {
         Worker->Terminate();
 }
 
+void TPendingJob::LetGoOfWorker(const std::shared_ptr<TJobThread>& Worker) {
+    IJobList* queue;
+    {
+        const std::lock_guard guard(FCS);
+        // Its end handler took it (and fired OnFinished) just as the wait ran out.
+        if (FJobThread != Worker)
+            return;
+        FJobThread.reset();
+        queue = FQueueRef;
+    }
+    // Unbound first: whatever of it still runs reaches this job no more.
+    UnbindWorker(*Worker);
+    Worker->LetGo();
+    if (queue != nullptr) {
+        const std::lock_guard queueGuard(*queue);
+        queue->Dequeue(this);
+    }
+    FIsActive.store(false);
+    if (const TJobFinishedEvent handler = OnFinished())
+        handler(this, WinError::Cancelled);
+}
+
 void TPendingJob::Unchain() {
     if (FPreviousJob != nullptr && FPreviousJob->FSubsequentJob == this)
         FPreviousJob->FSubsequentJob = nullptr;
@@ -303,6 +326,7 @@ void TPendingJob::AbortJob() {
             const std::lock_guard workerGuard(*worker);
             worker->Terminate();
         }
+        const std::chrono::milliseconds patience = queue != nullptr ? queue->AbortPatience() : UiBridge::Forever;
         // No lock stays held across the wait: the end handler takes the queue lock on this thread
         // while the dispatcher may be waiting for the job lock inside it.
         jobLock.unlock();
@@ -310,7 +334,10 @@ void TPendingJob::AbortJob() {
             queueLock.unlock();
         // The end handler runs meanwhile and fires OnFinished; the local reference keeps the worker
         // for the wait, and whichever of it and the worker's own goes last frees it.
-        worker->WaitFor();
+        if (UiBridge::waitFor([&worker] { return worker->Finished(); }, patience))
+            worker->WaitFor();
+        else
+            LetGoOfWorker(worker);
         return;
     }
 

@@ -3,6 +3,7 @@
 
 #include <QString>
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -20,6 +21,8 @@ public:
     virtual void Enqueue(TPendingJob* Job) = 0;
     virtual bool Dequeue(TPendingJob* Job) = 0;
     [[nodiscard]] virtual bool QueuesAreStopped() const = 0;
+    // How long an abort waits for its running worker to end (see TPendingJob::AbortJob).
+    [[nodiscard]] virtual std::chrono::milliseconds AbortPatience() const = 0;
     // Takes a job that is going away out of the lists, without any event.
     virtual void Forget(TPendingJob* Job) = 0;
     // A follow-up job whose predecessor failed: it has let go of its unrun worker and its chain, and
@@ -79,7 +82,10 @@ public:
     // - its chained follow-up jobs get OnFinished(1223) first, in chain order;
     // - a waiting job leaves its queue (OnDeQueued), its worker is freed unrun, OnFinished(1223);
     // - for a running job the worker is asked to terminate and waited for, serving its synchronised
-    //   calls meanwhile, so its events up to OnFinished have fired on return.
+    //   calls meanwhile, so its events up to OnFinished have fired on return. The wait lasts at most
+    //   its queue's AbortPatience: past it (a worker stuck in a call to a device that does not
+    //   answer) the job lets go of the worker for good, which ends on its own without reaching
+    //   anyone (TJobThread::LetGo), and the job ends as aborted: OnDeQueued, OnFinished(1223).
     // Called from inside one of the running worker's own synchronised calls, it only asks the
     // worker to terminate, since that worker cannot end before the call returns. A job that has
     // ended is not touched.
@@ -144,6 +150,9 @@ private:
 
     // Clears every reference of the worker to its job.
     static void UnbindWorker(TJobThread& Worker);
+    // The abort's wait for Worker ran out: the job lets go of it for good and ends as aborted,
+    // unless its end handler ran meanwhile.
+    void LetGoOfWorker(const std::shared_ptr<TJobThread>& Worker);
     // Unbinds a worker the job let go of and asks a running one to terminate; the reference given
     // is the job's, so an unrun worker is freed with it.
     static void ReleaseWorker(std::shared_ptr<TJobThread> Worker);

@@ -129,6 +129,24 @@ TEST_F(MainPresenterExitTest, ExitSavesTheSettingsFreesTheControllerAndLetsGoOfT
     EXPECT_EQ(Presenter->ExitView(false), 0);
 }
 
+// The settings are written before anything is waited for: a job's abort, which may wait for its
+// worker, already finds them in the hive (a session that ends the process meanwhile loses nothing).
+TEST_F(MainPresenterExitTest, ExitSavesTheSettingsBeforeItAbortsAnyJob) {
+    shown();
+    listJobs({41, 42});
+    TFCParameter::Instance().SetIgnoreOSWarning(true);
+    QList<bool> savedAtAbort;
+    for (const TJobId job : {41, 42})
+        Queue->OnAbort[job] = [&savedAtAbort] {
+            TRegistry registry(rkCurrentUser);
+            savedAtAbort << (registry.OpenKeyReadOnly("Software\\Trekora\\Trekora") &&
+                             registry.ValueExists("IgnoreWarningOSNotSupported") &&
+                             registry.ReadBool("IgnoreWarningOSNotSupported"));
+        };
+    EXPECT_EQ(Presenter->ExitView(false), 0);
+    EXPECT_EQ(savedAtAbort, (QList<bool>{true, true}));
+}
+
 TEST_F(MainPresenterExitTest, ControllerIsFreedAlsoWhenSavingFails) {
     shown();
     const QString hive = TRegistry::HiveFilePath(rkCurrentUser);

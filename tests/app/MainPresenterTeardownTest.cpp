@@ -1,8 +1,11 @@
 // The presenter's teardown while an install runs: however the run ended (its exit ran or not, the
-// job listed or not), the job is aborted and waited for before the catalogue it reads goes.
+// job listed or not), the job is aborted and waited for before the catalogue it reads goes; an
+// install that never ends is let go of after the queue's patience and does not hold the exit.
 #include "InstallJobsFixture.h"
 #include "LatchedInstallation.h"
 
+#include "device/jobs/UJobThread.h"
+#include "platform/URegistry.h"
 #include "platform/UUiBridge.h"
 
 #include <atomic>
@@ -71,3 +74,48 @@ INSTANTIATE_TEST_SUITE_P(Ends, MainPresenterTeardownTest,
                                            TTeardownCase{"DroppedWithoutItsExitUnlisted", false, false},
                                            TTeardownCase{"ExitedUnlisted", true, false}),
                          [](const ::testing::TestParamInfo<TTeardownCase>& Info) { return Info.param.Name; });
+
+// The program ends while an install is stuck in a call that never returns (a card that does not
+// answer, ignoring the request to stop): the exit saves the settings, lets go of the job after the
+// queue's patience and completes. The install, let go of later, still reads a catalogue that is
+// there (AddressSanitizer watches) and reaches nobody.
+TEST_F(InstallJobsTest, TheExitCompletesWhileAnInstallNeverEnds) {
+    recordViews();
+    device();
+    start(true);
+    auto strategy = std::make_shared<TLatchedInstallation>();
+    TJobRequest request =
+        MakeLatchedInstallJob(subject().Device(), *context().FCatalogController, find("MAP_ALPS"), strategy);
+    const TJobId id = request.Id();
+    Presenter->JobEvents().AddJob(id, CreateJobProgress("MAP_ALPS", "Install MAP_ALPS", qtDevice));
+    RealQueue->Enqueue(std::move(request));
+    ASSERT_TRUE(RunUntil([&] { return strategy->Entered.load(); }));
+    const TJobHandle job = RealQueue->FindJob(id);
+    ASSERT_NE(job, nullptr);
+    const std::weak_ptr<TWorkerThread> worker = const_cast<TPendingJob&>(*job).JobThread()->weak_from_this();
+    RealQueue->SetEndPatience(std::chrono::milliseconds(50));
+    TFCParameter::Instance().SetIgnoreOSWarning(true);
+
+    // Should the exit wait for the install after all, the install is let go once the test's patience
+    // is over, and the check below fails instead of the test hanging.
+    std::atomic<bool> exited{false};
+    std::atomic<bool> letGo{false};
+    std::thread releaser([&] {
+        (void)UiBridge::waitFor([&] { return exited.load(); }, TestPatience);
+        letGo = true;
+        strategy->Release();
+    });
+    EXPECT_EQ(Presenter->ExitView(false), 0);
+    exited = true;
+    const bool letGoFirst = letGo.load();
+    releaser.join();
+    EXPECT_FALSE(letGoFirst) << "the exit waited for the install";
+    TRegistry registry(rkCurrentUser);
+    ASSERT_TRUE(registry.OpenKeyReadOnly("Software\\Trekora\\Trekora"));
+    EXPECT_TRUE(registry.ReadBool("IgnoreWarningOSNotSupported"));
+
+    // The install goes on from where it was held, and then goes by itself.
+    EXPECT_TRUE(RunUntil([&] { return worker.expired(); }));
+    Presenter.reset();
+    EXPECT_TRUE(RunUntil([] { return TJobThread::LetGoRunning() == 0; }));
+}

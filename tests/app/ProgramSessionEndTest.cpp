@@ -6,6 +6,7 @@
 #include "TrekoraVersion.h"
 #include "app/core/UTerminateRequest.h"
 #include "backup/FBackupWizards.h"
+#include "backup/UBackupSet.h"
 #include "backup/URegistryBackupSets.h"
 #include "backup/UWizard.h"
 #include "device/update/USoftwareUpdate.h"
@@ -159,6 +160,28 @@ bool askTheWindowToClose(TTestSessionEnd& Session) {
     return true;
 }
 
+// Answers the message of what an earlier run left unfinished, which comes as the start ends and
+// stays up, its OK disabled, until the removal it stands for has ended: the user reads it then and
+// clicks OK. Told receives its final text. False for any other dialog.
+bool answerLeftoverMessage(QDialog& Dialog, QStringList& Told) {
+    auto* message = qobject_cast<TMessageForm*>(&Dialog);
+    if (message == nullptr || message->cxButtonOK->isEnabled())
+        return false;
+    EXPECT_TRUE(serveUntil([&] { return message->cxButtonOK->isEnabled(); }));
+    Told << message->PlainText();
+    ModalScript::Click(Dialog, QStringLiteral("cxButtonOK"));
+    return true;
+}
+
+// The backup sets recorded, and how many of them are marked as unfinished.
+std::pair<int, int> recordedSets() {
+    TRegistryBackupSets sets{QString()};
+    int unfinished = 0;
+    for (TBackupSet* set = sets.First(); set; set = sets.HasNext() ? sets.Next() : nullptr)
+        unfinished += set->IsIncomplete() ? 1 : 0;
+    return {sets.Count(), unfinished};
+}
+
 // A second prepared card in a reader, a copy of the demo's card under the letter G.
 bool plugASecondPreparedCard(const QString& Drives) {
     if (!QFile::copy(Drives + "card.ini", Drives + "card2.ini"))
@@ -247,9 +270,11 @@ TEST_F(ProgramSessionEnd, ASignalWhileTheWelcomePageIsOpenRefusesTheRestOfTheFir
 }
 
 // The session ends while the backup that the first start offers still copies the card: the run ends
-// as after a close, the backup is stopped and waited for before anything it uses goes (no report
-// of AddressSanitizer), and no backup set of it is left recorded or on the disk.
-TEST_F(ProgramSessionEnd, ASignalWhileABackupCopiesTheCardStopsItAndKeepsNoSet) {
+// as after a close, with the settings written, the backup is stopped and waited for before anything
+// it uses goes (no report of AddressSanitizer), and its set is not removed inside the end but left
+// marked as unfinished. The next start tells of it and removes it as the start ends, without a
+// command, and the user's Restore afterwards opens its wizard.
+TEST_F(ProgramSessionEnd, ASignalWhileABackupCopiesTheCardLeavesItsSetToTheNextStart) {
     resetTheSettings();
     TCopyLatch latch(Card);
     bool started = false;
@@ -264,6 +289,7 @@ TEST_F(ProgramSessionEnd, ASignalWhileABackupCopiesTheCardStopsItAndKeepsNoSet) 
             }
         });
     };
+    changeSomeSettings();
     EXPECT_EQ(run(answer), 0);
     const bool endedFirst = latch.Left;
     // Whatever the run did, the backup has gone on by now (and reached nothing freed).
@@ -272,7 +298,36 @@ TEST_F(ProgramSessionEnd, ASignalWhileABackupCopiesTheCardStopsItAndKeepsNoSet) 
     EXPECT_TRUE(endedFirst) << "the run ended before the backup did";
     EXPECT_TRUE(latch.Stopped) << "the backup was not told to stop";
     expectNothingLeft();
-    EXPECT_EQ(TRegistryBackupSets(QString()).Count(), 0);
+    expectTheChangedSettings();
+    EXPECT_EQ(recordedSets(), std::make_pair(1, 1));
+    EXPECT_NE(entriesUnder(Backups), QStringList{"Backup"}) << "the set's folder was removed inside the end";
+
+    // The next start: the message comes as the start ends, before any command; then the user asks
+    // to restore the device, and the wizard opens.
+    QStringList told;
+    QStringList shown;
+    const auto next = [&](QDialog& Dialog) {
+        if (answerLeftoverMessage(Dialog, told))
+            return int(QDialog::Accepted);
+        shown << Dialog.objectName();
+        return int(QDialog::Rejected);
+    };
+    QTimer look;
+    onceTheWindowShows(
+        look,
+        [](TFormMain& Window) {
+            auto* restore = Window.findChild<QAction*>(QStringLiteral("acRestoreDevice"));
+            ASSERT_NE(restore, nullptr);
+            restore->trigger();
+            QMetaObject::invokeMethod(&Window, &QWidget::close, Qt::QueuedConnection);
+        },
+        [&told] { return !told.isEmpty(); });
+    EXPECT_EQ(run(next), 0);
+    // Told once, as the start ended; what it removed is checked below.
+    EXPECT_EQ(told.size(), 1);
+    EXPECT_EQ(shown, QStringList{"FormRestoreDeviceWizard"});
+    expectNothingLeft();
+    EXPECT_EQ(recordedSets(), std::make_pair(0, 0));
     EXPECT_EQ(entriesUnder(Backups), QStringList{"Backup"});
 }
 
@@ -413,7 +468,8 @@ TEST_F(ProgramSessionEnd, ACloseAgreedInsideTheDriveDialogOfAnArrivalEndsTheRunA
 // is told why, and the program runs on (the backup completes and is kept). Where nobody may be
 // asked, the run ends as at a signal and the logout is never held. Never both.
 TEST_F(ProgramSessionEnd, ALogoutDuringABackupIsEitherHeldWithItsReasonOrEndsTheRun) {
-    // The ended run keeps no set, so the held one is counted alone after it.
+    // The ended run leaves its set marked as unfinished, which the next run's start removes: the held
+    // one is then counted alone.
     for (const bool interaction : {false, true}) {
         SCOPED_TRACE(interaction ? "the session lets the program ask" : "nobody may be asked");
         resetTheSettings();
@@ -423,7 +479,14 @@ TEST_F(ProgramSessionEnd, ALogoutDuringABackupIsEitherHeldWithItsReasonOrEndsThe
         bool refusedAtOnce = false;
         bool endRequestedAtOnce = false;
         bool backedUp = false;
+        QStringList told;
+        // A program that runs on is closed once the earlier run's set was told of.
+        bool toldOfTheEarlierRun = false;
         const auto answer = [&](QDialog& Dialog) {
+            if (answerLeftoverMessage(Dialog, told)) {
+                toldOfTheEarlierRun = true;
+                return int(QDialog::Accepted);
+            }
             if (const auto* message = qobject_cast<TMessageForm*>(&Dialog)) {
                 messages << message->PlainText();
                 return int(QDialog::Accepted);
@@ -443,8 +506,9 @@ TEST_F(ProgramSessionEnd, ALogoutDuringABackupIsEitherHeldWithItsReasonOrEndsThe
             latch.LetGo = true;
             return finishTheBackup(Dialog, backedUp);
         };
-        // A program that runs on is closed by the user once the backup is done.
-        EXPECT_EQ(runClosingOnceBackedUp(answer, backedUp), 0);
+        // A program that runs on is closed by the user once the backup is done and the earlier run's
+        // set was told of.
+        EXPECT_EQ(runClosingOnceBackedUp(answer, toldOfTheEarlierRun), 0);
         EXPECT_TRUE(serveUntil([&] { return latch.Left.load(); }));
         expectNothingLeft();
         if (interaction) {
@@ -457,14 +521,15 @@ TEST_F(ProgramSessionEnd, ALogoutDuringABackupIsEitherHeldWithItsReasonOrEndsThe
                 << messages.front().toStdString();
             EXPECT_TRUE(backedUp);
             EXPECT_FALSE(latch.Stopped);
-            EXPECT_EQ(TRegistryBackupSets(QString()).Count(), 1);
+            EXPECT_EQ(told.size(), 1) << "the ended run's set was not told of";
+            EXPECT_EQ(recordedSets(), std::make_pair(1, 0));
         } else {
             EXPECT_EQ(session.Cancelled, 0) << "the run ended and the logout was held all the same";
             EXPECT_TRUE(refusedAtOnce);
             EXPECT_TRUE(endRequestedAtOnce);
             EXPECT_TRUE(messages.isEmpty()) << messages.join(" | ").toStdString();
             EXPECT_TRUE(latch.Stopped);
-            EXPECT_EQ(TRegistryBackupSets(QString()).Count(), 0);
+            EXPECT_EQ(recordedSets(), std::make_pair(1, 1));
         }
     }
 }

@@ -663,8 +663,10 @@ TEST_F(BackupManagerPresenterTest, DeviceRemovedDuringRemovalOfAFailedBackup) {
 // A backup or a restore whose card part still copies when the presenter that owns it goes (the
 // program ends): while it runs the program may not close; the presenter tells the copy to stop and
 // waits for its end before anything the copy uses goes (AddressSanitizer watches the card, the
-// progress relay and the manager). The stopped backup leaves no set behind; the stopped restore,
-// which nobody can be shown any more, is logged.
+// progress relay and the manager). The stopped backup's set is not removed inside the end: it stays
+// marked as unfinished, and the next start removes it and tells the user before that start returns,
+// without a command, leaving no work that would turn a command away. The stopped restore, which
+// nobody can be shown any more, is logged.
 TEST_F(BackupManagerPresenterTest, WorkStillCopyingTheCardWhenThePresenterGoesIsStoppedAndWaitedFor) {
     Drives.folder().write("card/Maps/b.map", "b");
     Volumes::rescan();
@@ -724,14 +726,37 @@ TEST_F(BackupManagerPresenterTest, WorkStillCopyingTheCardWhenThePresenterGoesIs
             TestPatience));
         EXPECT_TRUE(endedFirst) << "the presenter went before its copy ended";
         EXPECT_TRUE(latch.Stopped) << "the copy was not told to stop";
-        // Only the complete set of before is recorded: the stopped backup's was removed.
+        const auto setFolders = [&] {
+            return QDir(FPC.file("Backup/" + FSerial)).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size();
+        };
+        if (backup) {
+            // The stopped backup's set is still there, marked as unfinished, with its folder.
+            EXPECT_EQ(setCount(), 2);
+            int unfinished = 0;
+            TRegistryBackupSets left(FSerial);
+            for (TBackupSet* set = left.First(); set; set = left.HasNext() ? left.Next() : nullptr)
+                unfinished += set->IsIncomplete() ? 1 : 0;
+            EXPECT_EQ(unfinished, 1);
+            EXPECT_EQ(setFolders(), 2);
+
+            // The next start.
+            makePresenter();
+            TScriptedModalRunner runner;
+            TRemovalShown removal;
+            TBackupManagerPresenter* presenter = FPresenter.get();
+            expectRemovalMessage(runner, removal, presenter);
+            FPresenter->TellWorkLeftByEarlierRun();
+            EXPECT_TRUE(removal.Final.Shown) << "the start returned before the user was told";
+            EXPECT_EQ(removal.Final.Text, "String_Backup_Manager_Leftover_Removed_Text");
+            EXPECT_TRUE(FPresenter->IsCloseOK(busy)) << busy.toStdString();
+            EXPECT_EQ(setFolders(), 1);
+        }
+        // Only the complete set of before is recorded.
         EXPECT_EQ(setCount(), 1);
         TRegistryBackupSets store(FSerial);
         ASSERT_NE(store.First(), nullptr);
         EXPECT_FALSE(store.First()->IsIncomplete());
-        if (backup) {
-            EXPECT_EQ(QDir(FPC.file("Backup/" + FSerial)).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(), 1);
-        } else {
+        if (!backup) {
             const QStringList lines = log.Lines().filter("restore");
             EXPECT_EQ(lines.filter("may be incomplete").size(), 1) << lines.join(" | ").toStdString();
         }

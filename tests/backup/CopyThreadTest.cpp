@@ -4,8 +4,10 @@
 #include "support/TestEnvironment.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 #include <cerrno>
 #include <gtest/gtest.h>
 #include <stdexcept>
@@ -89,6 +91,22 @@ TEST(BackupProgressTest, PercentRoundsHalvesToEvenAndStopsAt100) {
         EXPECT_EQ(BackupProgress::percent(c.Done, c.Total, c.Finished), c.Percent) << c.Done << "/" << c.Total;
 }
 
+// The copy's percentage counts bytes up to the total it started with and a share for each file;
+// it reads 100 only at the end, also when more was copied than that total.
+TEST(BackupProgressTest, CopyPercentCountsFilesAndKeeps100ForTheEnd) {
+    constexpr int64_t cost = BackupProgress::FileCost;
+    struct Case {
+        int64_t Bytes, TotalBytes, Files, TotalFiles;
+        bool Finished;
+        int Percent;
+    };
+    const Case cases[] = {{0, 0, 0, 0, false, 0},        {0, 0, 0, 0, true, 100},           {500, 200, 3, 3, false, 99},
+                          {cost, cost, 0, 1, false, 50}, {cost, 2 * cost, 1, 2, false, 50}, {0, 0, 1, 4, false, 25}};
+    for (const Case& c : cases)
+        EXPECT_EQ(BackupProgress::copyPercent(c.Bytes, c.TotalBytes, c.Files, c.TotalFiles, c.Finished), c.Percent)
+            << c.Bytes << "/" << c.TotalBytes << " bytes, " << c.Files << "/" << c.TotalFiles << " files";
+}
+
 // More is copied than the total the backup started with: the percentage stops at 100 and the last
 // report shows the total.
 TEST_F(CopyThreadTest, CopiesTreeWithTimesAndCapsProgress) {
@@ -157,11 +175,14 @@ TEST_F(CopyThreadTest, CancelAtFirstReportStops) {
     EXPECT_FALSE(QFileInfo::exists(FDir.file("dst/sub/deep/c.bin")));
 }
 
-TEST_F(CopyThreadTest, EmptyTotalReportsZeroUntilTheEnd) {
+// Without a byte total the files alone tell how far the copy is; 100 only at its end.
+TEST_F(CopyThreadTest, EmptyTotalCountsTheFilesUntilTheEnd) {
     auto thread = run(0);
     EXPECT_EQ(thread->ReturnValue(), 0);
     ASSERT_GE(FSink.Percents.size(), 2u);
-    EXPECT_EQ(FSink.Percents.front(), 0);
+    EXPECT_EQ(FSink.Percents.front(), 33);
+    EXPECT_TRUE(std::is_sorted(FSink.Percents.begin(), FSink.Percents.end()));
+    EXPECT_EQ(std::count(FSink.Percents.begin(), FSink.Percents.end(), 100), 1);
     EXPECT_EQ(FSink.Percents.back(), 100);
 }
 
@@ -189,6 +210,68 @@ TEST_F(CopyThreadTest, RestoreDeleteStaysBelowItsRootWithoutFollowingLinks) {
     EXPECT_EQ(FDir.read("user/outside.txt"), "mine too");
     EXPECT_FALSE(QFileInfo::exists(FDir.file("dev/Old")));
     EXPECT_TRUE(QFileInfo(FDir.file("dev/Maps")).isSymLink());
+}
+
+// One large map first, then many small files, the total being exactly their bytes: the bar stays
+// below 100 while files remain (each file counts its own cost besides its bytes), and reads 100
+// only once the copy has ended.
+TEST_F(CopyThreadTest, ManySmallFilesAfterALargeOneKeepTheBarBelow100UntilTheEnd) {
+    const int smallFiles = 200;
+    std::vector<TFileTransfer> files;
+    int64_t total = 0;
+    const QByteArray map(4 * 1024 * 1024, 'm');
+    files.push_back({FDir.write("many/Maps/large.map", map), FDir.file("copy/Maps/large.map")});
+    total += map.size();
+    for (int i = 0; i < smallFiles; ++i) {
+        const QString name = QStringLiteral("POI/p%1.poi").arg(i);
+        files.push_back({FDir.write("many/" + name, "poi"), FDir.file("copy/" + name)});
+        total += 3;
+    }
+    // The percentage each report showed, with the number of files copied by then.
+    std::vector<std::pair<int, int>> reports;
+    class TCountingSink : public TSink {
+    public:
+        explicit TCountingSink(std::vector<std::pair<int, int>>& Reports, const QString& Copy)
+            : FReports(Reports), FCopy(Copy) {}
+        void SetProgress(uint8_t PercentDone, bool& Aborted) override {
+            TSink::SetProgress(PercentDone, Aborted);
+            FReports.emplace_back(PercentDone, copied());
+        }
+
+    private:
+        [[nodiscard]] int copied() const {
+            int count = 0;
+            QDirIterator it(FCopy, QDir::Files, QDirIterator::Subdirectories);
+            while (it.hasNext()) {
+                it.next();
+                ++count;
+            }
+            return count;
+        }
+        std::vector<std::pair<int, int>>& FReports;
+        QString FCopy;
+    } sink(reports, FDir.file("copy"));
+    auto thread = std::make_shared<TCopyFilesThread>();
+    thread->Files = &files;
+    thread->FileOperation = &FOp;
+    thread->TargetRoots = {FDir.file("copy/")};
+    thread->TotalBytes = total;
+    thread->InfoText = "%1 of %2";
+    thread->Progress = &sink;
+    thread->ProgressInfo = &sink;
+    thread->Start();
+    thread->WaitFor();
+    ASSERT_EQ(thread->ReturnValue(), 0);
+    ASSERT_GE(reports.size(), 2u);
+    for (std::size_t i = 0; i + 1 < reports.size(); ++i)
+        EXPECT_LT(reports[i].first, 100) << "report " << i << " with " << reports[i].second << " of " << files.size()
+                                         << " files copied";
+    // Once the map is copied, the many small files still to come keep the bar well short of the end.
+    EXPECT_LT(reports.front().first, 50);
+    EXPECT_EQ(reports.back().first, 100);
+    EXPECT_EQ(reports.back().second, smallFiles + 1);
+    // The byte text may stay: the last report shows the total as transferred.
+    EXPECT_EQ(sink.Texts.back().section(" of ", 0, 0), sink.Texts.back().section(" of ", 1));
 }
 
 } // namespace

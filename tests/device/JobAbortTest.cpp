@@ -1,5 +1,7 @@
 #include "JobQueueFixture.h"
 
+#include <thread>
+
 using Events = std::vector<std::string>;
 
 TEST_F(JobQueueTest, AbortOfAWaitingJobFreesItsWorkerUnrun) {
@@ -81,6 +83,47 @@ TEST_F(JobQueueTest, AbortOfAFollowUpLeavesItsPredecessorRunning) {
     download->release();
     ASSERT_TRUE(waitLogged("download finished 0"));
     EXPECT_EQ(eventsOf("install"), Events{"finished 1223"});
+}
+
+// The program ends while a worker is stuck in a call that does not return (a card that does not
+// answer): once the queues are stopped, an abort waits for it only the queue's patience, then lets
+// go of it and ends the job as aborted. The worker, when it returns at last, reaches nobody: its
+// late report and its end are heard no more, and it goes by itself. While the queues run, the same
+// abort still waits for its worker's end.
+TEST_F(JobQueueTest, AbortAfterTheQueuesStoppedLetsGoOfAWorkerThatDoesNotEnd) {
+    auto stuck = fakeWork();
+    stuck->HoldAfterTerminate = true;
+    stuck->ReportWhenTerminated = true;
+    TPendingJob* job = makeJob("stuck", stuck);
+    enqueue(job);
+    ASSERT_TRUE(waitLogged("stuck started"));
+    EXPECT_EQ(Queue->AbortPatience(), UiBridge::Forever);
+    Queue->SetEndPatience(std::chrono::milliseconds(50));
+    Queue->StopQueues();
+
+    // Should the abort wait for the worker after all, the worker is let go once the test's patience
+    // is over, and the check below fails instead of the test hanging.
+    std::atomic<bool> abortReturned{false};
+    std::thread unstick([&] {
+        (void)UiBridge::waitFor([&] { return abortReturned.load(); }, TestPatience);
+        stuck->allowEnd();
+    });
+    job->AbortJob();
+    abortReturned = true;
+    bool endAllowed;
+    {
+        const std::lock_guard guard(stuck->Lock);
+        endAllowed = stuck->MayEnd;
+    }
+    unstick.join();
+    EXPECT_FALSE(endAllowed) << "the abort waited for the worker's end";
+    EXPECT_EQ(eventsOf("stuck"), (Events{"queued", "started", "dequeued", "finished 1223"}));
+    EXPECT_EQ(Queue->CountQueuedJobs(qtDevice), 0);
+
+    ASSERT_TRUE(pumpUntil([&] { return stuck->Destroyed.load(); }));
+    EXPECT_TRUE(stuck->Returned.load());
+    EXPECT_EQ(eventsOf("stuck"), (Events{"queued", "started", "dequeued", "finished 1223"}));
+    EXPECT_TRUE(pumpUntil([] { return TJobThread::LetGoRunning() == 0; }));
 }
 
 // A second abort arrives while the first still waits for the worker (from a handler of the
