@@ -134,37 +134,54 @@ int TTargetFolders::OpenChild(TFolder& Parent, const QString& Part, TFileHandle&
     return WinError::Success;
 }
 
-int TTargetFolders::OpenFolder(const QString& Root, const QStringList& Parts, const TFileHandle*& Folder) {
-    Folder = nullptr;
+int TTargetFolders::OpenRoot(const QString& Root, TFolder*& Opened) {
     const QString rootKey = QDir::cleanPath(Root);
-    TFolder* current = nullptr;
     if (const auto it = FRoots.find(rootKey); it != FRoots.end()) {
-        current = it->second.get();
-    } else {
-        // The root is where the caller says the storage is; only what lies below it is walked safely.
-        auto root = std::make_unique<TFolder>();
-        if (const auto st = SafeFile::OpenPath(rootKey, SafeFile::TOpenKind::okFolder, root->Handle); !st.Ok())
-            return ZipErrors::fromOpenErrno(st.Errno());
-        if (const auto st = SafeFile::NameLimits(root->Handle, root->NameMax, root->PathMax); !st.Ok())
-            return ZipErrors::fromOpenErrno(st.Errno());
-        root->Name = rootKey == "/" ? QString() : rootKey;
-        root->PathBytes = root->Name.toUtf8().size();
-        current = root.get();
-        FByFd.insert(current->Handle.Get(), current);
-        FRoots.emplace(rootKey, std::move(root));
-        FRootOrder << rootKey;
+        Opened = it->second.get();
+        return WinError::Success;
     }
-    // A path the medium cannot name is refused before anything of it is made: every folder, and
-    // a name of the longest the medium takes below the last, must fit into its paths.
-    qsizetype bytes = current->PathBytes + 1 + current->NameMax;
+    // The root is where the caller says the storage is; only what lies below it is walked safely.
+    auto root = std::make_unique<TFolder>();
+    if (const auto st = SafeFile::OpenPath(rootKey, SafeFile::TOpenKind::okFolder, root->Handle); !st.Ok())
+        return ZipErrors::fromOpenErrno(st.Errno());
+    if (const auto st = SafeFile::NameLimits(root->Handle, root->NameMax, root->PathMax); !st.Ok())
+        return ZipErrors::fromOpenErrno(st.Errno());
+    root->Name = rootKey == "/" ? QString() : rootKey;
+    root->PathBytes = root->Name.toUtf8().size();
+    Opened = root.get();
+    FByFd.insert(Opened->Handle.Get(), Opened);
+    FRoots.emplace(rootKey, std::move(root));
+    FRootOrder << rootKey;
+    return WinError::Success;
+}
+
+int TTargetFolders::Fits(const TFolder& Root, const QStringList& Parts) {
+    // Every folder, and a name of the longest the medium takes below the last, must fit into its paths.
+    qsizetype bytes = Root.PathBytes + 1 + Root.NameMax;
     for (const QString& part : Parts) {
         const qsizetype length = part.toUtf8().size();
-        if (length > current->NameMax)
+        if (length > Root.NameMax)
             return WinError::InvalidData;
         bytes += length + 1;
     }
-    if (bytes >= current->PathMax)
-        return WinError::InvalidData;
+    return bytes >= Root.PathMax ? WinError::InvalidData : WinError::Success;
+}
+
+int TTargetFolders::CheckFits(const QString& Root, const QStringList& Parts) {
+    TFolder* root = nullptr;
+    if (OpenRoot(Root, root) != WinError::Success)
+        return WinError::Success; // OpenFolder says why when the entry comes
+    return Fits(*root, Parts);
+}
+
+int TTargetFolders::OpenFolder(const QString& Root, const QStringList& Parts, const TFileHandle*& Folder) {
+    Folder = nullptr;
+    TFolder* current = nullptr;
+    if (const int rc = OpenRoot(Root, current); rc != WinError::Success)
+        return rc;
+    // A path the medium cannot name is refused before anything of it is made.
+    if (const int rc = Fits(*current, Parts); rc != WinError::Success)
+        return rc;
 
     // Folders stay open for the entries after this one; roots stay open for the final flush.
     if (FOpenBelowRoots > MaxOpenFolders)

@@ -27,6 +27,9 @@ public:
     // below the other with at most MaxOpenFolders open at any time, so a folder's cost grows with
     // its depth and no faster.
     [[nodiscard]] int OpenFolder(const QString& Root, const QStringList& Parts, const TFileHandle*& Folder);
+    // OpenFolder's check of the medium's limits alone, made nothing: 13 where OpenFolder would refuse
+    // the path for its length, 0 otherwise (also when the root cannot be opened yet).
+    [[nodiscard]] int CheckFits(const QString& Root, const QStringList& Parts);
     // Name as it exists in the folder (any letter case), or Name itself when nothing matches.
     [[nodiscard]] QString ExistingName(const TFileHandle& Folder, const QString& Name);
     // Records that Name now exists in the folder.
@@ -56,6 +59,8 @@ private:
         qsizetype PathBytes = 0;                                        // a root's path in bytes
     };
     TFolder* FolderOf(const TFileHandle& Folder);
+    [[nodiscard]] int OpenRoot(const QString& Root, TFolder*& Opened);
+    [[nodiscard]] static int Fits(const TFolder& Root, const QStringList& Parts);
     [[nodiscard]] static QString PathOf(const TFolder& Folder);
     void CloseBelowRoots();
     void CloseFolder(TFolder& Folder);

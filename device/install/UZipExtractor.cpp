@@ -119,6 +119,11 @@ int TZipExtractor::Plan(const TZipResolver& Resolver) {
                 return WinError::NotSupported;
             continue;
         }
+        // A path too long for its medium is refused here, before any entry is written.
+        const QStringList folders =
+            item.IsDirectory ? destination->Parts : destination->Parts.mid(0, destination->Parts.size() - 1);
+        if (const int rc = FFolders->CheckFits(destination->Root, folders); rc != WinError::Success)
+            return rc;
         plan.append({&item, *destination});
     }
     FPlan = plan;

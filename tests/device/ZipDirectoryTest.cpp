@@ -128,14 +128,18 @@ TEST_F(ZipDirectory, DeepPathsUpToThePlatformsLimit) {
         const char* Name;
         QString Entry;
         int Result;
+        QString Before; // a sound entry stored before it, when not empty
     } cases[] = {
-        {"200 levels", deep(200), 0},
-        {"as deep as the limit allows", deep(deepest), 0},
-        {"one level past the limit below this root", deep(deepest + 1), WinError::InvalidData},
-        {"3,000 levels", deep(3000), WinError::InvalidData},
-        {"one name longer than the limit", QString(PATH_MAX, 'n'), WinError::InvalidData},
-        {"a folder name longer than the medium takes", QString(int(nameMax) + 1, 'n') + "/f.bin",
-         WinError::InvalidData},
+        {"200 levels", deep(200), 0, {}},
+        {"as deep as the limit allows", deep(deepest), 0, {}},
+        {"one level past the limit below this root", deep(deepest + 1), WinError::InvalidData, {}},
+        {"3,000 levels", deep(3000), WinError::InvalidData, {}},
+        {"one name longer than the limit", QString(PATH_MAX, 'n'), WinError::InvalidData, {}},
+        {"a folder name longer than the medium takes",
+         QString(int(nameMax) + 1, 'n') + "/f.bin",
+         WinError::InvalidData,
+         {}},
+        {"past the limit after a sound entry", deep(deepest + 1), WinError::InvalidData, "first.bin"},
     };
     // Far fewer descriptors than the deepest entry has folders.
     rlimit old{};
@@ -143,7 +147,11 @@ TEST_F(ZipDirectory, DeepPathsUpToThePlatformsLimit) {
     ASSERT_GT(deepest, 1000);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
-        ASSERT_TRUE(writePackage(FTemp.file("package.zip"), {{c.Entry, "x"}}));
+        QList<PackageEntry> entries;
+        if (!c.Before.isEmpty())
+            entries.append({c.Before, "sound"});
+        entries.append({c.Entry, "x"});
+        ASSERT_TRUE(writePackage(FTemp.file("package.zip"), entries));
         rlimit low = old;
         low.rlim_cur = 256;
         ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &low), 0);
