@@ -8,6 +8,7 @@
 #include "app/start/UMainWindowFactory.h"
 #include "backup/UBackupManagerPresenter.h"
 #include "backup/UBackupSet.h"
+#include "backup/UBackupSetFolder.h"
 #include "backup/URegistryBackupSets.h"
 #include "device/catalog/UCatalogItems.h"
 #include "platform/UPowerEvents.h"
@@ -605,11 +606,20 @@ TEST_F(MainPresenterRestoreTest, WorkCopyingTheCardKeepsTheWindowOpenAndIsStoppe
         EXPECT_TRUE(RunUntil([&] { return latch.Left.load(); }));
         EXPECT_TRUE(endedFirst) << "the presenters went before the copy ended";
         EXPECT_TRUE(latch.Stopped) << "the copy was not told to stop";
-        // Only the complete set of before is recorded.
+        // The complete set of before stays complete; the backup stopped by the presenters' end
+        // leaves its set marked unfinished for the next start, which removes it (a restore adds none).
         TRegistryBackupSets store(serial);
-        EXPECT_EQ(store.Count(), 1);
-        ASSERT_NE(store.First(), nullptr);
-        EXPECT_FALSE(store.First()->IsIncomplete());
+        int complete = 0;
+        int unfinished = 0;
+        for (TBackupSet* set = store.First(); set; set = store.HasNext() ? store.Next() : nullptr) {
+            if (!set->IsIncomplete())
+                ++complete;
+            else if (TBackupSetFolder::IsUnfinished(*set))
+                ++unfinished;
+        }
+        EXPECT_EQ(store.Count(), 2);
+        EXPECT_EQ(complete, 1);
+        EXPECT_EQ(unfinished, 1);
         if (backup)
             startPresenters();
     }
