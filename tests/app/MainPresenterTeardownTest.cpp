@@ -21,10 +21,28 @@ struct TTeardownCase {
     bool Listed;
 };
 
-class MainPresenterTeardownTest : public InstallJobsTest, public ::testing::WithParamInterface<TTeardownCase> {
+// An install of the device that enters its strategy and stays there until the strategy is released.
+class StuckInstallTest : public InstallJobsTest {
+protected:
+    void startStuckInstall(const std::shared_ptr<TLatchedInstallation>& Strategy, bool Listed,
+                           std::weak_ptr<TWorkerThread>& Worker) {
+        TJobRequest request =
+            MakeLatchedInstallJob(subject().Device(), *context().FCatalogController, find("MAP_ALPS"), Strategy);
+        const TJobId id = request.Id();
+        if (Listed)
+            Presenter->JobEvents().AddJob(id, CreateJobProgress("MAP_ALPS", "Install MAP_ALPS", qtDevice));
+        RealQueue->Enqueue(std::move(request));
+        ASSERT_TRUE(RunUntil([&] { return Strategy->Entered.load(); }));
+        const TJobHandle job = RealQueue->FindJob(id);
+        ASSERT_NE(job, nullptr);
+        Worker = const_cast<TPendingJob&>(*job).JobThread()->weak_from_this();
+    }
+};
+
+class MainPresenterTeardownTest : public StuckInstallTest, public ::testing::WithParamInterface<TTeardownCase> {
 protected:
     void SetUp() override {
-        InstallJobsTest::SetUp();
+        StuckInstallTest::SetUp();
         // The window keeps the progress records it is handed, as the real one does.
         recordViews();
     }
@@ -36,16 +54,8 @@ TEST_P(MainPresenterTeardownTest, ARunningInstallEndsBeforeTheCatalogueGoes) {
     device();
     start(true);
     auto strategy = std::make_shared<TLatchedInstallation>();
-    TJobRequest request =
-        MakeLatchedInstallJob(subject().Device(), *context().FCatalogController, find("MAP_ALPS"), strategy);
-    const TJobId id = request.Id();
-    if (GetParam().Listed)
-        Presenter->JobEvents().AddJob(id, CreateJobProgress("MAP_ALPS", "Install MAP_ALPS", qtDevice));
-    RealQueue->Enqueue(std::move(request));
-    ASSERT_TRUE(RunUntil([&] { return strategy->Entered.load(); }));
-    const TJobHandle job = RealQueue->FindJob(id);
-    ASSERT_NE(job, nullptr);
-    const std::weak_ptr<TWorkerThread> worker = const_cast<TPendingJob&>(*job).JobThread()->weak_from_this();
+    std::weak_ptr<TWorkerThread> worker;
+    ASSERT_NO_FATAL_FAILURE(startStuckInstall(strategy, GetParam().Listed, worker));
 
     // The install is let go through this thread's synchronised calls: only a teardown that waits for
     // the worker, serving those calls meanwhile, lets it go before the teardown has returned.
@@ -79,20 +89,13 @@ INSTANTIATE_TEST_SUITE_P(Ends, MainPresenterTeardownTest,
 // answer, ignoring the request to stop): the exit saves the settings, lets go of the job after the
 // queue's patience and completes. The install, let go of later, still reads a catalogue that is
 // there (AddressSanitizer watches) and reaches nobody.
-TEST_F(InstallJobsTest, TheExitCompletesWhileAnInstallNeverEnds) {
+TEST_F(StuckInstallTest, TheExitCompletesWhileAnInstallNeverEnds) {
     recordViews();
     device();
     start(true);
     auto strategy = std::make_shared<TLatchedInstallation>();
-    TJobRequest request =
-        MakeLatchedInstallJob(subject().Device(), *context().FCatalogController, find("MAP_ALPS"), strategy);
-    const TJobId id = request.Id();
-    Presenter->JobEvents().AddJob(id, CreateJobProgress("MAP_ALPS", "Install MAP_ALPS", qtDevice));
-    RealQueue->Enqueue(std::move(request));
-    ASSERT_TRUE(RunUntil([&] { return strategy->Entered.load(); }));
-    const TJobHandle job = RealQueue->FindJob(id);
-    ASSERT_NE(job, nullptr);
-    const std::weak_ptr<TWorkerThread> worker = const_cast<TPendingJob&>(*job).JobThread()->weak_from_this();
+    std::weak_ptr<TWorkerThread> worker;
+    ASSERT_NO_FATAL_FAILURE(startStuckInstall(strategy, true, worker));
     RealQueue->SetEndPatience(std::chrono::milliseconds(50));
     TFCParameter::Instance().SetIgnoreOSWarning(true);
 
